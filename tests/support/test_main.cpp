@@ -1,0 +1,20 @@
+// Test entry point: every test binary runs with its own temporary home, data and config
+// folders, so no test can read or write the user's real files, and Qt runs offscreen
+// unless a test asks for a real display.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/TestEnvironment.h"
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleMock(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    kvtest::useTemporaryHome(home.path());
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

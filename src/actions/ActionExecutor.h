@@ -1,21 +1,63 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 #include "actions/KeyEventPoster.h"
 #include "actions/RecordedKeyStroke.h"
 #include "actions/ShortcutParser.h"
+#include "platform/ClipboardSnapshot.h"
 
+class ActionItem;
+class Clipboard;
+class KeyPoster;
 class PlaybackControl;
+class ShortcutExecutionService;
+class TrustProbe;
 
 // Makes a released wheel sector act: dispatch by the action's kind, the playback of
 // shortcuts and recorded macros, and text pasting through the clipboard.
-class ActionExecutor
+class ActionExecutor : public QObject
 {
+Q_OBJECT
 public:
+    // What the dispatch works with; shared() uses the real desktop and services.
+    struct Services
+    {
+        KeyPoster *keyPoster = nullptr;
+        Clipboard *clipboard = nullptr;
+        TrustProbe *trust = nullptr;
+        ShortcutExecutionService *shortcuts = nullptr;
+        std::function<void(const ActionItem &)> quickOpen;
+        std::function<void(const QString &workflowName)> runMacShortcut;
+        // Adds one to today's use counter of an action kind.
+        std::function<void(const QString &counterKey)> countUse;
+        // Called instead of posting or pasting while synthetic input is not allowed.
+        std::function<void()> requestTrust;
+        // Blocks the calling (GUI) thread for the pauses of a paste.
+        std::function<void(quint32 ms)> pause;
+    };
+
+    explicit ActionExecutor(Services services, QObject *parent = nullptr);
+    static ActionExecutor &shared();
+
+    // Runs a released sector's action for the application in front. GUI thread; never
+    // given a shell script (the wheel sends those to the script service).
+    void execute(const ActionItem &item);
+    // Pastes the text into the application in front through the clipboard and puts the
+    // earlier clipboard content back afterwards. GUI thread; holds it for 70 ms.
+    void pasteText(const QString &text);
+
+    static constexpr quint32 pasteWritePauseMs = 30;
+    static constexpr int pasteRestoreDelayMs = 200;
+    // How long a restore waits for the target to fetch the pasted text.
+    static constexpr int pasteRestoreMaxWaitMs = 2000;
+
     struct ModifierKey
     {
         quint64 flag;
@@ -55,4 +97,11 @@ public:
                           PlaybackControl &control);
     static void playShortcuts(const QList<ParsedShortcut> &shortcuts, KeyEventPoster &poster,
                               PlaybackControl &control);
+
+private:
+    Services m_s;
+    // The clipboard content saved by a paste whose restore is still pending, and the
+    // change count right after that paste wrote its text.
+    std::optional<ClipboardSnapshot> m_pendingSnapshot;
+    quint64 m_pastedChangeCount = 0;
 };

@@ -15,6 +15,7 @@
 
 #include "app/ActivationPolicy.h"
 #include "app/AppMainMenu.h"
+#include "platform/ScreenLocator.h"
 
 namespace {
 
@@ -277,25 +278,12 @@ std::optional<QuickOpenPathSelection> ModalHost::hostModalOpenPanel(const ModalO
 
 QScreen *screenContainingPoint(QPoint globalPoint)
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const auto idx = ModalHost::screenIndexContainingPoint(screenInfos(screens), globalPoint,
-                                                           mainScreenIndex(screens));
-    return idx ? screens.at(*idx) : nullptr;
+    return ScreenLocator::screenContainingPoint(QPointF(globalPoint));
 }
 
 std::optional<quint32> displayIDOfScreen(QScreen *screen)
 {
-    if (!screen)
-        return std::nullopt;
-    // The output name ("HDMI-1", "screen") is what stays the same across a restart of the
-    // program; its hash stands for the other desktop's display number.
-    const QByteArray name = screen->name().toUtf8();
-    quint32 h = 2166136261u; // FNV-1a
-    for (char c : name) {
-        h ^= static_cast<quint8>(c);
-        h *= 16777619u;
-    }
-    return h;
+    return ScreenLocator::displayId(screen);
 }
 
 int runModalAlert(const std::function<void(ModalAlert &)> &configure)

@@ -76,7 +76,7 @@ private:
 // The screen whose frame contains the global point, else the main screen, else the
 // first, else none.
 QScreen *screenContainingPoint(QPoint globalPoint);
-// A stable number of the screen (from its output name), none for no screen.
+// The screen's display number (the platform layer's), none for no screen.
 std::optional<quint32> displayIDOfScreen(QScreen *screen);
 
 // Free forms on the shared host, for every caller outside the settings windows.

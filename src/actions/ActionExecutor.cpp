@@ -6,18 +6,11 @@
 
 #include <algorithm>
 
-#if __has_include("actions/MacShortcutsRunner.h")
-#include "actions/MacShortcutsRunner.h"
-#define KV_HAS_MAC_SHORTCUTS 1
-#endif
 #include "actions/PlaybackControl.h"
 #include "actions/QuickOpenLauncher.h"
 #include "actions/ShortcutExecutionService.h"
 #include "model/ActionItem.h"
-#if __has_include("online/UsageAnalytics.h")
 #include "online/UsageAnalytics.h"
-#define KV_HAS_USAGE 1
-#endif
 #include "platform/Clipboard.h"
 #include "platform/KeyPoster.h"
 #include "platform/Platform.h"
@@ -158,12 +151,7 @@ ActionExecutor &ActionExecutor::shared()
         s.trust = &platform.trust();
         s.shortcuts = &ShortcutExecutionService::shared();
         s.quickOpen = [](const ActionItem &item) { QuickOpenLauncher::shared().open(item); };
-#ifdef KV_HAS_MAC_SHORTCUTS
-        s.runMacShortcut = [](const QString &name) { MacShortcutsRunner::shared().run(name); };
-#endif
-#ifdef KV_HAS_USAGE
         s.countUse = [](const QString &key) { UsageAnalytics::shared().incrementCount(key); };
-#endif
         s.requestTrust = [] {
             // There is no system prompt to raise here: without the X server's input
             // extensions nothing can be posted.

@@ -5,11 +5,9 @@
 #include <QPointer>
 #include <QTimer>
 
-#ifdef KV_HAS_MODAL_HOST
 #include "app/ModalAlert.h"
 #include "app/ModalHost.h"
 #include "app/ModalOpenPanel.h"
-#endif
 #include "platform/ApplicationCatalogue.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Platform.h"
@@ -37,16 +35,12 @@ QuickOpenLauncher &QuickOpenLauncher::shared()
         Platform &platform = Platform::shared();
         return new QuickOpenLauncher(platform.applications(), platform.launcher(),
                                      [](const QString &title, const QString &message) {
-#ifdef KV_HAS_MODAL_HOST
                                          runModalAlert([&](ModalAlert &alert) {
                                              alert.messageText = title;
                                              alert.informativeText = message;
                                              alert.style = ModalAlert::Style::Warning;
                                              alert.addButton(QStringLiteral("好"));
                                          });
-#else
-                                         qWarning("%s: %s", qPrintable(title), qPrintable(message));
-#endif
                                      });
     }();
     return *instance;
@@ -159,7 +153,6 @@ QIcon QuickOpenLauncher::quickOpenIcon(const ActionItem &item)
     return quickOpenIcon(item, Platform::shared().applications());
 }
 
-#ifdef KV_HAS_MODAL_HOST
 std::optional<QuickOpenPathSelection> QuickOpenLauncher::chooseFolder(bool canChooseFiles,
                                                                      bool canChooseDirectories,
                                                                      const QString &title,
@@ -177,4 +170,3 @@ std::optional<QuickOpenPathSelection> QuickOpenLauncher::chooseFolder(bool canCh
         panel.directory = startFolder;
     return runModalOpenPanel(panel);
 }
-#endif

@@ -9,10 +9,7 @@
 #include <functional>
 #include <optional>
 
-#if __has_include("app/QuickOpenPathSelection.h")
 #include "app/QuickOpenPathSelection.h"
-#define KV_HAS_MODAL_HOST 1
-#endif
 #include "model/ActionItem.h"
 
 class ApplicationCatalogue;
@@ -46,14 +43,12 @@ public:
     static QIcon quickOpenIcon(const ActionItem &item, const ApplicationCatalogue &applications);
     static QIcon quickOpenIcon(const ActionItem &item);
 
-#ifdef KV_HAS_MODAL_HOST
     // Runs the hosted file or folder chooser; none when the user cancels.
     static std::optional<QuickOpenPathSelection> chooseFolder(bool canChooseFiles,
                                                              bool canChooseDirectories,
                                                              const QString &title,
                                                              const QString &message = QString(),
                                                              const QString &startFolder = QString());
-#endif
 
 private:
     void handleLaterFailure(const QString &target, const QString &message);

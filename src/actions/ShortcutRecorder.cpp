@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "actions/ShortcutParser.h"
+#include "app/AppMainMenu.h"
 #include "platform/KeyCodeTable.h"
 #include "platform/KeyRecorderTap.h"
 #include "platform/ModifierFlags.h"
@@ -89,6 +90,14 @@ ShortcutRecorder::Environment ShortcutRecorder::desktopEnvironment()
     env.tap = &platform.keyRecorder();
     env.isTrusted = [&platform] { return platform.trust().isTrusted(); };
     env.now = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+    // The main menu's key equivalents (Ctrl+C, Ctrl+V, ...) must not act on the keys
+    // being recorded; a fresh menu with its edit commands comes back afterwards.
+    env.suspendMainMenu = [] { AppMainMenu::shared().removeMainMenu(); };
+    env.restoreMainMenu = [] {
+        AppMainMenu &menu = AppMainMenu::shared();
+        if (!AppMainMenu::mainMenuHasEditCommands(menu.mainMenu()))
+            menu.installFreshMainMenu();
+    };
     return env;
 }
 

@@ -10,7 +10,7 @@
 struct FolderRingExpansion
 {
     WheelFolder folder;
-    QList<WheelSlotContent> slots;
+    QList<WheelSlotContent> slotContents;
     std::optional<int> highlightedIndex;
     double innerRadius = 0;
     double outerRadius = 0;

@@ -107,7 +107,7 @@ QPointF WheelCanvasView::folderLabelCenter(int index) const
 {
     if (!folderExpansion)
         return center();
-    const int m = std::max<int>(int(folderExpansion->slots.size()), 1);
+    const int m = std::max<int>(int(folderExpansion->slotContents.size()), 1);
     const double phi = (index + 0.5) * 2 * pi / m - pi / 2;
     const double rM = (folderExpansion->innerRadius + folderExpansion->outerRadius) / 2;
     return center() + rM * QPointF(std::cos(phi), std::sin(phi));
@@ -120,22 +120,22 @@ bool WheelCanvasView::ringOutlinesVisible() const
 
 bool WheelCanvasView::isSlotRunning(int index) const
 {
-    if (index < 0 || index >= slots.size() || !slots[index].isAction())
+    if (index < 0 || index >= slotContents.size() || !slotContents[index].isAction())
         return false;
-    return runningActionIDs.contains(slots[index].actionItem().id);
+    return runningActionIDs.contains(slotContents[index].actionItem().id);
 }
 
 bool WheelCanvasView::isFolderSlotRunning(int index) const
 {
-    if (!folderExpansion || index < 0 || index >= folderExpansion->slots.size())
+    if (!folderExpansion || index < 0 || index >= folderExpansion->slotContents.size())
         return false;
-    const WheelSlotContent &c = folderExpansion->slots[index];
+    const WheelSlotContent &c = folderExpansion->slotContents[index];
     return c.isAction() && runningActionIDs.contains(c.actionItem().id);
 }
 
 QColor WheelCanvasView::sectorFill(int index) const
 {
-    const bool empty = index >= slots.size() || slots[index].isEmpty();
+    const bool empty = index >= slotContents.size() || slotContents[index].isEmpty();
     return WheelPalette::sectorFill(darkScheme, false, empty, highlightedIndex == index,
                                     isSlotRunning(index),
                                     glassVariant == WheelGlassStyleVariant::settingsPreview);
@@ -143,8 +143,8 @@ QColor WheelCanvasView::sectorFill(int index) const
 
 QColor WheelCanvasView::folderSectorFill(int index) const
 {
-    const bool empty = !folderExpansion || index >= folderExpansion->slots.size()
-                       || folderExpansion->slots[index].isEmpty();
+    const bool empty = !folderExpansion || index >= folderExpansion->slotContents.size()
+                       || folderExpansion->slotContents[index].isEmpty();
     const bool highlighted = folderExpansion && folderExpansion->highlightedIndex == index;
     return WheelPalette::sectorFill(darkScheme, false, empty, highlighted, isFolderSlotRunning(index),
                                     glassVariant == WheelGlassStyleVariant::settingsPreview);
@@ -157,26 +157,26 @@ std::optional<std::pair<QString, QPointF>> WheelCanvasView::hoverTooltip() const
     const double W = canvasSize;
     const double R = outerRadius;
     if (folderExpansion && folderExpansion->highlightedIndex
-        && *folderExpansion->highlightedIndex < folderExpansion->slots.size()) {
+        && *folderExpansion->highlightedIndex < folderExpansion->slotContents.size()) {
         const int j = *folderExpansion->highlightedIndex;
         if (j < 0)
             return std::nullopt;
-        const WheelSlotContent &item = folderExpansion->slots[j];
+        const WheelSlotContent &item = folderExpansion->slotContents[j];
         if (item.isEmpty() || (item.isAction() && item.actionItem().type == ActionType::stickyNote))
             return std::nullopt;
         const auto label = item.displayLabel();
         if (!label || label->isEmpty())
             return std::nullopt;
-        const int m = std::max<int>(int(folderExpansion->slots.size()), 1);
+        const int m = std::max<int>(int(folderExpansion->slotContents.size()), 1);
         const double r0 = folderExpansion->innerRadius;
         const double w = std::max(14.0, 2 * r0 * std::sin(pi / m) * 0.68 - 4);
         if (!WheelGeometry::textOverflows(*label, 1, w, 10, QFont::Normal, 1))
             return std::nullopt;
         return std::make_pair(*label, WheelGeometry::pushedAnchor(folderLabelCenter(j), center(), W, 28));
     }
-    if (highlightedIndex && *highlightedIndex >= 0 && *highlightedIndex < slots.size()) {
+    if (highlightedIndex && *highlightedIndex >= 0 && *highlightedIndex < slotContents.size()) {
         const int i = *highlightedIndex;
-        const WheelSlotContent &slot = slots[i];
+        const WheelSlotContent &slot = slotContents[i];
         if (slot.isEmpty() || (slot.isAction() && slot.actionItem().type == ActionType::stickyNote))
             return std::nullopt;
         const auto label = slot.displayLabel();
@@ -201,7 +201,7 @@ WheelCanvasAnimationState WheelCanvasView::restingState() const
     }
     s.ringPresentation = shown;
     s.centrePresentation = shown;
-    const int m = folderExpansion ? std::max<int>(int(folderExpansion->slots.size()), 1) : 0;
+    const int m = folderExpansion ? std::max<int>(int(folderExpansion->slotContents.size()), 1) : 0;
     for (int j = 0; j < m; ++j) {
         s.folderGroupPresentation.append(folderRingPresented ? 1 : 0);
         s.folderHighlight.append(folderExpansion->highlightedIndex == j ? 1 : 0);
@@ -254,7 +254,7 @@ void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &
         painter.scale(lerp(0.9, 1.0, p), lerp(0.9, 1.0, p));
         painter.translate(-c);
 
-        const bool empty = i >= slots.size() || slots[i].isEmpty();
+        const bool empty = i >= slotContents.size() || slotContents[i].isEmpty();
         const bool running = isSlotRunning(i);
         const bool preview = glassVariant == WheelGlassStyleVariant::settingsPreview;
         const QColor idle = WheelPalette::sectorFill(dark, false, empty, false, running, preview);
@@ -273,7 +273,7 @@ void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &
         }
         if (!empty) {
             WheelSectorLabel label;
-            label.content = slots[i];
+            label.content = slotContents[i];
             label.sectorCount = n;
             label.isRunning = running;
             label.isHighlighted = highlightedIndex == i;
@@ -322,7 +322,7 @@ void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &
     // 5. Folder ring.
     if (folderExpansion) {
         const FolderRingExpansion &fx = *folderExpansion;
-        const int k = int(fx.slots.size());
+        const int k = int(fx.slotContents.size());
         const int m = std::max(k, 1);
         const double r0 = fx.innerRadius;
         const double r1 = fx.outerRadius;
@@ -354,14 +354,14 @@ void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &
             painter.translate(-c);
             const QPainterPath shape = WheelRingSectorShape{j, m, r1, r0}.path(full);
             painter.setClipPath(shape, Qt::IntersectClip);
-            const bool empty = j >= k || fx.slots[j].isEmpty();
+            const bool empty = j >= k || fx.slotContents[j].isEmpty();
             const bool running = isFolderSlotRunning(j);
             const QColor idle = WheelPalette::sectorFill(dark, false, empty, false, running, false);
             const QColor lit = WheelPalette::sectorFill(dark, false, empty, true, running, false);
             painter.fillPath(shape, mix(idle, lit, h));
             if (!empty) {
                 WheelSectorLabel label;
-                label.content = fx.slots[j];
+                label.content = fx.slotContents[j];
                 label.sectorCount = m;
                 label.isRunning = running;
                 label.isHighlighted = fx.highlightedIndex == j;

@@ -37,7 +37,7 @@ class WheelCanvasView
 public:
     WheelAppearance appearance = WheelAppearance::overlay;
     int sectorCount = 0;
-    QList<WheelSlotContent> slots;
+    QList<WheelSlotContent> slotContents;
     std::optional<int> highlightedIndex;
     QSet<QUuid> runningActionIDs;
     double canvasSize = 400;

@@ -100,7 +100,7 @@ void WheelOverlayViewModel::configure(const AppConfiguration &configuration,
 void WheelOverlayViewModel::expandFolder(const WheelFolder &folder, const AppConfiguration &configuration)
 {
     m_folderCollapseTask.stop();
-    const QList<WheelSlotContent> items = resolveSlots(folder.slots, configuration);
+    const QList<WheelSlotContent> items = resolveSlots(folder.slotIDs, configuration);
     if (m_expandedFolder && m_expandedFolder->id == folder.id && m_folderRingPresented) {
         m_folderSlots = items;
         Q_EMIT folderSlotsChanged();
@@ -181,10 +181,10 @@ void WheelOverlayViewModel::observeRunningActions()
 {
     updateRunningActionIDs();
     stopObservingRunningActions();
-    QMetaObject::Connection *slots[2] = {&m_shellRunningObserver, &m_shortcutRunningObserver};
+    QMetaObject::Connection *slotContents[2] = {&m_shellRunningObserver, &m_shortcutRunningObserver};
     for (int i = 0; i < m_sources.size() && i < 2; ++i) {
         if (m_sources[i].subscribe)
-            *slots[i] = m_sources[i].subscribe(this, [this] { updateRunningActionIDs(); });
+            *slotContents[i] = m_sources[i].subscribe(this, [this] { updateRunningActionIDs(); });
     }
 }
 

@@ -39,7 +39,7 @@ public:
                                    QObject *parent = nullptr);
 
     int sectorCount() const { return m_sectorCount; }
-    const QList<WheelSlotContent> &slots() const { return m_slots; }
+    const QList<WheelSlotContent> &slotContents() const { return m_slots; }
     std::optional<int> highlightedIndex() const { return m_highlightedIndex; }
     const std::optional<WheelFolder> &expandedFolder() const { return m_expandedFolder; }
     const QList<WheelSlotContent> &folderSlots() const { return m_folderSlots; }

@@ -1,5 +1,6 @@
 #include "actions/MacShortcutsRunner.h"
 
+#include "actions/ModalScriptRunUi.h"
 #include "actions/ProcessCommandRunner.h"
 #include "actions/ScriptAlertText.h"
 #include "actions/ScriptRunUi.h"
@@ -96,4 +97,10 @@ MacShortcutsListResult MacShortcutsRunner::listShortcuts(std::stop_token stop) c
         return MacShortcutsError{text.isEmpty() ? QStringLiteral("无法读取快捷指令列表") : text};
     }
     return parseList(outcome.result().output);
+}
+
+MacShortcutsRunner &MacShortcutsRunner::shared()
+{
+    static MacShortcutsRunner *runner = new MacShortcutsRunner(ModalScriptRunUi::shared());
+    return *runner;
 }

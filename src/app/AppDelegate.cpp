@@ -77,6 +77,7 @@ void AppDelegate::applicationDidFinishLaunching()
     call(m_steps.applyAppearance);
     call(m_steps.startPermissionMonitoring);
     call(m_steps.installActivationPolicyObservers);
+    call(m_steps.bringUpConfiguration);
     call(m_steps.startGestures);
     call(m_steps.startModifierDragWake);
     call(m_steps.recordFirstOpen);

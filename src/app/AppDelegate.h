@@ -19,6 +19,7 @@ public:
         std::function<void()> applyAppearance;
         std::function<void()> startPermissionMonitoring;
         std::function<void()> installActivationPolicyObservers;
+        std::function<void()> bringUpConfiguration;  // the stores load on first use
         std::function<void()> startGestures;
         std::function<void()> startModifierDragWake;
         std::function<void()> recordFirstOpen;

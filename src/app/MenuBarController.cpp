@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/SettingsWindowController.h"
+#include "model/WakeSettingsStore.h"
 
 namespace {
 const QString Caption = QStringLiteral(" 唤出轮盘");
@@ -22,6 +23,7 @@ MenuBarController &MenuBarController::shared()
 {
     static MenuBarController *instance = [] {
         Sources s;
+        s.wakeSummary = [] { return WakeSettingsStore::shared().settings().summaryText(); };
         s.openSettings = [] { SettingsWindowController::shared().show(); };
         s.quit = [] { QCoreApplication::quit(); };
         return new MenuBarController(s);

@@ -15,6 +15,7 @@
 #include "app/SettingsWindowController.h"
 #include "app/UserDefaults.h"
 #include "app/WindowAppearance.h"
+#include "model/WakeSettingsStore.h"
 #include "online/UsageAnalytics.h"
 
 #ifndef KESTAVON_WEBSITE_URL
@@ -30,6 +31,7 @@ UserManualWindowController &UserManualWindowController::shared()
         };
         actions.refreshPermission = [] { AppShellHooks::refreshPermission(); };
         UserManualPageView::Sources sources;
+        sources.wakeSettings = [] { return WakeSettingsStore::shared().settings(); };
         sources.websiteURL = QStringLiteral(KESTAVON_WEBSITE_URL);
         return new UserManualWindowController(UserDefaults::standard(), actions, sources);
     }();

@@ -18,6 +18,7 @@ struct Recorder
         s.applyAppearance = rec("appearance");
         s.startPermissionMonitoring = rec("permission.start");
         s.installActivationPolicyObservers = rec("activation.observers");
+        s.bringUpConfiguration = rec("configuration");
         s.startGestures = rec("gestures.start");
         s.startModifierDragWake = rec("modifier.start");
         s.recordFirstOpen = rec("analytics.firstOpen");
@@ -44,11 +45,11 @@ TEST(AppDelegate, StartsUpInTheDesignedOrder)
     QSignalSpy shown(&delegate, &AppDelegate::initialWindowsShown);
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(r.calls, (QStringList{"icon", "appearance", "permission.start", "activation.observers",
-                                    "gestures.start", "modifier.start", "analytics.firstOpen",
-                                    "analytics.flush"}));
+                                    "configuration", "gestures.start", "modifier.start",
+                                    "analytics.firstOpen", "analytics.flush"}));
     // The notice load runs as its own task, the windows 0.4 s later.
     ASSERT_TRUE(shown.wait(5000));
-    EXPECT_EQ(r.calls.mid(8), (QStringList{"notices.load", "settings.show", "manual.show"}));
+    EXPECT_EQ(r.calls.mid(9), (QStringList{"notices.load", "settings.show", "manual.show"}));
 }
 
 TEST(AppDelegate, ManualOpensUntilSeen)

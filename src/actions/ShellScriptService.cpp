@@ -36,7 +36,7 @@ namespace {
 QString defaultApplicationSupportPath()
 {
 #ifdef KV_HAS_KESTAVON_PATHS
-    return KestavonPaths::applicationSupportDirectory();
+    return KestavonPaths().applicationSupportDirectory();
 #else
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString path = base + QStringLiteral("/Kestavon");

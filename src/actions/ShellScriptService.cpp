@@ -350,9 +350,13 @@ void ShellScriptService::startProcess(const QUuid &actionID, const QString &scri
     insertRunning(actionID);
     QPointer<ShellScriptService> self(this);
     runner->run([self, actionID, runner, directory](const ProcessRunOutcome &outcome) {
-        // Called on a thread of the runner; the rest happens on the GUI thread.
+        // Called on a thread of the runner; the rest happens on the GUI thread. The shared
+        // service lives as long as the program, so this also holds during shutdown.
+        ShellScriptService *service = self.data();
+        if (!service)
+            return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            service,
             [self, actionID, runner, directory, outcome] {
                 if (self)
                     self->processEnded(actionID, runner, outcome, directory);

@@ -1,5 +1,6 @@
 #include "app/AppShellServices.h"
 
+#include "actions/ShellScriptService.h"
 #include "app/MenuBarController.h"
 #include "app/UserManualWindowController.h"
 #include "model/ConfigStore.h"
@@ -7,6 +8,7 @@
 
 void AppShellServices::addServiceSteps(AppDelegate::Steps &steps)
 {
+    steps.stopAllScripts = [] { ShellScriptService::shared().stopAll(); };
     steps.bringUpConfiguration = [] {
         // The data directory and its files exist with their defaults from the first start.
         ConfigStore::shared();

@@ -9,6 +9,11 @@
 #include "wheel/WheelOverlayView.h"
 #include "wheel/WheelServices.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
 #include <cmath>
 #include <numbers>
 
@@ -36,6 +41,40 @@ WheelOverlayController::WheelOverlayController(Environment environment, QObject 
 WheelOverlayController::~WheelOverlayController()
 {
     delete m_panel;
+}
+
+void WheelOverlayController::prewarm()
+{
+    if (!m_panel)
+        return;
+    if (!m_hostingView) {
+        m_hostingView = new WheelOverlayView(m_viewModel, m_env.appearance);
+        m_panel->setHostingView(m_hostingView);
+    }
+    m_panel->winId(); // the native window exists before the first gesture
+    QSet<double> ratios;
+    for (const QScreen *screen : QGuiApplication::screens())
+        ratios.insert(screen->devicePixelRatio());
+    if (ratios.isEmpty())
+        ratios.insert(1.0);
+    WheelCanvasView canvas = m_hostingView->canvas();
+    canvas.isPresented = true;
+    canvas.sectorCount = 8;
+    canvas.slotContents = QList<WheelSlotContent>(8);
+    WheelFolder folder;
+    canvas.folderExpansion = FolderRingExpansion{folder, {}, 0, WheelMetrics::folderRingInnerRadius,
+                                                 WheelMetrics::folderRingOuterRadius};
+    canvas.folderRingPresented = true;
+    for (const double ratio : std::as_const(ratios)) {
+        QImage image(QSize(400, 400) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        for (const std::optional<int> highlight : {std::optional<int>(), std::optional<int>(0)}) {
+            canvas.highlightedIndex = highlight;
+            QPainter painter(&image);
+            canvas.paint(painter);
+        }
+    }
 }
 
 QRect WheelOverlayController::panelFrame() const

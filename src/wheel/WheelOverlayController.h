@@ -70,6 +70,9 @@ public:
     bool isMonitorActive() const { return m_monitorActive; }
     bool isHidePending() const { return m_hideAnimationTask.isActive(); }
     bool isFolderAutoCollapsePending() const { return m_folderAutoCollapseTask.isActive(); }
+    // Makes the window and draws the wheel's glass once, ahead of the first opening, so
+    // that opening never waits for them.
+    void prewarm();
     // The panel's frame in global logical coordinates.
     QRect panelFrame() const;
 

@@ -17,6 +17,7 @@
 #include "wheel/WheelOverlayPanel.h"
 
 #include <QDesktopServices>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -254,6 +255,8 @@ void startWakeControllers()
     PermissionStatus::shared().startMonitoring();
     GestureController::shared().start();
     ModifierDragWakeController::shared().start();
+    // Once the start-up is done: the wheel's window and glass, ready for the first gesture.
+    QTimer::singleShot(0, &WheelOverlayController::shared(), [] { WheelOverlayController::shared().prewarm(); });
 }
 
 void stopWakeControllers()

@@ -36,7 +36,7 @@ namespace {
 QString defaultApplicationSupportPath()
 {
 #ifdef KV_HAS_KESTAVON_PATHS
-    return KestavonPaths::applicationSupportDirectory();
+    return KestavonPaths().applicationSupportDirectory();
 #else
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString path = base + QStringLiteral("/Kestavon");
@@ -350,9 +350,13 @@ void ShellScriptService::startProcess(const QUuid &actionID, const QString &scri
     insertRunning(actionID);
     QPointer<ShellScriptService> self(this);
     runner->run([self, actionID, runner, directory](const ProcessRunOutcome &outcome) {
-        // Called on a thread of the runner; the rest happens on the GUI thread.
+        // Called on a thread of the runner; the rest happens on the GUI thread. The shared
+        // service lives as long as the program, so this also holds during shutdown.
+        ShellScriptService *service = self.data();
+        if (!service)
+            return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            service,
             [self, actionID, runner, directory, outcome] {
                 if (self)
                     self->processEnded(actionID, runner, outcome, directory);

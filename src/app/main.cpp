@@ -1,15 +1,21 @@
-// Program entry: a Qt application that lives until it is asked to quit. SIGTERM and
-// SIGINT are turned into an orderly quit through a self-pipe, so shutdown work runs on
+// Program entry: one copy per user (a second start shows the running copy's settings
+// window), the tray item, and the application delegate's start-up. SIGTERM and SIGINT
+// are turned into an orderly quit through a self-pipe, so the shut-down sequence runs on
 // the GUI thread like any other event.
-#include "model/ConfigStore.h"
-#include "model/WakeSettingsStore.h"
-
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "app/AppDelegate.h"
+#include "app/MenuBarController.h"
+#include "app/ProgramResources.h"
+#include "app/SingleInstance.h"
 
 namespace {
 
@@ -39,17 +45,41 @@ void installQuitSignals(QCoreApplication &app)
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+bool hasVisibleWindows()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->isVisible() && !w->isMinimized())
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    initProgramResources();
     QApplication::setApplicationName(QStringLiteral("Kestavon"));
     QApplication::setApplicationVersion(QStringLiteral(KESTAVON_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("kestavon"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // One style everywhere, so the light and dark palettes look as intended.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (instance.notifyRunningInstance(500))
+        return 0;
+    instance.listen();
     installQuitSignals(app);
-    // The data folder and its files exist with their defaults from the first start on.
-    ConfigStore::shared();
-    WakeSettingsStore::shared();
+
+    AppDelegate delegate(AppDelegate::programSteps(), AppDelegate::isTestHost());
+    delegate.attachToApplication();
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
+                     [&delegate] { delegate.applicationShouldHandleReopen(hasVisibleWindows()); });
+
+    // The tray item is the program's only scene: it exists from launch to quit.
+    MenuBarController::shared().install();
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     return app.exec();
 }

@@ -43,14 +43,26 @@ WheelOverlayController::~WheelOverlayController()
     delete m_panel;
 }
 
+void WheelOverlayController::makeHostingView()
+{
+    if (m_hostingView)
+        return;
+    m_hostingView = new WheelOverlayView(m_viewModel, m_env.appearance);
+    m_panel->setHostingView(m_hostingView);
+    if (m_env.observeMonitorTicks) {
+        QPointer<WheelOverlayView> view(m_hostingView);
+        m_env.observeMonitorTicks(m_hostingView, [this, view] {
+            if (view && m_monitorActive && m_panel->isVisible())
+                view->update(); // the live values of the monitor sectors
+        });
+    }
+}
+
 void WheelOverlayController::prewarm()
 {
     if (!m_panel)
         return;
-    if (!m_hostingView) {
-        m_hostingView = new WheelOverlayView(m_viewModel, m_env.appearance);
-        m_panel->setHostingView(m_hostingView);
-    }
+    makeHostingView();
     m_panel->winId(); // the native window exists before the first gesture
     QSet<double> ratios;
     for (const QScreen *screen : QGuiApplication::screens())
@@ -113,10 +125,7 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
     m_viewModel->configure(configuration, std::nullopt, appName, presetName);
     setMonitorActive(configuration.activePresetContainsMonitor());
 
-    if (!m_hostingView) {
-        m_hostingView = new WheelOverlayView(m_viewModel, m_env.appearance);
-        m_panel->setHostingView(m_hostingView);
-    }
+    makeHostingView();
     const QPointF origin = WheelGeometry::overlayWindowOrigin(m_wheelOrigin);
     const int side = int(WheelMetrics::windowSide);
     m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);

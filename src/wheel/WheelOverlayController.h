@@ -43,6 +43,8 @@ public:
         std::function<void()> hideStickyPreview;
         WheelAppearanceSource appearance;
         QList<WheelOverlayViewModel::RunningActionSource> runningSources;
+        // Calls onTick after every new sample of the system monitor.
+        std::function<void(QObject *context, std::function<void()> onTick)> observeMonitorTicks;
     };
 
     static WheelOverlayController &shared();
@@ -87,6 +89,7 @@ private:
     void cancelFolderAutoCollapse();
     void updateStickyNotePreview();
     void setMonitorActive(bool active);
+    void makeHostingView();
 
     Environment m_env;
     WheelOverlayViewModel *m_viewModel;

@@ -116,6 +116,10 @@ WheelOverlayController::Environment overlayEnvironment()
     env.hideStickyPreview = [] { StickyNoteWindowController::shared().hidePreview(); };
     env.appearance = appearanceSource();
     env.runningSources = runningSources();
+    env.observeMonitorTicks = [](QObject *context, std::function<void()> onTick) {
+        QObject::connect(&SystemMonitorService::shared(), &SystemMonitorService::tickChanged, context,
+                         [onTick] { onTick(); });
+    };
     return env;
 }
 

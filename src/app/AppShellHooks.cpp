@@ -1,9 +1,11 @@
 #include "app/AppShellHooks.h"
 
 #include "model/ConfigStore.h"
+#include "wheel/PermissionStatus.h"
 
 void AppShellHooks::refreshPermission()
 {
+    PermissionStatus::shared().refresh();
 }
 
 void AppShellHooks::clearSettingsProfileSelection()

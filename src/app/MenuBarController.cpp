@@ -11,6 +11,7 @@
 
 #include "app/SettingsWindowController.h"
 #include "model/WakeSettingsStore.h"
+#include "wheel/PermissionStatus.h"
 
 namespace {
 const QString Caption = QStringLiteral(" 唤出轮盘");
@@ -24,6 +25,8 @@ MenuBarController &MenuBarController::shared()
     static MenuBarController *instance = [] {
         Sources s;
         s.wakeSummary = [] { return WakeSettingsStore::shared().settings().summaryText(); };
+        s.isAccessibilityGranted = [] { return PermissionStatus::shared().isAccessibilityGranted(); };
+        s.openAccessibilitySettings = [] { PermissionStatus::shared().openAccessibilitySettings(); };
         s.openSettings = [] { SettingsWindowController::shared().show(); };
         s.quit = [] { QCoreApplication::quit(); };
         return new MenuBarController(s);

@@ -17,6 +17,7 @@
 #include "app/WindowAppearance.h"
 #include "model/WakeSettingsStore.h"
 #include "online/UsageAnalytics.h"
+#include "wheel/PermissionStatus.h"
 
 #ifndef KESTAVON_WEBSITE_URL
 #define KESTAVON_WEBSITE_URL "https://kestavon.example"
@@ -32,6 +33,8 @@ UserManualWindowController &UserManualWindowController::shared()
         actions.refreshPermission = [] { AppShellHooks::refreshPermission(); };
         UserManualPageView::Sources sources;
         sources.wakeSettings = [] { return WakeSettingsStore::shared().settings(); };
+        sources.isAccessibilityGranted = [] { return PermissionStatus::shared().isAccessibilityGranted(); };
+        sources.openAccessibilitySettings = [] { PermissionStatus::shared().openAccessibilitySettings(); };
         sources.websiteURL = QStringLiteral(KESTAVON_WEBSITE_URL);
         return new UserManualWindowController(UserDefaults::standard(), actions, sources);
     }();

@@ -1,10 +1,7 @@
 // Preset operations of a configuration: stepping, adding, renaming and deleting presets,
 // and copying a preset with its folders and actions into another configuration.
 #include "model/AppConfiguration.h"
-#if __has_include("model/ConfigStore.h")
 #include "model/ConfigStore.h"
-#define KV_HAVE_STORE 1
-#endif
 #include "model/JsonFields.h"
 #include "model/MonitorMetric.h"
 
@@ -196,11 +193,7 @@ AppConfiguration::copyPreset(const WheelPreset &preset, const std::optional<QStr
     const StickyNoteResolver resolve = resolveStickyNote
         ? resolveStickyNote
         : StickyNoteResolver([](const ActionItem &note) {
-#ifdef KV_HAVE_STORE
               return ConfigStore::shared().resolveGlobalStickyNote(note);
-#else
-              return note.id;
-#endif
           });
 
     PresetCopyResult result;

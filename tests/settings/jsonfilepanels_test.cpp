@@ -1,6 +1,7 @@
 // The save and open panels of backup and preset files, driven as a user would: the test
 // waits for the modal dialog in the event loop, checks what it offers and answers it.
 #include "settings/JsonFilePanels.h"
+#include "PanelDriver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,18 +16,9 @@
 
 namespace {
 
-// Runs answer(dialog) once the modal file dialog is up. Re-posts itself through the
-// event loop until the dialog has been shown (no clock involved).
 void whenDialogShows(std::function<void(QFileDialog *)> answer)
 {
-    QTimer::singleShot(0, qApp, [answer] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            whenDialogShows(answer);
-            return;
-        }
-        answer(dialog);
-    });
+    kvtest::whenFileDialogShows(std::move(answer));
 }
 
 QByteArray readAll(const QString &path)

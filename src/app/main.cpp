@@ -4,18 +4,12 @@
 // the GUI thread like any other event.
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QStyleFactory>
-#include <QTimer>
-#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/AppDelegate.h"
-#include "app/MenuBarController.h"
-#include "app/ProgramResources.h"
-#include "app/SingleInstance.h"
+#include "app/KestavonApp.h"
 
 namespace {
 
@@ -45,41 +39,16 @@ void installQuitSignals(QCoreApplication &app)
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
-bool hasVisibleWindows()
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
-        if (w->isVisible() && !w->isMinimized())
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    initProgramResources();
-    QApplication::setApplicationName(QStringLiteral("Kestavon"));
-    QApplication::setApplicationVersion(QStringLiteral(KESTAVON_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("kestavon"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    // One style everywhere, so the light and dark palettes look as intended.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-
-    SingleInstance instance(SingleInstance::defaultSocketPath());
-    if (instance.notifyRunningInstance(500))
+    KestavonApp::configureApplication();
+    KestavonApp kestavon;
+    if (!kestavon.claimSingleInstance())
         return 0;
-    instance.listen();
     installQuitSignals(app);
-
-    AppDelegate delegate(AppDelegate::programSteps(), AppDelegate::isTestHost());
-    delegate.attachToApplication();
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
-                     [&delegate] { delegate.applicationShouldHandleReopen(hasVisibleWindows()); });
-
-    // The tray item is the program's only scene: it exists from launch to quit.
-    MenuBarController::shared().install();
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    kestavon.launch();
     return app.exec();
 }

@@ -1,6 +1,9 @@
 // Program entry: a Qt application that lives until it is asked to quit. SIGTERM and
 // SIGINT are turned into an orderly quit through a self-pipe, so shutdown work runs on
 // the GUI thread like any other event.
+#include "model/ConfigStore.h"
+#include "model/WakeSettingsStore.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -45,5 +48,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(KESTAVON_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     installQuitSignals(app);
+    // The data folder and its files exist with their defaults from the first start on.
+    ConfigStore::shared();
+    WakeSettingsStore::shared();
     return app.exec();
 }

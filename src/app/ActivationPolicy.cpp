@@ -1,0 +1,173 @@
+#include "app/ActivationPolicy.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/AppMainMenu.h"
+
+namespace {
+
+ActivationPolicy::Hooks realHooks()
+{
+    ActivationPolicy::Hooks h;
+    h.windows = [] { return WindowTraits::ofApplicationWindows(); };
+    h.isApplicationActive = [] {
+        return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    };
+    h.activateApplication = [] {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        if (QApplication::activeWindow())
+            return;
+        // Bring forward the first visible titled window; the caller has usually raised
+        // the window it wants in front already.
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget *w : widgets) {
+            const WindowTraits t = WindowTraits::of(w);
+            if (t.visible && !t.miniaturized && t.titled && t.level <= 100
+                && !t.nonActivatingPanel) {
+                w->raise();
+                w->activateWindow();
+                return;
+            }
+        }
+    };
+    h.mainMenuHasEditCommands = [] {
+        return AppMainMenu::mainMenuHasEditCommands(AppMainMenu::shared().mainMenu());
+    };
+    h.installFreshMainMenu = [] { AppMainMenu::shared().installFreshMainMenu(); };
+    return h;
+}
+
+} // namespace
+
+ActivationPolicy &ActivationPolicy::shared()
+{
+    static ActivationPolicy *instance = new ActivationPolicy(realHooks());
+    return *instance;
+}
+
+ActivationPolicy::ActivationPolicy(Hooks hooks, QObject *parent)
+    : QObject(parent)
+    , m_hooks(std::move(hooks))
+{
+}
+
+void ActivationPolicy::setPolicy(Policy policy)
+{
+    if (m_policy == policy)
+        return;
+    m_policy = policy;
+    emit policyChanged();
+}
+
+void ActivationPolicy::beginHostedModal()
+{
+    ++m_modalDepth;
+    emit modalPresentationDepthChanged();
+}
+
+void ActivationPolicy::endHostedModal()
+{
+    m_modalDepth = std::max(m_modalDepth - 1, 0);
+    emit modalPresentationDepthChanged();
+}
+
+bool ActivationPolicy::hasRegularAppWindow(const QList<WindowTraits> &windows,
+                                           const void *ignoredWindow)
+{
+    for (const WindowTraits &w : windows) {
+        if (ignoredWindow && w.identity == ignoredWindow)
+            continue;
+        if (!w.visible && !w.miniaturized)
+            continue;
+        if (w.level > 100)
+            continue;
+        if (w.nonActivatingPanel)
+            continue;
+        if (!w.titled)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+bool ActivationPolicy::mainMenuHasEditCommands() const
+{
+    return m_hooks.mainMenuHasEditCommands ? m_hooks.mainMenuHasEditCommands() : true;
+}
+
+void ActivationPolicy::installFreshMainMenu()
+{
+    if (m_hooks.installFreshMainMenu)
+        m_hooks.installFreshMainMenu();
+}
+
+void ActivationPolicy::activateApplication()
+{
+    if (m_hooks.activateApplication)
+        m_hooks.activateApplication();
+}
+
+void ActivationPolicy::updateActivationPolicy(const void *ignoredWindow)
+{
+    if (m_modalDepth >= 1)
+        return;
+    const QList<WindowTraits> windows = m_hooks.windows ? m_hooks.windows() : QList<WindowTraits>();
+    const Policy wanted = hasRegularAppWindow(windows, ignoredWindow) ? Policy::Regular
+                                                                      : Policy::Accessory;
+    if (m_policy == wanted) {
+        if (wanted == Policy::Accessory)
+            return;
+        if (!mainMenuHasEditCommands())
+            installFreshMainMenu();
+        if (!(m_hooks.isApplicationActive && m_hooks.isApplicationActive()))
+            activateApplication();
+        return;
+    }
+    setPolicy(wanted);
+    if (wanted == Policy::Accessory)
+        return;
+    if (!mainMenuHasEditCommands())
+        installFreshMainMenu();
+    activateApplication();
+}
+
+void ActivationPolicy::installActivationPolicyObservers()
+{
+    if (!m_observersInstalled) {
+        m_observersInstalled = true;
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->installEventFilter(this);
+    }
+    updateActivationPolicy(nullptr);
+}
+
+void ActivationPolicy::scheduleUpdate()
+{
+    if (m_updateQueued)
+        return;
+    m_updateQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_updateQueued = false;
+        updateActivationPolicy(nullptr);
+    });
+}
+
+bool ActivationPolicy::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:      // became key
+    case QEvent::WindowStateChange:   // miniaturised or restored
+    case QEvent::Hide:                // closed or hidden: counted after it is gone
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            scheduleUpdate();
+        break;
+    default:
+        break;
+    }
+    return false;
+}

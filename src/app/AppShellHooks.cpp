@@ -1,0 +1,13 @@
+#include "app/AppShellHooks.h"
+
+void AppShellHooks::refreshPermission()
+{
+}
+
+void AppShellHooks::clearSettingsProfileSelection()
+{
+}
+
+void AppShellHooks::refreshLaunchAtLogin()
+{
+}

@@ -1,0 +1,44 @@
+#include "model/AppProfileBinding.h"
+
+#include "model/JsonFields.h"
+
+QJsonObject AppProfileBinding::toJson() const
+{
+    QJsonObject o;
+    o.insert(QLatin1String("id"), JsonFields::uuidText(id));
+    o.insert(QLatin1String("bundleIdentifier"), bundleIdentifier);
+    o.insert(QLatin1String("displayName"), displayName);
+    o.insert(QLatin1String("configEnabled"), configEnabled);
+    return o;
+}
+
+Result<AppProfileBinding, JsonDecodeError> AppProfileBinding::fromJson(const QJsonValue &value)
+{
+    KV_TRY(o, JsonFields::object(value));
+    AppProfileBinding b;
+    KV_TRY(id, JsonFields::requiredUUID(o, QLatin1String("id")));
+    b.id = id;
+    KV_TRY(bundle, JsonFields::requiredString(o, QLatin1String("bundleIdentifier")));
+    b.bundleIdentifier = bundle;
+    KV_TRY(name, JsonFields::requiredString(o, QLatin1String("displayName")));
+    b.displayName = name;
+    KV_TRY(enabled, JsonFields::optionalBool(o, QLatin1String("configEnabled")));
+    b.configEnabled = enabled.value_or(true);
+    return b;
+}
+
+QJsonArray AppProfileBinding::listToJson(const QList<AppProfileBinding> &bindings)
+{
+    QJsonArray a;
+    for (const AppProfileBinding &b : bindings)
+        a.append(b.toJson());
+    return a;
+}
+
+Result<QList<AppProfileBinding>, JsonDecodeError>
+AppProfileBinding::listFromJson(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return JsonDecodeError::wrongType(QString(), QStringLiteral("数组"));
+    return JsonFields::list<AppProfileBinding>(value.toArray(), &AppProfileBinding::fromJson);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Binds an application (by bundle identifier) to an application profile, whose
+// configuration lives in a file named after the binding's id.
+#include "model/JsonDecodeError.h"
+#include "model/Result.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QUuid>
+
+class AppProfileBinding
+{
+public:
+    QUuid id;
+    QString bundleIdentifier;
+    QString displayName;
+    bool configEnabled = true;
+
+    bool operator==(const AppProfileBinding &) const = default;
+
+    // Writes all four keys, "configEnabled" included.
+    QJsonObject toJson() const;
+    // "configEnabled" absent or null means enabled.
+    static Result<AppProfileBinding, JsonDecodeError> fromJson(const QJsonValue &value);
+    static QJsonArray listToJson(const QList<AppProfileBinding> &bindings);
+    static Result<QList<AppProfileBinding>, JsonDecodeError> listFromJson(const QJsonValue &value);
+};
+
+Q_DECLARE_METATYPE(AppProfileBinding)

@@ -1,0 +1,584 @@
+#include "model/ConfigStore.h"
+
+#include "model/JsonFields.h"
+#include "model/LegacyKestavonDocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+bool hasStickyNotes(const AppConfiguration &c)
+{
+    for (const ActionItem &a : c.actions) {
+        if (a.type == ActionType::stickyNote)
+            return true;
+    }
+    return false;
+}
+
+QList<ActionItem> stickyNotesOf(const QList<ActionItem> &actions)
+{
+    QList<ActionItem> notes;
+    for (const ActionItem &a : actions) {
+        if (a.type == ActionType::stickyNote)
+            notes.append(a);
+    }
+    return notes;
+}
+
+template <typename T>
+ConfigStore::Loaded<T> outcome(const QString &path,
+                               const Result<AtomicFileLoadResult<T>, AtomicFileStoreError> &r)
+{
+    ConfigStore::Loaded<T> out;
+    if (r.ok()) {
+        out.value = r.value().value;
+        if (r.value().source == AtomicFileLoadSource::restoredBackup)
+            out.message = ConfigStore::recoveryText(path, r.value().preservedCorruptURL);
+    } else if (r.error().kind() != AtomicFileStoreError::Kind::filesNotFound) {
+        out.message = r.error().description();
+    }
+    return out;
+}
+
+} // namespace
+
+ConfigStore::ConfigStore(const KestavonPaths &paths, const AtomicFileStore *files, QObject *parent)
+    : QObject(parent), m_paths(paths), m_files(files)
+{
+    startUp();
+}
+
+ConfigStore &ConfigStore::shared()
+{
+    static ConfigStore *store = new ConfigStore();
+    return *store;
+}
+
+void ConfigStore::setFrontmostApplicationProvider(FrontmostApplicationProvider provider)
+{
+    m_frontmost = std::move(provider);
+}
+
+void ConfigStore::setPersistenceMessage(const QString &message)
+{
+    if (message == m_persistenceMessage && message.isNull() == m_persistenceMessage.isNull())
+        return;
+    m_persistenceMessage = message;
+    Q_EMIT persistenceMessageChanged();
+}
+
+void ConfigStore::reportIfAny(const QString &message)
+{
+    if (!message.isNull())
+        setPersistenceMessage(message);
+}
+
+void ConfigStore::setDefaultConfiguration(const AppConfiguration &configuration)
+{
+    m_defaultConfiguration = configuration;
+    Q_EMIT defaultConfigurationChanged();
+}
+
+void ConfigStore::setAppProfileBindings(const QList<AppProfileBinding> &bindings)
+{
+    m_appProfileBindings = bindings;
+    Q_EMIT appProfileBindingsChanged();
+}
+
+void ConfigStore::setGlobalStickyNotes(const QList<ActionItem> &notes)
+{
+    m_globalStickyNotes = notes;
+    Q_EMIT globalStickyNotesChanged();
+}
+
+QString ConfigStore::profileURL(const QUuid &bindingID) const
+{
+    return m_profilesDirectory + QLatin1Char('/') + JsonFields::uuidText(bindingID)
+           + QStringLiteral(".json");
+}
+
+QString ConfigStore::writeFailureText(const QString &path, const QString &description)
+{
+    return QStringLiteral("保存 ") + fileName(path) + QStringLiteral(" 失败：") + description;
+}
+
+QString ConfigStore::recoveryText(const QString &path, const std::optional<QString> &preserved)
+{
+    return QStringLiteral("已从备份恢复 ") + fileName(path) + QStringLiteral("，损坏文件保留为 ")
+           + (preserved ? fileName(*preserved) : QStringLiteral("无")) + QStringLiteral("。");
+}
+
+// ---- New values --------------------------------------------------------------------
+
+AppConfiguration ConfigStore::newDefaultConfiguration()
+{
+    AppConfiguration c;
+    c.actions = ActionItem::defaultActions();
+    WheelPreset p;
+    p.id = QUuid::createUuid();
+    p.name = QStringLiteral("默认");
+    p.layout = WheelLayout::defaultLayout(c.actions);
+    c.wheelPresets = {p};
+    c.activeWheelPresetID = p.id;
+    c.wheelEnabled = true;
+    return c;
+}
+
+ActionItem ConfigStore::newDefaultStickyNote()
+{
+    ActionItem a;
+    a.id = QUuid::createUuid();
+    a.type = ActionType::stickyNote;
+    a.label = QStringLiteral("会议要点");
+    a.content = QStringLiteral("• 讨论主题\n• 关键结论\n• 待办事项");
+    a.icon = QStringLiteral("note.text");
+    return a;
+}
+
+// ---- Loading and saving files ------------------------------------------------------
+
+ConfigStore::Loaded<AppConfiguration> ConfigStore::loadConfigurationFile(const QString &path) const
+{
+    return outcome(path, m_files->loadConfiguration(path, AtomicFileStore::backupPath(path)));
+}
+
+ConfigStore::Loaded<QList<AppProfileBinding>> ConfigStore::loadBindingListFile(const QString &path) const
+{
+    return outcome(path, m_files->loadBindingList(path, AtomicFileStore::backupPath(path)));
+}
+
+ConfigStore::Loaded<QList<ActionItem>> ConfigStore::loadActionListFile(const QString &path) const
+{
+    return outcome(path, m_files->loadActionList(path, AtomicFileStore::backupPath(path)));
+}
+
+void ConfigStore::writeOrReport(const QByteArray &data, const QString &path)
+{
+    if (const auto e = m_files->write(data, path))
+        setPersistenceMessage(writeFailureText(path, e->description()));
+}
+
+void ConfigStore::saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path)
+{
+    writeOrReport(configuration.encoded(), path);
+}
+
+void ConfigStore::saveListFile(const QList<AppProfileBinding> &bindings, const QString &path)
+{
+    writeOrReport(JsonFields::encode(AppProfileBinding::listToJson(bindings)), path);
+}
+
+void ConfigStore::saveListFile(const QList<ActionItem> &actions, const QString &path)
+{
+    writeOrReport(JsonFields::encode(ActionItem::listToJson(actions)), path);
+}
+
+QString ConfigStore::saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID)
+{
+    const QString path = profileURL(bindingID);
+    if (const auto e = m_files->write(configuration.encoded(), path))
+        return writeFailureText(path, e->description());
+    return QString();
+}
+
+AppConfiguration ConfigStore::normalizedConfiguration(const AppConfiguration &configuration)
+{
+    AppConfiguration c = configuration;
+    c.normalizePresets();
+    WheelLayout layout = c.activeWheelPreset().layout;
+    layout.normalized();
+    c.setActiveLayout(layout.sectorCount, layout.slotIDs);
+    c.normalizeActiveFolders();
+    for (ActionItem &a : c.actions)
+        a = ActionItem::normalizeOnLoad(a);
+    return c;
+}
+
+// ---- Start-up ----------------------------------------------------------------------
+
+void ConfigStore::startUp()
+{
+    m_persistenceMessage = QString();
+    m_settingsWheelProfileSelection.reset();
+
+    const QString dataDirectory = m_paths.applicationSupportDirectory();
+    const QString legacyConfig = m_paths.applicationSupportBase() + QStringLiteral("/Lumbrisk/config.json");
+    m_configURL = dataDirectory + QStringLiteral("/config.json");
+    m_bindingsURL = dataDirectory + QStringLiteral("/app-profiles.json");
+    m_stickyNotesURL = dataDirectory + QStringLiteral("/sticky-notes.json");
+    m_profilesDirectory = dataDirectory + QStringLiteral("/profiles");
+
+    KestavonPaths::makeFolder(m_profilesDirectory);
+
+    if (!AtomicFileStore::exists(m_configURL) && AtomicFileStore::exists(legacyConfig)) {
+        const auto bytes = m_files->read(legacyConfig);
+        if (bytes.ok())
+            m_files->replaceAtomically(bytes.value(), m_configURL);
+    }
+
+    QStringList messages;
+    bool legacyMigrated = false;
+    std::optional<AppConfiguration> loadedConfiguration;
+
+    std::optional<LegacyKestavonDocument> legacy;
+    if (const auto bytes = m_files->read(m_configURL); bytes.ok()) {
+        auto document = LegacyKestavonDocument::decode(bytes.value());
+        if (document.ok())
+            legacy = std::move(document).value();
+    }
+
+    AppConfiguration defaultConfiguration;
+    QList<AppProfileBinding> bindings;
+    if (legacy) {
+        migrateLegacyDocument(*legacy, messages);
+        defaultConfiguration = normalizedConfiguration(legacy->defaultProfile);
+        for (const LegacyAppProfileBinding &b : legacy->appProfiles)
+            bindings.append(AppProfileBinding{b.id, b.bundleIdentifier, b.displayName, true});
+        legacyMigrated = true;
+    } else {
+        auto config = loadConfigurationFile(m_configURL);
+        if (!config.message.isNull())
+            messages << config.message;
+        loadedConfiguration = config.value;
+        m_configUnreadableAtStart = !config.value && AtomicFileStore::exists(m_configURL);
+        defaultConfiguration = normalizedConfiguration(config.value ? *config.value
+                                                                    : newDefaultConfiguration());
+        auto list = loadBindingListFile(m_bindingsURL);
+        if (!list.message.isNull())
+            messages << list.message;
+        if (list.value)
+            bindings = *list.value;
+    }
+    m_defaultConfiguration = defaultConfiguration;
+    m_appProfileBindings = bindings;
+
+    auto notes = loadActionListFile(m_stickyNotesURL);
+    if (!notes.message.isNull())
+        messages << notes.message;
+    m_globalStickyNotes = stickyNotesOf(notes.value ? *notes.value
+                                                    : QList<ActionItem>{newDefaultStickyNote()});
+
+    m_persistenceMessage = messages.isEmpty() ? QString() : messages.first();
+
+    migrateStickyNotes();
+
+    if (legacyMigrated) {
+        saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
+        saveListFile(m_appProfileBindings, m_bindingsURL);
+    } else if (loadedConfiguration
+               && (loadedConfiguration->actions != defaultConfiguration.actions
+                   || loadedConfiguration->wheelPresets != defaultConfiguration.wheelPresets
+                   || loadedConfiguration->activeWheelPresetID != defaultConfiguration.activeWheelPresetID
+                   || loadedConfiguration->wheelEnabled != defaultConfiguration.wheelEnabled)) {
+        saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
+    } else if (!AtomicFileStore::exists(m_configURL)) {
+        saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
+        saveListFile(m_appProfileBindings, m_bindingsURL);
+    } else if (!AtomicFileStore::exists(m_bindingsURL) && !m_appProfileBindings.isEmpty()) {
+        saveListFile(m_appProfileBindings, m_bindingsURL);
+    }
+}
+
+void ConfigStore::migrateLegacyDocument(const LegacyKestavonDocument &document, QStringList &messages)
+{
+    for (const LegacyAppProfileBinding &b : document.appProfiles) {
+        const QString failure = saveProfileConfiguration(b.profile, b.id);
+        if (!failure.isNull())
+            messages << failure;
+    }
+}
+
+// ---- Resolving ---------------------------------------------------------------------
+
+ProfileSelection ConfigStore::enabledSelection(const ProfileSelection &candidate,
+                                               const QList<AppProfileBinding> &bindings) const
+{
+    if (candidate.isDefault())
+        return candidate;
+    for (const AppProfileBinding &b : bindings) {
+        if (b.id == *candidate.appID())
+            return b.configEnabled ? candidate : ProfileSelection::defaultProfile();
+    }
+    return ProfileSelection::defaultProfile();
+}
+
+ProfileSelection ConfigStore::profileSelectionForFrontmostApp() const
+{
+    ProfileSelection candidate = ProfileSelection::defaultProfile();
+    if (m_frontmost.isOwnAppFrontmost && m_frontmost.isOwnAppFrontmost()) {
+        candidate = m_settingsWheelProfileSelection.value_or(ProfileSelection::defaultProfile());
+    } else if (m_frontmost.frontmostBundleIdentifier) {
+        if (const auto bundle = m_frontmost.frontmostBundleIdentifier()) {
+            for (const AppProfileBinding &b : m_appProfileBindings) {
+                if (b.bundleIdentifier == *bundle) {
+                    candidate = ProfileSelection::app(b.id);
+                    break;
+                }
+            }
+        }
+    }
+    return enabledSelection(candidate, m_appProfileBindings);
+}
+
+std::optional<AppConfiguration> ConfigStore::loadProfileConfiguration(const QUuid &bindingID)
+{
+    auto loaded = loadConfigurationFile(profileURL(bindingID));
+    reportIfAny(loaded.message);
+    if (!loaded.value)
+        return std::nullopt;
+    return normalizedConfiguration(*loaded.value);
+}
+
+AppConfiguration ConfigStore::configuration(const ProfileSelection &selection)
+{
+    AppConfiguration c;
+    if (selection.isDefault()) {
+        c = m_defaultConfiguration;
+    } else {
+        auto loaded = loadProfileConfiguration(*selection.appID());
+        c = loaded ? std::move(*loaded) : newDefaultConfiguration();
+    }
+    return AppConfiguration::withGlobalStickyNotes(m_globalStickyNotes, normalizedConfiguration(c));
+}
+
+// ---- Saving and profile operations -------------------------------------------------
+
+void ConfigStore::saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection)
+{
+    const QList<ActionItem> notes = stickyNotesOf(configuration.actions);
+    if (notes != m_globalStickyNotes) {
+        setGlobalStickyNotes(notes);
+        saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+    }
+    AppConfiguration c = configuration;
+    c.removeStickyNoteActions();
+    c = normalizedConfiguration(c);
+    if (selection.isDefault()) {
+        setDefaultConfiguration(c);
+        saveDefaultConfiguration(c, m_configURL);
+    } else {
+        bool bound = false;
+        for (const AppProfileBinding &b : m_appProfileBindings)
+            bound = bound || b.id == *selection.appID();
+        if (!bound)
+            return;
+        reportIfAny(saveProfileConfiguration(c, *selection.appID()));
+    }
+    Q_EMIT changed();
+    Q_EMIT wheelConfigurationDidChange();
+}
+
+void ConfigStore::setProfileConfigEnabled(const ProfileSelection &selection, bool enabled)
+{
+    if (selection.isDefault())
+        return;
+    QList<AppProfileBinding> bindings = m_appProfileBindings;
+    for (AppProfileBinding &b : bindings) {
+        if (b.id == *selection.appID()) {
+            b.configEnabled = enabled;
+            setAppProfileBindings(bindings);
+            saveListFile(m_appProfileBindings, m_bindingsURL);
+            Q_EMIT changed();
+            Q_EMIT wheelConfigurationDidChange();
+            return;
+        }
+    }
+}
+
+std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier, const QString &displayName)
+{
+    for (const AppProfileBinding &b : m_appProfileBindings) {
+        if (b.bundleIdentifier == bundleIdentifier)
+            return std::nullopt;
+    }
+    const AppProfileBinding binding{QUuid::createUuid(), bundleIdentifier, displayName, false};
+    QList<AppProfileBinding> bindings = m_appProfileBindings;
+    bindings.append(binding);
+    setAppProfileBindings(bindings);
+    reportIfAny(saveProfileConfiguration(newDefaultConfiguration(), binding.id));
+    saveListFile(m_appProfileBindings, m_bindingsURL);
+    Q_EMIT wheelConfigurationDidChange();
+    return binding.id;
+}
+
+void ConfigStore::deleteAppProfile(const QUuid &bindingID)
+{
+    QList<AppProfileBinding> bindings = m_appProfileBindings;
+    bindings.removeIf([&bindingID](const AppProfileBinding &b) { return b.id == bindingID; });
+    if (bindings.size() != m_appProfileBindings.size())
+        setAppProfileBindings(bindings);
+    QFile::remove(profileURL(bindingID));
+    saveListFile(m_appProfileBindings, m_bindingsURL);
+    Q_EMIT wheelConfigurationDidChange();
+}
+
+// ---- Global sticky notes -----------------------------------------------------------
+
+void ConfigStore::collectStickyNotes(const QList<ActionItem> &actions, QList<ActionItem> &collected,
+                                     QHash<QUuid, QUuid> &idMap) const
+{
+    for (const ActionItem &a : actions) {
+        if (a.type != ActionType::stickyNote)
+            continue;
+        const ActionItem *duplicate = nullptr;
+        for (const ActionItem &n : collected) {
+            if (n.content == a.content && n.label == a.label) {
+                duplicate = &n;
+                break;
+            }
+        }
+        if (duplicate) {
+            idMap.insert(a.id, duplicate->id);
+            continue;
+        }
+        bool sameID = false;
+        for (const ActionItem &n : collected)
+            sameID = sameID || n.id == a.id;
+        if (sameID) {
+            idMap.insert(a.id, a.id);
+            continue;
+        }
+        collected.append(a);
+        idMap.insert(a.id, a.id);
+    }
+}
+
+void ConfigStore::migrateStickyNotes()
+{
+    if (AtomicFileStore::exists(m_stickyNotesURL)) {
+        removeStickyNotesFromConfigurations();
+        return;
+    }
+    QList<ActionItem> collected;
+    QHash<QUuid, QUuid> idMap;
+    collectStickyNotes(m_defaultConfiguration.actions, collected, idMap);
+    for (const AppProfileBinding &b : m_appProfileBindings) {
+        auto loaded = loadConfigurationFile(profileURL(b.id));
+        reportIfAny(loaded.message);
+        if (loaded.value)
+            collectStickyNotes(normalizedConfiguration(*loaded.value).actions, collected, idMap);
+    }
+    if (collected.isEmpty())
+        collected.append(newDefaultStickyNote());
+    setGlobalStickyNotes(collected);
+    saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+
+    AppConfiguration d = m_defaultConfiguration;
+    d.remapSlotIDs(idMap);
+    d.removeStickyNoteActions();
+    setDefaultConfiguration(normalizedConfiguration(d));
+
+    for (const AppProfileBinding &b : m_appProfileBindings) {
+        auto loaded = loadConfigurationFile(profileURL(b.id));
+        reportIfAny(loaded.message);
+        if (!loaded.value)
+            continue;
+        AppConfiguration c = normalizedConfiguration(*loaded.value);
+        c.remapSlotIDs(idMap);
+        c.removeStickyNoteActions();
+        reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
+    }
+    // A "config.json" that could not be read at all is left for the user to inspect.
+    if (!m_configUnreadableAtStart)
+        saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
+}
+
+void ConfigStore::removeStickyNotesFromConfigurations()
+{
+    if (hasStickyNotes(m_defaultConfiguration)) {
+        AppConfiguration d = m_defaultConfiguration;
+        d.removeStickyNoteActions();
+        setDefaultConfiguration(normalizedConfiguration(d));
+        saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
+    }
+    for (const AppProfileBinding &b : m_appProfileBindings) {
+        auto loaded = loadConfigurationFile(profileURL(b.id));
+        reportIfAny(loaded.message);
+        if (!loaded.value)
+            continue;
+        AppConfiguration c = normalizedConfiguration(*loaded.value);
+        if (!hasStickyNotes(c))
+            continue;
+        c.removeStickyNoteActions();
+        reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
+    }
+}
+
+void ConfigStore::updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
+                                   const std::optional<QString> &content)
+{
+    QList<ActionItem> notes = m_globalStickyNotes;
+    for (ActionItem &n : notes) {
+        if (n.id != noteID)
+            continue;
+        if (label)
+            n.label = *label;
+        if (content)
+            n.content = *content;
+        setGlobalStickyNotes(notes);
+        saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+        Q_EMIT changed();
+        Q_EMIT wheelConfigurationDidChange();
+        return;
+    }
+}
+
+QUuid ConfigStore::resolveGlobalStickyNote(const ActionItem &action)
+{
+    if (action.type != ActionType::stickyNote)
+        return action.id;
+    for (const ActionItem &n : m_globalStickyNotes) {
+        if (n.id == action.id)
+            return n.id;
+    }
+    if (action.content) {
+        for (const ActionItem &n : m_globalStickyNotes) {
+            if (n.content == action.content)
+                return n.id;
+        }
+    }
+    QList<ActionItem> notes = m_globalStickyNotes;
+    notes.append(action);
+    ActionItem::sortByLabel(notes);
+    setGlobalStickyNotes(notes);
+    saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+    Q_EMIT changed();
+    Q_EMIT wheelConfigurationDidChange();
+    return action.id;
+}
+
+void ConfigStore::deleteStickyNote(const ActionItem &action)
+{
+    if (action.type != ActionType::stickyNote)
+        return;
+    QList<ActionItem> notes = m_globalStickyNotes;
+    notes.removeIf([&action](const ActionItem &n) { return n.id == action.id; });
+    setGlobalStickyNotes(notes);
+    saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+
+    AppConfiguration d = m_defaultConfiguration;
+    d.clearSlotReferences(action.id);
+    d.removeStickyNoteActions();
+    setDefaultConfiguration(normalizedConfiguration(d));
+    saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
+
+    for (const AppProfileBinding &b : m_appProfileBindings) {
+        auto loaded = loadConfigurationFile(profileURL(b.id));
+        reportIfAny(loaded.message);
+        if (!loaded.value)
+            continue;
+        AppConfiguration c = normalizedConfiguration(*loaded.value);
+        c.clearSlotReferences(action.id);
+        c.removeStickyNoteActions();
+        reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
+    }
+    Q_EMIT changed();
+    Q_EMIT wheelConfigurationDidChange();
+}

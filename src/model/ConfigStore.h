@@ -1,0 +1,170 @@
+#pragma once
+// Owns the user's wheel configuration while the program runs and keeps it on disk: the
+// global configuration ("config.json"), the application-profile bindings
+// ("app-profiles.json"), the global sticky notes ("sticky-notes.json") and one file per
+// application profile ("profiles/<UUID>.json"). Creating the store loads every file,
+// adopts what older releases left, repairs what it loads and writes back what it
+// repaired. Application-profile configurations are never cached: they are read from
+// their files every time they are asked for.
+#include "model/ActionItem.h"
+#include "model/AppConfiguration.h"
+#include "model/AppProfileBinding.h"
+#include "model/AtomicFileStore.h"
+#include "model/KestavonPaths.h"
+#include "model/ProfileSelection.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class ConfigStore final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(AppConfiguration defaultConfiguration READ defaultConfiguration NOTIFY defaultConfigurationChanged)
+    Q_PROPERTY(QList<AppProfileBinding> appProfileBindings READ appProfileBindings NOTIFY appProfileBindingsChanged)
+    Q_PROPERTY(QList<ActionItem> globalStickyNotes READ globalStickyNotes NOTIFY globalStickyNotesChanged)
+    Q_PROPERTY(QString persistenceMessage READ persistenceMessage WRITE setPersistenceMessage NOTIFY persistenceMessageChanged)
+
+public:
+    // What the store needs to know about the application in front; set by the
+    // application at start-up (the model does not talk to the desktop itself).
+    struct FrontmostApplicationProvider
+    {
+        std::function<bool()> isOwnAppFrontmost;
+        std::function<std::optional<QString>()> frontmostBundleIdentifier;
+    };
+
+    // A load outcome: the value or nothing, and a status text or nothing (null).
+    template <typename T>
+    struct Loaded
+    {
+        std::optional<T> value;
+        QString message;
+    };
+
+    explicit ConfigStore(const KestavonPaths &paths = KestavonPaths(),
+                         const AtomicFileStore *files = &AtomicFileStore::shared(),
+                         QObject *parent = nullptr);
+    static ConfigStore &shared();
+
+    void setFrontmostApplicationProvider(FrontmostApplicationProvider provider);
+
+    // ---- Published state ---------------------------------------------------------
+    AppConfiguration defaultConfiguration() const { return m_defaultConfiguration; }
+    QList<AppProfileBinding> appProfileBindings() const { return m_appProfileBindings; }
+    QList<ActionItem> globalStickyNotes() const { return m_globalStickyNotes; }
+    // The status text of the latest load or save problem; a null string when none.
+    QString persistenceMessage() const { return m_persistenceMessage; }
+    void setPersistenceMessage(const QString &message);
+    void clearPersistenceMessage() { setPersistenceMessage(QString()); }
+
+    // The profile the settings window is editing; none while it is not shown.
+    std::optional<ProfileSelection> settingsWheelProfileSelection() const
+    {
+        return m_settingsWheelProfileSelection;
+    }
+    void setSettingsWheelProfileSelection(const std::optional<ProfileSelection> &selection)
+    {
+        m_settingsWheelProfileSelection = selection;
+    }
+
+    QString configURL() const { return m_configURL; }
+    QString bindingsURL() const { return m_bindingsURL; }
+    QString stickyNotesURL() const { return m_stickyNotesURL; }
+    QString profilesDirectory() const { return m_profilesDirectory; }
+    QString profileURL(const QUuid &bindingID) const;
+    const AtomicFileStore &files() const { return *m_files; }
+
+    // ---- New values --------------------------------------------------------------
+    static AppConfiguration newDefaultConfiguration();
+    static ActionItem newDefaultStickyNote();
+
+    // ---- Resolving and loading ---------------------------------------------------
+    // The configuration to show or edit for a profile, normalised, with the global
+    // sticky notes merged in. Reads an application profile's file on every call.
+    AppConfiguration configuration(const ProfileSelection &selection);
+    // The profile whose configuration the wheel uses now.
+    ProfileSelection profileSelectionForFrontmostApp() const;
+    ProfileSelection enabledSelection(const ProfileSelection &candidate,
+                                      const QList<AppProfileBinding> &bindings) const;
+    // Reads one profile file, normalised; a status text replaces persistenceMessage.
+    std::optional<AppConfiguration> loadProfileConfiguration(const QUuid &bindingID);
+
+    // ---- Saving and profile operations -------------------------------------------
+    void saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection);
+    void setProfileConfigEnabled(const ProfileSelection &selection, bool enabled);
+    std::optional<QUuid> addAppProfile(const QString &bundleIdentifier, const QString &displayName);
+    void deleteAppProfile(const QUuid &bindingID);
+
+    // ---- Global sticky notes -----------------------------------------------------
+    void updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
+                          const std::optional<QString> &content);
+    QUuid resolveGlobalStickyNote(const ActionItem &action);
+    void deleteStickyNote(const ActionItem &action);
+
+    // ---- Building blocks (also used by the backup and the tests) -----------------
+    static AppConfiguration normalizedConfiguration(const AppConfiguration &configuration);
+    Loaded<AppConfiguration> loadConfigurationFile(const QString &path) const;
+    Loaded<QList<AppProfileBinding>> loadBindingListFile(const QString &path) const;
+    Loaded<QList<ActionItem>> loadActionListFile(const QString &path) const;
+    // Encode and write one file; on failure they set persistenceMessage.
+    void saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path);
+    void saveListFile(const QList<AppProfileBinding> &bindings, const QString &path);
+    void saveListFile(const QList<ActionItem> &actions, const QString &path);
+    // Encodes and writes a profile file; returns the failure text (null on success).
+    QString saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID);
+
+    static QString writeFailureText(const QString &path, const QString &description);
+    static QString recoveryText(const QString &path, const std::optional<QString> &preserved);
+
+Q_SIGNALS:
+    void defaultConfigurationChanged();
+    void appProfileBindingsChanged();
+    void globalStickyNotesChanged();
+    void persistenceMessageChanged();
+    // The store's explicit change signal (sent where an operation says so).
+    void changed();
+    // After each change made through the store's operations; never during start-up.
+    void wheelConfigurationDidChange();
+    // After a full backup was restored.
+    void kestavonFullBackupDidRestore();
+    // Asks the settings window to save its pending draft at once (before a backup).
+    void kestavonFlushSettingsDraft();
+
+private:
+    void startUp();
+    void migrateLegacyDocument(const class LegacyKestavonDocument &document, QStringList &messages);
+    void migrateStickyNotes();
+    void collectStickyNotes(const QList<ActionItem> &actions, QList<ActionItem> &collected,
+                            QHash<QUuid, QUuid> &idMap) const;
+    void removeStickyNotesFromConfigurations();
+    void setDefaultConfiguration(const AppConfiguration &configuration);
+    void setAppProfileBindings(const QList<AppProfileBinding> &bindings);
+    void setGlobalStickyNotes(const QList<ActionItem> &notes);
+    void writeOrReport(const QByteArray &data, const QString &path);
+    void reportIfAny(const QString &message);
+
+    KestavonPaths m_paths;
+    const AtomicFileStore *m_files;
+    FrontmostApplicationProvider m_frontmost;
+
+    AppConfiguration m_defaultConfiguration;
+    QList<AppProfileBinding> m_appProfileBindings;
+    QList<ActionItem> m_globalStickyNotes;
+    QString m_persistenceMessage;
+    std::optional<ProfileSelection> m_settingsWheelProfileSelection;
+
+    QString m_configURL;
+    QString m_bindingsURL;
+    QString m_stickyNotesURL;
+    QString m_profilesDirectory;
+    // "config.json" exists but neither it nor its backup copy gave a configuration:
+    // the start-up never writes over it.
+    bool m_configUnreadableAtStart = false;
+};

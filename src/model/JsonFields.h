@@ -1,0 +1,72 @@
+#pragma once
+// Reading and writing the fields of stored JSON records: strict types, absent vs null,
+// UUIDs as 36-character upper-case text, pretty-printed documents with sorted keys.
+#include "model/JsonDecodeError.h"
+#include "model/Result.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class JsonFields
+{
+public:
+    template <typename T>
+    using Decoded = Result<T, JsonDecodeError>;
+
+    // UUID text as stored: 36 characters, upper case, no braces.
+    static QString uuidText(const QUuid &id);
+    // Strict: exactly 8-4-4-4-12 hex digits (either case), nothing else.
+    static std::optional<QUuid> parseUUID(QStringView text);
+    static QUuid newUUID();
+
+    // A JSON value that must be an object.
+    static Decoded<QJsonObject> object(const QJsonValue &value);
+
+    static Decoded<QString> requiredString(const QJsonObject &o, QLatin1String key);
+    static Decoded<std::optional<QString>> optionalString(const QJsonObject &o, QLatin1String key);
+    static Decoded<QUuid> requiredUUID(const QJsonObject &o, QLatin1String key);
+    static Decoded<bool> requiredBool(const QJsonObject &o, QLatin1String key);
+    static Decoded<std::optional<bool>> optionalBool(const QJsonObject &o, QLatin1String key);
+    // A JSON number with an integral value in the range of a signed 64-bit integer
+    // that a double holds exactly.
+    static Decoded<qint64> requiredInteger(const QJsonObject &o, QLatin1String key);
+    static Decoded<QJsonArray> requiredArray(const QJsonObject &o, QLatin1String key);
+    // Absent or null give no array.
+    static Decoded<std::optional<QJsonArray>> optionalArray(const QJsonObject &o, QLatin1String key);
+    static Decoded<std::optional<QByteArray>> optionalBase64(const QJsonObject &o, QLatin1String key);
+
+    // A list of slotIDs: UUID text or null for an empty slot.
+    static Decoded<QList<std::optional<QUuid>>> slotList(const QJsonObject &o, QLatin1String key);
+    static QJsonArray encodeSlots(const QList<std::optional<QUuid>> &slotIDs);
+
+    // Decodes every element of an array with the element decoder; the first failure
+    // fails the whole list, its path naming the element.
+    template <typename T>
+    static Decoded<QList<T>> list(const QJsonArray &array,
+                                  const std::function<Decoded<T>(const QJsonValue &)> &decode)
+    {
+        QList<T> out;
+        out.reserve(array.size());
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            auto r = decode(array.at(i));
+            if (!r.ok())
+                return r.error().atIndex(i);
+            out.append(std::move(r).value());
+        }
+        return out;
+    }
+
+    // Parses bytes as a JSON document (object or array).
+    static Decoded<QJsonValue> parse(const QByteArray &bytes);
+    // Pretty-printed with sorted keys (QJsonObject keeps keys sorted).
+    static QByteArray encode(const QJsonObject &object);
+    static QByteArray encode(const QJsonArray &array);
+};

@@ -1,0 +1,26 @@
+#include "model/ShellWorkingDirectoryMode.h"
+
+namespace {
+const char *const kRaw[] = {"none", "fixed", "pickAtRuntime", "finderAtRuntime"};
+}
+
+QString ShellWorkingDirectoryMode::rawValue() const
+{
+    return QString::fromLatin1(kRaw[m_value]);
+}
+
+std::optional<ShellWorkingDirectoryMode> ShellWorkingDirectoryMode::fromRawValue(QStringView raw)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (raw == QLatin1String(kRaw[i]))
+            return ShellWorkingDirectoryMode(static_cast<Value>(i));
+    }
+    return std::nullopt;
+}
+
+const QList<ShellWorkingDirectoryMode> &ShellWorkingDirectoryMode::allCases()
+{
+    static const QList<ShellWorkingDirectoryMode> all = {none, fixed, pickAtRuntime,
+                                                         finderAtRuntime};
+    return all;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Loads the wake settings from "wake-settings.json", keeps them normalised, saves every
+// effective change and announces it. Its load and save problems go into the
+// configuration store's persistence message. The wake controllers react to
+// wakeSettingsDidChange (connected by the application at start-up).
+#include "model/AtomicFileStore.h"
+#include "model/KestavonPaths.h"
+#include "model/WheelWakeSettings.h"
+
+#include <QObject>
+#include <QString>
+
+class ConfigStore;
+
+class WakeSettingsStore final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(WheelWakeSettings settings READ settings NOTIFY settingsChanged)
+
+public:
+    // What the full-backup restore writes and then applies.
+    struct PreparedRestore
+    {
+        AtomicFileWrite write;
+        WheelWakeSettings settings;
+    };
+
+    // messages: where load and save problems are reported (may be null in tests).
+    explicit WakeSettingsStore(const KestavonPaths &paths, ConfigStore *messages,
+                               const AtomicFileStore *files = &AtomicFileStore::shared(),
+                               QObject *parent = nullptr);
+    static WakeSettingsStore &shared();
+
+    WheelWakeSettings settings() const { return m_settings; }
+    QString settingsURL() const { return m_settingsURL; }
+
+    void setMouseWakeEnabled(bool enabled);
+    void setMouseButton(WheelMouseButton button);
+    void setTrackpadWakeEnabled(bool enabled);
+    void setModifierMask(quint64 mask);
+    void setUnboundedWheelTrigger(bool unbounded);
+
+    // Writes the current settings; a failure is reported, the settings stay.
+    void save();
+    // Normalises the settings of a backup and forms their write.
+    PreparedRestore prepareRestore(const WheelWakeSettings &settings) const;
+    // Publishes settings that a restore has already written (no save, no comparison).
+    void applyRestoredSettings(const WheelWakeSettings &settings);
+
+Q_SIGNALS:
+    void settingsChanged();
+    // After every effective change (setters and restore).
+    void wakeSettingsDidChange();
+
+private:
+    void apply(const WheelWakeSettings &candidate);
+    void report(const QString &message);
+
+    ConfigStore *m_messages;
+    const AtomicFileStore *m_files;
+    WheelWakeSettings m_settings;
+    QString m_settingsURL;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// One arrangement of the wheel: a main ring and the folders that open from it.
+#include "model/JsonDecodeError.h"
+#include "model/Result.h"
+#include "model/WheelFolder.h"
+#include "model/WheelLayout.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+class WheelPreset
+{
+public:
+    QUuid id;
+    QString name;
+    WheelLayout layout;
+    QList<WheelFolder> folders;
+
+    bool operator==(const WheelPreset &) const = default;
+
+    QJsonObject toJson() const;
+    static Result<WheelPreset, JsonDecodeError> fromJson(const QJsonValue &value);
+};

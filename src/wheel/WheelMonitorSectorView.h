@@ -1,0 +1,90 @@
+#pragma once
+
+#include "model/MonitorMetric.h"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QRectF>
+#include <QStringList>
+
+#include <optional>
+
+class QPainter;
+class SystemMonitorSampler;
+class SystemMonitorService;
+
+// The content of a wheel sector that holds a monitor action: the metric's symbol, for
+// some metrics a ring around it, and the live value below it. A painting helper without
+// state of its own: the sector drawing of the overlay and of the wheel editor calls
+// `paint` with the label's centre and everything is read from the monitor service, so a
+// repaint after every `SystemMonitorService::tickChanged` shows the latest sample. The
+// host keeps the service acquired while its preset shows a monitor action.
+class WheelMonitorSectorView
+{
+public:
+    // The sector label styles of the overlay and of the wheel editor.
+    enum class Style { overlay, editor };
+
+    struct Options
+    {
+        MonitorMetric metric = MonitorMetric::cpuUsage;
+        Style style = Style::overlay;
+        bool isHighlighted = false;
+        bool isCompact = false;
+        qreal labelMaxWidth = 56;
+        qreal contentScale = 1;
+        bool darkScheme = false;  // the appearance's resolved colour scheme
+        QColor accentColor;       // invalid: the default accent of the scheme
+        QIcon symbol;             // the metric's symbol as the host maps symbol names
+        QString fontFamily;       // empty: the painter's font family
+        // Shown in place of the service's gauge fraction, for hosts that animate the ring
+        // between samples (ease-out over `gaugeAnimationMs`).
+        std::optional<double> displayedGaugeFraction;
+    };
+
+    enum class Ring { none, gauge, activity };
+
+    // Where everything goes, relative to the label's centre at (0, 0).
+    struct Layout
+    {
+        qreal iconSize = 0;
+        qreal ringLineWidth = 0;
+        qreal emblemSide = 0;
+        qreal spacing = 0;
+        QRectF emblem;
+        QRectF value;
+        QRectF ringRect;       // the circle the ring is stroked on
+        Ring ring = Ring::none;
+        qreal ringStrokeWidth = 0;
+        QColor ringColor;
+        double gaugeFraction = 0;
+        QStringList lines;     // the value's lines
+        QFont font;            // their font (already shrunk to fit one-line values)
+        qreal lineSpacing = 0; // between two lines
+        QColor symbolColor;
+        QColor valueColor;
+    };
+
+    static constexpr qreal overlayLabelIconSize = 18;
+    static constexpr qreal editorLabelIconSize = 16;
+    static constexpr int gaugeAnimationMs = 350;
+    static constexpr int valueAnimationMs = 250;
+    static constexpr qreal minimumTextScale = 0.65;
+    static constexpr double activityThreshold = 1024; // bytes per second
+
+    static Layout layout(const Options &options, const SystemMonitorSampler &sampler);
+    // The size of the whole label (width `labelMaxWidth`).
+    static QSizeF size(const Options &options, const SystemMonitorSampler &sampler);
+    // Paints the label centred on `center`, with the service's latest figures.
+    static void paint(QPainter &painter, const QPointF &center, const Options &options,
+                      const SystemMonitorService &service);
+    // The same with any sampler's figures.
+    static void paint(QPainter &painter, const QPointF &center, const Options &options,
+                      const SystemMonitorSampler &sampler);
+
+    static QColor primaryColor(bool darkScheme);
+    static QColor defaultAccentColor(bool darkScheme);
+    // The ring colour of a metric (invalid for metrics without a ring).
+    static QColor ringColor(MonitorMetric metric, bool darkScheme);
+};

@@ -1,0 +1,149 @@
+#include <QAction>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/AppMainMenu.h"
+
+namespace {
+
+struct Item
+{
+    QString title;
+    QString key;
+    QKeySequence shortcut;
+};
+
+QList<Item> itemsOf(QMenu *menu)
+{
+    QList<Item> items;
+    for (QAction *a : menu->actions())
+        items.append({a->isSeparator() ? QStringLiteral("-") : a->text(),
+                      a->property("keyEquivalent").toString(), a->shortcut()});
+    return items;
+}
+
+} // namespace
+
+TEST(AppMainMenu, BuildsTheDesignedMenus)
+{
+    std::unique_ptr<QMenuBar> bar(AppMainMenu::buildMainMenu());
+    const auto tops = bar->actions();
+    ASSERT_EQ(tops.size(), 3);
+    EXPECT_EQ(tops.at(0)->text(), QStringLiteral("Kestavon"));
+    EXPECT_EQ(tops.at(1)->text(), QStringLiteral("编辑"));
+    EXPECT_EQ(tops.at(2)->text(), QStringLiteral("窗口"));
+
+    const QList<Item> app = itemsOf(tops.at(0)->menu());
+    const QStringList appTitles = {"关于 Kestavon", "-", "设置…", "-", "隐藏 Kestavon", "隐藏其他",
+                                   "显示全部", "-", "退出 Kestavon"};
+    ASSERT_EQ(app.size(), appTitles.size());
+    for (int i = 0; i < app.size(); ++i)
+        EXPECT_EQ(app.at(i).title, appTitles.at(i));
+
+    struct Expected
+    {
+        int menu;
+        const char *title;
+        const char *key;
+        QKeySequence shortcut;
+    } expected[] = {
+        {0, "设置…", ",", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {0, "隐藏 Kestavon", "h", QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {0, "隐藏其他", "h", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H)},
+        {0, "退出 Kestavon", "q", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {1, "撤销", "z", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {1, "重做", "Z", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {1, "剪切", "x", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {1, "拷贝", "c", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {1, "粘贴", "v", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {1, "全选", "a", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {2, "关闭窗口", "w", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {2, "最小化", "m", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {2, "缩放", "", QKeySequence()},
+        {2, "循环切换窗口", "`", QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft)},
+        {2, "前置全部窗口", "", QKeySequence()},
+    };
+    for (const Expected &e : expected) {
+        bool found = false;
+        for (const Item &item : itemsOf(tops.at(e.menu)->menu())) {
+            if (item.title != QString::fromUtf8(e.title))
+                continue;
+            found = true;
+            EXPECT_EQ(item.key, QString::fromUtf8(e.key)) << e.title;
+            EXPECT_EQ(item.shortcut, e.shortcut) << e.title;
+        }
+        EXPECT_TRUE(found) << e.title;
+    }
+}
+
+TEST(AppMainMenu, ApplicationNameFromTheInformationDictionary)
+{
+    EXPECT_EQ(AppMainMenu::applicationName({{"CFBundleDisplayName", "显示名"}, {"CFBundleName", "B"}}),
+              QStringLiteral("显示名"));
+    EXPECT_EQ(AppMainMenu::applicationName({{"CFBundleName", "Bundle"}}), QStringLiteral("Bundle"));
+    EXPECT_EQ(AppMainMenu::applicationName({{"CFBundleDisplayName", 7}}), QStringLiteral("Kestavon"));
+    EXPECT_EQ(AppMainMenu::applicationName({}), QStringLiteral("Kestavon"));
+}
+
+TEST(AppMainMenu, EditCommandsNeedAllFourKeys)
+{
+    EXPECT_FALSE(AppMainMenu::mainMenuHasEditCommands(nullptr));
+    std::unique_ptr<QMenuBar> full(AppMainMenu::buildMainMenu());
+    EXPECT_TRUE(AppMainMenu::mainMenuHasEditCommands(full.get()));
+
+    QMenuBar partial;
+    QMenu *edit = partial.addMenu(QStringLiteral("编辑"));
+    for (const char *k : {"c", "v", "x"})
+        edit->addAction(QString::fromLatin1(k))->setProperty("keyEquivalent", QString::fromLatin1(k));
+    EXPECT_FALSE(AppMainMenu::mainMenuHasEditCommands(&partial));
+    // Keys are compared as strings: an upper-case "A" is not select all.
+    edit->addAction(QStringLiteral("A"))->setProperty("keyEquivalent", QStringLiteral("A"));
+    EXPECT_FALSE(AppMainMenu::mainMenuHasEditCommands(&partial));
+    edit->addAction(QStringLiteral("a"))->setProperty("keyEquivalent", QStringLiteral("a"));
+    EXPECT_TRUE(AppMainMenu::mainMenuHasEditCommands(&partial));
+}
+
+TEST(AppMainMenu, InstallAndRemoveReachRegisteredWindows)
+{
+    AppMainMenu menus;
+    QMainWindow first, second;
+    menus.registerWindow(&first);
+    EXPECT_EQ(menus.mainMenu(), nullptr);
+    menus.installFreshMainMenu();
+    menus.registerWindow(&second);
+    EXPECT_TRUE(AppMainMenu::mainMenuHasEditCommands(menus.mainMenu()));
+    EXPECT_TRUE(AppMainMenu::mainMenuHasEditCommands(qobject_cast<QMenuBar *>(first.menuWidget())));
+    EXPECT_TRUE(AppMainMenu::mainMenuHasEditCommands(qobject_cast<QMenuBar *>(second.menuWidget())));
+    EXPECT_NE(first.menuWidget(), second.menuWidget());
+    menus.removeMainMenu();
+    EXPECT_EQ(menus.mainMenu(), nullptr);
+    EXPECT_EQ(first.menuWidget(), nullptr);
+}
+
+TEST(AppMainMenu, CycleWindowsGoesRoundTheTitledWindows)
+{
+    QMainWindow settings, manual;
+    QWidget overlay(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
+    settings.show();
+    manual.show();
+    overlay.show();
+    const QList<QWidget *> candidates = AppMainMenu::cycleCandidates();
+    EXPECT_TRUE(candidates.contains(&settings));
+    EXPECT_TRUE(candidates.contains(&manual));
+    EXPECT_FALSE(candidates.contains(&overlay));
+
+    manual.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(manual.isActiveWindow());
+    AppMainMenu::cycleKeyWindow();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(settings.isActiveWindow());
+    AppMainMenu::cycleKeyWindow();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(manual.isActiveWindow());
+}

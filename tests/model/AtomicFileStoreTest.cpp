@@ -1,0 +1,244 @@
+#include "model/AtomicFileStore.h"
+#include "model/WheelWakeSettings.h"
+
+#include "ModelFiles.h"
+
+#include <QRegularExpression>
+
+#include <memory>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace modeltest;
+
+namespace {
+
+const QByteArray kValid = WheelWakeSettings().encoded();
+const QByteArray kValid2 = [] {
+    WheelWakeSettings s;
+    s.mouseButton = WheelMouseButton::sideBack;
+    return s.encoded();
+}();
+const QByteArray kGarbage = "{\"mouseWakeEnabled\": tru";
+
+class AtomicFileStoreTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir tmp;
+    AtomicFileStore store;
+    QString dir() const { return tmp.path() + "/data"; }
+    QString file(const QString &name) const { return dir() + "/" + name; }
+    QStringList leftovers() const
+    {
+        return entries(dir()).filter(QRegularExpression("\\.tmp-"));
+    }
+    // Makes the first step of that kind on a path ending with suffix fail (only once
+    // when once is set, so that putting files back can succeed).
+    void failOn(AtomicFileStore::Step step, const QString &suffix, bool once = false)
+    {
+        auto fired = std::make_shared<bool>(false);
+        store.setFaultInjector([step, suffix, once, fired](AtomicFileStore::Step s, const QString &path)
+                                   -> std::optional<FileError> {
+            if (s == step && path.endsWith(suffix) && !(once && *fired)) {
+                *fired = true;
+                return FileError(FileError::Operation::write, path, ENOSPC);
+            }
+            return std::nullopt;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(AtomicFileStoreTest, WritesKeepThePreviousContentAsBackupAndLeaveNoTemporaryFile)
+{
+    const QString path = dir() + "/nested/deeper/config.json";
+    ASSERT_FALSE(store.write("one", path));
+    EXPECT_EQ(readFile(path), QByteArray("one"));
+    EXPECT_FALSE(readFile(path + ".backup"));
+    ASSERT_FALSE(store.write("two", path));
+    EXPECT_EQ(readFile(path + ".backup"), QByteArray("one"));
+    ASSERT_FALSE(store.write("three", path));
+    EXPECT_EQ(readFile(path), QByteArray("three"));
+    EXPECT_EQ(readFile(path + ".backup"), QByteArray("two"));
+    EXPECT_EQ(entries(dir() + "/nested/deeper"), (QStringList{"config.json", "config.json.backup"}));
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_EQ(mode(path + ".backup"), 0600);
+    EXPECT_EQ(mode(dir() + "/nested/deeper"), 0700);
+}
+
+TEST_F(AtomicFileStoreTest, AFailedWriteLeavesTheOldContentAndNoTemporaryFile)
+{
+    const QString path = file("config.json");
+    ASSERT_FALSE(store.write("old", path));
+    const struct {
+        AtomicFileStore::Step step;
+        const char *suffix;
+        const char *backupAfter;
+    } cases[] = {
+        {AtomicFileStore::Step::rename, "config.json", "old"},          // new content
+        {AtomicFileStore::Step::rename, "config.json.backup", nullptr}, // backup copy
+        {AtomicFileStore::Step::writeTemporary, "", nullptr},
+        {AtomicFileStore::Step::createFolder, "data", nullptr},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(path + ".backup");
+        failOn(c.step, c.suffix);
+        const auto error = store.write("new", path);
+        ASSERT_TRUE(error.has_value()) << c.suffix;
+        EXPECT_FALSE(error->description().isEmpty());
+        EXPECT_EQ(readFile(path), QByteArray("old")) << c.suffix;
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(",").toStdString();
+        if (c.backupAfter) {
+            EXPECT_EQ(readFile(path + ".backup"), QByteArray(c.backupAfter));
+        }
+    }
+}
+
+TEST_F(AtomicFileStoreTest, LoadRecoversAsTheTableSays)
+{
+    enum State { missing, garbage, valid };
+    const struct {
+        State primary;
+        State backup;
+        bool ok;
+        AtomicFileStoreError::Kind error;
+        bool preserved;
+    } cases[] = {
+        {valid, missing, true, {}, false},
+        {valid, garbage, true, {}, false},
+        {missing, missing, false, AtomicFileStoreError::Kind::filesNotFound, false},
+        {missing, garbage, false, AtomicFileStoreError::Kind::primaryAndBackupUnreadable, false},
+        {garbage, missing, false, AtomicFileStoreError::Kind::primaryAndBackupUnreadable, false},
+        {garbage, garbage, false, AtomicFileStoreError::Kind::primaryAndBackupUnreadable, false},
+        {missing, valid, true, {}, false},
+        {garbage, valid, true, {}, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString path = file(QStringLiteral("case%1/wake-settings.json").arg(n++));
+        const QString backup = path + ".backup";
+        QDir().mkpath(QFileInfo(path).path());
+        if (c.primary != missing)
+            writeFile(path, c.primary == valid ? kValid2 : kGarbage);
+        if (c.backup != missing)
+            writeFile(backup, c.backup == valid ? kValid : kGarbage);
+        const QStringList before = entries(QFileInfo(path).path());
+
+        const auto r = store.loadWakeSettings(path, backup);
+        ASSERT_EQ(r.ok(), c.ok) << n;
+        if (!r.ok()) {
+            EXPECT_EQ(r.error().kind(), c.error) << n;
+            EXPECT_EQ(entries(QFileInfo(path).path()), before) << "nothing changes on disk";
+            continue;
+        }
+        if (c.primary == valid) {
+            EXPECT_EQ(r.value().source, AtomicFileLoadSource::primary);
+            EXPECT_EQ(r.value().value.mouseButton, WheelMouseButton::sideBack);
+            EXPECT_FALSE(r.value().preservedCorruptURL);
+            continue;
+        }
+        EXPECT_EQ(r.value().source, AtomicFileLoadSource::restoredBackup);
+        EXPECT_EQ(readFile(path), kValid);
+        EXPECT_EQ(readFile(backup), kValid);
+        EXPECT_EQ(r.value().preservedCorruptURL.has_value(), c.preserved);
+        if (c.preserved) {
+            const QString corrupt = *r.value().preservedCorruptURL;
+            EXPECT_TRUE(QFileInfo(corrupt).fileName().contains(
+                QRegularExpression("^wake-settings\\.corrupt-[0-9A-F-]{36}\\.json$")))
+                << corrupt.toStdString();
+            EXPECT_EQ(readFile(corrupt), kGarbage);
+            EXPECT_EQ(mode(corrupt), 0600);
+        }
+    }
+}
+
+TEST_F(AtomicFileStoreTest, DescriptionsNameTheFile)
+{
+    const QString p = file("config.json");
+    EXPECT_EQ(AtomicFileStoreError::filesNotFound(p, p + ".backup").description(),
+              QStringLiteral("尚未创建 config.json。"));
+    EXPECT_EQ(AtomicFileStoreError::primaryAndBackupUnreadable(p, p + ".backup").description(),
+              QStringLiteral("无法读取 config.json 及其备份，已保留原文件。"));
+    EXPECT_EQ(AtomicFileStoreError::recoveryFailed(p, p + ".backup", "x").description(),
+              QStringLiteral("恢复 config.json 失败：x"));
+}
+
+TEST_F(AtomicFileStoreTest, FailingRecoveryIsReported)
+{
+    const QString path = file("config.json");
+    writeFile(path, kGarbage);
+    writeFile(path + ".backup", kValid);
+    failOn(AtomicFileStore::Step::writeTemporary, ".json");
+    const auto r = store.loadWakeSettings(path, path + ".backup");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind(), AtomicFileStoreError::Kind::recoveryFailed);
+    EXPECT_TRUE(r.error().description().startsWith(QStringLiteral("恢复 config.json 失败：")));
+    EXPECT_EQ(readFile(path), kGarbage);
+}
+
+TEST_F(AtomicFileStoreTest, CorruptCopyNames)
+{
+    const QRegularExpression withExt("^/d/config\\.corrupt-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$");
+    EXPECT_TRUE(withExt.match(AtomicFileStore::preserveCorruptFile("/d/config.json")).hasMatch());
+    const QRegularExpression noExt("^/d/notes\\.corrupt-[0-9A-F-]{36}$");
+    EXPECT_TRUE(noExt.match(AtomicFileStore::preserveCorruptFile("/d/notes")).hasMatch());
+    EXPECT_NE(AtomicFileStore::preserveCorruptFile("/d/a.json"),
+              AtomicFileStore::preserveCorruptFile("/d/a.json"));
+}
+
+TEST_F(AtomicFileStoreTest, BatchFailureRestoresEveryFileAndBackup)
+{
+    const QString a = file("a.json"), b = file("sub/b.json"), c = file("c.json");
+    ASSERT_FALSE(store.write("a0", a));
+    ASSERT_FALSE(store.write("a1", a)); // a has a backup copy "a0"
+    ASSERT_FALSE(store.write("c0", c)); // c has none
+    failOn(AtomicFileStore::Step::rename, "/c.json", true);
+    const auto error = store.writeBatch({{"a2", a}, {"b2", b}, {"c2", c}});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), AtomicFileStoreError::Kind::writeFailed);
+    EXPECT_EQ(error->fileError().errorNumber(), ENOSPC);
+    EXPECT_EQ(readFile(a), QByteArray("a1"));
+    EXPECT_EQ(readFile(a + ".backup"), QByteArray("a0"));
+    EXPECT_FALSE(AtomicFileStore::exists(b));
+    EXPECT_FALSE(AtomicFileStore::exists(b + ".backup"));
+    EXPECT_EQ(readFile(c), QByteArray("c0"));
+    EXPECT_FALSE(AtomicFileStore::exists(c + ".backup"));
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    store.setFaultInjector({});
+    EXPECT_FALSE(store.writeBatch({{"a3", a}, {"b3", b}}));
+    EXPECT_EQ(readFile(a), QByteArray("a3"));
+    EXPECT_EQ(readFile(a + ".backup"), QByteArray("a1"));
+    EXPECT_EQ(readFile(b), QByteArray("b3"));
+    EXPECT_FALSE(store.writeBatch({}));
+}
+
+TEST_F(AtomicFileStoreTest, BatchWhoseRollbackFailsSaysSo)
+{
+    const QString a = file("a.json"), c = file("c.json");
+    ASSERT_FALSE(store.write("a0", a));
+    store.setFaultInjector([](AtomicFileStore::Step s, const QString &path) -> std::optional<FileError> {
+        if (s == AtomicFileStore::Step::rename && path.endsWith("/c.json"))
+            return FileError(FileError::Operation::replace, path, ENOSPC);
+        if (s == AtomicFileStore::Step::remove)
+            return FileError(FileError::Operation::remove, path, EACCES);
+        return std::nullopt;
+    });
+    const auto error = store.writeBatch({{"a1", a}, {"c1", c}});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), AtomicFileStoreError::Kind::batchRecoveryFailed);
+    EXPECT_TRUE(error->description().startsWith(QStringLiteral("恢复完整配置备份失败：写入失败：")));
+    EXPECT_TRUE(error->description().contains(QStringLiteral("；回滚失败：")));
+}
+
+TEST_F(AtomicFileStoreTest, BatchWithAnUnreadableDestinationWritesNothing)
+{
+    const QString a = file("a.json"), b = file("b.json");
+    ASSERT_FALSE(store.write("b0", b));
+    failOn(AtomicFileStore::Step::read, "/b.json");
+    const auto error = store.writeBatch({{"a1", a}, {"b1", b}});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(AtomicFileStore::exists(a));
+    EXPECT_EQ(readFile(b), QByteArray("b0"));
+}

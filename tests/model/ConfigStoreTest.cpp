@@ -1,0 +1,357 @@
+#include "model/ConfigStore.h"
+#include "model/JsonFields.h"
+
+#include "ModelFiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace modeltest;
+
+namespace {
+
+class ConfigStoreTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir tmp;
+    AtomicFileStore files;
+    QString base() const { return tmp.path(); }
+    QString data() const { return tmp.path() + "/Kestavon"; }
+    QString path(const QString &name) const { return data() + "/" + name; }
+    std::unique_ptr<ConfigStore> start()
+    {
+        return std::make_unique<ConfigStore>(KestavonPaths(base()), &files);
+    }
+    void put(const QString &name, const QByteArray &bytes) { writeFile(path(name), bytes); }
+    static QByteArray encode(const QList<AppProfileBinding> &b)
+    {
+        return JsonFields::encode(AppProfileBinding::listToJson(b));
+    }
+    static QByteArray encode(const QList<ActionItem> &a)
+    {
+        return JsonFields::encode(ActionItem::listToJson(a));
+    }
+    static AppConfiguration normalizedDefault()
+    {
+        return ConfigStore::normalizedConfiguration(ConfigStore::newDefaultConfiguration());
+    }
+};
+
+ActionItem note(const QString &label, const QString &content)
+{
+    ActionItem a;
+    a.id = QUuid::createUuid();
+    a.type = ActionType::stickyNote;
+    a.label = label;
+    a.content = content;
+    a.icon = QStringLiteral("note.text");
+    return a;
+}
+
+} // namespace
+
+TEST_F(ConfigStoreTest, FirstStartWritesTheDefaults)
+{
+    auto store = start();
+    EXPECT_TRUE(store->persistenceMessage().isNull());
+    const auto bytes = readFile(path("config.json"));
+    ASSERT_TRUE(bytes);
+    const auto config = AppConfiguration::decode(*bytes);
+    ASSERT_TRUE(config.ok());
+    EXPECT_EQ(config.value(), store->defaultConfiguration());
+    ASSERT_EQ(config.value().actions.size(), 10);
+    ASSERT_EQ(config.value().wheelPresets.size(), 1);
+    EXPECT_EQ(config.value().wheelPresets[0].name, QStringLiteral("默认"));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(config.value().wheelPresets[0].layout.slotIDs[i], config.value().actions[i].id);
+    // Pretty-printed, sorted keys, upper-case UUIDs, no null optionals.
+    EXPECT_TRUE(bytes->startsWith("{\n    \"actions\": [\n"));
+    EXPECT_FALSE(bytes->contains("\"shortcut\": null"));
+    EXPECT_TRUE(bytes->contains(JsonFields::uuidText(config.value().activeWheelPresetID).toLatin1()));
+    const QRegularExpression uuidLike("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
+    int uuids = 0;
+    for (const auto &m : uuidLike.globalMatch(QString::fromUtf8(*bytes))) {
+        EXPECT_EQ(m.captured(), m.captured().toUpper());
+        ++uuids;
+    }
+    EXPECT_EQ(uuids, 10 + 8 + 2); // actions, ring slots, preset id, active id
+
+    const auto notes = ActionItem::listFromJson(QJsonDocument::fromJson(*readFile(path("sticky-notes.json"))).array());
+    ASSERT_TRUE(notes.ok());
+    ASSERT_EQ(notes.value().size(), 1);
+    EXPECT_EQ(notes.value()[0].label, QStringLiteral("会议要点"));
+    EXPECT_EQ(notes.value()[0].content, QStringLiteral("• 讨论主题\n• 关键结论\n• 待办事项"));
+    EXPECT_EQ(store->globalStickyNotes(), notes.value());
+    EXPECT_FALSE(AtomicFileStore::exists(path("app-profiles.json")));
+    EXPECT_EQ(mode(data()), 0700);
+    EXPECT_EQ(mode(path("profiles")), 0700);
+    EXPECT_EQ(mode(path("config.json")), 0600);
+
+    // A second start reads what the first wrote and writes nothing new.
+    const QByteArray before = *readFile(path("config.json"));
+    auto again = start();
+    EXPECT_EQ(again->defaultConfiguration(), store->defaultConfiguration());
+    EXPECT_EQ(readFile(path("config.json")), before);
+    EXPECT_FALSE(AtomicFileStore::exists(path("config.json.backup")) && readFile(path("config.json.backup")) != before);
+}
+
+TEST_F(ConfigStoreTest, DamagedConfigIsRestoredFromItsBackupAndKept)
+{
+    const QByteArray good = normalizedDefault().encoded();
+    put("config.json", "\x01garbage{");
+    put("config.json.backup", good);
+    auto store = start();
+    EXPECT_EQ(readFile(path("config.json")), good);
+    EXPECT_EQ(readFile(path("config.json.backup")), good);
+    const QStringList corrupt = entries(data()).filter(QRegularExpression("^config\\.corrupt-[0-9A-F-]{36}\\.json$"));
+    ASSERT_EQ(corrupt.size(), 1);
+    EXPECT_EQ(readFile(path(corrupt[0])), QByteArray("\x01garbage{"));
+    EXPECT_EQ(store->persistenceMessage(),
+              QStringLiteral("已从备份恢复 config.json，损坏文件保留为 ") + corrupt[0] + QStringLiteral("。"));
+}
+
+TEST_F(ConfigStoreTest, DamagedConfigWithoutBackupIsNeverOverwritten)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"garbage", "not json at all"},
+        {"empty", ""},
+        {"wrong JSON type", "[1, 2, 3]"},
+        {"truncated", normalizedDefault().encoded().left(200)},
+        {"decoder rejects", R"({"actions": [{"id": "x", "type": "text", "label": "a"}], "layout": {"sectorCount": 8, "slots": []}})"},
+    };
+    for (const auto &c : cases) {
+        QDir(data()).removeRecursively();
+        put("config.json", c.bytes);
+        auto store = start();
+        EXPECT_EQ(readFile(path("config.json")), c.bytes) << c.name;
+        EXPECT_FALSE(AtomicFileStore::exists(path("config.json.backup"))) << c.name;
+        EXPECT_EQ(store->persistenceMessage(), QStringLiteral("无法读取 config.json 及其备份，已保留原文件。")) << c.name;
+        EXPECT_EQ(store->defaultConfiguration().actions.size(), 10) << c.name;
+    }
+}
+
+TEST_F(ConfigStoreTest, MissingConfigComesBackFromItsBackup)
+{
+    const QByteArray good = normalizedDefault().encoded();
+    put("config.json.backup", good);
+    put("sticky-notes.json", encode(QList<ActionItem>{}));
+    auto store = start();
+    EXPECT_EQ(readFile(path("config.json")), good);
+    EXPECT_EQ(store->persistenceMessage(), QStringLiteral("已从备份恢复 config.json，损坏文件保留为 无。"));
+}
+
+TEST_F(ConfigStoreTest, OnlyTheFirstStartUpProblemIsShown)
+{
+    put("config.json", "bad");
+    put("app-profiles.json", "bad");
+    put("sticky-notes.json", encode(QList<ActionItem>{}));
+    auto store = start();
+    EXPECT_EQ(store->persistenceMessage(), QStringLiteral("无法读取 config.json 及其备份，已保留原文件。"));
+    EXPECT_EQ(readFile(path("config.json")), QByteArray("bad"));
+}
+
+TEST_F(ConfigStoreTest, LegacyDocumentIsSplitIntoTheCurrentFiles)
+{
+    AppConfiguration profileA = ConfigStore::newDefaultConfiguration();
+    profileA.wheelEnabled = false;
+    const AppConfiguration profileB = ConfigStore::newDefaultConfiguration();
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    QJsonObject doc;
+    doc.insert("defaultProfile", QJsonObject{{"actions", QJsonArray()},
+                                             {"layout", QJsonObject{{"sectorCount", 6}, {"slots", QJsonArray()}}}});
+    doc.insert("appProfiles",
+               QJsonArray{QJsonObject{{"id", JsonFields::uuidText(a)}, {"bundleIdentifier", "org.a"},
+                                      {"displayName", "A"}, {"profile", profileA.toJson()}},
+                          QJsonObject{{"id", JsonFields::uuidText(b)}, {"bundleIdentifier", "org.b"},
+                                      {"displayName", "B"}, {"profile", profileB.toJson()}}});
+    put("config.json", JsonFields::encode(doc));
+    put("app-profiles.json", encode(QList<AppProfileBinding>{{QUuid::createUuid(), "x", "X", false}}));
+    put("sticky-notes.json", encode(QList<ActionItem>{}));
+    auto store = start();
+
+    const auto config = AppConfiguration::decode(*readFile(path("config.json")));
+    ASSERT_TRUE(config.ok());
+    EXPECT_EQ(config.value(), store->defaultConfiguration());
+    EXPECT_EQ(config.value().wheelPresets[0].layout.slotIDs.size(), 8);
+    const QList<AppProfileBinding> expected = {{a, "org.a", "A", true}, {b, "org.b", "B", true}};
+    EXPECT_EQ(store->appProfileBindings(), expected);
+    EXPECT_EQ(AppProfileBinding::listFromJson(QJsonDocument::fromJson(*readFile(path("app-profiles.json"))).array()).value(),
+              expected);
+    EXPECT_EQ(readFile(store->profileURL(a)), profileA.encoded());
+    EXPECT_EQ(readFile(store->profileURL(b)), profileB.encoded());
+    EXPECT_TRUE(store->persistenceMessage().isNull());
+}
+
+TEST_F(ConfigStoreTest, LumbriskConfigIsCopiedWhenTheDataFolderHasNone)
+{
+    AppConfiguration c = normalizedDefault();
+    c.actions.removeLast();
+    writeFile(base() + "/Quennet/other", "x"); // adopted as the data folder
+    writeFile(base() + "/Lumbrisk/config.json", c.encoded());
+    auto store = start();
+    EXPECT_EQ(store->defaultConfiguration().actions, c.actions);
+    EXPECT_TRUE(AtomicFileStore::exists(path("other")));
+    EXPECT_TRUE(AtomicFileStore::exists(base() + "/Lumbrisk/config.json"));
+}
+
+TEST_F(ConfigStoreTest, LoadRepairsActionsAndWritesThemBack)
+{
+    QTemporaryDir folder;
+    AppConfiguration c = normalizedDefault();
+    ActionItem mac;
+    mac.id = QUuid::createUuid();
+    mac.type = ActionType::macShortcut;
+    mac.label = "flow";
+    mac.icon = "apple.shortcuts";
+    mac.securityScopedBookmark = QByteArray("bm");
+    mac.securityScopedPath = "/x";
+    ActionItem open;
+    open.id = QUuid::createUuid();
+    open.type = ActionType::openApp;
+    open.label = "dir";
+    open.content = folder.path();
+    open.icon = "folder.fill";
+    c.actions << mac << open;
+    put("config.json", c.encoded());
+    put("sticky-notes.json", encode(QList<ActionItem>{}));
+    auto store = start();
+    const auto written = AppConfiguration::decode(*readFile(path("config.json"))).value();
+    EXPECT_EQ(written, store->defaultConfiguration());
+    EXPECT_EQ(written.actions[10].icon, QStringLiteral("wand.and.stars"));
+    EXPECT_FALSE(written.actions[10].securityScopedBookmark);
+    EXPECT_FALSE(written.actions[10].securityScopedPath);
+    EXPECT_EQ(written.actions[11].openTarget, QuickOpenTarget::folder);
+    EXPECT_EQ(readFile(path("config.json.backup")), c.encoded());
+}
+
+TEST_F(ConfigStoreTest, FrontApplicationResolution)
+{
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), off = QUuid::createUuid();
+    put("app-profiles.json", encode(QList<AppProfileBinding>{{a, "org.a", "A", true},
+                                                               {b, "org.b", "B", false},
+                                                               {off, "org.a", "A2", true},
+                                                               {QUuid::createUuid(), "org.c", "C", true}}));
+    auto store = start();
+    const struct {
+        bool own;
+        std::optional<QString> bundle;
+        std::optional<ProfileSelection> editing;
+        ProfileSelection expected;
+    } cases[] = {
+        {false, QStringLiteral("org.a"), std::nullopt, ProfileSelection::app(a)},
+        {false, QStringLiteral("ORG.A"), std::nullopt, ProfileSelection::defaultProfile()},
+        {false, QStringLiteral("org.b"), std::nullopt, ProfileSelection::defaultProfile()},
+        {false, std::nullopt, std::nullopt, ProfileSelection::defaultProfile()},
+        {true, QStringLiteral("org.a"), std::nullopt, ProfileSelection::defaultProfile()},
+        {true, std::nullopt, ProfileSelection::app(a), ProfileSelection::app(a)},
+        {true, std::nullopt, ProfileSelection::app(b), ProfileSelection::defaultProfile()},
+        {true, std::nullopt, ProfileSelection::app(QUuid::createUuid()), ProfileSelection::defaultProfile()},
+    };
+    for (const auto &c : cases) {
+        store->setFrontmostApplicationProvider({[&c] { return c.own; }, [&c] { return c.bundle; }});
+        store->setSettingsWheelProfileSelection(c.editing);
+        EXPECT_EQ(store->profileSelectionForFrontmostApp(), c.expected) << c.bundle.value_or("-").toStdString();
+    }
+    ConfigStore::FrontmostApplicationProvider none;
+    store->setFrontmostApplicationProvider(none);
+    EXPECT_EQ(store->profileSelectionForFrontmostApp(), ProfileSelection::defaultProfile());
+}
+
+TEST_F(ConfigStoreTest, ApplicationProfilesAreReadFromDiskEveryTime)
+{
+    auto store = start();
+    const auto id = store->addAppProfile("org.a", "A");
+    ASSERT_TRUE(id);
+    EXPECT_FALSE(store->addAppProfile("org.a", "Again"));
+    EXPECT_EQ(store->appProfileBindings().size(), 1);
+    EXPECT_FALSE(store->appProfileBindings()[0].configEnabled);
+
+    AppConfiguration edited = store->configuration(ProfileSelection::app(*id));
+    EXPECT_EQ(edited.actions.size(), 11); // ten defaults + the global note
+    AppConfiguration onDisk = AppConfiguration::decode(*readFile(store->profileURL(*id))).value();
+    onDisk.wheelEnabled = false;
+    files.write(onDisk.encoded(), store->profileURL(*id));
+    EXPECT_FALSE(store->configuration(ProfileSelection::app(*id)).wheelEnabled);
+
+    // A missing profile file gives a new default configuration that is not written.
+    const QUuid ghost = QUuid::createUuid();
+    EXPECT_EQ(store->configuration(ProfileSelection::app(ghost)).actions.size(), 11);
+    EXPECT_FALSE(AtomicFileStore::exists(store->profileURL(ghost)));
+
+    // A damaged profile file reports each time and gives defaults.
+    put("profiles/" + JsonFields::uuidText(*id) + ".json", "{");
+    QFile::remove(store->profileURL(*id) + ".backup");
+    store->clearPersistenceMessage();
+    EXPECT_TRUE(store->configuration(ProfileSelection::app(*id)).wheelEnabled);
+    EXPECT_EQ(store->persistenceMessage(), QStringLiteral("无法读取 %1.json 及其备份，已保留原文件。").arg(JsonFields::uuidText(*id)));
+}
+
+TEST_F(ConfigStoreTest, SavingAndProfileOperationsPostTheirChange)
+{
+    auto store = start();
+    QSignalSpy changed(store.get(), &ConfigStore::wheelConfigurationDidChange);
+    AppConfiguration c = store->configuration(ProfileSelection::defaultProfile());
+    c.wheelEnabled = false;
+    store->saveConfiguration(c, ProfileSelection::defaultProfile());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(store->defaultConfiguration().wheelEnabled);
+    const auto written = AppConfiguration::decode(*readFile(path("config.json"))).value();
+    EXPECT_FALSE(written.wheelEnabled);
+    for (const ActionItem &a : written.actions)
+        EXPECT_NE(a.type, ActionType::stickyNote);
+
+    // Saving for a profile without binding writes nothing and posts nothing, but the
+    // sticky notes it carries are still taken over.
+    const QUuid ghost = QUuid::createUuid();
+    AppConfiguration other = store->configuration(ProfileSelection::defaultProfile());
+    other.actions.append(note("新", "n"));
+    store->saveConfiguration(other, ProfileSelection::app(ghost));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(AtomicFileStore::exists(store->profileURL(ghost)));
+    EXPECT_EQ(store->globalStickyNotes().size(), 2);
+    EXPECT_EQ(ActionItem::listFromJson(QJsonDocument::fromJson(*readFile(path("sticky-notes.json"))).array()).value().size(), 2);
+
+    const auto id = store->addAppProfile("org.a", "A");
+    EXPECT_EQ(changed.count(), 2);
+    store->setProfileConfigEnabled(ProfileSelection::app(*id), true);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_TRUE(store->appProfileBindings()[0].configEnabled);
+    store->setProfileConfigEnabled(ProfileSelection::defaultProfile(), false);
+    store->setProfileConfigEnabled(ProfileSelection::app(ghost), false);
+    EXPECT_EQ(changed.count(), 3);
+
+    store->deleteAppProfile(ghost); // unknown id: still rewrites and posts
+    EXPECT_EQ(changed.count(), 4);
+    store->deleteAppProfile(*id);
+    EXPECT_EQ(changed.count(), 5);
+    EXPECT_TRUE(store->appProfileBindings().isEmpty());
+    EXPECT_FALSE(AtomicFileStore::exists(store->profileURL(*id)));
+    EXPECT_EQ(readFile(path("app-profiles.json")), QByteArray("[\n]\n"));
+}
+
+TEST_F(ConfigStoreTest, AFailedSaveIsReportedAndKeptInMemory)
+{
+    auto store = start();
+    const QByteArray before = *readFile(path("config.json"));
+    files.setFaultInjector([](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
+        if (s == AtomicFileStore::Step::rename && p.endsWith("/config.json"))
+            return FileError(FileError::Operation::replace, p, ENOSPC);
+        return std::nullopt;
+    });
+    AppConfiguration c = store->defaultConfiguration();
+    c.wheelEnabled = false;
+    store->saveConfiguration(c, ProfileSelection::defaultProfile());
+    EXPECT_FALSE(store->defaultConfiguration().wheelEnabled);
+    EXPECT_EQ(readFile(path("config.json")), before);
+    EXPECT_TRUE(store->persistenceMessage().startsWith(QStringLiteral("保存 config.json 失败：")))
+        << store->persistenceMessage().toStdString();
+}

@@ -1,0 +1,353 @@
+#include "model/AppConfiguration.h"
+#include "model/AppProfileBinding.h"
+#include "model/JsonFields.h"
+#include "model/LegacyKestavonDocument.h"
+#include "model/MonitorMetric.h"
+#include "model/ProfileMoveTarget.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+QUuid uuid(int n)
+{
+    return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+QString text(int n)
+{
+    return JsonFields::uuidText(uuid(n));
+}
+
+QJsonObject obj(const QString &json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+// "{actions}" with one text action of id 1.
+QString withAction(const QString &rest)
+{
+    return QStringLiteral(R"({"actions":[{"id":"%1","type":"text","label":"a"}]%2})")
+        .arg(text(1), rest);
+}
+
+ActionItem action(int n, ActionType type = ActionType::text)
+{
+    ActionItem a;
+    a.id = uuid(n);
+    a.type = type;
+    a.label = QStringLiteral("a%1").arg(n);
+    return a;
+}
+
+WheelFolder folder(int n, SlotList slotIDs = {})
+{
+    WheelFolder f;
+    f.id = uuid(n);
+    f.label = QStringLiteral("f%1").arg(n);
+    f.icon = QStringLiteral("folder.fill");
+    f.slotIDs = slotIDs;
+    return f;
+}
+
+WheelPreset preset(int n, SlotList ring, QList<WheelFolder> folders = {})
+{
+    WheelPreset p;
+    p.id = uuid(n);
+    p.name = QStringLiteral("p%1").arg(n);
+    p.layout.sectorCount = 8;
+    p.layout.slotIDs = ring;
+    p.folders = folders;
+    return p;
+}
+
+} // namespace
+
+TEST(AppConfiguration, OlderSingleWheelFormIsReadAsOnePreset)
+{
+    const QString json = withAction(QStringLiteral(
+        R"(,"layout":{"sectorCount":6,"slots":["%1",null,null,null,null,null]},"activeWheelPresetID":"%2")")
+                                        .arg(text(1), text(99)));
+    const auto r = AppConfiguration::fromJson(obj(json));
+    ASSERT_TRUE(r.ok()) << r.error().description().toStdString();
+    AppConfiguration c = r.value();
+    ASSERT_EQ(c.wheelPresets.size(), 1);
+    EXPECT_EQ(c.wheelPresets[0].name, QStringLiteral("默认"));
+    EXPECT_EQ(c.activeWheelPresetID, c.wheelPresets[0].id);
+    EXPECT_NE(c.activeWheelPresetID, uuid(99));
+    EXPECT_EQ(c.wheelPresets[0].layout.sectorCount, 6);
+    EXPECT_EQ(c.wheelPresets[0].layout.slotIDs.size(), 6);
+    EXPECT_TRUE(c.wheelEnabled);
+    c.normalizePresets();
+    EXPECT_EQ(c.wheelPresets[0].layout.sectorCount, 8);
+    ASSERT_EQ(c.wheelPresets[0].layout.slotIDs.size(), 8);
+    EXPECT_EQ(c.wheelPresets[0].layout.slotIDs[0], uuid(1));
+    EXPECT_FALSE(c.wheelPresets[0].layout.slotIDs[7]);
+
+    const QJsonObject out = c.toJson();
+    EXPECT_EQ(out.keys(), (QStringList{"actions", "activeWheelPresetID", "wheelEnabled", "wheelPresets"}));
+}
+
+TEST(AppConfiguration, DecodingFailuresAndFallbacks)
+{
+    const QString presetJson = QStringLiteral(
+        R"({"id":"%1","name":"P","layout":{"sectorCount":8,"slots":[]},"folders":[]})");
+    const struct {
+        QString json;
+        bool ok;
+        const char *path;
+    } cases[] = {
+        {withAction(QStringLiteral(R"(,"wheelPresets":[])")), false, "layout"},
+        {withAction(QStringLiteral(R"(,"wheelPresets":[%1])").arg(presetJson.arg(text(5)))), false,
+         "activeWheelPresetID"},
+        {withAction(QStringLiteral(R"(,"wheelPresets":[%1],"activeWheelPresetID":"x")")
+                        .arg(presetJson.arg(text(5)))),
+         false, "activeWheelPresetID"},
+        {withAction(QStringLiteral(R"(,"wheelPresets":{},"layout":{"sectorCount":8,"slots":[]})")),
+         false, "wheelPresets"},
+        {withAction(QStringLiteral(R"(,"wheelEnabled":"no","layout":{"sectorCount":8,"slots":[]})")),
+         false, "wheelEnabled"},
+        {withAction(QStringLiteral(R"(,"folders":3,"layout":{"sectorCount":8,"slots":[]})")), false,
+         "folders"},
+        {withAction(QStringLiteral(R"(,"layout":{"slots":[]})")), false, "layout.sectorCount"},
+        {withAction(QStringLiteral(R"(,"layout":{"sectorCount":8,"slots":[1]})")), false,
+         "layout.slots[0]"},
+        {withAction(QStringLiteral(R"(,"layout":{"sectorCount":8.5,"slots":[]})")), false,
+         "layout.sectorCount"},
+        {QStringLiteral(R"({"layout":{"sectorCount":8,"slots":[]}})"), false, "actions"},
+        {withAction(QStringLiteral(R"(,"wheelPresets":null,"layout":{"sectorCount":8,"slots":[]})")),
+         true, ""},
+        {withAction(QStringLiteral(R"(,"wheelEnabled":null,"folders":null,"layout":{"sectorCount":8,"slots":[]},"extra":[1,2])")),
+         true, ""},
+    };
+    for (const auto &c : cases) {
+        const auto r = AppConfiguration::fromJson(obj(c.json));
+        EXPECT_EQ(r.ok(), c.ok) << c.json.toStdString();
+        if (!r.ok() && !c.ok)
+            EXPECT_EQ(r.error().path(), QString::fromLatin1(c.path)) << c.json.toStdString();
+    }
+    EXPECT_EQ(AppConfiguration::decode("{not json").error().kind(), JsonDecodeError::Kind::invalidJSON);
+    EXPECT_EQ(AppConfiguration::decode("[]").error().kind(), JsonDecodeError::Kind::wrongType);
+    EXPECT_FALSE(AppConfiguration::decode("").ok());
+}
+
+TEST(AppConfiguration, UnknownActivePresetFallsBackToTheFirst)
+{
+    AppConfiguration c;
+    c.actions = {action(1)};
+    c.wheelPresets = {preset(10, {}), preset(11, {})};
+    c.activeWheelPresetID = uuid(99);
+    c.wheelEnabled = false;
+    const auto r = AppConfiguration::decode(c.encoded());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value().activeWheelPresetID, uuid(10));
+    EXPECT_FALSE(r.value().wheelEnabled);
+}
+
+TEST(AppConfiguration, EncodeDecodeRoundTripIsExact)
+{
+    AppConfiguration c;
+    c.actions = {action(1), action(2, ActionType::monitor)};
+    c.wheelPresets = {preset(10, {uuid(1), std::nullopt, uuid(20)}, {folder(20, {uuid(2)})}),
+                      preset(11, {})};
+    c.activeWheelPresetID = uuid(11);
+    const QByteArray bytes = c.encoded();
+    const auto r = AppConfiguration::decode(bytes);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value(), c);
+    EXPECT_EQ(r.value().encoded(), bytes);
+    EXPECT_TRUE(bytes.contains(JsonFields::uuidText(uuid(20)).toLatin1()));
+}
+
+TEST(AppConfiguration, NormalizePresetsRepairsSlotsAndKeepsEverythingElse)
+{
+    AppConfiguration empty;
+    empty.normalizePresets();
+    ASSERT_EQ(empty.wheelPresets.size(), 1);
+    EXPECT_EQ(empty.wheelPresets[0].name, QStringLiteral("默认"));
+    EXPECT_EQ(empty.activeWheelPresetID, empty.wheelPresets[0].id);
+    EXPECT_EQ(empty.wheelPresets[0].layout.slotIDs, SlotList(8));
+
+    SlotList ten;
+    for (int i = 0; i < 10; ++i)
+        ten.append(uuid(100 + i));
+    AppConfiguration c;
+    c.wheelPresets = {preset(10, ten, {folder(108, {uuid(1), uuid(2), uuid(3)})}),
+                      preset(11, {}, {folder(30, {})})};
+    c.wheelPresets[1].layout.sectorCount = 3;
+    c.activeWheelPresetID = uuid(50);
+    c.normalizePresets();
+    EXPECT_EQ(c.activeWheelPresetID, uuid(10));
+    EXPECT_EQ(c.wheelPresets[0].layout.slotIDs, ten.mid(0, 8));
+    ASSERT_EQ(c.wheelPresets[0].folders.size(), 1); // the folder in the cut slot stays
+    EXPECT_EQ(c.wheelPresets[0].folders[0].slotIDs,
+              (SlotList{uuid(1), uuid(2), uuid(3), {}, {}, {}, {}, {}}));
+    EXPECT_EQ(c.wheelPresets[1].layout.sectorCount, 8);
+    EXPECT_EQ(c.wheelPresets[1].folders[0].slotIDs, SlotList(8));
+}
+
+TEST(WheelLayout, DefaultAndFromSlots)
+{
+    const QList<ActionItem> three = {action(1), action(2), action(3)};
+    const WheelLayout l = WheelLayout::defaultLayout(three);
+    EXPECT_EQ(l.sectorCount, 8);
+    EXPECT_EQ(l.slotIDs, (SlotList{uuid(1), uuid(2), uuid(3), {}, {}, {}, {}, {}}));
+    const WheelLayout d = WheelLayout::defaultLayout(ActionItem::defaultActions());
+    EXPECT_FALSE(d.slotIDs.contains(std::nullopt));
+    EXPECT_EQ(WheelLayout::fromSlots(std::nullopt).slotIDs, SlotList(8));
+    EXPECT_EQ(WheelLayout::fromSlots(SlotList{uuid(1)}).slotIDs.size(), 8);
+}
+
+TEST(AppConfiguration, SlotResolution)
+{
+    AppConfiguration c;
+    ActionItem shared = action(20);
+    c.actions = {action(1), shared, action(3, ActionType::monitor)};
+    c.wheelPresets = {preset(10, {uuid(1), uuid(20), uuid(99)}, {folder(20, {uuid(1)})}),
+                      preset(11, {uuid(30)}, {folder(30, {uuid(3)})})};
+    c.activeWheelPresetID = uuid(10);
+    c.normalizePresets();
+
+    EXPECT_TRUE(c.slotContent(std::nullopt).isEmpty());
+    EXPECT_TRUE(c.slotContent(uuid(20)).isFolder()); // folder wins over an action
+    EXPECT_EQ(c.slotContent(uuid(20)).displayLabel(), QStringLiteral("f20"));
+    EXPECT_TRUE(c.slotContent(uuid(1)).isAction());
+    EXPECT_TRUE(c.slotContent(uuid(30)).isEmpty()); // folder of another preset
+    EXPECT_TRUE(c.slotContent(uuid(99)).isEmpty());
+    EXPECT_FALSE(c.slotContent(uuid(99)).displayLabel());
+    EXPECT_EQ(c.actionForSlot(uuid(20))->id, uuid(20));
+    EXPECT_FALSE(c.actionForSlot(uuid(30)));
+    EXPECT_FALSE(c.activePresetContainsMonitor());
+
+    c.activeWheelPresetID = uuid(11); // monitor only in a folder slot
+    EXPECT_TRUE(c.activePresetContainsMonitor());
+    EXPECT_EQ(c.activeWheelPreset().id, uuid(11));
+    c.activeWheelPresetID = uuid(77);
+    EXPECT_EQ(c.activeWheelPreset().id, uuid(10));
+
+    const QList<WheelSlotContent> contents = {WheelSlotContent::empty(),
+                                              WheelSlotContent::action(action(1)),
+                                              WheelSlotContent::empty(),
+                                              WheelSlotContent::folder(folder(20))};
+    const auto kept = WheelSlotContent::removingEmpty(contents);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_TRUE(kept[0].isAction());
+    EXPECT_TRUE(kept[1].isFolder());
+    EXPECT_EQ(WheelSlotContent::empty(), WheelSlotContent());
+    EXPECT_NE(WheelSlotContent::action(action(1)), WheelSlotContent::action(action(2)));
+}
+
+TEST(AppConfiguration, StickyNoteMergeRemapAndClear)
+{
+    AppConfiguration c;
+    c.actions = {action(1, ActionType::macShortcut), action(2, ActionType::stickyNote),
+                 action(3)};
+    c.wheelPresets = {preset(10, {uuid(2), uuid(3)}, {folder(20, {uuid(2)})}),
+                      preset(11, {uuid(2)})};
+    c.activeWheelPresetID = uuid(10);
+    const AppConfiguration merged =
+        AppConfiguration::withGlobalStickyNotes({action(4, ActionType::stickyNote)}, c);
+    QList<QUuid> ids;
+    for (const auto &a : merged.actions)
+        ids << a.id;
+    EXPECT_EQ(ids, (QList<QUuid>{uuid(3), uuid(4), uuid(1)}));
+    AppConfiguration stripped = merged;
+    stripped.removeStickyNoteActions();
+    EXPECT_EQ(stripped.actions.size(), 2);
+
+    AppConfiguration remapped = c;
+    remapped.remapSlotIDs({});
+    EXPECT_EQ(remapped, c);
+    remapped.remapSlotIDs({{uuid(2), uuid(9)}});
+    EXPECT_EQ(remapped.wheelPresets[0].layout.slotIDs[0], uuid(9));
+    EXPECT_EQ(remapped.wheelPresets[0].folders[0].slotIDs[0], uuid(9));
+    EXPECT_EQ(remapped.wheelPresets[1].layout.slotIDs[0], uuid(9));
+    EXPECT_EQ(remapped.wheelPresets[0].layout.slotIDs[1], uuid(3));
+
+    c.clearSlotReferences(uuid(2));
+    EXPECT_FALSE(c.wheelPresets[0].layout.slotIDs[0]);
+    EXPECT_FALSE(c.wheelPresets[0].folders[0].slotIDs[0]);
+    EXPECT_FALSE(c.wheelPresets[1].layout.slotIDs[0]); // inactive preset too
+
+    AppConfiguration noActive = c;
+    noActive.activeWheelPresetID = uuid(77);
+    const AppConfiguration before = noActive;
+    noActive.setActiveLayout(8, SlotList(8));
+    noActive.setActiveFolders({});
+    EXPECT_EQ(noActive, before);
+}
+
+TEST(AppProfileBinding, DecodingAndEncoding)
+{
+    const struct {
+        QString json;
+        bool ok;
+        bool enabled;
+    } cases[] = {
+        {QStringLiteral(R"({"id":"%1","bundleIdentifier":"a","displayName":"A"})").arg(text(1)), true, true},
+        {QStringLiteral(R"({"id":"%1","bundleIdentifier":"a","displayName":"A","configEnabled":null})").arg(text(1)), true, true},
+        {QStringLiteral(R"({"id":"%1","bundleIdentifier":"a","displayName":"A","configEnabled":false})").arg(text(1)), true, false},
+        {QStringLiteral(R"({"id":"nope","bundleIdentifier":"a","displayName":"A"})"), false, false},
+        {QStringLiteral(R"({"id":"%1","bundleIdentifier":"a"})").arg(text(1)), false, false},
+        {QStringLiteral(R"({"id":"%1","bundleIdentifier":"a","displayName":"A","configEnabled":1})").arg(text(1)), false, false},
+    };
+    for (const auto &c : cases) {
+        const auto r = AppProfileBinding::fromJson(obj(c.json));
+        ASSERT_EQ(r.ok(), c.ok) << c.json.toStdString();
+        if (r.ok()) {
+            EXPECT_EQ(r.value().configEnabled, c.enabled);
+            EXPECT_TRUE(r.value().toJson().contains("configEnabled"));
+        }
+    }
+    QJsonArray list;
+    list.append(obj(cases[0].json));
+    list.append(obj(cases[4].json));
+    EXPECT_FALSE(AppProfileBinding::listFromJson(list).ok());
+}
+
+TEST(ProfileMoveTarget, CopyTargets)
+{
+    AppProfileBinding a{uuid(1), "a", "Alpha", true};
+    AppProfileBinding b{uuid(2), "b", "Beta", false};
+    auto titles = [](const QList<ProfileMoveTarget> &targets) {
+        QStringList t;
+        for (const auto &x : targets)
+            t << x.title;
+        return t;
+    };
+    EXPECT_EQ(titles(ProfileMoveTarget::copyTargets({a, b}, ProfileSelection::defaultProfile())),
+              (QStringList{"Alpha", "Beta"}));
+    EXPECT_EQ(titles(ProfileMoveTarget::copyTargets({a, b}, ProfileSelection::app(uuid(1)))),
+              (QStringList{"全局", "Beta"}));
+    EXPECT_TRUE(ProfileMoveTarget::copyTargets({}, ProfileSelection::defaultProfile()).isEmpty());
+
+    const ProfileMoveTarget global{ProfileSelection::defaultProfile(), "全局"};
+    EXPECT_EQ(global.identity(), "default");
+    const ProfileMoveTarget t1{ProfileSelection::app(uuid(1)), "x"};
+    const ProfileMoveTarget t2{ProfileSelection::app(uuid(1)), "y"};
+    EXPECT_EQ(t1.identity(), text(1));
+    EXPECT_EQ(t1.identity(), t2.identity());
+    EXPECT_NE(t1, t2);
+    EXPECT_EQ(ProfileSelection::app(uuid(1)), ProfileSelection::app(uuid(1)));
+    EXPECT_NE(ProfileSelection::defaultProfile(), ProfileSelection::app(QUuid()));
+    EXPECT_NE(qHash(ProfileSelection::defaultProfile()), qHash(ProfileSelection::app(uuid(1))));
+}
+
+TEST(LegacyKestavonDocument, NeedsEveryKey)
+{
+    const QString config = QStringLiteral(R"({"actions":[],"layout":{"sectorCount":8,"slots":[]}})");
+    const QString good = QStringLiteral(
+        R"({"defaultProfile":%1,"appProfiles":[{"id":"%2","bundleIdentifier":"b","displayName":"B","profile":%1}]})")
+                             .arg(config, text(3));
+    const auto r = LegacyKestavonDocument::decode(good.toUtf8());
+    ASSERT_TRUE(r.ok()) << r.error().description().toStdString();
+    ASSERT_EQ(r.value().appProfiles.size(), 1);
+    EXPECT_EQ(r.value().appProfiles[0].id, uuid(3));
+    EXPECT_FALSE(LegacyKestavonDocument::decode(QStringLiteral(R"({"defaultProfile":%1})").arg(config).toUtf8()).ok());
+    EXPECT_FALSE(LegacyKestavonDocument::decode(
+                     QStringLiteral(R"({"defaultProfile":%1,"appProfiles":[{"id":"%2","bundleIdentifier":"b","displayName":"B"}]})")
+                         .arg(config, text(3)).toUtf8())
+                     .ok());
+    EXPECT_FALSE(LegacyKestavonDocument::decode(config.toUtf8()).ok());
+}

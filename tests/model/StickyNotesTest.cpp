@@ -1,0 +1,179 @@
+#include "model/ConfigStore.h"
+#include "model/JsonFields.h"
+
+#include "ModelFiles.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace modeltest;
+
+namespace {
+
+ActionItem note(const QString &label, const QString &content, QUuid id = QUuid::createUuid())
+{
+    ActionItem a;
+    a.id = id;
+    a.type = ActionType::stickyNote;
+    a.label = label;
+    a.content = content;
+    a.icon = QStringLiteral("note.text");
+    return a;
+}
+
+// A configuration holding the given notes, each placed on the ring of a first preset
+// and in a folder of a second one.
+AppConfiguration holding(const QList<ActionItem> &notes)
+{
+    AppConfiguration c = ConfigStore::normalizedConfiguration(ConfigStore::newDefaultConfiguration());
+    c.actions.append(notes);
+    SlotList ring;
+    for (const ActionItem &n : notes)
+        ring.append(n.id);
+    c.wheelPresets[0].layout.slotIDs = WheelLayout::normalizedSlots(ring);
+    WheelPreset second;
+    second.id = QUuid::createUuid();
+    second.name = "二";
+    WheelFolder folder{QUuid::createUuid(), "f", "folder.fill", WheelLayout::normalizedSlots(ring)};
+    second.layout = WheelLayout::fromSlots(SlotList{folder.id});
+    second.folders = {folder};
+    c.wheelPresets.append(second);
+    return c;
+}
+
+class StickyNotesTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir tmp;
+    AtomicFileStore files;
+    QString data() const { return tmp.path() + "/Kestavon"; }
+    QString path(const QString &name) const { return data() + "/" + name; }
+    std::unique_ptr<ConfigStore> start()
+    {
+        return std::make_unique<ConfigStore>(KestavonPaths(tmp.path()), &files);
+    }
+    void putBinding(const QUuid &id, const AppConfiguration &profile)
+    {
+        writeFile(path("app-profiles.json"),
+                  JsonFields::encode(AppProfileBinding::listToJson({{id, "org.a", "A", true}})));
+        writeFile(path("profiles/" + JsonFields::uuidText(id) + ".json"), profile.encoded());
+    }
+    AppConfiguration profileOnDisk(const QUuid &id) const
+    {
+        return AppConfiguration::decode(*readFile(path("profiles/" + JsonFields::uuidText(id) + ".json"))).value();
+    }
+    QList<ActionItem> notesOnDisk() const
+    {
+        return ActionItem::listFromJson(QJsonDocument::fromJson(*readFile(path("sticky-notes.json"))).array()).value();
+    }
+    static int stickyCount(const AppConfiguration &c)
+    {
+        int n = 0;
+        for (const ActionItem &a : c.actions)
+            n += a.type == ActionType::stickyNote;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(StickyNotesTest, MigrationMergesDuplicatesAndRepointsSlots)
+{
+    const ActionItem kept = note("会议", "同样的内容");
+    const ActionItem copy = note("会议", "同样的内容");
+    const QUuid sharedID = QUuid::createUuid();
+    const ActionItem first = note("甲", "第一", sharedID);
+    const ActionItem second = note("乙", "第二", sharedID);
+    writeFile(path("config.json"), holding({kept, first}).encoded());
+    const QUuid profile = QUuid::createUuid();
+    putBinding(profile, holding({copy, second}));
+
+    auto store = start();
+    EXPECT_EQ(store->globalStickyNotes(), (QList<ActionItem>{kept, first}));
+    EXPECT_EQ(notesOnDisk(), store->globalStickyNotes());
+    const AppConfiguration p = profileOnDisk(profile);
+    EXPECT_EQ(stickyCount(p), 0);
+    EXPECT_EQ(p.wheelPresets[0].layout.slotIDs[0], kept.id);
+    EXPECT_EQ(p.wheelPresets[1].folders[0].slotIDs[0], kept.id);
+    EXPECT_EQ(p.wheelPresets[0].layout.slotIDs[1], sharedID);
+    const AppConfiguration d = AppConfiguration::decode(*readFile(path("config.json"))).value();
+    EXPECT_EQ(stickyCount(d), 0);
+    EXPECT_EQ(d.wheelPresets[0].layout.slotIDs[0], kept.id);
+    // Handed-out configurations carry the global list again.
+    const AppConfiguration shown = store->configuration(ProfileSelection::app(profile));
+    EXPECT_EQ(stickyCount(shown), 2);
+    EXPECT_TRUE(shown.slotContent(kept.id).isAction());
+}
+
+TEST_F(StickyNotesTest, LaterStartsOnlyStripStrayNotes)
+{
+    const ActionItem global = note("全局", "g");
+    writeFile(path("sticky-notes.json"), JsonFields::encode(ActionItem::listToJson({global})));
+    writeFile(path("config.json"), holding({}).encoded());
+    const QUuid profile = QUuid::createUuid();
+    putBinding(profile, holding({note("残留", "x")}));
+    auto store = start();
+    EXPECT_EQ(store->globalStickyNotes(), QList<ActionItem>{global});
+    EXPECT_EQ(stickyCount(profileOnDisk(profile)), 0);
+
+    // An empty list stays empty: no default note is made.
+    writeFile(path("sticky-notes.json"), "[]");
+    EXPECT_TRUE(start()->globalStickyNotes().isEmpty());
+}
+
+TEST_F(StickyNotesTest, UpdateResolveAndDelete)
+{
+    auto store = start();
+    QSignalSpy changed(store.get(), &ConfigStore::wheelConfigurationDidChange);
+    const ActionItem original = store->globalStickyNotes().first();
+
+    const QByteArray before = *readFile(path("sticky-notes.json"));
+    store->updateStickyNote(QUuid::createUuid(), QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(readFile(path("sticky-notes.json")), before);
+
+    store->updateStickyNote(original.id, std::nullopt, QStringLiteral("新内容"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(store->globalStickyNotes().first().content, QStringLiteral("新内容"));
+    EXPECT_EQ(store->globalStickyNotes().first().label, original.label);
+    EXPECT_EQ(notesOnDisk(), store->globalStickyNotes());
+
+    EXPECT_EQ(store->resolveGlobalStickyNote(note("别名", "其他", original.id)), original.id);
+    EXPECT_EQ(store->resolveGlobalStickyNote(note("别名", "新内容")), original.id);
+    EXPECT_EQ(changed.count(), 1);
+    ActionItem text;
+    text.id = QUuid::createUuid();
+    text.type = ActionType::text;
+    EXPECT_EQ(store->resolveGlobalStickyNote(text), text.id);
+    const ActionItem fresh = note("A 笔记", "全新");
+    EXPECT_EQ(store->resolveGlobalStickyNote(fresh), fresh.id);
+    EXPECT_EQ(changed.count(), 2);
+    ASSERT_EQ(store->globalStickyNotes().size(), 2);
+    EXPECT_EQ(store->globalStickyNotes()[0].id, fresh.id); // sorted by label
+
+    // Deleting empties every slot in every preset of every configuration.
+    const QUuid profile = *store->addAppProfile("org.a", "A");
+    AppConfiguration p = store->configuration(ProfileSelection::app(profile));
+    p = holding({fresh});
+    p.actions.append(store->globalStickyNotes());
+    store->saveConfiguration(p, ProfileSelection::app(profile));
+    AppConfiguration d = holding({fresh});
+    d.actions.append(store->globalStickyNotes().mid(1));
+    store->saveConfiguration(d, ProfileSelection::defaultProfile());
+    const int posted = changed.count();
+
+    store->deleteStickyNote(text); // another kind: nothing
+    EXPECT_EQ(changed.count(), posted);
+    store->deleteStickyNote(fresh);
+    EXPECT_EQ(changed.count(), posted + 1);
+    EXPECT_EQ(store->globalStickyNotes().size(), 1);
+    for (const AppConfiguration &c : {profileOnDisk(profile), store->defaultConfiguration()}) {
+        EXPECT_FALSE(c.wheelPresets[0].layout.slotIDs.contains(fresh.id));
+        EXPECT_FALSE(c.wheelPresets[1].folders[0].slotIDs.contains(fresh.id));
+        EXPECT_EQ(stickyCount(c), 0);
+    }
+}

@@ -1,0 +1,71 @@
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/UserDefaults.h"
+#include "online/ServiceBaseURL.h"
+
+TEST(ServiceBaseURL, NormalisesOrRejects)
+{
+    struct Case
+    {
+        std::optional<QString> in;
+        std::optional<QString> out;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {QStringLiteral("   "), std::nullopt},
+        {QStringLiteral("/"), std::nullopt},
+        {QStringLiteral("///"), std::nullopt},
+        {QStringLiteral("  https://api.example.test/  \n"), QStringLiteral("https://api.example.test")},
+        {QStringLiteral("https://api.example.test//"), QStringLiteral("https://api.example.test")},
+        {QStringLiteral("http://[::1"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto url = normalizedBaseURL(c.in);
+        if (!c.out)
+            EXPECT_FALSE(url.has_value()) << c.in.value_or("<none>").toStdString();
+        else
+            EXPECT_EQ(url.value_or(QUrl()).toString(), *c.out);
+    }
+}
+
+TEST(ServiceBaseURL, ChainTakesTheFirstUsableSource)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults(UserDefaults::open(dir.path() + "/k.conf"));
+    const ServiceBaseURLChain chain = ServiceBaseURLChain::usageReports();
+    EXPECT_EQ(chain.environmentVariable, QStringLiteral("KESTAVON_ACCOUNT_API_BASE_URL"));
+    EXPECT_EQ(chain.defaultsKey, QStringLiteral("kestavon.account.apiBaseURL"));
+    EXPECT_EQ(chain.infoKey, QStringLiteral("KestavonAccountAPIBaseURL"));
+
+    ProcessEnvironment env;
+    QVariantMap info;
+    EXPECT_EQ(resolveServiceBaseURL(chain, *defaults, env, info), std::nullopt);
+
+    info.insert(chain.infoKey, 42); // not a string: absent
+    EXPECT_EQ(resolveServiceBaseURL(chain, *defaults, env, info), std::nullopt);
+    info.insert(chain.infoKey, QStringLiteral("https://info.test"));
+    EXPECT_EQ(resolveServiceBaseURL(chain, *defaults, env, info), QUrl("https://info.test"));
+
+    defaults->setValue(chain.defaultsKey, QStringLiteral("  https://defaults.test/ "));
+    EXPECT_EQ(resolveServiceBaseURL(chain, *defaults, env, info), QUrl("https://defaults.test"));
+
+    env.insert(chain.environmentVariable, QStringLiteral("/"));  // blank source is skipped
+    EXPECT_EQ(resolveServiceBaseURL(chain, *defaults, env, info), QUrl("https://defaults.test"));
+    env.insert(chain.environmentVariable, QStringLiteral("http://env.test:9000/"));
+    EXPECT_EQ(resolveServiceBaseURL(chain, *defaults, env, info), QUrl("http://env.test:9000"));
+}
+
+TEST(ServiceBaseURL, DefaultsAndEndpoints)
+{
+    EXPECT_EQ(defaultServiceAPIBaseURL().scheme(), QStringLiteral("http"));
+    EXPECT_EQ(defaultServiceAPIBaseURL().port(), 8787);
+    EXPECT_EQ(defaultNoticeAPIBaseURL().port(), 4000);
+    EXPECT_EQ(defaultServiceAPIBaseURL().host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(endpointURL(QUrl("https://h.test:8443/base/path"), "/v1/analytics/app"),
+              QUrl("https://h.test:8443/v1/analytics/app"));
+    EXPECT_EQ(ServiceBaseURLChain::notices().environmentVariable,
+              QStringLiteral("KESTAVON_NOTICE_API_BASE_URL"));
+}

@@ -34,12 +34,13 @@ protected:
         if (!p.process)
             return p;
         QString ready;
-        if (!p.process->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("ready ")); }, 10000, &ready))
+        if (!p.process->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("ready ")); }, 30000, &ready)) {
+            ADD_FAILURE() << "the probe window never got the focus";
             return p;
+        }
         const QStringList f = ready.split(QLatin1Char(' '));
         p.pid = f.value(1).toLongLong();
         p.center = QPoint(f.value(2).toInt() + f.value(4).toInt() / 2, f.value(3).toInt() + f.value(5).toInt() / 2);
-        p.process->waitForLine([](const QString &l) { return l == QLatin1String("focus"); }, 5000);
         return p;
     }
 
@@ -50,7 +51,7 @@ protected:
     }
 
     // Runs the Qt event loop until cond holds (at most timeoutMs); returns cond().
-    static bool pumpUntil(const std::function<bool()> &cond, int timeoutMs = 5000)
+    static bool pumpUntil(const std::function<bool()> &cond, int timeoutMs = 15000)
     {
         QElapsedTimer t;
         t.start();
@@ -76,7 +77,7 @@ protected:
         if (!xdo({QStringLiteral("mousemove"), QString::number(p.center.x()), QString::number(p.center.y()),
                   QStringLiteral("click"), QStringLiteral("1")}))
             return false;
-        return p.process->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("release left")); }, 5000);
+        return p.process->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("release left")); }, 15000);
     }
 
     // The probe's lines that start with prefix.

@@ -101,10 +101,20 @@ protected:
         if (!e->isAutoRepeat())
             say(QStringLiteral("keyup %1").arg(QKeySequence(e->key()).toString()));
     }
-    void focusInEvent(QFocusEvent *) override { say(QStringLiteral("focus")); }
+    void focusInEvent(QFocusEvent *) override
+    {
+        // The first focus means mapped, placed and active: the window is ready for input.
+        if (!m_ready) {
+            m_ready = true;
+            const QRect g = geometry();
+            say(QStringLiteral("ready %1 %2 %3 %4 %5").arg(::getpid()).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+        }
+        say(QStringLiteral("focus"));
+    }
 
 private:
     bool m_dragReported = false;
+    bool m_ready = false;
 };
 
 int probeWindow(int argc, char **argv, const QStringList &args)
@@ -124,10 +134,6 @@ int probeWindow(int argc, char **argv, const QStringList &args)
     w.show();
     w.raise();
     w.activateWindow();
-    QTimer::singleShot(0, &w, [&w] {
-        const QRect g = w.geometry();
-        say(QStringLiteral("ready %1 %2 %3 %4 %5").arg(::getpid()).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
-    });
     return app.exec();
 }
 

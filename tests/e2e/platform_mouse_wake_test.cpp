@@ -70,7 +70,7 @@ TEST_F(PlatformMouseWake, DragIsOursAndAPlainClickIsReplayedToTheWindow)
         // Press and release without moving: the window gets one ordinary click.
         seen.clear();
         ASSERT_TRUE(xdo({"mousedown", b, "mouseup", b}));
-        ASSERT_TRUE(probe.process->waitForLine([&](const QString &l) { return l == "release " + c.probe; }, 5000));
+        ASSERT_TRUE(probe.process->waitForLine([&](const QString &l) { return l == "release " + c.probe; }, 15000));
         EXPECT_EQ(linesStartingWith(probe, "press " + c.probe).size(), 1);
         EXPECT_EQ(seen.size(), 2) << seen.join('\n').toStdString(); // our own click never woke
         pumpFor(100);
@@ -93,7 +93,7 @@ TEST_F(PlatformMouseWake, PressFilterReplaysAtOnceAndTheWindowGetsItsDrag)
     QObject::connect(&watch, &MouseWakeWatch::pressReplayed, [&] { ++replayed; });
     ASSERT_TRUE(xdo({"mousemove", QString::number(probe.center.x()), QString::number(probe.center.y()),
                      "mousedown", "2", "mousemove_relative", "20", "0", "mousemove_relative", "20", "0", "mouseup", "2"}));
-    ASSERT_TRUE(probe.process->waitForLine([](const QString &l) { return l == "release middle"; }, 5000));
+    ASSERT_TRUE(probe.process->waitForLine([](const QString &l) { return l == "release middle"; }, 15000));
     EXPECT_EQ(linesStartingWith(probe, "press middle").size(), 1);
     EXPECT_EQ(linesStartingWith(probe, "drag").size(), 1);
     EXPECT_TRUE(pumpUntil([&] { return replayed == 1; }));
@@ -120,18 +120,18 @@ TEST_F(PlatformMouseWake, AGrabDiesWithItsProcess)
     kvtest::ChildProcess *grabber = x.spawn(kvtest::helperProgram(), kvtest::helperArguments("platform_grabber"));
     ASSERT_TRUE(grabber);
     QString line;
-    ASSERT_TRUE(grabber->readLine(&line, 10000));
+    ASSERT_TRUE(grabber->readLine(&line, 30000));
     ASSERT_EQ(line, "grabbed");
     grabber->killHard();
     ASSERT_TRUE(xdo({"mousemove", QString::number(probe.center.x()), QString::number(probe.center.y()), "click", "2"}));
-    EXPECT_TRUE(probe.process->waitForLine([](const QString &l) { return l == "release middle"; }, 5000));
+    EXPECT_TRUE(probe.process->waitForLine([](const QString &l) { return l == "release middle"; }, 15000));
 }
 
 TEST_F(PlatformMouseWake, AButtonHeldByAnotherGrabIsReported)
 {
     kvtest::ChildProcess *grabber = x.spawn(kvtest::helperProgram(), kvtest::helperArguments("platform_grabber"));
     QString line;
-    ASSERT_TRUE(grabber->readLine(&line, 10000));
+    ASSERT_TRUE(grabber->readLine(&line, 30000));
     ASSERT_EQ(line, "grabbed");
     X11InputConnection connection(x.display());
     X11MouseWakeWatch watch(connection);

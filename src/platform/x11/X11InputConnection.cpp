@@ -12,7 +12,7 @@
 #include <X11/extensions/XInput2.h>
 
 X11InputConnection::X11InputConnection(const QString &displayName, QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_displayName(displayName)
 {
     m_dpy = x11::openDisplay(displayName);
     if (!m_dpy)

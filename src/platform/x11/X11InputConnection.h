@@ -39,6 +39,8 @@ public:
     // Null when no display could be opened or after the connection was lost.
     _XDisplay *display() const;
     bool isConnected() const;
+    // The display name it was opened with (empty: $DISPLAY).
+    QString displayName() const { return m_displayName; }
     // XInput2 opcode and XKB event base (-1 when missing).
     int xiOpcode() const { return m_xiOpcode; }
     int xkbEventBase() const { return m_xkbEventBase; }
@@ -62,6 +64,7 @@ private:
     void updateRawSelection();
     void updateXkbSelection();
 
+    QString m_displayName;
     _XDisplay *m_dpy = nullptr;
     QSocketNotifier *m_notifier = nullptr;
     QList<Listener *> m_listeners;

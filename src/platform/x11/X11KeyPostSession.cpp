@@ -6,6 +6,10 @@
 #include "platform/x11/X11OwnInput.h"
 #include "platform/x11/X11Support.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -46,12 +50,47 @@ PlatformResult X11KeyPostSession::connectionError() const
     return PlatformResult::failure(PlatformError::Code::ConnectionLost, x11::connectionLostMessage());
 }
 
-int X11KeyPostSession::xKeycodeFor(quint16 keyCode) const
+namespace {
+
+// Key codes lent to keysyms the keyboard map lacks, shared by all sessions of the process.
+// They stay lent: taking them back right after a playback races with applications that
+// read the keyboard map only when the key event arrives.
+QMutex lentMutex;
+QHash<quint32, int> lentKeycodes;
+
+} // namespace
+
+int X11KeyPostSession::xKeycodeFor(quint16 keyCode)
 {
     const auto sym = KeyCodeTable::keysymForKeyCode(keyCode);
     if (!sym)
         return 0;
-    return XKeysymToKeycode(m_dpy, *sym);
+    if (const int kc = XKeysymToKeycode(m_dpy, *sym))
+        return kc;
+    // A key the keyboard map lacks (F13 on most keyboards): lend it an unused key code.
+    QMutexLocker lock(&lentMutex);
+    int minKc = 0, maxKc = 0;
+    XDisplayKeycodes(m_dpy, &minKc, &maxKc);
+    int perCode = 0;
+    KeySym *map = XGetKeyboardMapping(m_dpy, static_cast<KeyCode>(minKc), maxKc - minKc + 1, &perCode);
+    if (!map)
+        return 0;
+    int spare = 0;
+    for (int kc = maxKc; kc >= minKc && !spare; --kc) {
+        bool empty = true;
+        for (int i = 0; i < perCode && empty; ++i)
+            empty = map[(kc - minKc) * perCode + i] == NoSymbol;
+        if (empty)
+            spare = kc;
+    }
+    XFree(map);
+    if (!spare)
+        return 0;
+    KeySym lent = *sym;
+    XChangeKeyboardMapping(m_dpy, spare, 1, &lent, 1);
+    XSync(m_dpy, False);
+    lentKeycodes.insert(*sym, spare);
+    return spare;
 }
 
 void X11KeyPostSession::sendKey(int xKeycode, bool down)

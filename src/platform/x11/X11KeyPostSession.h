@@ -19,7 +19,7 @@ public:
 
 private:
     PlatformResult connectionError() const;
-    int xKeycodeFor(quint16 keyCode) const;
+    int xKeycodeFor(quint16 keyCode);
     void sendKey(int xKeycode, bool down);
     // Brings the held modifiers to exactly `flags` (only the four modifier bits count);
     // `except` is a modifier flag that must not be released (the key being pressed).

@@ -27,9 +27,16 @@ PlatformResult X11KeyRecorderTap::start()
     if (!dpy || m_conn.xiOpcode() < 0)
         return PlatformResult::failure(PlatformError::Code::NotAvailable,
                                        QStringLiteral("显示服务器不支持 XInput2，无法录制按键。"));
-    const int rc = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync,
-                                 CurrentTime);
+    // The grab is held on a second connection: the server gives raw events to every client
+    // except the grabbing one (which gets the grab's own events), so the input connection
+    // keeps receiving the raw keys while the keys reach no application.
+    m_grabDpy = x11::openDisplay(m_conn.displayName());
+    const int rc = m_grabDpy ? XGrabKeyboard(m_grabDpy, DefaultRootWindow(m_grabDpy), False, GrabModeAsync,
+                                             GrabModeAsync, CurrentTime)
+                             : GrabFrozen;
     if (rc != GrabSuccess) {
+        x11::closeDisplay(m_grabDpy);
+        m_grabDpy = nullptr;
         if (x11::ioLost(dpy)) {
             m_conn.drain();
             return PlatformResult::failure(PlatformError::Code::ConnectionLost, x11::connectionLostMessage());
@@ -37,6 +44,7 @@ PlatformResult X11KeyRecorderTap::start()
         return PlatformResult::failure(PlatformError::Code::GrabFailed,
                                        QStringLiteral("另一个程序占用了键盘，无法录制按键。"));
     }
+    XSync(m_grabDpy, False);
     m_map = x11::readModifierMap(dpy);
     m_heldModifiers.clear();
     for (int kc : x11::keysDown(dpy))
@@ -53,10 +61,12 @@ void X11KeyRecorderTap::stop()
         return;
     m_recording = false;
     m_conn.releaseRawEvents(X11InputConnection::RawKeys);
-    if (Display *dpy = m_conn.display()) {
-        XUngrabKeyboard(dpy, CurrentTime);
-        XFlush(dpy);
+    if (m_grabDpy && !x11::ioLost(m_grabDpy)) {
+        XUngrabKeyboard(m_grabDpy, CurrentTime);
+        XSync(m_grabDpy, True); // the grab's own key events are not wanted
     }
+    x11::closeDisplay(m_grabDpy);
+    m_grabDpy = nullptr;
 }
 
 bool X11KeyRecorderTap::isRecording() const
@@ -105,5 +115,7 @@ void X11KeyRecorderTap::connectionLost()
     if (!m_recording)
         return;
     m_recording = false;
+    x11::closeDisplay(m_grabDpy);
+    m_grabDpy = nullptr;
     Q_EMIT tapFailed(x11::connectionLostMessage());
 }

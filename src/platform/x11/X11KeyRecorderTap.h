@@ -3,6 +3,8 @@
 // application in front) and the keys are read as XInput2 raw key events; the flags come
 // from the modifier keys held, followed through the same raw events.
 
+struct _XDisplay;
+
 #include "platform/KeyRecorderTap.h"
 #include "platform/x11/X11InputConnection.h"
 #include "platform/x11/X11Keyboard.h"
@@ -28,5 +30,6 @@ private:
     X11InputConnection &m_conn;
     x11::ModifierMap m_map;
     QSet<int> m_heldModifiers; // X key codes of modifier keys down
+    _XDisplay *m_grabDpy = nullptr; // holds the keyboard grab while recording
     bool m_recording = false;
 };

@@ -20,6 +20,7 @@ struct Registry
 {
     QMutex mutex;
     QList<Entry> entries;
+    int watchers = 0;
     QElapsedTimer clock;
     Registry() { clock.start(); }
     void expire()
@@ -38,10 +39,27 @@ Registry &registry()
 
 } // namespace
 
+void beginOwnKeyWatch()
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    ++r.watchers;
+}
+
+void endOwnKeyWatch()
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    if (r.watchers > 0 && --r.watchers == 0)
+        r.entries.clear();
+}
+
 void noteOwnKey(int keycode, bool down)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
+    if (r.watchers == 0)
+        return;
     r.expire();
     r.entries << Entry{keycode, down, r.clock.elapsed()};
 }

@@ -32,6 +32,7 @@ PlatformResult X11UserInputMonitor::start()
     m_buttonsDown = 0;
     if (!m_active) {
         m_conn.requestRawEvents(kRaw);
+        x11::beginOwnKeyWatch();
         m_active = true;
     }
     // Whatever is already queued happened before the start.
@@ -47,6 +48,7 @@ void X11UserInputMonitor::stop()
         return;
     m_active = false;
     m_conn.releaseRawEvents(kRaw);
+    x11::endOwnKeyWatch();
 }
 
 bool X11UserInputMonitor::hasInput() const
@@ -96,5 +98,7 @@ void X11UserInputMonitor::handleXEvent(void *xevent)
 
 void X11UserInputMonitor::connectionLost()
 {
+    if (m_active)
+        x11::endOwnKeyWatch();
     m_active = false;
 }

@@ -2,6 +2,7 @@
 // Fixture of the platform's real-server tests: a private desktop (Xvfb + openbox + bus) per
 // test, a probe window of another process, and xdotool to play the user.
 
+#include "support/QtTestPrinters.h"
 #include "support/TestHelpers.h"
 #include "support/XServer.h"
 
@@ -33,10 +34,20 @@ protected:
         p.process = x.spawn(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("platform_probe"), args), env);
         if (!p.process)
             return p;
-        QString ready;
-        if (!p.process->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("ready ")); }, 30000, &ready)) {
-            ADD_FAILURE() << "the probe window never got the focus";
+        QString shown, ready;
+        const auto isReady = [](const QString &l) { return l.startsWith(QLatin1String("ready ")); };
+        if (!p.process->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("shown ")); }, 30000, &shown)) {
+            ADD_FAILURE() << "the probe window did not start";
             return p;
+        }
+        // The window manager may hold the focus back from a window that had no user input
+        // yet (focus-stealing prevention); activate it the way a task bar would.
+        if (!p.process->waitForLine(isReady, 2000, &ready)) {
+            xdo({QStringLiteral("windowactivate"), shown.section(QLatin1Char(' '), 1, 1)});
+            if (!p.process->waitForLine(isReady, 30000, &ready)) {
+                ADD_FAILURE() << "the probe window never got the focus";
+                return p;
+            }
         }
         const QStringList f = ready.split(QLatin1Char(' '));
         p.pid = f.value(1).toLongLong();

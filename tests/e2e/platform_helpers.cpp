@@ -129,11 +129,15 @@ int probeWindow(int argc, char **argv, const QStringList &args)
     w.setGeometry(100, 100, 600, 400);
     if (args.contains(QStringLiteral("--select")))
         QGuiApplication::clipboard()->setText(option(args, QStringLiteral("--select")), QClipboard::Selection);
+    if (args.contains(QStringLiteral("--select-long"))) // a selection big enough to travel in pieces
+        QGuiApplication::clipboard()->setText(QString(option(args, QStringLiteral("--select-long")).toInt(), QChar(0x957F)),
+                                              QClipboard::Selection);
     if (args.contains(QStringLiteral("--own-clipboard")))
         QGuiApplication::clipboard()->setText(option(args, QStringLiteral("--own-clipboard")), QClipboard::Clipboard);
     w.show();
     w.raise();
     w.activateWindow();
+    QTimer::singleShot(0, &w, [&w] { say(QStringLiteral("shown %1").arg(w.winId())); });
     return app.exec();
 }
 
@@ -147,7 +151,8 @@ int pasteDriver(int argc, char **argv, const QStringList &args)
     X11KeyPoster poster;
     QTimer::singleShot(0, &app, [&] {
         const auto before = clipboard.snapshot(true);
-        say(QStringLiteral("before ") + QString::fromLatin1(clipboard.text().toUtf8().toBase64()));
+        const QByteArray earlier = before && !before->isEmpty() ? before->items.first().value(QStringLiteral("text/plain")) : QByteArray();
+        say(QStringLiteral("before ") + QString::fromLatin1(earlier.toBase64()));
         clipboard.writeText(text);
         const quint64 count = clipboard.changeCount();
         QThread::msleep(30);

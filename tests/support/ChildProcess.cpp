@@ -78,6 +78,8 @@ bool ChildProcess::start(const QString &program, const QStringList &args, const 
     m_pid = pid;
     m_out = pipeFds[0];
     m_exited = false;
+    m_eof = false;
+    m_buffer.clear();
     return true;
 }
 
@@ -89,6 +91,7 @@ bool ChildProcess::isRunning()
     const pid_t r = ::waitpid(static_cast<pid_t>(m_pid), &status, WNOHANG);
     if (r == m_pid) {
         m_exited = true;
+        m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return false;
     }
     return true;
@@ -98,6 +101,8 @@ int ChildProcess::waitForExit(int timeoutMs)
 {
     if (m_pid <= 0)
         return -1;
+    if (m_exited)
+        return m_exitCode;
     QElapsedTimer t;
     t.start();
     for (;;) {
@@ -105,7 +110,8 @@ int ChildProcess::waitForExit(int timeoutMs)
         const pid_t r = ::waitpid(static_cast<pid_t>(m_pid), &status, WNOHANG);
         if (r == m_pid) {
             m_exited = true;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return m_exitCode;
         }
         if (r < 0)
             return -1;
@@ -145,7 +151,7 @@ void ChildProcess::stop(int graceMs)
 
 bool ChildProcess::fillBuffer(int timeoutMs)
 {
-    if (m_out < 0)
+    if (m_out < 0 || m_eof)
         return false;
     QElapsedTimer t;
     t.start();
@@ -159,8 +165,10 @@ bool ChildProcess::fillBuffer(int timeoutMs)
                 m_buffer.append(buf, n);
                 return true;
             }
-            if (n == 0)
-                return false; // end of output
+            if (n == 0) {
+                m_eof = true; // end of output
+                return false;
+            }
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (t.elapsed() >= timeoutMs)
@@ -181,8 +189,18 @@ bool ChildProcess::readLine(QString *line, int timeoutMs)
             return true;
         }
         const qint64 left = timeoutMs - t.elapsed();
-        if (left <= 0 || !fillBuffer(static_cast<int>(left)))
+        if (left <= 0)
             return false;
+        if (!fillBuffer(static_cast<int>(left))) {
+            if (m_eof && !m_buffer.isEmpty()) {
+                // The output ended without a final newline: that is the last line.
+                *line = QString::fromUtf8(m_buffer);
+                m_buffer.clear();
+                m_lines << *line;
+                return true;
+            }
+            return false;
+        }
     }
 }
 

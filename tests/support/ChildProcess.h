@@ -49,6 +49,8 @@ private:
     QByteArray m_buffer;
     QStringList m_lines;
     bool m_exited = false;
+    int m_exitCode = -1;
+    bool m_eof = false;
 };
 
 } // namespace kvtest

@@ -91,6 +91,10 @@ std::optional<ClipboardSnapshot> X11Clipboard::snapshot(bool skipUnreadable) con
         return snap;
     QMap<QString, QByteArray> item;
     for (const QString &f : formats) {
+        // X11 lists its own conversion targets (TARGETS, TIMESTAMP, MULTIPLE, ...) among the
+        // formats; they are no content.
+        if (!f.contains(QLatin1Char('/')))
+            continue;
         const QByteArray data = md->data(f);
         if (data.isEmpty()) {
             if (skipUnreadable)

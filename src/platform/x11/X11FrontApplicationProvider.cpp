@@ -22,7 +22,7 @@ X11FrontApplicationProvider::~X11FrontApplicationProvider()
 std::optional<FrontApplicationInfo> X11FrontApplicationProvider::frontmost() const
 {
     QMutexLocker lock(&m_mutex);
-    if (m_dpy && x11::ioLost(m_dpy)) {
+    if (m_dpy && !x11::checkAlive(m_dpy)) {
         x11::closeDisplay(m_dpy);
         m_dpy = nullptr;
     }

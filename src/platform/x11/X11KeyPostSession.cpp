@@ -31,6 +31,8 @@ X11KeyPostSession::X11KeyPostSession(const QString &displayName)
         } else {
             // Our keys must not wait behind another client's grab of the server.
             XTestGrabControl(m_dpy, True);
+            // Loads the keyboard map now, while the connection is known to be good.
+            XKeysymToKeycode(m_dpy, 0x61);
         }
     }
 }
@@ -138,7 +140,7 @@ void X11KeyPostSession::syncModifiers(quint64 flags, quint64 except, bool pressM
 
 PlatformResult X11KeyPostSession::post(quint16 keyCode, bool down, quint64 flags)
 {
-    if (!m_dpy || x11::ioLost(m_dpy))
+    if (!m_dpy || !x11::checkAlive(m_dpy))
         return connectionError();
     const int kc = xKeycodeFor(keyCode);
     if (!kc)
@@ -175,7 +177,7 @@ PlatformResult X11KeyPostSession::post(quint16 keyCode, bool down, quint64 flags
 void X11KeyPostSession::releaseAll()
 {
     m_releasedSinceLastPost = true;
-    if (!m_dpy || x11::ioLost(m_dpy)) {
+    if (!m_dpy || !x11::checkAlive(m_dpy)) {
         m_held.clear();
         m_heldX.clear();
         return;

@@ -17,7 +17,7 @@ X11PointerState::~X11PointerState()
 bool X11PointerState::query(int *x, int *y, QList<int> *buttons) const
 {
     QMutexLocker lock(&m_mutex);
-    if (m_dpy && x11::ioLost(m_dpy)) {
+    if (m_dpy && !x11::checkAlive(m_dpy)) {
         x11::closeDisplay(m_dpy);
         m_dpy = nullptr;
     }

@@ -15,6 +15,8 @@
 #include <xcb/xcbext.h>
 
 #include <cstdlib>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/uio.h>
 
 #include <cmath>
@@ -113,16 +115,39 @@ void closeDisplay(Display *dpy)
 {
     if (!dpy)
         return;
-    bool broken;
-    {
+    if (ioLost(dpy)) {
+        // Closing would write to a dead socket; the memory is left to the process.
         QMutexLocker lock(&state().mutex);
-        broken = state().lost.contains(dpy);
-        state().ours.remove(dpy);
         state().trapping.remove(dpy);
+        return;
     }
-    if (broken)
-        return; // closing would write to a dead socket; the memory is left to the process
+    // Still ours while it closes: a server that died unnoticed is met here (XCloseDisplay
+    // syncs) and must not end the process.
     XCloseDisplay(dpy);
+    QMutexLocker lock(&state().mutex);
+    state().ours.remove(dpy);
+    state().lost.remove(dpy);
+    state().trapping.remove(dpy);
+}
+
+bool checkAlive(Display *dpy)
+{
+    if (!dpy || ioLost(dpy))
+        return false;
+    // Xlib does not survive every call on a broken connection, so look at the socket
+    // first: a peer that hung up reads as end of file.
+    const int fd = ConnectionNumber(dpy);
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) > 0) {
+        char byte;
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if ((pfd.revents & (POLLHUP | POLLERR)) || n == 0) {
+            QMutexLocker lock(&state().mutex);
+            state().lost.insert(dpy);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ioLost(Display *dpy)

@@ -23,6 +23,9 @@ _XDisplay *openDisplay(const QString &name = {});
 void closeDisplay(_XDisplay *dpy);
 // True once the connection of dpy broke.
 bool ioLost(_XDisplay *dpy);
+// False (and the connection marked lost) when the server hung up; call before a series
+// of requests on a connection that may have been idle.
+bool checkAlive(_XDisplay *dpy);
 
 // Catches protocol errors of the requests made between begin and end on dpy (with a
 // round trip); returns the first error code, 0 for none.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "actions/MacShortcutsRunner.h"
 #include "actions/PlaybackControl.h"
 #include "actions/QuickOpenLauncher.h"
 #include "actions/ShortcutExecutionService.h"
@@ -151,6 +152,7 @@ ActionExecutor &ActionExecutor::shared()
         s.trust = &platform.trust();
         s.shortcuts = &ShortcutExecutionService::shared();
         s.quickOpen = [](const ActionItem &item) { QuickOpenLauncher::shared().open(item); };
+        s.runMacShortcut = [](const QString &name) { MacShortcutsRunner::shared().run(name); };
         s.countUse = [](const QString &key) { UsageAnalytics::shared().incrementCount(key); };
         s.requestTrust = [] {
             // There is no system prompt to raise here: without the X server's input

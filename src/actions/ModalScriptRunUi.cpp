@@ -4,6 +4,11 @@
 #include "app/ModalHost.h"
 #include "platform/Platform.h"
 
+#if __has_include("wheel/WheelOverlayController.h")
+#include "wheel/WheelOverlayController.h"
+#define KV_HAS_WHEEL_OVERLAY 1
+#endif
+
 namespace {
 
 std::function<void()> &hideWheelHook()
@@ -50,8 +55,13 @@ void ModalScriptRunUi::openLink(const QString &address)
 
 void ModalScriptRunUi::hideWheelImmediately()
 {
-    if (hideWheelHook())
+    if (hideWheelHook()) {
         hideWheelHook()();
+        return;
+    }
+#ifdef KV_HAS_WHEEL_OVERLAY
+    WheelOverlayController::shared().hideImmediately();
+#endif
 }
 
 void ModalScriptRunUi::setHideWheel(std::function<void()> hide)

@@ -17,7 +17,7 @@ public:
     void openLink(const QString &address) override;
     void hideWheelImmediately() override;
 
-    // How the wheel is taken off the screen; set once at start-up by whoever owns the
-    // overlay (nothing happens until then).
+    // How the wheel is taken off the screen when something other than the shared wheel
+    // overlay should do it (tests, another host); by default the shared overlay hides.
     static void setHideWheel(std::function<void()> hide);
 };

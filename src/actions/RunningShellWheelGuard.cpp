@@ -1,5 +1,6 @@
 #include "actions/RunningShellWheelGuard.h"
 
+#include "actions/ShellScriptService.h"
 #include "actions/ShortcutExecutionService.h"
 
 RunningShellWheelGuard::RunningShellWheelGuard(ShortcutExecutionService &shortcuts,
@@ -12,6 +13,10 @@ RunningShellWheelGuard &RunningShellWheelGuard::shared()
 {
     static RunningShellWheelGuard *instance = [] {
         ScriptService scripts;
+        scripts.isRunning = [](const QUuid &id) {
+            return ShellScriptService::shared().runningActionIDs().contains(id);
+        };
+        scripts.stop = [](const QUuid &id) { ShellScriptService::shared().stop(id); };
         return new RunningShellWheelGuard(ShortcutExecutionService::shared(), scripts);
     }();
     return *instance;

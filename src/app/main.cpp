@@ -1,15 +1,15 @@
-// Program entry: a Qt application that lives until it is asked to quit. SIGTERM and
-// SIGINT are turned into an orderly quit through a self-pipe, so shutdown work runs on
+// Program entry: one copy per user (a second start shows the running copy's settings
+// window), the tray item, and the application delegate's start-up. SIGTERM and SIGINT
+// are turned into an orderly quit through a self-pipe, so the shut-down sequence runs on
 // the GUI thread like any other event.
-#include "model/ConfigStore.h"
-#include "model/WakeSettingsStore.h"
-
 #include <QApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "app/KestavonApp.h"
 
 namespace {
 
@@ -44,12 +44,11 @@ void installQuitSignals(QCoreApplication &app)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestavon"));
-    QApplication::setApplicationVersion(QStringLiteral(KESTAVON_VERSION));
-    QApplication::setQuitOnLastWindowClosed(false);
+    KestavonApp::configureApplication();
+    KestavonApp kestavon;
+    if (!kestavon.claimSingleInstance())
+        return 0;
     installQuitSignals(app);
-    // The data folder and its files exist with their defaults from the first start on.
-    ConfigStore::shared();
-    WakeSettingsStore::shared();
+    kestavon.launch();
     return app.exec();
 }

@@ -64,6 +64,10 @@ public:
     static void sortByTypeOrder(QList<ActionItem> &actions);
     static void sortByLabel(QList<ActionItem> &actions);
 
+    // Stores an edited action: replaces the first action of the list with the edited
+    // action's id by the edited action; removes nothing, adds nothing.
+    static void replaceByID(QList<ActionItem> &actions, const ActionItem &edited);
+
     // What an open action opens: the stored target, or for older records one derived
     // from the bundle identifier and the content path (reads the file system last).
     QuickOpenTarget effectiveOpenTarget() const;

@@ -3,6 +3,7 @@
 // one, and whether the wheel is enabled. Plain value; equality compares every field.
 #include "model/ActionItem.h"
 #include "model/JsonDecodeError.h"
+#include "model/MonitorMetric.h"
 #include "model/Result.h"
 #include "model/WheelFolder.h"
 #include "model/WheelLayout.h"
@@ -16,7 +17,10 @@
 #include <QMetaType>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
+
+class WheelConfigurationExport;
 
 class AppConfiguration
 {
@@ -65,8 +69,71 @@ public:
     // Rewrites the slot ids of every preset through the table.
     void remapSlotIDs(const QHash<QUuid, QUuid> &table);
 
-    // ---- Slot, folder and preset editing -----------------------------------------
-    // (declared in this block by the editing operations; implemented in their own file)
+    // ---- Slot and folder editing (AppConfigurationEditing.cpp) ---------------------
+    // Mutating operations on the active preset that never fail and never report: an
+    // index, folder or action that does not fit leaves the configuration unchanged.
+    // Ring and folder slot indices are signed, as a drag payload carries them.
+    bool isFolderSlot(qint64 ringIndex) const;
+    void assignAction(const QUuid &actionID, qint64 ringIndex);
+    void assignActionToFolderSlot(const QUuid &actionID, const QUuid &folderID, qint64 slotIndex);
+    void assignMacShortcut(const QString &shortcutName, qint64 ringIndex);
+    void placeMacShortcutInFolder(const QString &shortcutName, const QUuid &folderID,
+                                  qint64 slotIndex);
+    void assignMonitor(MonitorMetric metric, qint64 ringIndex);
+    void assignMonitorToFolderSlot(MonitorMetric metric, const QUuid &folderID, qint64 slotIndex);
+    void clearSlot(qint64 ringIndex);
+    void clearFolderSlot(const QUuid &folderID, qint64 slotIndex);
+    void swapSlots(qint64 first, qint64 second);
+    void swapFolderSlots(const QUuid &folderID, qint64 first, qint64 second);
+    void swapSlotWithFolderSlot(qint64 ringIndex, const QUuid &folderID, qint64 slotIndex);
+    WheelFolder createFolder(const QString &label, const QString &icon, qint64 ringIndex);
+    void placeFolderInSlot(const QUuid &folderID, qint64 ringIndex);
+    void updateFolder(const WheelFolder &folder);
+    void removeFolder(const QUuid &folderID);
+    // Remove an Apple Shortcut (monitor) action that the emptied slot held once no slot
+    // of any preset of this configuration holds it any more.
+    void pruneUnusedMacShortcut(const std::optional<QUuid> &formerSlotID);
+    void pruneUnusedMonitor(const std::optional<QUuid> &formerSlotID);
+    // Whether a ring or folder slot of any preset of this configuration holds the id.
+    bool isActionReferenced(const QUuid &actionID) const;
+    void removeAction(const QUuid &actionID);
+
+    // ---- Preset operations (AppConfigurationPresets.cpp) ---------------------------
+    struct PresetCopyResult
+    {
+        QString name;
+        int added = 0;
+        int reused = 0;
+    };
+    // The global id under which a copied sticky note is referenced.
+    using StickyNoteResolver = std::function<QUuid(const ActionItem &)>;
+
+    std::optional<QUuid> presetIDAtOffset(qint64 offset) const;
+    QUuid addPreset(bool copyActivePreset, const std::optional<QString> &name = std::nullopt);
+    QString nextPresetName() const;
+    void renamePreset(const QUuid &presetID, const QString &name);
+    bool deletePreset(const QUuid &presetID);
+    // Appends a copy of the preset, with its folders and the actions it uses, to the
+    // target. Sticky notes go through the resolver (the shared store's global notes when
+    // none is given).
+    static PresetCopyResult copyPreset(const WheelPreset &preset, const std::optional<QString> &name,
+                                       const AppConfiguration &source, AppConfiguration &target,
+                                       const StickyNoteResolver &resolveStickyNote = {});
+    static QString uniquePresetName(const QString &baseName, const AppConfiguration &target);
+    static std::optional<QUuid> equivalentActionID(const ActionItem &action,
+                                                   const QList<ActionItem> &targetActions);
+
+    // ---- Shareable preset import (AppConfigurationImport.cpp) ----------------------
+    struct ImportCounts
+    {
+        int added = 0;
+        int reused = 0;
+    };
+    // Adds the imported wheel as a new active preset; its actions are added to the
+    // library or matched to actions already there.
+    ImportCounts mergeImportedPreset(const WheelConfigurationExport &imported);
+    static std::optional<QUuid> reusableActionIDForImport(const ActionItem &imported,
+                                                          const QList<ActionItem> &actions);
 };
 
 Q_DECLARE_METATYPE(AppConfiguration)

@@ -10,6 +10,8 @@
 #include "model/AppConfiguration.h"
 #include "model/AppProfileBinding.h"
 #include "model/AtomicFileStore.h"
+#include "model/FullBackupRestoreError.h"
+#include "model/KestavonFullBackup.h"
 #include "model/KestavonPaths.h"
 #include "model/ProfileSelection.h"
 
@@ -22,6 +24,8 @@
 
 #include <functional>
 #include <optional>
+
+class WakeSettingsStore;
 
 class ConfigStore final : public QObject
 {
@@ -108,7 +112,24 @@ public:
     QUuid resolveGlobalStickyNote(const ActionItem &action);
     void deleteStickyNote(const ActionItem &action);
 
-    // ---- Building blocks (also used by the backup and the tests) -----------------
+    // ---- Full local backup (ConfigStoreBackup.cpp) ---------------------------------
+    // Collects the whole state: the global configuration, every application profile
+    // with its binding, the global sticky notes and the wake settings (of the shared
+    // wake-settings store unless one is given). Writes nothing; fails with
+    // profileUnavailable, naming the profile, when a profile's file cannot be loaded.
+    Result<KestavonFullBackup, KestavonFullBackupError> makeFullBackup();
+    Result<KestavonFullBackup, KestavonFullBackupError> makeFullBackup(const WakeSettingsStore &wakeSettings);
+    // Checks a decoded backup, writes all of its files as one batch (rolled back as a
+    // whole when one write fails), and only then takes the restored state into memory,
+    // applies the wake settings and announces the restore. On failure the disk and the
+    // memory are as they were.
+    std::optional<FullBackupRestoreError> restoreFullBackup(const KestavonFullBackup &backup);
+    std::optional<FullBackupRestoreError> restoreFullBackup(const KestavonFullBackup &backup,
+                                                            WakeSettingsStore &wakeSettings);
+    // Grows by one with every successful restore, before anything is announced. A save
+    // prepared before a restore carries an older value and must not be written.
+    quint64 restoreGeneration() const { return m_restoreGeneration; }
+
     static AppConfiguration normalizedConfiguration(const AppConfiguration &configuration);
     Loaded<AppConfiguration> loadConfigurationFile(const QString &path) const;
     Loaded<QList<AppProfileBinding>> loadBindingListFile(const QString &path) const;
@@ -167,4 +188,5 @@ private:
     // "config.json" exists but neither it nor its backup copy gave a configuration:
     // the start-up never writes over it.
     bool m_configUnreadableAtStart = false;
+    quint64 m_restoreGeneration = 0;
 };

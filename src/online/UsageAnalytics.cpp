@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "app/UserDefaults.h"
+#include "model/ConfigStore.h"
 #include "online/AppVersion.h"
 #include "online/BundleInfo.h"
 #include "online/ServiceBaseURL.h"
@@ -95,7 +96,7 @@ UsageAnalytics &UsageAnalytics::shared()
     static UsageAnalytics *instance = [] {
         Environment env;
         env.now = [] { return QDateTime::currentDateTimeUtc(); };
-        env.hasAppProfile = [] { return false; };
+        env.hasAppProfile = [] { return !ConfigStore::shared().appProfileBindings().isEmpty(); };
         env.baseURL = [] {
             return resolveServiceBaseURL(ServiceBaseURLChain::usageReports(),
                                          UserDefaults::standard(), currentProcessEnvironment(),

@@ -220,17 +220,110 @@ void WheelMonitorSectorView::paint(QPainter &painter, const QPointF &center, con
         painter.drawImage(target, image);
     }
 
-    // Value lines, centred, one line each.
-    painter.setPen(l.valueColor);
+    // Value lines, centred, one line each; a value being replaced fades out meanwhile.
     painter.setFont(l.font);
     const QFontMetricsF metrics(l.font);
     const qreal lineHeight = metrics.height();
-    const qreal textHeight = l.lines.size() * lineHeight + (l.lines.size() - 1) * l.lineSpacing;
-    qreal y = l.value.center().y() - textHeight / 2;
-    for (const QString &line : l.lines) {
-        const QRectF lineRect(l.value.left(), y, l.value.width(), lineHeight);
-        painter.drawText(lineRect, Qt::AlignCenter | Qt::TextDontClip, line);
-        y += lineHeight + l.lineSpacing;
+    auto drawLines = [&](const QStringList &lines, qreal opacity) {
+        painter.setPen(withOpacity(l.valueColor, opacity));
+        const qreal textHeight = lines.size() * lineHeight + (lines.size() - 1) * l.lineSpacing;
+        qreal y = l.value.center().y() - textHeight / 2;
+        for (const QString &line : lines) {
+            painter.drawText(QRectF(l.value.left(), y, l.value.width(), lineHeight), Qt::AlignCenter | Qt::TextDontClip, line);
+            y += lineHeight + l.lineSpacing;
+        }
+    };
+    const qreal transition = std::clamp(o.valueTransition, 0.0, 1.0);
+    if (transition < 1 && !o.previousLines.isEmpty() && o.previousLines != l.lines) {
+        drawLines(o.previousLines, 1 - transition);
+        drawLines(l.lines, transition);
+    } else {
+        drawLines(l.lines, 1);
     }
     painter.restore();
+}
+
+double WheelMonitorSectorView::Transitions::easeOut(double t)
+{
+    // The cubic Bézier (0, 0) (0, 0) (0.58, 1) (1, 1): solve x(u) = t, return y(u).
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
+    auto x = [](double u) { return 3 * (1 - u) * u * u * 0.58 + u * u * u; };
+    auto y = [](double u) { return 3 * (1 - u) * u * u + u * u * u; };
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (lo + hi) / 2;
+        (x(mid) < t ? lo : hi) = mid;
+    }
+    return y((lo + hi) / 2);
+}
+
+WheelMonitorSectorView::Options WheelMonitorSectorView::Transitions::apply(const QString &key, Options o,
+                                                                          const SystemMonitorSampler &sampler, qint64 now)
+{
+    const bool gauge = isGauge(o.metric);
+    const double target = gauge ? SystemMonitorService::gaugeFraction(o.metric, sampler) : 0.0;
+    o.displayedGaugeFraction.reset();
+    o.previousLines.clear();
+    o.valueTransition = 1;
+    // The lines as they would be drawn now; rates change every second and are not animated.
+    Options plain = o;
+    const QStringList lines = layout(plain, sampler).lines;
+
+    auto it = m_states.find(key);
+    if (it == m_states.end()) {
+        State fresh;
+        fresh.gaugeFrom = fresh.gaugeTo = target;
+        fresh.lines = lines;
+        m_states.emplace(key, fresh);
+        return o;
+    }
+    State &st = it->second;
+
+    if (gauge) {
+        auto displayed = [&](qint64 at) {
+            const double p = easeOut(double(at - st.gaugeStart) / gaugeAnimationMs);
+            return st.gaugeFrom + (st.gaugeTo - st.gaugeFrom) * p;
+        };
+        if (target != st.gaugeTo) {
+            st.gaugeFrom = displayed(now); // a change mid-way starts from what is shown
+            st.gaugeTo = target;
+            st.gaugeStart = now;
+        }
+        o.displayedGaugeFraction = displayed(now);
+    }
+
+    if (!isRate(o.metric)) {
+        if (lines != st.lines) {
+            st.previousLines = st.lines;
+            st.lines = lines;
+            st.textStart = now;
+            st.textAnimates = true;
+        }
+        if (st.textAnimates) {
+            const double progress = double(now - st.textStart) / valueAnimationMs;
+            if (progress >= 1) {
+                st.textAnimates = false;
+            } else {
+                o.previousLines = st.previousLines;
+                o.valueTransition = easeOut(progress);
+            }
+        }
+    } else {
+        st.lines = lines;
+    }
+    return o;
+}
+
+bool WheelMonitorSectorView::Transitions::isAnimating(qint64 now) const
+{
+    for (const auto &[key, st] : m_states) {
+        if (st.gaugeFrom != st.gaugeTo && now - st.gaugeStart < gaugeAnimationMs)
+            return true;
+        if (st.textAnimates && now - st.textStart < valueAnimationMs)
+            return true;
+    }
+    return false;
 }

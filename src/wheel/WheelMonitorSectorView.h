@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 
 class QPainter;
@@ -38,9 +39,41 @@ public:
         QColor accentColor;       // invalid: the default accent of the scheme
         QIcon symbol;             // the metric's symbol as the host maps symbol names
         QString fontFamily;       // empty: the painter's font family
-        // Shown in place of the service's gauge fraction, for hosts that animate the ring
-        // between samples (ease-out over `gaugeAnimationMs`).
+        // Shown in place of the service's gauge fraction while the ring animates towards
+        // it (see `Transitions`).
         std::optional<double> displayedGaugeFraction;
+        // A value that is being replaced: drawn fading out while the new one fades in;
+        // `valueTransition` runs from 0 (old value only) to 1 (new value only).
+        QStringList previousLines;
+        qreal valueTransition = 1;
+    };
+
+    // The animations of the sector: a changed gauge fraction eases out towards the new
+    // value over 0.35 s, a changed value text cross-fades with ease-out over 0.25 s. The
+    // host keeps one per wheel, passes each sector's options through `apply` before
+    // painting, and keeps repainting while `isAnimating`.
+    class Transitions
+    {
+    public:
+        // The options to paint for the sector `key` at `nowMs` (a steady clock).
+        Options apply(const QString &key, Options options, const SystemMonitorSampler &sampler, qint64 nowMs);
+        bool isAnimating(qint64 nowMs) const;
+        void clear() { m_states.clear(); }
+
+        static double easeOut(double progress);
+
+    private:
+        struct State
+        {
+            double gaugeFrom = 0;
+            double gaugeTo = 0;
+            qint64 gaugeStart = 0;
+            QStringList lines;
+            QStringList previousLines;
+            qint64 textStart = 0;
+            bool textAnimates = false;
+        };
+        std::map<QString, State> m_states;
     };
 
     enum class Ring { none, gauge, activity };

@@ -287,3 +287,87 @@ TEST(MonitorSectorView, PaintsTintedSymbolAndValue)
             dark += image.pixelColor(x, y).lightness() < 80;
     EXPECT_GT(dark, 10);
 }
+
+TEST(MonitorSectorView, EaseOutCurve)
+{
+    EXPECT_DOUBLE_EQ(View::Transitions::easeOut(0), 0);
+    EXPECT_NEAR(View::Transitions::easeOut(1), 1, 1e-9);
+    EXPECT_NEAR(View::Transitions::easeOut(-1), 0, 1e-9);
+    EXPECT_NEAR(View::Transitions::easeOut(2), 1, 1e-9);
+    double last = 0;
+    for (int i = 1; i <= 10; ++i) { // rising, ahead of linear (fast start, slow end)
+        const double v = View::Transitions::easeOut(i / 10.0);
+        EXPECT_GT(v, last);
+        EXPECT_GE(v, i / 10.0 - 1e-9);
+        last = v;
+    }
+}
+
+TEST(MonitorSectorView, GaugeEasesTowardsANewFraction)
+{
+    View::Transitions transitions;
+    SystemMonitorSampler s;
+    s.cpuUsage = 0.2;
+    const View::Options o = options(MonitorMetric::cpuUsage);
+    // First sight: the value as it is, nothing moving.
+    const View::Options first = transitions.apply("cpu", o, s, 1000);
+    EXPECT_FALSE(first.displayedGaugeFraction);
+    EXPECT_DOUBLE_EQ(View::layout(first, s).gaugeFraction, 0.2);
+    EXPECT_FALSE(transitions.isAnimating(1000));
+
+    s.cpuUsage = 0.6;
+    const struct
+    {
+        qint64 at;
+        double low, high;
+    } frames[] = {
+        {2000, 0.2, 0.2 + 1e-9},                                    // the change starts from what was shown
+        {2000 + View::gaugeAnimationMs / 2, 0.4, 0.6},              // past halfway at half time
+        {2000 + View::gaugeAnimationMs, 0.6 - 1e-9, 0.6 + 1e-9},    // arrived
+        {9000, 0.6 - 1e-9, 0.6 + 1e-9},
+    };
+    for (const auto &f : frames) {
+        const double shown = *transitions.apply("cpu", o, s, f.at).displayedGaugeFraction;
+        EXPECT_GE(shown, f.low) << f.at;
+        EXPECT_LE(shown, f.high) << f.at;
+        EXPECT_EQ(transitions.isAnimating(f.at), f.at < 2000 + View::gaugeAnimationMs) << f.at;
+    }
+
+    // A change mid-way continues from the value on screen, not from the old target.
+    s.cpuUsage = 0.0;
+    transitions.apply("cpu", o, s, 10000);
+    s.cpuUsage = 1.0;
+    const double midway = *transitions.apply("cpu", o, s, 10000 + View::gaugeAnimationMs / 2).displayedGaugeFraction;
+    const double restarted = *transitions.apply("cpu", o, s, 10000 + View::gaugeAnimationMs / 2).displayedGaugeFraction;
+    EXPECT_DOUBLE_EQ(midway, restarted);
+    EXPECT_LT(midway, 0.6);
+}
+
+TEST(MonitorSectorView, ChangedValueCrossFades)
+{
+    View::Transitions transitions;
+    SystemMonitorSampler s;
+    s.cpuTemperature = 50;
+    const View::Options o = options(MonitorMetric::cpuTemperature);
+    transitions.apply("t", o, s, 0);
+    s.cpuTemperature = 51;
+    View::Options shown = transitions.apply("t", o, s, 100);
+    EXPECT_EQ(shown.previousLines, QStringList{"50°"});
+    EXPECT_DOUBLE_EQ(shown.valueTransition, 0);
+    shown = transitions.apply("t", o, s, 100 + View::valueAnimationMs / 2);
+    EXPECT_GT(shown.valueTransition, 0.5);
+    EXPECT_LT(shown.valueTransition, 1);
+    EXPECT_TRUE(transitions.isAnimating(100 + View::valueAnimationMs / 2));
+    shown = transitions.apply("t", o, s, 100 + View::valueAnimationMs);
+    EXPECT_TRUE(shown.previousLines.isEmpty());
+    EXPECT_DOUBLE_EQ(shown.valueTransition, 1);
+    EXPECT_FALSE(transitions.isAnimating(100 + View::valueAnimationMs));
+
+    // Rates change every second and are simply redrawn.
+    SystemMonitorSampler r;
+    const View::Options net = options(MonitorMetric::networkTraffic);
+    transitions.apply("n", net, r, 0);
+    r.downloadSpeed = 5000;
+    EXPECT_TRUE(transitions.apply("n", net, r, 10).previousLines.isEmpty());
+    EXPECT_FALSE(transitions.isAnimating(10 + View::valueAnimationMs));
+}

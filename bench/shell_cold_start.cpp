@@ -1,0 +1,233 @@
+// Cold start of Kestavon: from the exec of a fresh process to the wake controllers armed
+// and the tray icon docked in a tray host, measured over several starts on a private X
+// desktop (Xvfb, openbox, trayer) that the benchmark starts and ends itself. Then the
+// idle cost of the real program: CPU time over an idle period and resident memory.
+//
+//   shell_cold_start [runs=10] [idle-seconds=10] [path-to-kestavon]
+//
+// Prints figures; it is not a test.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "app/KestavonApp.h"
+#include "app/MenuBarController.h"
+
+namespace {
+
+qint64 monotonicMicros()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// In the child: the program's own start-up, timed from the parent's spawn.
+int runChild(int argc, char **argv)
+{
+    const qint64 spawned = qEnvironmentVariable("KV_BENCH_SPAWNED_US").toLongLong();
+    QApplication app(argc, argv);
+    const qint64 appReady = monotonicMicros();
+    KestavonApp::configureApplication();
+    KestavonApp kestavon;
+    if (!kestavon.claimSingleInstance())
+        return 2;
+    qint64 armed = 0;
+    qint64 tray = 0;
+    QObject::connect(&kestavon, &KestavonApp::didFinishLaunching, [&] { armed = monotonicMicros(); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QSystemTrayIcon *icon = MenuBarController::shared().trayIcon();
+        if (!tray && icon && icon->geometry().isValid() && !icon->geometry().isEmpty())
+            tray = monotonicMicros();
+        if (armed && tray)
+            app.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    kestavon.launch();
+    app.exec();
+    std::printf("%lld %lld %lld\n", (appReady - spawned), armed ? armed - spawned : -1LL,
+                tray ? tray - spawned : -1LL);
+    std::fflush(stdout);
+    ::_exit(0);   // skip the shut-down: only the start is measured here
+}
+
+struct Desktop
+{
+    QString display;
+    QList<QProcess *> processes;
+
+    bool start()
+    {
+        auto *xvfb = new QProcess;
+        xvfb->start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        if (!xvfb->waitForStarted(5000))
+            return false;
+        processes.append(xvfb);
+        QByteArray out;
+        QDeadlineTimer deadline(10000);
+        while (!out.contains('\n') && !deadline.hasExpired()) {
+            xvfb->waitForReadyRead(100);
+            out += xvfb->readAllStandardOutput();
+        }
+        if (!out.contains('\n'))
+            return false;
+        display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+        for (const auto &cmd : {QStringList{"openbox"},
+                                QStringList{"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                            "request", "--height", "28"}}) {
+            auto *p = new QProcess;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DISPLAY", display);
+            p->setProcessEnvironment(env);
+            p->setStandardOutputFile(QProcess::nullDevice());
+            p->setStandardErrorFile(QProcess::nullDevice());
+            p->start(cmd.first(), cmd.mid(1));
+            p->waitForStarted(5000);
+            processes.append(p);
+        }
+        QThread::msleep(800);
+        return true;
+    }
+
+    ~Desktop()
+    {
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
+            (*it)->terminate();
+            if (!(*it)->waitForFinished(3000))
+                (*it)->kill();
+            (*it)->waitForFinished(1000);
+            delete *it;
+        }
+    }
+};
+
+QProcessEnvironment childEnvironment(const Desktop &desktop, const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", desktop.display);
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    const QString runtime = home + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    env.remove("QT_QPA_PLATFORM");
+    return env;
+}
+
+void report(const char *what, QList<double> ms)
+{
+    if (ms.isEmpty()) {
+        std::printf("%-34s no samples\n", what);
+        return;
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-34s median %7.1f ms   min %7.1f   max %7.1f   (%lld runs)\n", what,
+                ms.at(ms.size() / 2), ms.first(), ms.last(), qlonglong(ms.size()));
+}
+
+long procField(qint64 pid, int field)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = f.readAll();
+    const QList<QByteArray> parts = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return parts.value(field - 3).toLong();
+}
+
+long rssKiB(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--child")
+        return runChild(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int idleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+    QString kestavon = argc > 3 ? QString::fromLocal8Bit(argv[3])
+                                : QCoreApplication::applicationDirPath() + "/../src/kestavon";
+
+    Desktop desktop;
+    if (!desktop.start()) {
+        std::fprintf(stderr, "could not start Xvfb, openbox and trayer\n");
+        return 1;
+    }
+    QTemporaryDir warmHome;
+    QList<double> appMs, armedFresh, trayFresh, armedWarm, trayWarm;
+    for (int i = 0; i < runs * 2; ++i) {
+        const bool fresh = i % 2 == 0;
+        QTemporaryDir freshHome;
+        QProcess child;
+        QProcessEnvironment env = childEnvironment(desktop, fresh ? freshHome.path() : warmHome.path());
+        env.insert("KV_BENCH_SPAWNED_US", QString::number(monotonicMicros()));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--child"});
+        child.waitForFinished(20000);
+        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+        if (f.size() != 3)
+            continue;
+        appMs.append(f.at(0).toDouble() / 1000);
+        if (f.at(1).toLongLong() > 0)
+            (fresh ? armedFresh : armedWarm).append(f.at(1).toDouble() / 1000);
+        if (f.at(2).toLongLong() > 0)
+            (fresh ? trayFresh : trayWarm).append(f.at(2).toDouble() / 1000);
+    }
+    std::printf("Cold start (exec of a new process to ...), goal under 300 ms\n");
+    report("  QApplication ready", appMs);
+    report("  wake armed, first start", armedFresh);
+    report("  tray icon docked, first start", trayFresh);
+    report("  wake armed, later start", armedWarm);
+    report("  tray icon docked, later start", trayWarm);
+
+    // The real program, idle: CPU time over the idle period after it settled.
+    QTemporaryDir idleHome;
+    QProcess program;
+    program.setProcessEnvironment(childEnvironment(desktop, idleHome.path()));
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(kestavon);
+    if (!program.waitForStarted(5000)) {
+        std::fprintf(stderr, "could not start %s\n", qPrintable(kestavon));
+        return 1;
+    }
+    QThread::sleep(3);
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const long before = procField(program.processId(), 14) + procField(program.processId(), 15);
+    QThread::sleep(idleSeconds);
+    const long after = procField(program.processId(), 14) + procField(program.processId(), 15);
+    const double cpuSeconds = double(after - before) / ticksPerSecond;
+    std::printf("Idle over %d s: CPU %.2f s (%.2f %% of one core), goal 0 %%\n", idleSeconds, cpuSeconds,
+                100.0 * cpuSeconds / idleSeconds);
+    std::printf("Resident memory idle: %.1f MB, goal under 50 MB\n", rssKiB(program.processId()) / 1024.0);
+    program.terminate();
+    program.waitForFinished(10000);
+    return 0;
+}

@@ -1,0 +1,98 @@
+#include "app/GeneralSettingsWindowController.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+
+#include "app/ActivationPolicy.h"
+#include "app/AppMainMenu.h"
+#include "app/AppShellHooks.h"
+#include "app/AppearanceSettingsStore.h"
+#include "app/SettingsWindowController.h"
+#include "app/WindowAppearance.h"
+
+GeneralSettingsWindowController &GeneralSettingsWindowController::shared()
+{
+    static GeneralSettingsWindowController *instance = new GeneralSettingsWindowController;
+    return *instance;
+}
+
+GeneralSettingsWindowController::GeneralSettingsWindowController(QObject *parent)
+    : QObject(parent)
+{
+    auto *window = new QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint
+                                                | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    window->setObjectName(QStringLiteral("general-settings"));
+    window->setWindowTitle(QStringLiteral("高级设置"));
+    window->setCentralWidget(new QWidget);
+    m_window = window;
+    applyWindowSizing();
+    AppMainMenu::shared().registerWindow(window);
+    applyWindowControllerAppearance(window);
+    connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::appearanceSettingsDidChange,
+            this, [this] { applyWindowControllerAppearance(m_window); });
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), QSize(Width, Height));
+        r.moveCenter(screen->availableGeometry().center());
+        window->move(r.topLeft());
+    }
+}
+
+GeneralSettingsWindowController::~GeneralSettingsWindowController()
+{
+    delete m_window;
+}
+
+void GeneralSettingsWindowController::setContentView(QWidget *view)
+{
+    if (!m_window || !view)
+        return;
+    m_window->setCentralWidget(view);
+    applyWindowSizing();
+}
+
+void GeneralSettingsWindowController::applyWindowSizing()
+{
+    if (!m_window)
+        return;
+    if (QWidget *content = m_window->centralWidget())
+        content->setFixedSize(Width, Height);
+    m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void GeneralSettingsWindowController::attachToSettingsWindow()
+{
+    QMainWindow *settings = SettingsWindowController::shared().window();
+    if (!m_window || !settings || !settings->isVisible())
+        return;
+    if (m_window->parentWidget() != settings) {
+        const Qt::WindowFlags flags = m_window->windowFlags();
+        const QPoint pos = m_window->pos();
+        m_window->setParent(settings, flags);
+        m_window->move(pos);
+    }
+    m_window->raise();
+}
+
+void GeneralSettingsWindowController::show()
+{
+    if (!m_window)
+        return;
+    AppShellHooks::refreshLaunchAtLogin();
+    AppShellHooks::refreshPermission();
+    applyWindowControllerAppearance(m_window);
+    applyWindowSizing();
+    if (!m_window->isVisible()) {
+        QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect r = m_window->frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            m_window->move(r.topLeft());
+        }
+    }
+    attachToSettingsWindow();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    ActivationPolicy::shared().updateActivationPolicy(nullptr);
+}

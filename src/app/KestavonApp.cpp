@@ -1,0 +1,62 @@
+#include "app/KestavonApp.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/AppDelegate.h"
+#include "app/MenuBarController.h"
+#include "app/ProgramResources.h"
+#include "app/SingleInstance.h"
+
+namespace {
+bool hasVisibleWindows()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->isVisible() && !w->isMinimized())
+            return true;
+    return false;
+}
+} // namespace
+
+void KestavonApp::configureApplication()
+{
+    initProgramResources();
+    QApplication::setApplicationName(QStringLiteral("Kestavon"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTAVON_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("kestavon"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // One style everywhere, so the light and dark palettes look as intended.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+KestavonApp::KestavonApp()
+    : m_instance(std::make_unique<SingleInstance>(SingleInstance::defaultSocketPath()))
+    , m_delegate(std::make_unique<AppDelegate>(AppDelegate::programSteps(), AppDelegate::isTestHost()))
+{
+}
+
+KestavonApp::~KestavonApp() = default;
+
+bool KestavonApp::claimSingleInstance()
+{
+    if (m_instance->notifyRunningInstance(500))
+        return false;
+    m_instance->listen();
+    connect(m_instance.get(), &SingleInstance::reopenRequested, m_delegate.get(),
+            [this] { m_delegate->applicationShouldHandleReopen(hasVisibleWindows()); });
+    return true;
+}
+
+void KestavonApp::launch()
+{
+    m_delegate->attachToApplication();
+    // The tray item is the program's only scene: it exists from launch to quit.
+    MenuBarController::shared().install();
+    QTimer::singleShot(0, this, [this] {
+        m_delegate->applicationDidFinishLaunching();
+        emit didFinishLaunching();
+    });
+}

@@ -1,0 +1,149 @@
+#include "app/UserManualWindowController.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QSettings>
+
+#include "app/ActivationPolicy.h"
+#include "app/AppDelegate.h"
+#include "app/AppMainMenu.h"
+#include "app/AppShellHooks.h"
+#include "app/AppearanceSettingsStore.h"
+#include "app/SettingsWindowController.h"
+#include "app/UserDefaults.h"
+#include "app/WindowAppearance.h"
+#include "model/WakeSettingsStore.h"
+#include "online/UsageAnalytics.h"
+#include "wheel/PermissionStatus.h"
+
+#ifndef KESTAVON_WEBSITE_URL
+#define KESTAVON_WEBSITE_URL "https://kestavon.example"
+#endif
+
+UserManualWindowController &UserManualWindowController::shared()
+{
+    static UserManualWindowController *instance = [] {
+        UserManualView::Actions actions;
+        actions.recordManualCompleted = [] {
+            UsageAnalytics::shared().recordMilestone(UsageAnalytics::Milestone::ManualCompleted);
+        };
+        actions.refreshPermission = [] { AppShellHooks::refreshPermission(); };
+        UserManualPageView::Sources sources;
+        sources.wakeSettings = [] { return WakeSettingsStore::shared().settings(); };
+        sources.isAccessibilityGranted = [] { return PermissionStatus::shared().isAccessibilityGranted(); };
+        sources.openAccessibilitySettings = [] { PermissionStatus::shared().openAccessibilitySettings(); };
+        sources.websiteURL = QStringLiteral(KESTAVON_WEBSITE_URL);
+        return new UserManualWindowController(UserDefaults::standard(), actions, sources);
+    }();
+    return *instance;
+}
+
+UserManualWindowController::UserManualWindowController(QSettings &defaults,
+                                                       UserManualView::Actions actions,
+                                                       UserManualPageView::Sources pageSources,
+                                                       QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_actions(std::move(actions))
+    , m_pageSources(std::move(pageSources))
+{
+    auto *window = new QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint
+                                                | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    window->setObjectName(QStringLiteral("user-manual"));
+    window->setWindowTitle(QStringLiteral("用户手册"));
+    window->installEventFilter(this);
+    // Quitting closes every window; that is no reading of the manual.
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+    m_window = window;
+    installContent();
+    AppMainMenu::shared().registerWindow(window);
+    applyAppearance();
+    connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::appearanceSettingsDidChange,
+            this, [this] { applyAppearance(); });
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), QSize(UserManualView::Width, UserManualView::Height));
+        r.moveCenter(screen->availableGeometry().center());
+        window->move(r.topLeft());
+    }
+}
+
+UserManualWindowController::~UserManualWindowController()
+{
+    delete m_window;
+}
+
+void UserManualWindowController::markSeen()
+{
+    m_defaults.setValue(QString::fromLatin1(AppDelegate::ManualSeenVersionKey), ManualVersion);
+    m_defaults.sync();
+}
+
+void UserManualWindowController::installContent()
+{
+    if (!m_window)
+        return;
+    UserManualView::Actions actions = m_actions;
+    actions.markSeen = [this] { markSeen(); };
+    QPointer<QMainWindow> window = m_window;
+    auto *view = new UserManualView(true, [window] {
+        if (window)
+            window->close();
+    }, actions, m_pageSources);
+    m_window->setCentralWidget(view);   // the previous view goes with its page
+    m_view = view;
+    m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void UserManualWindowController::applyAppearance()
+{
+    applyWindowControllerAppearance(m_window);
+}
+
+void UserManualWindowController::attachToSettingsWindow()
+{
+    QMainWindow *settings = SettingsWindowController::shared().window();
+    if (!m_window || !settings || !settings->isVisible())
+        return;
+    if (m_window->parentWidget() != settings) {
+        const Qt::WindowFlags flags = m_window->windowFlags();
+        const QPoint pos = m_window->pos();
+        m_window->setParent(settings, flags);
+        m_window->move(pos);
+    }
+    m_window->raise();
+}
+
+void UserManualWindowController::show(bool markSeenOnClose)
+{
+    m_markSeenOnClose = markSeenOnClose;
+    if (!m_window)
+        return;
+    installContent();
+    applyAppearance();
+    if (!m_window->isVisible()) {
+        QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect r(QPoint(), m_window->sizeHint());
+            r.moveCenter(screen->availableGeometry().center());
+            m_window->move(r.topLeft());
+        }
+    }
+    attachToSettingsWindow();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    ActivationPolicy::shared().updateActivationPolicy(nullptr);
+}
+
+bool UserManualWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+        m_quitting = true;
+    if (watched == m_window && event->type() == QEvent::Close && m_markSeenOnClose && !m_quitting)
+        markSeen();
+    return QObject::eventFilter(watched, event);
+}

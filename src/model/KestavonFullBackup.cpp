@@ -1,0 +1,168 @@
+#include "model/KestavonFullBackup.h"
+
+#include "model/JsonFields.h"
+#include "model/JsonFileLimits.h"
+
+#include <QJsonArray>
+
+KestavonFullBackup::KestavonFullBackup(const AppConfiguration &defaultProfile_,
+                                       const QList<KestavonBackupAppProfile> &appProfiles_,
+                                       const QList<ActionItem> &globalStickyNotes_,
+                                       const WheelWakeSettings &wakeSettings_)
+    : version(1)
+    , defaultProfile(defaultProfile_)
+    , appProfiles(appProfiles_)
+    , globalStickyNotes(globalStickyNotes_)
+    , wakeSettings(wakeSettings_)
+    , pathMetadata(computePathMetadata(defaultProfile_, appProfiles_, globalStickyNotes_))
+{
+}
+
+QMap<QString, QString> KestavonFullBackup::computePathMetadata(const AppConfiguration &defaultProfile,
+                                                               const QList<KestavonBackupAppProfile> &appProfiles,
+                                                               const QList<ActionItem> &globalStickyNotes)
+{
+    QMap<QString, QString> table;
+    auto visit = [&table](const ActionItem &a) {
+        if (a.type == ActionType::openApp) {
+            const QuickOpenTarget target = a.effectiveOpenTarget();
+            if (target != QuickOpenTarget::folder && target != QuickOpenTarget::file)
+                return;
+            const QString path = a.content.value_or(QString()).trimmed();
+            if (!path.isEmpty())
+                table.insert(JsonFields::uuidText(a.id), path);
+        } else if (a.type == ActionType::shellScript) {
+            const QString path = a.securityScopedPath.value_or(QString()).trimmed();
+            if (!path.isEmpty())
+                table.insert(JsonFields::uuidText(a.id), path);
+        }
+    };
+    for (const ActionItem &a : defaultProfile.actions)
+        visit(a);
+    for (const KestavonBackupAppProfile &entry : appProfiles) {
+        for (const ActionItem &a : entry.profile.actions)
+            visit(a);
+    }
+    for (const ActionItem &a : globalStickyNotes)
+        visit(a);
+    return table;
+}
+
+QJsonObject KestavonFullBackup::toJson() const
+{
+    QJsonObject o;
+    o.insert(QLatin1String("version"), version);
+    o.insert(QLatin1String("defaultProfile"), defaultProfile.toJson());
+    QJsonArray profiles;
+    for (const KestavonBackupAppProfile &entry : appProfiles)
+        profiles.append(entry.toJson());
+    o.insert(QLatin1String("appProfiles"), profiles);
+    o.insert(QLatin1String("globalStickyNotes"), ActionItem::listToJson(globalStickyNotes));
+    o.insert(QLatin1String("wakeSettings"), wakeSettings.toJson());
+    QJsonObject paths;
+    for (auto it = pathMetadata.constBegin(); it != pathMetadata.constEnd(); ++it)
+        paths.insert(it.key(), it.value());
+    o.insert(QLatin1String("pathMetadata"), paths);
+    return o;
+}
+
+Result<KestavonFullBackup, JsonDecodeError> KestavonFullBackup::fromJson(const QJsonValue &value)
+{
+    KV_TRY(o, JsonFields::object(value));
+    for (const char *key : {"version", "defaultProfile", "appProfiles", "globalStickyNotes", "wakeSettings",
+                            "pathMetadata"}) {
+        if (!o.contains(QLatin1String(key)) || o.value(QLatin1String(key)).isNull())
+            return JsonDecodeError::missingKey(QString::fromLatin1(key));
+    }
+    KestavonFullBackup backup;
+    KV_TRY(version, JsonFields::requiredInteger(o, QLatin1String("version")));
+    backup.version = version;
+
+    auto defaultProfile = AppConfiguration::fromJson(o.value(QLatin1String("defaultProfile")));
+    if (!defaultProfile.ok())
+        return defaultProfile.error().inside(QStringLiteral("defaultProfile"));
+    backup.defaultProfile = std::move(defaultProfile).value();
+
+    KV_TRY(profileArray, JsonFields::requiredArray(o, QLatin1String("appProfiles")));
+    auto profiles = JsonFields::list<KestavonBackupAppProfile>(profileArray, &KestavonBackupAppProfile::fromJson);
+    if (!profiles.ok())
+        return profiles.error().inside(QStringLiteral("appProfiles"));
+    backup.appProfiles = std::move(profiles).value();
+
+    auto notes = ActionItem::listFromJson(o.value(QLatin1String("globalStickyNotes")));
+    if (!notes.ok())
+        return notes.error().inside(QStringLiteral("globalStickyNotes"));
+    backup.globalStickyNotes = std::move(notes).value();
+
+    auto wake = WheelWakeSettings::fromJson(o.value(QLatin1String("wakeSettings")));
+    if (!wake.ok())
+        return wake.error().inside(QStringLiteral("wakeSettings"));
+    backup.wakeSettings = std::move(wake).value();
+
+    const QJsonValue pathsValue = o.value(QLatin1String("pathMetadata"));
+    if (!pathsValue.isObject())
+        return JsonDecodeError::wrongType(QStringLiteral("pathMetadata"), QStringLiteral("object"));
+    const QJsonObject paths = pathsValue.toObject();
+    for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
+        if (!it.value().isString())
+            return JsonDecodeError::wrongType(QStringLiteral("pathMetadata.") + it.key(), QStringLiteral("string"));
+        backup.pathMetadata.insert(it.key(), it.value().toString());
+    }
+    return backup;
+}
+
+ActionItem KestavonFullBackup::restoringAction(const ActionItem &action, const std::optional<QString> &tablePath)
+{
+    ActionItem restored = action;
+    restored.securityScopedBookmark.reset();
+    if (restored.type == ActionType::shellScript) {
+        const bool hasOwnPath = !restored.securityScopedPath.value_or(QString()).trimmed().isEmpty();
+        if (!hasOwnPath && tablePath && !tablePath->isEmpty())
+            restored.securityScopedPath = *tablePath;
+    }
+    return restored;
+}
+
+KestavonFullBackup KestavonFullBackup::restoringPaths(const KestavonFullBackup &backup)
+{
+    KestavonFullBackup restored = backup;
+    auto restore = [&backup](QList<ActionItem> &actions) {
+        for (ActionItem &a : actions) {
+            const auto it = backup.pathMetadata.constFind(JsonFields::uuidText(a.id));
+            a = restoringAction(a, it != backup.pathMetadata.constEnd() ? std::optional<QString>(it.value())
+                                                                        : std::nullopt);
+        }
+    };
+    restore(restored.defaultProfile.actions);
+    for (KestavonBackupAppProfile &entry : restored.appProfiles)
+        restore(entry.profile.actions);
+    restore(restored.globalStickyNotes);
+    return restored;
+}
+
+QByteArray KestavonFullBackup::encodeJSON(const KestavonFullBackup &backup)
+{
+    return JsonFields::encode(backup.toJson());
+}
+
+Result<KestavonFullBackup, KestavonFullBackupError> KestavonFullBackup::decodeJSON(const QByteArray &bytes)
+{
+    if (bytes.size() > maximumJSONFileBytes)
+        return KestavonFullBackupError::invalidFormat();
+    const auto json = JsonFields::parse(bytes);
+    if (!json.ok())
+        return KestavonFullBackupError::invalidFormat();
+    auto backup = fromJson(json.value());
+    if (!backup.ok())
+        return KestavonFullBackupError::invalidFormat();
+    if (backup.value().version != 1)
+        return KestavonFullBackupError::unsupportedVersion(backup.value().version);
+    return std::move(backup).value();
+}
+
+QString KestavonFullBackup::defaultFileName(const QDateTime &date)
+{
+    // Western digits and the Gregorian calendar whatever the user's locale.
+    const QString stamp = date.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return QStringLiteral("kestavon-local-backup-") + stamp + QStringLiteral(".json");
+}

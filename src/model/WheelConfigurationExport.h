@@ -1,0 +1,55 @@
+#pragma once
+// A shareable preset file: one wheel (main ring and folders) with the actions it needs.
+// Only safe kinds travel in it (keyboard shortcuts and macros, texts, monitors); actions
+// that open things, run scripts or Apple Shortcuts, and sticky notes are never written
+// and are dropped when a file holds them.
+#include "model/ActionItem.h"
+#include "model/ActionType.h"
+#include "model/JsonDecodeError.h"
+#include "model/Result.h"
+#include "model/WheelConfigurationIOError.h"
+#include "model/WheelFolder.h"
+#include "model/WheelLayout.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class AppConfiguration;
+
+class WheelConfigurationExport
+{
+public:
+    qint64 version = 1;
+    QList<ActionItem> actions;
+    QList<WheelFolder> folders;
+    WheelLayout layout;
+
+    bool operator==(const WheelConfigurationExport &) const = default;
+
+    // Stored form: "version", "actions", "folders", "layout", all written and required.
+    QJsonObject toJson() const;
+    static Result<WheelConfigurationExport, JsonDecodeError> fromJson(const QJsonValue &value);
+
+    // The kinds that may travel in the file: shortcut, text, monitor.
+    static const QList<ActionType> &exportableKinds();
+    static bool isExportable(ActionType type);
+
+    // The file of a configuration's active preset, with only the folders the ring uses
+    // and the exportable actions the ring and those folders use.
+    static WheelConfigurationExport makeFromActivePreset(const AppConfiguration &configuration);
+    // Pretty-printed JSON with sorted keys.
+    static QByteArray encodeJSON(const WheelConfigurationExport &file);
+    // Reads a chosen file: a shareable preset file, or else a whole configuration file (its
+    // active preset is taken), normalised. Anything else is invalidFormat.
+    static Result<WheelConfigurationExport, WheelConfigurationIOError> decodeImport(const QByteArray &bytes);
+    // Drops what does not fit: other kinds, slots naming missing actions, unused
+    // folders, folders inside folders, slots beyond the eighth.
+    static WheelConfigurationExport normalizedImport(const WheelConfigurationExport &file);
+    // "kestavon-wheel-" + profile title [+ "-" + preset name] + ".json", each part
+    // trimmed and with characters unsafe in file names replaced by "-".
+    static QString defaultFileName(const QString &profileTitle, const std::optional<QString> &presetName);
+};

@@ -1,0 +1,55 @@
+#include "settings/FullBackupPanels.h"
+
+#include "model/ConfigStore.h"
+#include "model/KestavonFullBackup.h"
+#include "model/WakeSettingsStore.h"
+#include "settings/JsonFilePanels.h"
+
+QString FullBackupPanels::backupPanelTitle()
+{
+    return QStringLiteral("备份本机配置（包含全部设置）");
+}
+
+QString FullBackupPanels::restorePanelTitle()
+{
+    return QStringLiteral("恢复本机配置（包含全部设置）");
+}
+
+PanelCommandOutcome FullBackupPanels::backUp(ConfigStore &store, WakeSettingsStore &wakeSettings, QWidget *parent,
+                                             const QDateTime &now)
+{
+    const auto failed = [](const QString &description) {
+        return PanelCommandOutcome{false, QStringLiteral("备份失败：") + description};
+    };
+    // The settings window saves an edit still waiting for its debounced save.
+    Q_EMIT store.kestavonFlushSettingsDraft();
+    const auto backup = store.makeFullBackup(wakeSettings);
+    if (!backup.ok())
+        return failed(backup.error().description());
+    const QByteArray data = KestavonFullBackup::encodeJSON(backup.value());
+    const JsonFileSaveResult saved =
+        saveJSONFileWithPanel(data, KestavonFullBackup::defaultFileName(now), backupPanelTitle(), parent);
+    if (saved.error)
+        return failed(saved.error->description);
+    if (!saved.saved)
+        return {};
+    return {true, QStringLiteral("本机完整配置已备份。")};
+}
+
+PanelCommandOutcome FullBackupPanels::restore(ConfigStore &store, WakeSettingsStore &wakeSettings, QWidget *parent)
+{
+    const auto failed = [](const QString &description) {
+        return PanelCommandOutcome{false, QStringLiteral("恢复失败：") + description};
+    };
+    const JsonFileOpenResult opened = openJSONFileWithPanel(restorePanelTitle(), parent);
+    if (opened.error)
+        return failed(opened.error->description);
+    if (!opened.data)
+        return {};
+    const auto decoded = KestavonFullBackup::decodeJSON(*opened.data);
+    if (!decoded.ok())
+        return failed(decoded.error().description());
+    if (const auto error = store.restoreFullBackup(decoded.value(), wakeSettings))
+        return failed(error->description());
+    return {true, QStringLiteral("本机完整配置已恢复。失效的文件访问权限需要在对应动作中重新选择。")};
+}

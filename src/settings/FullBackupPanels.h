@@ -1,0 +1,37 @@
+#pragma once
+// The backup and restore commands of the general settings, up to the message of their
+// alert: the save panel of a full backup and the open panel of a restore, with their
+// titles and suggested file name.
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+class ConfigStore;
+class QWidget;
+class WakeSettingsStore;
+
+// What a panel command ends with: nothing when the user cancelled, otherwise the text
+// of the alert that reports it.
+struct PanelCommandOutcome
+{
+    bool succeeded = false;
+    std::optional<QString> message;
+};
+
+class FullBackupPanels
+{
+public:
+    static QString backupPanelTitle();  // "备份本机配置（包含全部设置）"
+    static QString restorePanelTitle(); // "恢复本机配置（包含全部设置）"
+
+    // Asks the settings window to save a pending edit first, collects the backup, and
+    // saves it where the user chooses under "kestavon-local-backup-<date>.json".
+    static PanelCommandOutcome backUp(ConfigStore &store, WakeSettingsStore &wakeSettings,
+                                      QWidget *parent = nullptr,
+                                      const QDateTime &now = QDateTime::currentDateTime());
+    // Reads the file the user chooses and restores it; nothing is written unless the
+    // file is a consistent backup and every file of the restore can be written.
+    static PanelCommandOutcome restore(ConfigStore &store, WakeSettingsStore &wakeSettings,
+                                       QWidget *parent = nullptr);
+};

@@ -1,0 +1,100 @@
+#include "settings/JsonFilePanels.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QString jsonNameFilter = QStringLiteral("JSON (*.json)");
+
+QString startFolder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir())
+        return docs;
+    return QDir::homePath();
+}
+
+QString fileLabel(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+JsonFileSaveResult writeJSONFileAtomically(const QByteArray &data, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {false, JsonFileError{QStringLiteral("无法写入文件“%1”：%2")
+                                         .arg(fileLabel(path), file.errorString())}};
+    }
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return {false, JsonFileError{QStringLiteral("无法写入文件“%1”：%2")
+                                         .arg(fileLabel(path), reason)}};
+    }
+    if (!file.commit()) {
+        return {false, JsonFileError{QStringLiteral("无法写入文件“%1”：%2")
+                                         .arg(fileLabel(path), file.errorString())}};
+    }
+    return {true, std::nullopt};
+}
+
+JsonFileOpenResult readJSONFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {std::nullopt, JsonFileError{QStringLiteral("无法读取文件“%1”：%2")
+                                                .arg(fileLabel(path), file.errorString())}};
+    }
+    // Read at most one byte past the limit: enough for the readers to see that the file
+    // is too large, without holding a huge file in memory.
+    QByteArray data = file.read(maximumJSONFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        return {std::nullopt, JsonFileError{QStringLiteral("无法读取文件“%1”：%2")
+                                                .arg(fileLabel(path), file.errorString())}};
+    }
+    return {std::move(data), std::nullopt};
+}
+
+JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &suggestedFileName,
+                                         const QString &title, QWidget *parent)
+{
+    QFileDialog dialog(parent, title, startFolder());
+    dialog.setWindowTitle(title);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(jsonNameFilter);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    dialog.setOption(QFileDialog::ReadOnly, false); // the new-folder button stays
+    dialog.selectFile(suggestedFileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return {false, std::nullopt};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return {false, std::nullopt};
+    return writeJSONFileAtomically(data, chosen.first());
+}
+
+JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent)
+{
+    QFileDialog dialog(parent, title, startFolder());
+    dialog.setWindowTitle(title);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(jsonNameFilter);
+    if (dialog.exec() != QDialog::Accepted)
+        return {std::nullopt, std::nullopt};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return {std::nullopt, std::nullopt};
+    return readJSONFile(chosen.first());
+}

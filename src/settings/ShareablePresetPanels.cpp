@@ -1,0 +1,53 @@
+#include "settings/ShareablePresetPanels.h"
+
+#include "model/AppConfiguration.h"
+#include "model/WheelConfigurationExport.h"
+#include "settings/JsonFilePanels.h"
+
+QString ShareablePresetPanels::exportPanelTitle()
+{
+    return QStringLiteral("导出预设（只含快捷键、快捷输入、监视器）");
+}
+
+QString ShareablePresetPanels::importPanelTitle()
+{
+    return QStringLiteral("导入预设");
+}
+
+PanelCommandOutcome ShareablePresetPanels::exportActivePreset(const AppConfiguration &draft,
+                                                              const QString &scopeTitle, QWidget *parent)
+{
+    AppConfiguration configuration = draft;
+    if (configuration.wheelPresets.isEmpty())
+        configuration.normalizePresets();
+    const QString presetName = configuration.activeWheelPreset().name;
+    const QByteArray data =
+        WheelConfigurationExport::encodeJSON(WheelConfigurationExport::makeFromActivePreset(configuration));
+    const JsonFileSaveResult saved = saveJSONFileWithPanel(
+        data, WheelConfigurationExport::defaultFileName(scopeTitle, presetName), exportPanelTitle(), parent);
+    if (saved.error)
+        return {false, QStringLiteral("导出失败：") + saved.error->description};
+    if (!saved.saved)
+        return {};
+    return {true, QStringLiteral("「%1 · %2」可分享预设已导出。").arg(scopeTitle, presetName)};
+}
+
+PanelCommandOutcome ShareablePresetPanels::importPreset(AppConfiguration &draft, const QString &scopeTitle,
+                                                        QWidget *parent)
+{
+    const JsonFileOpenResult opened = openJSONFileWithPanel(importPanelTitle(), parent);
+    if (opened.error)
+        return {false, QStringLiteral("导入失败：") + opened.error->description};
+    if (!opened.data)
+        return {};
+    const auto decoded = WheelConfigurationExport::decodeImport(*opened.data);
+    if (!decoded.ok())
+        return {false, QStringLiteral("导入失败：") + decoded.error().description()};
+    AppConfiguration merged = draft;
+    const auto counts = merged.mergeImportedPreset(decoded.value());
+    draft = merged;
+    return {true, QStringLiteral("「%1」可分享预设导入完成。新增 %2 个动作，复用当前配置库中已有 %3 个。")
+                      .arg(scopeTitle)
+                      .arg(counts.added)
+                      .arg(counts.reused)};
+}

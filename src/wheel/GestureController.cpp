@@ -1,0 +1,382 @@
+#include "wheel/GestureController.h"
+
+#include "platform/MouseWakeWatch.h"
+#include "platform/PointerState.h"
+#include "wheel/WheelMetrics.h"
+#include "wheel/WheelOverlayController.h"
+#include "wheel/WheelServices.h"
+
+#include <QCursor>
+
+#include <cmath>
+
+GestureController &GestureController::shared()
+{
+    static GestureController *instance = new GestureController(WheelServices::gestureEnvironment());
+    return *instance;
+}
+
+GestureController::GestureController(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment))
+{
+}
+
+WheelWakeSettings GestureController::settings() const
+{
+    return m_env.wakeSettings ? m_env.wakeSettings() : WheelWakeSettings();
+}
+
+QPointF GestureController::pointerLocation() const
+{
+    return m_env.pointer ? m_env.pointer->position() : QPointF(QCursor::pos());
+}
+
+void GestureController::setWheelVisible(bool visible)
+{
+    if (m_isWheelVisible == visible)
+        return;
+    m_isWheelVisible = visible;
+    Q_EMIT isWheelVisibleChanged();
+}
+
+void GestureController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    MouseWakeWatch *watch = m_env.mouseWake;
+    if (watch) {
+        // The watch reports on the main thread; each step is handled on a later turn of
+        // the event loop, in order of arrival, like the event monitors it stands for.
+        m_monitors << connect(watch, &MouseWakeWatch::pressed, this, &GestureController::handlePress,
+                              Qt::QueuedConnection)
+                   << connect(watch, &MouseWakeWatch::dragged, this, &GestureController::handleDrag,
+                              Qt::QueuedConnection)
+                   << connect(watch, &MouseWakeWatch::released, this,
+                              &GestureController::handleRelease, Qt::QueuedConnection);
+        // A press over an application whose wheel is switched off goes to it at once, so
+        // it gets its normal drag.
+        watch->setPressFilter([this](QPointF) {
+            const WheelWakeSettings s = settings();
+            if (!s.mouseWakeEnabled)
+                return MouseWakeWatch::PressDecision::ReplayNow;
+            if (m_env.frontmostConfiguration && !m_env.frontmostConfiguration().wheelEnabled)
+                return MouseWakeWatch::PressDecision::ReplayNow;
+            return MouseWakeWatch::PressDecision::Capture;
+        });
+    }
+    resetIfMouseWakeDisabled();
+}
+
+void GestureController::stop()
+{
+    for (const auto &c : m_monitors)
+        disconnect(c);
+    m_monitors.clear();
+    if (m_env.mouseWake && m_started) {
+        m_env.mouseWake->stop();
+        m_env.mouseWake->setPressFilter({});
+    }
+    m_started = false;
+    reset();
+}
+
+void GestureController::resetIfMouseWakeDisabled()
+{
+    const WheelWakeSettings s = settings();
+    // The wake button is grabbed only while mouse wake is on, so that it works as usual
+    // otherwise; a change of the button moves the grab.
+    if (m_started && m_env.mouseWake) {
+        MouseWakeWatch *watch = m_env.mouseWake;
+        const int button = int(s.mouseButton.rawValue());
+        if (!s.mouseWakeEnabled) {
+            if (watch->isActive())
+                watch->stop();
+        } else if (!watch->isActive() || watch->buttonNumber() != button) {
+            const PlatformResult result = watch->start(button);
+            if (!result.ok())
+                qWarning("Kestavon: the wake button cannot be watched: %s",
+                         qPrintable(result.message()));
+        }
+    }
+    if (!s.mouseWakeEnabled && m_state.phase != Phase::idle && m_state.source == Source::middleMouse)
+        reset();
+}
+
+void GestureController::handlePress(QPointF)
+{
+    const WheelWakeSettings s = settings();
+    if (!s.mouseWakeEnabled)
+        return;
+    ++m_generation;
+    cancelCapture();
+    m_state = State{Phase::pending, pointerLocation(), Source::middleMouse, std::nullopt};
+    m_pressOpenedWheel = false;
+}
+
+void GestureController::handleDrag(QPointF)
+{
+    if (!settings().mouseWakeEnabled)
+        return;
+    updateDrag(pointerLocation(), Source::middleMouse);
+}
+
+void GestureController::handleRelease(QPointF)
+{
+    if (!settings().mouseWakeEnabled)
+        return;
+    const QPointF p = pointerLocation();
+    if (m_state.source != Source::middleMouse)
+        return;
+    if (m_state.phase == Phase::active) {
+        const AppConfiguration configuration = *m_state.configuration;
+        completeGesture(configuration, p);
+    } else if (m_state.phase == Phase::pending) {
+        reset();
+        // No wheel opened: the application under the pointer gets its ordinary click.
+        if (m_env.mouseWake && m_env.mouseWake->isActive()) {
+            const PlatformResult result = m_env.mouseWake->replayClick();
+            if (!result.ok())
+                qWarning("Kestavon: the click could not be replayed: %s", qPrintable(result.message()));
+        }
+    }
+}
+
+void GestureController::updateModifierDrag(QPointF point)
+{
+    updateDrag(point, Source::modifierDrag);
+}
+
+void GestureController::updateDrag(QPointF point, Source source)
+{
+    if (m_state.phase == Phase::idle || m_state.source != source)
+        return;
+    if (m_state.phase == Phase::active) {
+        if (m_env.overlay)
+            m_env.overlay->updatePointer(*m_state.configuration, point);
+        return;
+    }
+    const QPointF origin = m_state.origin;
+    if (std::hypot(point.x() - origin.x(), point.y() - origin.y()) < WheelMetrics::dragThreshold)
+        return;
+    if (!m_env.frontmostConfiguration)
+        return;
+    const AppConfiguration configuration = m_env.frontmostConfiguration();
+    if (!configuration.wheelEnabled)
+        return;
+    m_wheelTextSource = m_env.currentSelectionSource ? m_env.currentSelectionSource() : QVariant();
+    const IdentityNames names = wheelIdentityNames(configuration);
+    const bool ownFront = m_env.isOwnAppFrontmost && m_env.isOwnAppFrontmost();
+    const int level = ownFront ? WheelOverlayController::frontmostOverlayLevel
+                               : WheelOverlayController::overlayLevel;
+    if (m_env.overlay)
+        m_env.overlay->present(configuration, names.appName, names.presetName, level, origin);
+    setWheelVisible(true);
+    m_state = State{Phase::active, origin, source, configuration};
+    if (source == Source::middleMouse)
+        m_pressOpenedWheel = true;
+    if (m_env.overlay)
+        m_env.overlay->updatePointer(configuration, point);
+}
+
+GestureController::IdentityNames GestureController::wheelIdentityNames(const AppConfiguration &configuration) const
+{
+    if (m_env.identityNames)
+        return m_env.identityNames(configuration);
+    return {QStringLiteral("全局"), configuration.wheelPresets.isEmpty()
+                                        ? QString()
+                                        : configuration.activeWheelPreset().name};
+}
+
+void GestureController::beginModifierDrag(QPointF point)
+{
+    if (m_state.phase != Phase::idle)
+        return;
+    ++m_generation;
+    cancelCapture();
+    m_state = State{Phase::pending, point, Source::modifierDrag, std::nullopt};
+}
+
+void GestureController::endModifierDrag(QPointF point)
+{
+    if (m_state.source != Source::modifierDrag)
+        return;
+    if (m_state.phase == Phase::pending) {
+        reset();
+    } else if (m_state.phase == Phase::active) {
+        const AppConfiguration configuration = *m_state.configuration;
+        completeGesture(configuration, point);
+    }
+}
+
+void GestureController::cancelCapture()
+{
+    if (m_cancelCapture) {
+        auto cancel = std::move(m_cancelCapture);
+        m_cancelCapture = nullptr;
+        cancel();
+    }
+}
+
+void GestureController::reset()
+{
+    ++m_generation;
+    cancelCapture();
+    if (m_env.overlay)
+        m_env.overlay->hide();
+    setWheelVisible(false);
+    m_state = State{};
+    m_wheelTextSource = QVariant();
+}
+
+void GestureController::completeGesture(const AppConfiguration &configuration, QPointF point)
+{
+    Q_UNUSED(configuration);
+    const std::optional<ActionItem> selected =
+        m_env.overlay ? m_env.overlay->viewModel().selectedAction() : std::nullopt;
+    if (selected && selected->type == ActionType::stickyNote) {
+        if (m_env.overlay) {
+            m_env.overlay->setLastPointerScreenPoint(point);
+            if (const auto note = m_env.overlay->highlightedStickyNote()) {
+                if (const auto anchor = m_env.overlay->stickyNoteAnchor(*note); anchor && m_env.pinStickyNote)
+                    m_env.pinStickyNote(*note, anchor->second, anchor->first);
+            }
+            m_env.overlay->hide();
+        }
+        setWheelVisible(false);
+        m_state = State{};
+        m_wheelTextSource = QVariant();
+        return;
+    }
+    const QSet<QUuid> runningScripts = m_env.runningShellScripts ? m_env.runningShellScripts() : QSet<QUuid>();
+    if (selected && selected->type == ActionType::shellScript && selected->shellUsesTextContext.value_or(false)
+        && !runningScripts.contains(selected->id)) {
+        captureTextThenExecute(*selected);
+        return;
+    }
+    execute(selected, std::nullopt, std::nullopt);
+}
+
+void GestureController::captureTextThenExecute(const ActionItem &action)
+{
+    const QVariant source = m_wheelTextSource;
+    if (m_env.overlay)
+        m_env.overlay->hide();
+    setWheelVisible(false);
+    m_state = State{};
+    m_wheelTextSource = QVariant();
+    ++m_generation;
+    cancelCapture();
+    const int g = m_generation;
+    if (!m_env.captureSelection) {
+        execute(action, std::nullopt, std::nullopt);
+        return;
+    }
+    QPointer<GestureController> self(this);
+    auto finished = std::make_shared<bool>(false);
+    auto cancel = m_env.captureSelection(source, [self, g, action, finished](CaptureOutcome outcome) {
+        if (*finished)
+            return;
+        *finished = true;
+        if (!self || outcome.cancelled)
+            return;
+        std::optional<QString> error = outcome.error;
+        if (!error && self->m_env.validateShellTextContext)
+            error = self->m_env.validateShellTextContext(outcome.selectedText, outcome.copiedText);
+        if (self->m_generation != g)
+            return; // a newer gesture began: the result no longer counts
+        self->m_cancelCapture = nullptr;
+        if (error) {
+            if (self->m_env.overlay)
+                self->m_env.overlay->hideImmediately();
+            if (self->m_env.showFailureAlert)
+                self->m_env.showFailureAlert(action.label, *error);
+            return;
+        }
+        self->execute(action, outcome.selectedText, outcome.copiedText);
+    });
+    if (!*finished)
+        m_cancelCapture = [finished, cancel] {
+            *finished = true;
+            if (cancel)
+                cancel();
+        };
+}
+
+std::optional<QString> GestureController::resolveWorkingDirectory(const ActionItem &action) const
+{
+    if (action.type == ActionType::shellScript
+        && action.effectiveShellWorkingDirectoryMode() == ShellWorkingDirectoryMode::finderAtRuntime)
+        return m_env.finderFolder ? m_env.finderFolder() : std::nullopt;
+    return std::nullopt;
+}
+
+bool GestureController::needsImmediateHide(const ActionItem &action,
+                                           const std::optional<QString> &workingDirectory) const
+{
+    if (action.type != ActionType::shellScript)
+        return false;
+    if (action.shellConfirmsBeforeRun.value_or(false))
+        return true;
+    const ShellWorkingDirectoryMode mode = action.effectiveShellWorkingDirectoryMode();
+    if (mode == ShellWorkingDirectoryMode::pickAtRuntime)
+        return true;
+    return mode == ShellWorkingDirectoryMode::finderAtRuntime && !workingDirectory;
+}
+
+void GestureController::execute(const std::optional<ActionItem> &action, const std::optional<QString> &selected,
+                                const std::optional<QString> &copied)
+{
+    const std::optional<QString> workingDirectory = action ? resolveWorkingDirectory(*action) : std::nullopt;
+    const bool immediate = action && needsImmediateHide(*action, workingDirectory);
+    if (m_env.overlay) {
+        if (immediate)
+            m_env.overlay->hideImmediately();
+        else
+            m_env.overlay->hide();
+    }
+    setWheelVisible(false);
+    m_state = State{};
+    m_wheelTextSource = QVariant();
+    if (!action || action->type == ActionType::monitor || action->type == ActionType::stickyNote)
+        return;
+    const int g = m_generation;
+    const ActionItem chosen = *action;
+    QPointer<GestureController> self(this);
+    QTimer::singleShot(immediate ? 20 : 120, this, [self, g, chosen, workingDirectory, selected, copied] {
+        if (self)
+            self->performAction(g, chosen, workingDirectory, selected, copied);
+    });
+}
+
+void GestureController::performAction(int generation, const ActionItem &action,
+                                      const std::optional<QString> &workingDirectory,
+                                      const std::optional<QString> &selected,
+                                      const std::optional<QString> &copied)
+{
+    if (m_generation != generation)
+        return;
+    if (action.type == ActionType::shellScript && m_env.runningShellScripts
+        && m_env.runningShellScripts().contains(action.id)) {
+        if (m_env.stopShellScript)
+            m_env.stopShellScript(action);
+        return;
+    }
+    if (action.type == ActionType::shortcut && m_env.runningShortcuts
+        && m_env.runningShortcuts().contains(action.id)) {
+        if (m_env.cancelShortcut)
+            m_env.cancelShortcut(action);
+        return;
+    }
+    if (action.type != ActionType::shellScript) {
+        if (m_env.executeAction)
+            m_env.executeAction(action);
+        Q_EMIT actionDispatched(action);
+        return;
+    }
+    if (m_env.countUsage)
+        m_env.countUsage(QStringLiteral("shell_script"));
+    if (m_env.runShellScript)
+        m_env.runShellScript(action, workingDirectory, selected, copied);
+    Q_EMIT actionDispatched(action);
+}

@@ -1,0 +1,151 @@
+#pragma once
+// The wake-gesture state machine. It watches the wake mouse button, receives the
+// modifier-drag steps, opens the wheel of the front application's configuration once the
+// pointer has travelled far enough, follows the pointer, and on release hands the chosen
+// action to the action services after hiding the wheel. Main thread only.
+#include "model/AppConfiguration.h"
+#include "model/WheelWakeSettings.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class MouseWakeWatch;
+class PointerState;
+class WheelOverlayController;
+
+class GestureController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isWheelVisible READ isWheelVisible NOTIFY isWheelVisibleChanged)
+
+public:
+    enum class Source { middleMouse, modifierDrag };
+    enum class Phase { idle, pending, active };
+
+    struct State
+    {
+        Phase phase = Phase::idle;
+        QPointF origin;                     // pending and active
+        Source source = Source::middleMouse; // pending and active
+        std::optional<AppConfiguration> configuration; // active
+    };
+
+    // The wheel's centre texts.
+    struct IdentityNames
+    {
+        QString appName;
+        QString presetName;
+    };
+
+    // The result of reading the selected and copied text for a script.
+    struct CaptureOutcome
+    {
+        std::optional<QString> selectedText;
+        std::optional<QString> copiedText;
+        std::optional<QString> error; // user-readable description of a failure
+        bool cancelled = false;
+    };
+
+    // What the controller uses of the rest of the program.
+    struct Environment
+    {
+        MouseWakeWatch *mouseWake = nullptr;
+        PointerState *pointer = nullptr;
+        WheelOverlayController *overlay = nullptr;
+        std::function<WheelWakeSettings()> wakeSettings;
+        // The configuration for the front application (asked again at every opening) and
+        // the centre texts for it.
+        std::function<AppConfiguration()> frontmostConfiguration;
+        std::function<IdentityNames(const AppConfiguration &)> identityNames;
+        std::function<bool()> isOwnAppFrontmost;
+        // The front application as the text capture needs it (opaque here).
+        std::function<QVariant()> currentSelectionSource;
+        // Starts reading the text of source; done is called once (not after cancel);
+        // returns a function that cancels the read.
+        std::function<std::function<void()>(const QVariant &source,
+                                            std::function<void(CaptureOutcome)> done)>
+            captureSelection;
+        // The error description when a captured text may not be given to a script.
+        std::function<std::optional<QString>(const std::optional<QString> &,
+                                             const std::optional<QString> &)>
+            validateShellTextContext;
+        std::function<std::optional<QString>()> finderFolder;
+        std::function<QSet<QUuid>()> runningShellScripts;
+        std::function<QSet<QUuid>()> runningShortcuts;
+        std::function<void(const ActionItem &)> stopShellScript;
+        std::function<void(const ActionItem &)> cancelShortcut;
+        std::function<void(const ActionItem &)> executeAction;
+        std::function<void(const ActionItem &, const std::optional<QString> &workingDirectory,
+                           const std::optional<QString> &selected, const std::optional<QString> &copied)>
+            runShellScript;
+        std::function<void(const QString &key)> countUsage;
+        // Shows a failure alert (title, text).
+        std::function<void(const QString &title, const QString &text)> showFailureAlert;
+        // Pins a released sticky note beside its label.
+        std::function<void(const ActionItem &note, bool placeLeft, QPointF anchor)> pinStickyNote;
+    };
+
+    static GestureController &shared();
+    explicit GestureController(Environment environment, QObject *parent = nullptr);
+
+    void start();
+    void stop();
+    bool isStarted() const { return m_started; }
+
+    void beginModifierDrag(QPointF point);
+    void updateModifierDrag(QPointF point);
+    void endModifierDrag(QPointF point);
+    void resetIfMouseWakeDisabled();
+
+    bool isWheelVisible() const { return m_isWheelVisible; }
+    const State &state() const { return m_state; }
+    int generation() const { return m_generation; }
+    bool isCapturingText() const { return bool(m_cancelCapture); }
+
+    // The names in the wheel's centre for a configuration (asks for the profile again).
+    IdentityNames wheelIdentityNames(const AppConfiguration &configuration) const;
+
+    // The mouse steps as the input watch reports them (public for tests and wiring).
+    void handlePress(QPointF position);
+    void handleDrag(QPointF position);
+    void handleRelease(QPointF position);
+
+Q_SIGNALS:
+    void isWheelVisibleChanged();
+    // An action was handed over (for measurements and tests).
+    void actionDispatched(const ActionItem &action);
+
+private:
+    void updateDrag(QPointF point, Source source);
+    void completeGesture(const AppConfiguration &configuration, QPointF point);
+    void captureTextThenExecute(const ActionItem &action);
+    void execute(const std::optional<ActionItem> &action, const std::optional<QString> &selected,
+                 const std::optional<QString> &copied);
+    std::optional<QString> resolveWorkingDirectory(const ActionItem &action) const;
+    bool needsImmediateHide(const ActionItem &action, const std::optional<QString> &workingDirectory) const;
+    void performAction(int generation, const ActionItem &action,
+                       const std::optional<QString> &workingDirectory,
+                       const std::optional<QString> &selected, const std::optional<QString> &copied);
+    void reset();
+    void cancelCapture();
+    void setWheelVisible(bool visible);
+    QPointF pointerLocation() const;
+    WheelWakeSettings settings() const;
+
+    Environment m_env;
+    bool m_isWheelVisible = false;
+    State m_state;
+    QVariant m_wheelTextSource;
+    std::function<void()> m_cancelCapture;
+    int m_generation = 0;
+    bool m_started = false;
+    // Whether the current mouse press opened the wheel (else its click is replayed).
+    bool m_pressOpenedWheel = false;
+    QList<QMetaObject::Connection> m_monitors;
+};

@@ -1,0 +1,85 @@
+#include "wheel/PermissionStatus.h"
+
+#include "platform/TrustProbe.h"
+#include "wheel/WheelServices.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+PermissionStatus &PermissionStatus::shared()
+{
+    static PermissionStatus *instance = new PermissionStatus(WheelServices::permissionEnvironment());
+    return *instance;
+}
+
+PermissionStatus::PermissionStatus(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment))
+{
+    m_isAccessibilityGranted = m_env.trust && m_env.trust->isTrusted();
+    m_refreshTimer.setInterval(1000);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &PermissionStatus::scheduleRefresh);
+}
+
+void PermissionStatus::scheduleRefresh()
+{
+    // Every trigger refreshes on a later turn of the event loop, never inside it.
+    QPointer<PermissionStatus> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] {
+            if (self)
+                self->refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void PermissionStatus::startMonitoring()
+{
+    if (m_refreshTimer.isActive())
+        return;
+    refresh();
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_observers << connect(app, &QGuiApplication::applicationStateChanged, this,
+                               [this](Qt::ApplicationState state) {
+                                   if (state == Qt::ApplicationActive)
+                                       scheduleRefresh();
+                               });
+        m_observers << connect(app, &QGuiApplication::primaryScreenChanged, this,
+                               [this](QScreen *) { scheduleRefresh(); });
+    }
+    m_refreshTimer.start();
+}
+
+void PermissionStatus::stopMonitoring()
+{
+    m_refreshTimer.stop();
+    for (const auto &c : m_observers)
+        disconnect(c);
+    m_observers.clear();
+}
+
+void PermissionStatus::refresh()
+{
+    const bool granted = m_env.trust && m_env.trust->isTrusted();
+    const bool previous = m_isAccessibilityGranted;
+    m_isAccessibilityGranted = granted;
+    Q_EMIT isAccessibilityGrantedChanged();
+    if (granted && !previous) {
+        if (m_env.recordMilestone)
+            m_env.recordMilestone(QStringLiteral("accessibility_granted"));
+        if (m_env.startGestureController)
+            m_env.startGestureController();
+        if (m_env.startModifierDragWake)
+            m_env.startModifierDragWake();
+    }
+}
+
+void PermissionStatus::openAccessibilitySettings()
+{
+    // The other desktop's settings address; Linux has no handler for it, so opening it
+    // fails quietly and nothing happens.
+    const QString address =
+        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+    if (m_env.openAddress)
+        m_env.openAddress(address);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Whether Kestavon may watch and synthesize input (on X11: the server offers XInput2 and
+// XTest), kept current by polling. When the permission arrives while the program runs,
+// both wake controllers start again. It never prompts. Main thread only.
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class TrustProbe;
+
+class PermissionStatus : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isAccessibilityGranted READ isAccessibilityGranted NOTIFY isAccessibilityGrantedChanged)
+
+public:
+    struct Environment
+    {
+        TrustProbe *trust = nullptr;
+        std::function<void()> startGestureController;
+        std::function<void()> startModifierDragWake;
+        std::function<void(const QString &milestone)> recordMilestone;
+        // Opens a settings address; returns whether it could be opened.
+        std::function<bool(const QString &address)> openAddress;
+    };
+
+    static PermissionStatus &shared();
+    explicit PermissionStatus(Environment environment, QObject *parent = nullptr);
+
+    bool isAccessibilityGranted() const { return m_isAccessibilityGranted; }
+    bool isMonitoring() const { return m_refreshTimer.isActive(); }
+    int observerCount() const { return int(m_observers.size()); }
+
+    void startMonitoring();
+    void stopMonitoring();
+    void refresh();
+    void openAccessibilitySettings();
+
+Q_SIGNALS:
+    // Emitted on every refresh (also when the value stays the same).
+    void isAccessibilityGrantedChanged();
+
+private:
+    void scheduleRefresh();
+
+    Environment m_env;
+    bool m_isAccessibilityGranted = false;
+    QList<QMetaObject::Connection> m_observers;
+    QTimer m_refreshTimer;
+};

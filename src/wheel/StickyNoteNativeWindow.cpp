@@ -1,0 +1,140 @@
+#include "wheel/StickyNoteNativeWindow.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QTimer>
+
+#include <cmath>
+
+StickyNoteNativeWindow::StickyNoteNativeWindow(const QUuid &actionID, const QString &title,
+                                               const QString &content, Mode mode,
+                                               CloseQuestion askOnClose, QObject *parent)
+    : QObject(parent), m_actionID(actionID), m_mode(mode), m_window(new StickyNoteWindow(mode)),
+      m_savedContent(content), m_label(title), m_askOnClose(std::move(askOnClose))
+{
+    m_window->setWindowTitle(title);
+    m_window->textView()->setPlainText(content);
+    m_window->resize(width, heightForText(content, mode));
+    QPointer<StickyNoteNativeWindow> self(this);
+    if (mode == Mode::pinned) {
+        m_window->onSaveRequested = [self] {
+            if (self && self->m_mode == Mode::pinned && self->onSave)
+                self->onSave(self->m_actionID, self->text());
+        };
+    }
+    m_window->shouldClose = [self]() -> bool {
+        if (!self || self->m_mode == Mode::preview || !self->hasUnsavedEdits())
+            return true;
+        const int answer = self->m_askOnClose ? self->m_askOnClose() : 1001;
+        if (answer == 1000) {
+            if (self->onSave)
+                self->onSave(self->m_actionID, self->text());
+            return true;
+        }
+        return answer == 1001;
+    };
+    m_window->onClosed = [self] {
+        if (!self)
+            return;
+        auto closed = std::move(self->onClose);
+        self->onClose = nullptr;
+        self->onSave = nullptr;
+        if (closed)
+            closed();
+    };
+}
+
+StickyNoteNativeWindow::~StickyNoteNativeWindow()
+{
+    if (m_window) {
+        m_window->onClosed = nullptr;
+        m_window->shouldClose = nullptr;
+        m_window->deleteLater();
+    }
+}
+
+QString StickyNoteNativeWindow::text() const
+{
+    return m_window ? m_window->textView()->toPlainText() : QString();
+}
+
+bool StickyNoteNativeWindow::isVisible() const
+{
+    return m_window && m_window->isVisible() && !m_window->isMinimized();
+}
+
+bool StickyNoteNativeWindow::hasUnsavedEdits() const
+{
+    return m_mode == Mode::pinned && text() != m_savedContent;
+}
+
+int StickyNoteNativeWindow::heightForText(const QString &text, Mode mode)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, width - 24, 1000000),
+                                              Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    const int t = int(std::ceil(double(bounds.height()))) + 16;
+    const int height = t <= 80 ? 108 : t + 28;
+    return std::min(height, mode == Mode::preview ? 360 : 520);
+}
+
+void StickyNoteNativeWindow::resizeForText()
+{
+    if (m_window)
+        m_window->resize(width, heightForText(text(), m_mode));
+}
+
+void StickyNoteNativeWindow::update(const QString &label, const QString &content)
+{
+    m_label = label;
+    if (!m_window)
+        return;
+    m_window->setWindowTitle(label + m_savedTitleSuffix);
+    if (hasUnsavedEdits())
+        return; // the edits stay
+    if (text() != content)
+        m_window->textView()->setPlainText(content);
+    m_savedContent = content;
+    resizeForText();
+}
+
+void StickyNoteNativeWindow::markSaved(const QString &text)
+{
+    m_savedContent = text;
+    m_savedTitleSuffix = savedSuffix;
+    if (m_window) {
+        QString title = m_window->windowTitle();
+        title.remove(savedSuffix);
+        m_window->setWindowTitle(title + savedSuffix);
+    }
+    QPointer<StickyNoteNativeWindow> self(this);
+    QTimer::singleShot(1200, this, [self] {
+        if (!self)
+            return;
+        self->m_savedTitleSuffix.clear();
+        if (self->m_window) {
+            QString title = self->m_window->windowTitle();
+            title.remove(savedSuffix);
+            self->m_window->setWindowTitle(title);
+        }
+    });
+}
+
+void StickyNoteNativeWindow::activate(bool later)
+{
+    if (m_mode != Mode::pinned)
+        return;
+    QPointer<StickyNoteNativeWindow> self(this);
+    auto work = [self] {
+        if (!self || !self->m_window)
+            return;
+        self->m_window->show();
+        self->m_window->raise();
+        self->m_window->activateWindow();
+        self->m_window->textView()->setFocus();
+    };
+    if (later)
+        QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
+    else
+        work();
+}

@@ -1,0 +1,202 @@
+#include "wheel/StickyNoteWindowController.h"
+
+#include "wheel/WheelServices.h"
+
+#include <QTimer>
+#include <QWidget>
+
+StickyNoteWindowController &StickyNoteWindowController::shared()
+{
+    static StickyNoteWindowController *instance =
+        new StickyNoteWindowController(WheelServices::stickyNoteEnvironment());
+    return *instance;
+}
+
+StickyNoteWindowController::StickyNoteWindowController(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment))
+{
+    if (m_env.observeConfiguration)
+        m_env.observeConfiguration(this, [this] { handleConfigurationDidChange(); });
+}
+
+StickyNoteWindowController::~StickyNoteWindowController()
+{
+    delete m_previewWindow;
+    for (const auto &window : std::as_const(m_pinnedWindows))
+        delete window;
+}
+
+QRect StickyNoteWindowController::frameNearAnchor(bool placeLeft, QSize size, QPointF anchor,
+                                                  const QList<WheelGeometry::ScreenArea> &screens,
+                                                  int primary)
+{
+    const double w = size.width();
+    const double h = size.height();
+    double x = placeLeft ? anchor.x() - w - 12 : anchor.x() + 12;
+    double y = anchor.y() - h / 2;
+    const int index = WheelGeometry::screenIndexContaining(anchor, screens, primary);
+    if (index >= 0) {
+        const QRectF v = screens[index].visibleFrame;
+        if (x + w > v.right())
+            x = v.right() - w;
+        if (x < v.left())
+            x = v.left();
+        // The top first, then the bottom: a window taller than the area ends at its bottom.
+        if (y < v.top())
+            y = v.top();
+        if (y + h > v.bottom())
+            y = v.bottom() - h;
+    }
+    return QRect(qRound(x), qRound(y), size.width(), size.height());
+}
+
+QRect StickyNoteWindowController::frameFor(bool placeLeft, QSize size, QPointF anchor) const
+{
+    int primary = -1;
+    const QList<WheelGeometry::ScreenArea> screens =
+        m_env.screens ? m_env.screens(&primary) : WheelGeometry::currentScreens(&primary);
+    return frameNearAnchor(placeLeft, size, anchor, screens, primary);
+}
+
+void StickyNoteWindowController::showPreview(const ActionItem &note, bool placeLeft, QPointF anchor)
+{
+    if (note.type != ActionType::stickyNote) {
+        hidePreview();
+        return;
+    }
+    const QString content = note.content.value_or(QString());
+    if (m_previewWindow && m_previewActionID == note.id && m_previewWindow->isVisible()) {
+        m_previewWindow->update(note.label, content);
+        placePreview(placeLeft, anchor);
+        return;
+    }
+    hidePreview();
+    auto *window = new StickyNoteNativeWindow(note.id, note.label, content, StickyNoteNativeWindow::Mode::preview,
+                                              {}, this);
+    m_previewWindow = window;
+    m_previewActionID = note.id;
+    QPointer<StickyNoteWindowController> self(this);
+    window->onClose = [self] {
+        if (!self)
+            return;
+        self->m_previewWindow = nullptr;
+        self->m_previewActionID.reset();
+    };
+    placePreview(placeLeft, anchor);
+}
+
+void StickyNoteWindowController::placePreview(bool placeLeft, QPointF anchor)
+{
+    if (!m_previewWindow || !m_previewWindow->window())
+        return;
+    QWidget *w = m_previewWindow->window();
+    w->setGeometry(frameFor(placeLeft, w->size(), anchor));
+    if (!w->isVisible())
+        w->show();
+    // Directly above the wheel's window.
+    w->raise();
+}
+
+void StickyNoteWindowController::hidePreview()
+{
+    if (!m_previewWindow)
+        return;
+    StickyNoteNativeWindow *window = m_previewWindow;
+    m_previewWindow = nullptr;
+    m_previewActionID.reset();
+    window->onClose = nullptr;
+    if (window->window())
+        window->window()->hide();
+    window->deleteLater();
+}
+
+void StickyNoteWindowController::pin(const ActionItem &note, bool placeLeft, QPointF anchor)
+{
+    if (note.type != ActionType::stickyNote)
+        return;
+    hidePreview();
+    if (auto it = m_pinnedWindows.find(note.label); it != m_pinnedWindows.end()) {
+        StickyNoteNativeWindow *existing = it.value();
+        if (existing && existing->isVisible()) {
+            existing->window()->setWindowTitle(note.label + existing->savedTitleSuffix());
+            existing->window()->setGeometry(frameFor(placeLeft, existing->window()->size(), anchor));
+            existing->window()->show();
+            existing->window()->raise();
+            bringPinnedToFront(existing);
+            return;
+        }
+        m_pinnedWindows.erase(it);
+        if (existing)
+            existing->deleteLater();
+    }
+    auto *window = new StickyNoteNativeWindow(note.id, note.label, note.content.value_or(QString()),
+                                              StickyNoteNativeWindow::Mode::pinned, m_env.askSaveChanges, this);
+    m_pinnedWindows.insert(note.label, window);
+    QPointer<StickyNoteWindowController> self(this);
+    const QString label = note.label;
+    window->onClose = [self, label] {
+        if (self)
+            self->removePinnedWindow(label);
+    };
+    window->onSave = [self](const QUuid &id, const QString &text) {
+        if (self)
+            self->saveNote(id, text);
+    };
+    window->window()->setGeometry(frameFor(placeLeft, window->window()->size(), anchor));
+    window->window()->show();
+    window->window()->raise();
+    window->activate();
+    bringPinnedToFront(window);
+}
+
+void StickyNoteWindowController::bringPinnedToFront(StickyNoteNativeWindow *window)
+{
+    window->activate(true);
+    QPointer<StickyNoteNativeWindow> weak(window);
+    QTimer::singleShot(180, window, [weak] {
+        if (weak)
+            weak->activate();
+    });
+}
+
+void StickyNoteWindowController::saveNote(const QUuid &id, const QString &text)
+{
+    if (m_env.updateStickyNote)
+        m_env.updateStickyNote(id, text);
+    for (const auto &window : std::as_const(m_pinnedWindows)) {
+        if (window && window->actionID() == id) {
+            window->markSaved(text);
+            break;
+        }
+    }
+}
+
+void StickyNoteWindowController::removePinnedWindow(const QString &label)
+{
+    if (auto window = m_pinnedWindows.take(label))
+        window->deleteLater();
+}
+
+void StickyNoteWindowController::handleConfigurationDidChange()
+{
+    const QList<ActionItem> notes = m_env.globalStickyNotes ? m_env.globalStickyNotes() : QList<ActionItem>();
+    const auto entries = m_pinnedWindows; // copy: re-keying changes the map
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        StickyNoteNativeWindow *window = it.value();
+        if (!window)
+            continue;
+        const ActionItem *found = nullptr;
+        for (const ActionItem &note : notes)
+            if (note.id == window->actionID()) {
+                found = &note;
+                break;
+            }
+        if (!found)
+            continue;
+        window->update(found->label, found->content.value_or(QString()));
+        if (found->label != it.key()) {
+            m_pinnedWindows.remove(it.key());
+            m_pinnedWindows.insert(found->label, window);
+        }
+    }
+}

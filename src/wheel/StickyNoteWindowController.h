@@ -1,0 +1,66 @@
+#pragma once
+// Owns the hover preview of a sticky note beside the wheel and every pinned note window.
+// Pinned notes save into the global sticky-note list and follow its changes. Main thread.
+#include "model/ActionItem.h"
+#include "wheel/WheelGeometry.h"
+#include "wheel/StickyNoteNativeWindow.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class StickyNoteWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    struct Environment
+    {
+        // The global sticky notes as they stand now.
+        std::function<QList<ActionItem>()> globalStickyNotes;
+        // Saves a note's new content (no new label).
+        std::function<void(const QUuid &id, const QString &content)> updateStickyNote;
+        // Calls onChange after every change of the configuration.
+        std::function<void(QObject *context, std::function<void()> onChange)> observeConfiguration;
+        // Asks whether to save unsaved edits (1000 save, 1001 discard, other cancel).
+        std::function<int()> askSaveChanges;
+        // The overlay window, to keep the preview above it (may be null).
+        std::function<QWidget *()> overlayWindow;
+        // Screens for placing windows (default: the screens Qt knows).
+        std::function<QList<WheelGeometry::ScreenArea>(int *primary)> screens;
+    };
+
+    static StickyNoteWindowController &shared();
+    explicit StickyNoteWindowController(Environment environment, QObject *parent = nullptr);
+    ~StickyNoteWindowController() override;
+
+    void showPreview(const ActionItem &note, bool placeLeft, QPointF anchor);
+    void hidePreview();
+    void pin(const ActionItem &note, bool placeLeft, QPointF anchor);
+    void handleConfigurationDidChange();
+
+    StickyNoteNativeWindow *previewWindow() const { return m_previewWindow; }
+    std::optional<QUuid> previewActionID() const { return m_previewActionID; }
+    const QHash<QString, QPointer<StickyNoteNativeWindow>> &pinnedWindows() const { return m_pinnedWindows; }
+
+    // Where a window of size goes beside anchor (global logical coordinates), kept inside
+    // the visible area of the anchor's screen.
+    static QRect frameNearAnchor(bool placeLeft, QSize size, QPointF anchor,
+                                 const QList<WheelGeometry::ScreenArea> &screens, int primary);
+
+private:
+    QRect frameFor(bool placeLeft, QSize size, QPointF anchor) const;
+    void placePreview(bool placeLeft, QPointF anchor);
+    void bringPinnedToFront(StickyNoteNativeWindow *window);
+    void saveNote(const QUuid &id, const QString &text);
+    void removePinnedWindow(const QString &label);
+
+    Environment m_env;
+    QPointer<StickyNoteNativeWindow> m_previewWindow;
+    std::optional<QUuid> m_previewActionID;
+    QHash<QString, QPointer<StickyNoteNativeWindow>> m_pinnedWindows;
+};

@@ -1,0 +1,167 @@
+#include "wheel/WheelCanvasAnimator.h"
+
+#include "wheel/WheelAnimationTransaction.h"
+#include "wheel/WheelSectorLabel.h"
+
+#include <algorithm>
+
+double WheelCanvasAnimator::Channel::value(double now) const
+{
+    if (!curve)
+        return to;
+    return from + (to - from) * curve->progress(now - start - delay);
+}
+
+bool WheelCanvasAnimator::Channel::settled(double now) const
+{
+    return !curve || now - start - delay >= curve->duration;
+}
+
+void WheelCanvasAnimator::Channel::jump(double v)
+{
+    from = to = v;
+    curve = nullptr;
+}
+
+void WheelCanvasAnimator::Channel::retarget(double target, double now,
+                                            const WheelAnimation::Curve &c, double d)
+{
+    from = value(now);
+    to = target;
+    start = now;
+    delay = d;
+    curve = &c;
+}
+
+void WheelCanvasAnimator::syncPresentation(QList<Channel> &groups, Channel &ring, Channel *centre,
+                                           int count, bool presented, bool &last, bool &known,
+                                           double now)
+{
+    const double target = presented ? 1 : 0;
+    // A group that appears (a new layout) starts where the others were before the change.
+    while (groups.size() < count) {
+        Channel c;
+        c.jump(known ? (last ? 1 : 0) : target);
+        groups.append(c);
+    }
+    groups.resize(count);
+    if (known && presented == last)
+        return;
+    const WheelAnimation::Curve *transaction = WheelAnimationTransaction::current();
+    if (!known || !transaction) {
+        for (Channel &c : groups)
+            c.jump(target);
+        ring.jump(target);
+        if (centre)
+            centre->jump(target);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (presented)
+                groups[i].retarget(1, now, WheelAnimation::presentSpring(), 0.008 * i);
+            else
+                groups[i].retarget(0, now, WheelAnimation::dismiss(), 0.005 * std::max(0, count - 1 - i));
+        }
+        ring.retarget(target, now, WheelAnimation::presentSpring(), 0);
+        if (centre)
+            centre->retarget(target, now, WheelAnimation::presentSpring(), 0);
+    }
+    last = presented;
+    known = true;
+}
+
+void WheelCanvasAnimator::sync(const WheelCanvasView &canvas, double now)
+{
+    const int n = std::max(canvas.sectorCount, 0);
+    syncPresentation(m_groups, m_ring, &m_centre, n, canvas.isPresented, m_presented,
+                     m_presentedKnown, now);
+
+    const int m = canvas.folderExpansion
+                      ? std::max<int>(int(canvas.folderExpansion->slotContents.size()), 1)
+                      : 0;
+    if (!canvas.folderExpansion) {
+        m_folderGroups.clear();
+        m_folderRing.jump(0);
+        m_folderPresented = false;
+        m_folderKnown = true;
+    } else {
+        syncPresentation(m_folderGroups, m_folderRing, nullptr, m, canvas.folderRingPresented,
+                         m_folderPresented, m_folderKnown, now);
+    }
+
+    // Highlights fade in and out.
+    auto syncHighlight = [&](QList<Channel> &channels, int count, std::optional<int> index,
+                             std::optional<int> &last) {
+        while (channels.size() < count) {
+            Channel c;
+            c.jump(0);
+            channels.append(c);
+        }
+        channels.resize(count);
+        for (int i = 0; i < count; ++i) {
+            const double target = index == i ? 1 : 0;
+            if (channels[i].to != target)
+                channels[i].retarget(target, now, WheelAnimation::labelFade(), 0);
+        }
+        last = index;
+    };
+    syncHighlight(m_highlight, n, canvas.highlightedIndex, m_lastHighlight);
+    syncHighlight(m_folderHighlight, m,
+                  canvas.folderExpansion ? canvas.folderExpansion->highlightedIndex : std::nullopt,
+                  m_lastFolderHighlight);
+    const double centreTarget = (!canvas.highlightedIndex && canvas.isPresented) ? 1 : 0;
+    if (m_centreHighlight.to != centreTarget)
+        m_centreHighlight.retarget(centreTarget, now, WheelAnimation::labelFade(), 0);
+
+    const auto tip = canvas.hoverTooltip();
+    const QString text = tip ? tip->first : QString();
+    if (text != m_lastTooltip) {
+        m_tooltip.jump(0);
+        if (!text.isEmpty())
+            m_tooltip.retarget(1, now, WheelAnimation::labelFade(), 0);
+        m_lastTooltip = text;
+    }
+
+    m_hasRunning = false;
+    if (canvas.isPresented && !canvas.runningActionIDs.isEmpty()) {
+        for (const WheelSlotContent &c : canvas.slotContents)
+            if (c.isAction() && canvas.runningActionIDs.contains(c.actionItem().id))
+                m_hasRunning = true;
+        if (canvas.folderExpansion)
+            for (const WheelSlotContent &c : canvas.folderExpansion->slotContents)
+                if (c.isAction() && canvas.runningActionIDs.contains(c.actionItem().id))
+                    m_hasRunning = true;
+    }
+}
+
+WheelCanvasAnimationState WheelCanvasAnimator::state(const WheelCanvasView &canvas, double now) const
+{
+    WheelCanvasAnimationState s;
+    for (const Channel &c : m_groups)
+        s.groupPresentation.append(c.value(now));
+    s.ringPresentation = m_ring.value(now);
+    s.centrePresentation = m_centre.value(now);
+    for (const Channel &c : m_folderGroups)
+        s.folderGroupPresentation.append(c.value(now));
+    s.folderRingPresentation = m_folderRing.value(now);
+    for (const Channel &c : m_highlight)
+        s.highlight.append(c.value(now));
+    for (const Channel &c : m_folderHighlight)
+        s.folderHighlight.append(c.value(now));
+    s.centreHighlight = m_centreHighlight.value(now);
+    s.tooltipOpacity = m_tooltip.value(now);
+    s.time = WheelSectorLabel::referenceTime();
+    Q_UNUSED(canvas);
+    return s;
+}
+
+bool WheelCanvasAnimator::isAnimating(double now) const
+{
+    if (m_hasRunning)
+        return true;
+    auto moving = [now](const QList<Channel> &list) {
+        return std::any_of(list.begin(), list.end(), [now](const Channel &c) { return !c.settled(now); });
+    };
+    return moving(m_groups) || moving(m_folderGroups) || moving(m_highlight)
+           || moving(m_folderHighlight) || !m_ring.settled(now) || !m_centre.settled(now)
+           || !m_folderRing.settled(now) || !m_centreHighlight.settled(now) || !m_tooltip.settled(now);
+}

@@ -1,0 +1,392 @@
+#include "wheel/WheelCanvasView.h"
+
+#include "wheel/WheelCenterButtonView.h"
+#include "wheel/WheelCenterGlassView.h"
+#include "wheel/WheelGeometry.h"
+#include "wheel/WheelGlassRing.h"
+#include "wheel/WheelGlassRingAbsolute.h"
+#include "wheel/WheelLabelHoverTooltip.h"
+#include "wheel/WheelMetrics.h"
+#include "wheel/WheelPalette.h"
+#include "wheel/WheelRingOutlines.h"
+#include "wheel/WheelRingSectorShape.h"
+#include "wheel/WheelSectorLabel.h"
+#include "wheel/WheelSectorView.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPaintDevice>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+QHash<QString, QPixmap> &layerCache()
+{
+    static QHash<QString, QPixmap> cache;
+    return cache;
+}
+
+// A drawing that never changes for its key, rendered once at the device ratio.
+void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
+                const std::function<void(QPainter &)> &draw)
+{
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString fullKey = key + QStringLiteral("|%1").arg(dpr);
+    auto &cache = layerCache();
+    auto it = cache.find(fullKey);
+    if (it == cache.end()) {
+        QPixmap pixmap(QSize(qCeil(bounds.width() * dpr), qCeil(bounds.height() * dpr)));
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-bounds.topLeft());
+            draw(p);
+        }
+        if (cache.size() > 256)
+            cache.clear();
+        it = cache.insert(fullKey, pixmap);
+    }
+    painter.drawPixmap(bounds.topLeft(), *it);
+}
+
+double lerp(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(float(lerp(a.redF(), b.redF(), t)), float(lerp(a.greenF(), b.greenF(), t)),
+                            float(lerp(a.blueF(), b.blueF(), t)), float(lerp(a.alphaF(), b.alphaF(), t)));
+}
+
+double valueAt(const QList<double> &values, int index, double fallback)
+{
+    return index >= 0 && index < values.size() ? values[index] : fallback;
+}
+
+// Scales about a point.
+void scaleAbout(QPainter &painter, QPointF point, double scale)
+{
+    painter.translate(point);
+    painter.scale(scale, scale);
+    painter.translate(-point);
+}
+
+} // namespace
+
+void WheelCanvasView::clearCaches()
+{
+    layerCache().clear();
+}
+
+QString WheelCanvasView::renderIdentity() const
+{
+    return appearanceMode + QStringLiteral("-") + (darkScheme ? QStringLiteral("dark") : QStringLiteral("light"));
+}
+
+QPointF WheelCanvasView::labelCenter(int index) const
+{
+    const int n = std::max(sectorCount, 1);
+    const double theta = (index + 0.5) * 2 * pi / n - pi / 2;
+    const double r = outerRadius * 1.375 / 2;
+    return center() + r * QPointF(std::cos(theta), std::sin(theta));
+}
+
+QPointF WheelCanvasView::folderLabelCenter(int index) const
+{
+    if (!folderExpansion)
+        return center();
+    const int m = std::max<int>(int(folderExpansion->slotContents.size()), 1);
+    const double phi = (index + 0.5) * 2 * pi / m - pi / 2;
+    const double rM = (folderExpansion->innerRadius + folderExpansion->outerRadius) / 2;
+    return center() + rM * QPointF(std::cos(phi), std::sin(phi));
+}
+
+bool WheelCanvasView::ringOutlinesVisible() const
+{
+    return showsRingOutlines && (glassVariant == WheelGlassStyleVariant::settingsPreview || !darkScheme);
+}
+
+bool WheelCanvasView::isSlotRunning(int index) const
+{
+    if (index < 0 || index >= slotContents.size() || !slotContents[index].isAction())
+        return false;
+    return runningActionIDs.contains(slotContents[index].actionItem().id);
+}
+
+bool WheelCanvasView::isFolderSlotRunning(int index) const
+{
+    if (!folderExpansion || index < 0 || index >= folderExpansion->slotContents.size())
+        return false;
+    const WheelSlotContent &c = folderExpansion->slotContents[index];
+    return c.isAction() && runningActionIDs.contains(c.actionItem().id);
+}
+
+QColor WheelCanvasView::sectorFill(int index) const
+{
+    const bool empty = index >= slotContents.size() || slotContents[index].isEmpty();
+    return WheelPalette::sectorFill(darkScheme, false, empty, highlightedIndex == index,
+                                    isSlotRunning(index),
+                                    glassVariant == WheelGlassStyleVariant::settingsPreview);
+}
+
+QColor WheelCanvasView::folderSectorFill(int index) const
+{
+    const bool empty = !folderExpansion || index >= folderExpansion->slotContents.size()
+                       || folderExpansion->slotContents[index].isEmpty();
+    const bool highlighted = folderExpansion && folderExpansion->highlightedIndex == index;
+    return WheelPalette::sectorFill(darkScheme, false, empty, highlighted, isFolderSlotRunning(index),
+                                    glassVariant == WheelGlassStyleVariant::settingsPreview);
+}
+
+std::optional<std::pair<QString, QPointF>> WheelCanvasView::hoverTooltip() const
+{
+    if (appearance != WheelAppearance::overlay)
+        return std::nullopt;
+    const double W = canvasSize;
+    const double R = outerRadius;
+    if (folderExpansion && folderExpansion->highlightedIndex
+        && *folderExpansion->highlightedIndex < folderExpansion->slotContents.size()) {
+        const int j = *folderExpansion->highlightedIndex;
+        if (j < 0)
+            return std::nullopt;
+        const WheelSlotContent &item = folderExpansion->slotContents[j];
+        if (item.isEmpty() || (item.isAction() && item.actionItem().type == ActionType::stickyNote))
+            return std::nullopt;
+        const auto label = item.displayLabel();
+        if (!label || label->isEmpty())
+            return std::nullopt;
+        const int m = std::max<int>(int(folderExpansion->slotContents.size()), 1);
+        const double r0 = folderExpansion->innerRadius;
+        const double w = std::max(14.0, 2 * r0 * std::sin(pi / m) * 0.68 - 4);
+        if (!WheelGeometry::textOverflows(*label, 1, w, 10, QFont::Normal, 1))
+            return std::nullopt;
+        return std::make_pair(*label, WheelGeometry::pushedAnchor(folderLabelCenter(j), center(), W, 28));
+    }
+    if (highlightedIndex && *highlightedIndex >= 0 && *highlightedIndex < slotContents.size()) {
+        const int i = *highlightedIndex;
+        const WheelSlotContent &slot = slotContents[i];
+        if (slot.isEmpty() || (slot.isAction() && slot.actionItem().type == ActionType::stickyNote))
+            return std::nullopt;
+        const auto label = slot.displayLabel();
+        if (!label || label->isEmpty() || isSlotRunning(i))
+            return std::nullopt;
+        const int n = sectorCount;
+        const double w = n < 1 ? 48 : std::max(26.0, std::sin(pi / n) * R * 1.375 - 12);
+        if (!WheelGeometry::textOverflows(*label, 2, w, 7, QFont::Normal, 1))
+            return std::nullopt;
+        return std::make_pair(*label, WheelGeometry::pushedAnchor(labelCenter(i), center(), W, 32));
+    }
+    return std::nullopt;
+}
+
+WheelCanvasAnimationState WheelCanvasView::restingState() const
+{
+    WheelCanvasAnimationState s;
+    const double shown = isPresented ? 1 : 0;
+    for (int i = 0; i < sectorCount; ++i) {
+        s.groupPresentation.append(shown);
+        s.highlight.append(highlightedIndex == i ? 1 : 0);
+    }
+    s.ringPresentation = shown;
+    s.centrePresentation = shown;
+    const int m = folderExpansion ? std::max<int>(int(folderExpansion->slotContents.size()), 1) : 0;
+    for (int j = 0; j < m; ++j) {
+        s.folderGroupPresentation.append(folderRingPresented ? 1 : 0);
+        s.folderHighlight.append(folderExpansion->highlightedIndex == j ? 1 : 0);
+    }
+    s.folderRingPresentation = folderRingPresented ? 1 : 0;
+    s.centreHighlight = (!highlightedIndex && isPresented) ? 1 : 0;
+    s.tooltipOpacity = 1;
+    s.time = WheelSectorLabel::referenceTime();
+    return s;
+}
+
+void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &state) const
+{
+    const bool dark = darkScheme;
+    const QPointF c = center();
+    const double R = outerRadius;
+    const int n = std::max(sectorCount, 0);
+    const bool outlines = ringOutlinesVisible();
+    const QString variantKey = glassVariant == WheelGlassStyleVariant::liveOverlay ? "live" : "preview";
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    // 1. Glass ring.
+    const double ringSide = 2 * R + 2 * WheelMetrics::layoutInset;
+    const QRectF ringFrame(c.x() - ringSide / 2, c.y() - ringSide / 2, ringSide, ringSide);
+    const double ringP = state.ringPresentation;
+    if (ringP > 0.001) {
+        painter.save();
+        painter.setOpacity(std::clamp(ringP, 0.0, 1.0));
+        scaleAbout(painter, c, lerp(0.9, 1.0, ringP));
+        const QString key = QStringLiteral("ring|%1|%2|%3|%4").arg(dark).arg(variantKey).arg(outlines).arg(R);
+        const double pad = 40;
+        drawCached(painter, key, ringFrame.adjusted(-pad, -pad, pad, pad), [&](QPainter &p) {
+            WheelGlassRing{0.375, WheelMetrics::layoutInset, outlines, glassVariant}.paint(p, ringFrame, dark);
+        });
+        painter.restore();
+    }
+
+    // 2. Main sectors.
+    for (int i = 0; i < n; ++i) {
+        const double p = valueAt(state.groupPresentation, i, isPresented ? 1 : 0);
+        if (p <= 0.001)
+            continue;
+        const double h = valueAt(state.highlight, i, highlightedIndex == i ? 1 : 0);
+        painter.save();
+        painter.setOpacity(std::clamp(p, 0.0, 1.0));
+        painter.translate(c);
+        painter.rotate(-(i + 0.5) * 360.0 / n * (1 - p));
+        painter.scale(lerp(0.9, 1.0, p), lerp(0.9, 1.0, p));
+        painter.translate(-c);
+
+        const bool empty = i >= slotContents.size() || slotContents[i].isEmpty();
+        const bool running = isSlotRunning(i);
+        const bool preview = glassVariant == WheelGlassStyleVariant::settingsPreview;
+        const QColor idle = WheelPalette::sectorFill(dark, false, empty, false, running, preview);
+        const QColor lit = WheelPalette::sectorFill(dark, false, empty, true, running, preview);
+        WheelSectorView{i, n, mix(idle, lit, h), Qt::transparent, 0.375, WheelMetrics::layoutInset, 0}
+            .paint(painter, ringFrame);
+        if (h > 0.001) {
+            painter.save();
+            painter.setOpacity(painter.opacity() * std::clamp(h, 0.0, 1.0));
+            const QString key = QStringLiteral("glow|%1|%2|%3|%4").arg(i).arg(n).arg(dark).arg(R);
+            const double pad = 16;
+            drawCached(painter, key, ringFrame.adjusted(-pad, -pad, pad, pad), [&](QPainter &q) {
+                WheelSectorSelectionGlow{i, n, 0.375, WheelMetrics::layoutInset}.paint(q, ringFrame, dark);
+            });
+            painter.restore();
+        }
+        if (!empty) {
+            WheelSectorLabel label;
+            label.content = slotContents[i];
+            label.sectorCount = n;
+            label.isRunning = running;
+            label.isHighlighted = highlightedIndex == i;
+            label.outerRadius = R;
+            label.innerDeadZoneRatio = 0.375;
+            const QPointF at = labelCenter(i);
+            const double scale = lerp(0.85, 1 + 0.045 * h, std::clamp(p, 0.0, 1.0));
+            painter.save();
+            scaleAbout(painter, at, scale);
+            label.paint(painter, at, dark, state.time);
+            painter.restore();
+        }
+        painter.restore();
+    }
+
+    // 3. Ring outlines (settings preview only).
+    if (showsRingOutlines && glassVariant == WheelGlassStyleVariant::settingsPreview && ringP > 0.001) {
+        painter.save();
+        painter.setOpacity(std::clamp(ringP, 0.0, 1.0));
+        scaleAbout(painter, c, lerp(0.9, 1.0, ringP));
+        WheelRingOutlines{n, c, R, 0.375 * R, WheelPalette::outlineColor(dark, true),
+                          WheelMetrics::outlineLineWidth}
+            .paint(painter);
+        painter.restore();
+    }
+
+    // 4. Centre.
+    const double centreP = state.centrePresentation;
+    if (centreP > 0.001) {
+        const bool centreLit = state.centreHighlight > 0.5;
+        painter.save();
+        painter.setOpacity(std::clamp(centreP, 0.0, 1.0));
+        scaleAbout(painter, c, lerp(0.9, 1.0, centreP));
+        const double d = centerDiameter();
+        const QString key = QStringLiteral("centre|%1|%2|%3|%4|%5").arg(dark).arg(variantKey).arg(outlines).arg(centreLit).arg(d);
+        const double pad = 30;
+        drawCached(painter, key, QRectF(c.x() - d / 2 - pad, c.y() - d / 2 - pad, d + 2 * pad, d + 2 * pad),
+                   [&](QPainter &p) {
+                       WheelCenterGlassView{d, centreLit, 1, outlines, glassVariant}.paint(p, c, dark);
+                   });
+        WheelCenterButtonView{d, identity, centreLit, centerTextScale, 1, outlines, glassVariant}
+            .paint(painter, c, dark, true);
+        painter.restore();
+    }
+
+    // 5. Folder ring.
+    if (folderExpansion) {
+        const FolderRingExpansion &fx = *folderExpansion;
+        const int k = int(fx.slotContents.size());
+        const int m = std::max(k, 1);
+        const double r0 = fx.innerRadius;
+        const double r1 = fx.outerRadius;
+        const double rM = (r0 + r1) / 2;
+        const double fp = state.folderRingPresentation;
+        const QRectF full(0, 0, canvasSize, canvasSize);
+        if (fp > 0.001) {
+            painter.save();
+            painter.setOpacity(std::clamp(fp, 0.0, 1.0));
+            scaleAbout(painter, c, lerp(0.9, 1.0, fp));
+            const QString key = QStringLiteral("folder|%1|%2|%3|%4").arg(dark).arg(variantKey).arg(r0).arg(r1);
+            const double pad = 40;
+            drawCached(painter, key, QRectF(c.x() - r1 - pad, c.y() - r1 - pad, 2 * (r1 + pad), 2 * (r1 + pad)),
+                       [&](QPainter &p) {
+                           WheelGlassRingAbsolute{r0, r1, glassVariant}.paint(p, full, dark);
+                       });
+            painter.restore();
+        }
+        for (int j = 0; j < m; ++j) {
+            const double p = valueAt(state.folderGroupPresentation, j, folderRingPresented ? 1 : 0);
+            if (p <= 0.001)
+                continue;
+            const double h = valueAt(state.folderHighlight, j, fx.highlightedIndex == j ? 1 : 0);
+            painter.save();
+            painter.setOpacity(std::clamp(p, 0.0, 1.0));
+            painter.translate(c);
+            painter.rotate(-(j + 0.5) * 360.0 / m * (1 - p));
+            painter.scale(lerp(0.9, 1.0, p), lerp(0.9, 1.0, p));
+            painter.translate(-c);
+            const QPainterPath shape = WheelRingSectorShape{j, m, r1, r0}.path(full);
+            painter.setClipPath(shape, Qt::IntersectClip);
+            const bool empty = j >= k || fx.slotContents[j].isEmpty();
+            const bool running = isFolderSlotRunning(j);
+            const QColor idle = WheelPalette::sectorFill(dark, false, empty, false, running, false);
+            const QColor lit = WheelPalette::sectorFill(dark, false, empty, true, running, false);
+            painter.fillPath(shape, mix(idle, lit, h));
+            if (!empty) {
+                WheelSectorLabel label;
+                label.content = fx.slotContents[j];
+                label.sectorCount = m;
+                label.isRunning = running;
+                label.isHighlighted = fx.highlightedIndex == j;
+                label.outerRadius = r1;
+                label.innerDeadZoneRatio = r1 > 0 ? r0 / r1 : 0;
+                label.labelMidRadius = rM;
+                label.labelInnerRadius = r0;
+                label.labelRingThickness = r1 - r0;
+                const double phi = (j + 0.5) * 2 * pi / m - pi / 2;
+                const QPointF at = c + rM * QPointF(std::cos(phi), std::sin(phi));
+                painter.save();
+                scaleAbout(painter, at, 1 + 0.045 * h);
+                label.paint(painter, at, dark, state.time);
+                painter.restore();
+            }
+            painter.restore();
+        }
+    }
+
+    // Tooltip, above everything.
+    if (const auto tip = hoverTooltip(); tip && state.tooltipOpacity > 0.001) {
+        painter.save();
+        painter.setOpacity(std::clamp(state.tooltipOpacity, 0.0, 1.0));
+        WheelLabelHoverTooltip{tip->first, WheelMetrics::hoverTooltipMaxWidth}.paint(painter, tip->second, dark);
+        painter.restore();
+    }
+    painter.restore();
+}

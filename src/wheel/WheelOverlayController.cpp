@@ -1,0 +1,334 @@
+#include "wheel/WheelOverlayController.h"
+
+#include "platform/ScreenLocator.h"
+#include "wheel/WheelAnimation.h"
+#include "wheel/WheelAnimationTransaction.h"
+#include "wheel/WheelGeometry.h"
+#include "wheel/WheelMetrics.h"
+#include "wheel/WheelOverlayPanel.h"
+#include "wheel/WheelOverlayView.h"
+#include "wheel/WheelServices.h"
+
+#include <cmath>
+#include <numbers>
+
+WheelOverlayController &WheelOverlayController::shared()
+{
+    static WheelOverlayController *instance = new WheelOverlayController(WheelServices::overlayEnvironment());
+    return *instance;
+}
+
+WheelOverlayController::WheelOverlayController(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment)),
+      m_viewModel(new WheelOverlayViewModel(m_env.runningSources, this))
+{
+    m_panel = new WheelOverlayPanel();
+    m_panel->resize(int(WheelMetrics::windowSide), int(WheelMetrics::windowSide));
+    m_folderAutoCollapseTask.setSingleShot(true);
+    m_folderAutoCollapseTask.setInterval(60);
+    connect(&m_folderAutoCollapseTask, &QTimer::timeout, this,
+            [this] { m_viewModel->collapseFolder(true); });
+    m_hideAnimationTask.setSingleShot(true);
+    m_hideAnimationTask.setInterval(160);
+    connect(&m_hideAnimationTask, &QTimer::timeout, this, &WheelOverlayController::finishHide);
+}
+
+WheelOverlayController::~WheelOverlayController()
+{
+    delete m_panel;
+}
+
+QRect WheelOverlayController::panelFrame() const
+{
+    return m_panel ? m_panel->geometry() : QRect();
+}
+
+void WheelOverlayController::setMonitorActive(bool active)
+{
+    if (active == m_monitorActive)
+        return;
+    m_monitorActive = active;
+    if (active) {
+        if (m_env.acquireMonitor)
+            m_env.acquireMonitor();
+    } else if (m_env.releaseMonitor) {
+        m_env.releaseMonitor();
+    }
+}
+
+void WheelOverlayController::present(const AppConfiguration &configuration, const QString &appName,
+                                     const QString &presetName, std::optional<int> level,
+                                     QPointF screenPoint)
+{
+    if (!m_panel)
+        return;
+    m_hideAnimationTask.stop();
+    const int windowLevel = level.value_or(m_panel->level());
+    m_wheelOrigin = screenPoint;
+    m_lastPointerScreenPoint = screenPoint;
+    if (m_env.setLastWheelDisplayID)
+        m_env.setLastWheelDisplayID(
+            ScreenLocator::displayId(ScreenLocator::screenContainingPoint(screenPoint)));
+
+    m_viewModel->setPresented(false);
+    m_viewModel->configure(configuration, std::nullopt, appName, presetName);
+    setMonitorActive(configuration.activePresetContainsMonitor());
+
+    if (!m_hostingView) {
+        m_hostingView = new WheelOverlayView(m_viewModel, m_env.appearance);
+        m_panel->setHostingView(m_hostingView);
+    }
+    const QPointF origin = WheelGeometry::overlayWindowOrigin(m_wheelOrigin);
+    const int side = int(WheelMetrics::windowSide);
+    m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);
+    {
+        WheelAnimationTransaction spring(WheelAnimation::presentSpring());
+        m_viewModel->setPresented(true);
+    }
+    Q_EMIT presented();
+}
+
+void WheelOverlayController::cancelFolderAutoCollapse()
+{
+    m_folderAutoCollapseTask.stop();
+}
+
+void WheelOverlayController::scheduleFolderAutoCollapse()
+{
+    // Each step that asks for a collapse postpones it: the ring closes once the pointer
+    // has rested 0.06 s away from it.
+    m_folderAutoCollapseTask.start();
+}
+
+void WheelOverlayController::updatePointer(const AppConfiguration &configuration, QPointF screenPoint)
+{
+    m_lastPointerScreenPoint = screenPoint;
+    if (!m_panel) {
+        updateStickyNotePreview();
+        return;
+    }
+    WheelOverlayViewModel &vm = *m_viewModel;
+    const QRect frame = panelFrame();
+    const QPointF p(screenPoint.x() - frame.x(), screenPoint.y() - frame.y());
+    const QPointF c(frame.width() / 2.0, frame.height() / 2.0);
+    const double d = std::hypot(p.x() - c.x(), p.y() - c.y());
+    const double R = WheelMetrics::outerRadius;
+    const double D = R * WheelMetrics::innerDeadZoneRatio;
+    const double E = WheelMetrics::folderExitDistance;
+    const bool U = m_env.unboundedWheelTrigger ? m_env.unboundedWheelTrigger() : true;
+    const int n = vm.sectorCount();
+    auto mainIndex = [&](bool ignoreOuter) {
+        return WheelGeometry::sectorIndex(n, ignoreOuter, std::nullopt, p, c, R,
+                                          WheelMetrics::innerDeadZoneRatio);
+    };
+    const int m = std::max<int>(int(vm.folderSlots().size()), 1);
+    auto ringIndex = [&](bool ignoreOuter, double outer) {
+        return WheelGeometry::ringSectorIndex(m, ignoreOuter, p, c, outer, R);
+    };
+    auto folderAt = [&](std::optional<int> index) -> std::optional<WheelFolder> {
+        if (!index || *index < 0 || *index >= vm.slotContents().size())
+            return std::nullopt;
+        const WheelSlotContent &slot = vm.slotContents()[*index];
+        if (!slot.isFolder())
+            return std::nullopt;
+        const WheelFolder &shown = slot.wheelFolder();
+        for (const WheelFolder &f : configuration.activeWheelPreset().folders)
+            if (f.id == shown.id)
+                return f;
+        return shown;
+    };
+
+    if (!vm.expandedFolder()) {
+        const std::optional<int> i = mainIndex(U);
+        vm.setFolderHighlightedIndex(std::nullopt);
+        if (d <= D) {
+            vm.setHighlightedIndex(std::nullopt);
+        } else {
+            vm.setHighlightedIndex(i);
+            const std::optional<int> b = U ? mainIndex(false) : i;
+            if (const auto folder = folderAt(b))
+                vm.expandFolder(*folder, configuration);
+        }
+        updateStickyNotePreview();
+        return;
+    }
+
+    const QUuid openID = vm.expandedFolder()->id;
+    std::optional<int> k;
+    for (int s = 0; s < vm.slotContents().size(); ++s) {
+        const WheelSlotContent &slot = vm.slotContents()[s];
+        if (slot.isFolder() && slot.wheelFolder().id == openID) {
+            k = s;
+            break;
+        }
+    }
+    auto switchTo = [&](const WheelFolder &folder, std::optional<int> index) {
+        cancelFolderAutoCollapse();
+        vm.setHighlightedIndex(index);
+        vm.setFolderHighlightedIndex(std::nullopt);
+        vm.expandFolder(folder, configuration);
+    };
+
+    if (!U) {
+        const std::optional<int> i = mainIndex(false);
+        if (d > E) {
+            cancelFolderAutoCollapse();
+            vm.collapseFolder(true);
+        } else if (const auto f = ringIndex(false, E)) {
+            cancelFolderAutoCollapse();
+            vm.setFolderHighlightedIndex(f);
+            vm.setHighlightedIndex(k);
+        } else if (!i) {
+            vm.setHighlightedIndex(std::nullopt);
+            vm.setFolderHighlightedIndex(std::nullopt);
+            if (k)
+                scheduleFolderAutoCollapse();
+            else
+                cancelFolderAutoCollapse();
+        } else if (i == k) {
+            cancelFolderAutoCollapse();
+            vm.setHighlightedIndex(i);
+            vm.setFolderHighlightedIndex(std::nullopt);
+        } else if (const auto other = folderAt(i)) {
+            switchTo(*other, i);
+        } else {
+            vm.setHighlightedIndex(d <= D ? std::nullopt : i);
+            vm.setFolderHighlightedIndex(std::nullopt);
+            scheduleFolderAutoCollapse();
+        }
+    } else {
+        if (d <= D) {
+            cancelFolderAutoCollapse();
+            vm.setHighlightedIndex(std::nullopt);
+            vm.setFolderHighlightedIndex(std::nullopt);
+            scheduleFolderAutoCollapse();
+        } else if (const std::optional<int> b = mainIndex(false); !b) {
+            cancelFolderAutoCollapse();
+            if (k) {
+                vm.setFolderHighlightedIndex(ringIndex(true, E));
+                vm.setHighlightedIndex(k);
+            } else {
+                vm.setHighlightedIndex(std::nullopt);
+                vm.setFolderHighlightedIndex(std::nullopt);
+            }
+        } else if (b == k) {
+            cancelFolderAutoCollapse();
+            vm.setHighlightedIndex(b);
+            vm.setFolderHighlightedIndex(std::nullopt);
+        } else if (const auto other = folderAt(b)) {
+            switchTo(*other, mainIndex(true));
+        } else {
+            vm.setHighlightedIndex(b);
+            vm.setFolderHighlightedIndex(std::nullopt);
+            scheduleFolderAutoCollapse();
+        }
+    }
+    updateStickyNotePreview();
+}
+
+void WheelOverlayController::hide()
+{
+    if (m_env.hideStickyPreview)
+        m_env.hideStickyPreview();
+    cancelFolderAutoCollapse();
+    m_hideAnimationTask.stop();
+    setMonitorActive(false);
+    {
+        WheelAnimationTransaction dismiss(WheelAnimation::dismiss());
+        m_viewModel->setPresented(false);
+        if (m_viewModel->expandedFolder())
+            m_viewModel->setFolderRingPresented(false);
+    }
+    m_hideAnimationTask.start();
+}
+
+void WheelOverlayController::hideImmediately()
+{
+    if (m_env.hideStickyPreview)
+        m_env.hideStickyPreview();
+    cancelFolderAutoCollapse();
+    m_hideAnimationTask.stop();
+    m_viewModel->setPresented(false);
+    m_viewModel->setFolderRingPresented(false);
+    finishHide();
+}
+
+void WheelOverlayController::finishHide()
+{
+    if (m_panel && m_panel->isVisible()) {
+        m_panel->orderOut();
+        Q_EMIT orderedOut();
+    }
+    m_viewModel->setPresented(false);
+    m_viewModel->setHighlightedIndex(std::nullopt);
+    m_viewModel->collapseFolder(false);
+    m_viewModel->stopObservingRunningActions();
+    setMonitorActive(false);
+}
+
+std::optional<ActionItem> WheelOverlayController::highlightedStickyNote() const
+{
+    const auto selected = m_viewModel->selectedAction();
+    if (selected && selected->type == ActionType::stickyNote)
+        return selected;
+    return std::nullopt;
+}
+
+std::optional<QPointF> WheelOverlayController::highlightedLabelScreenPoint(const QUuid &actionID) const
+{
+    if (!m_panel)
+        return std::nullopt;
+    const WheelOverlayViewModel &vm = *m_viewModel;
+    const QPointF c(WheelMetrics::canvasSide / 2, WheelMetrics::canvasSide / 2);
+    auto pointOn = [&](int index, int count, double radius, double push) {
+        const double theta = (index + 0.5) * 2 * std::numbers::pi / count - std::numbers::pi / 2;
+        const QPointF at = c + radius * QPointF(std::cos(theta), std::sin(theta));
+        return WheelGeometry::pushedAnchor(at, c, WheelMetrics::canvasSide, push);
+    };
+    std::optional<QPointF> local;
+    const auto expansion = vm.folderExpansion();
+    if (const auto j = vm.folderHighlightedIndex(); j && expansion && *j >= 0
+                                                    && *j < expansion->slotContents.size()) {
+        const WheelSlotContent &item = expansion->slotContents[*j];
+        if (item.isAction() && item.actionItem().id == actionID) {
+            const int count = std::max<int>(int(expansion->slotContents.size()), 1);
+            local = pointOn(*j, count, (expansion->innerRadius + expansion->outerRadius) / 2, 36);
+        }
+    }
+    if (!local) {
+        if (const auto i = vm.highlightedIndex(); i && *i >= 0 && *i < vm.slotContents().size()) {
+            const WheelSlotContent &slot = vm.slotContents()[*i];
+            if (slot.isAction() && slot.actionItem().id == actionID)
+                local = pointOn(*i, vm.sectorCount(), WheelMetrics::outerRadius * 1.375 / 2, 40);
+        }
+    }
+    if (!local)
+        return std::nullopt;
+    const QRect frame = panelFrame();
+    return QPointF(frame.x() + WheelMetrics::windowMargin + local->x(),
+                   frame.y() + WheelMetrics::windowMargin + local->y());
+}
+
+std::optional<std::pair<QPointF, bool>> WheelOverlayController::stickyNoteAnchor(const ActionItem &note) const
+{
+    const auto point = highlightedLabelScreenPoint(note.id);
+    if (!point)
+        return std::nullopt;
+    if (!m_panel)
+        return std::make_pair(*point, false);
+    const double wheelCentreX = panelFrame().x() + WheelMetrics::windowMargin + WheelMetrics::canvasSide / 2;
+    const double pointerX = m_lastPointerScreenPoint ? m_lastPointerScreenPoint->x() : point->x();
+    return std::make_pair(*point, wheelCentreX > pointerX);
+}
+
+void WheelOverlayController::updateStickyNotePreview()
+{
+    const auto note = highlightedStickyNote();
+    const auto anchor = note ? stickyNoteAnchor(*note) : std::nullopt;
+    if (note && anchor) {
+        if (m_env.showStickyPreview)
+            m_env.showStickyPreview(*note, anchor->second, anchor->first);
+    } else if (m_env.hideStickyPreview) {
+        m_env.hideStickyPreview();
+    }
+}

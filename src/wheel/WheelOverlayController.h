@@ -1,0 +1,97 @@
+#pragma once
+// Owns the one overlay window of the wheel: shows it around the point where a wake
+// gesture opened it, follows the pointer on every drag step (highlight, folder ring
+// opening, switching and collapsing, sticky-note preview), holds the system monitor's
+// sampling while a monitor sector can be seen, and animates the wheel in and out.
+// Main thread only.
+#include "model/AppConfiguration.h"
+#include "wheel/WheelAppearanceSource.h"
+#include "wheel/WheelOverlayViewModel.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class WheelOverlayPanel;
+class WheelOverlayView;
+
+class WheelOverlayController : public QObject
+{
+    Q_OBJECT
+public:
+    // Window levels: above other applications, and above our own windows.
+    static constexpr int overlayLevel = 101;
+    static constexpr int frontmostOverlayLevel = 102;
+
+    // What the controller uses of the rest of the program.
+    struct Environment
+    {
+        // The wake setting "unbounded wheel trigger", read on every pointer step.
+        std::function<bool()> unboundedWheelTrigger;
+        // One client count of the system monitor's sampling.
+        std::function<void()> acquireMonitor;
+        std::function<void()> releaseMonitor;
+        // Where the modal alert host learns the screen of the last wheel.
+        std::function<void(std::optional<quint32>)> setLastWheelDisplayID;
+        // The sticky-note preview beside a highlighted note sector.
+        std::function<void(const ActionItem &note, bool placeLeft, QPointF anchor)> showStickyPreview;
+        std::function<void()> hideStickyPreview;
+        WheelAppearanceSource appearance;
+        QList<WheelOverlayViewModel::RunningActionSource> runningSources;
+    };
+
+    static WheelOverlayController &shared();
+    explicit WheelOverlayController(Environment environment, QObject *parent = nullptr);
+    ~WheelOverlayController() override;
+
+    void present(const AppConfiguration &configuration, const QString &appName,
+                 const QString &presetName, std::optional<int> level, QPointF screenPoint);
+    void updatePointer(const AppConfiguration &configuration, QPointF screenPoint);
+    void hide();
+    void hideImmediately();
+
+    std::optional<ActionItem> highlightedStickyNote() const;
+    // (anchor point, place left) of a note's label; none when its label is not highlighted.
+    std::optional<std::pair<QPointF, bool>> stickyNoteAnchor(const ActionItem &note) const;
+    std::optional<QPointF> highlightedLabelScreenPoint(const QUuid &actionID) const;
+
+    std::optional<QPointF> lastPointerScreenPoint() const { return m_lastPointerScreenPoint; }
+    void setLastPointerScreenPoint(std::optional<QPointF> point) { m_lastPointerScreenPoint = point; }
+    QPointF wheelOrigin() const { return m_wheelOrigin; }
+    WheelOverlayViewModel &viewModel() { return *m_viewModel; }
+    const WheelOverlayViewModel &viewModel() const { return *m_viewModel; }
+    WheelOverlayPanel *panel() const { return m_panel; }
+    WheelOverlayView *hostingView() const { return m_hostingView; }
+    bool isMonitorActive() const { return m_monitorActive; }
+    bool isHidePending() const { return m_hideAnimationTask.isActive(); }
+    bool isFolderAutoCollapsePending() const { return m_folderAutoCollapseTask.isActive(); }
+    // The panel's frame in global logical coordinates.
+    QRect panelFrame() const;
+
+Q_SIGNALS:
+    // The panel was ordered in (after present) and out (after the hide).
+    void presented();
+    void orderedOut();
+
+private:
+    void finishHide();
+    void scheduleFolderAutoCollapse();
+    void cancelFolderAutoCollapse();
+    void updateStickyNotePreview();
+    void setMonitorActive(bool active);
+
+    Environment m_env;
+    WheelOverlayViewModel *m_viewModel;
+    WheelOverlayPanel *m_panel = nullptr;
+    WheelOverlayView *m_hostingView = nullptr;
+    QPointF m_wheelOrigin;
+    std::optional<QPointF> m_lastPointerScreenPoint;
+    QTimer m_folderAutoCollapseTask;
+    QTimer m_hideAnimationTask;
+    bool m_monitorActive = false;
+};

@@ -1,0 +1,102 @@
+#include "wheel/WheelOverlayPanel.h"
+
+#include "platform/CompositorProbe.h"
+#include "wheel/WheelDrawing.h"
+#include "wheel/WheelOverlayView.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+// A soft copy of the screen under rect: what the glass frosts.
+QPixmap blurredBackdrop(const QRect &rect)
+{
+    QScreen *screen = QGuiApplication::screenAt(rect.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect local = rect.translated(-screen->geometry().topLeft());
+    const QPixmap grab = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
+    if (grab.isNull())
+        return {};
+    // Blur a quarter-size copy and stretch it back: cheap and soft enough for frosted glass.
+    QImage small = grab.toImage()
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                       .scaled(qMax(1, rect.width() / 4), qMax(1, rect.height() / 4),
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    WheelDrawing::blurImage(small, 6);
+    QPixmap result(rect.size());
+    result.fill(Qt::black);
+    {
+        QPainter p(&result);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(QPoint(), rect.size()), small);
+    }
+    return result;
+}
+
+} // namespace
+
+WheelOverlayPanel::WheelOverlayPanel(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                          | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
+                          | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_X11NetWmWindowTypeNotification, false);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(QStringLiteral("Kestavon Wheel"));
+    m_compositing = CompositorProbe::isCompositing();
+}
+
+void WheelOverlayPanel::setHostingView(WheelOverlayView *view)
+{
+    m_view = view;
+    view->setParent(this);
+    view->setGeometry(rect());
+    connect(view, &WheelOverlayView::coveredRegionChanged, this, &WheelOverlayPanel::updateShape);
+}
+
+void WheelOverlayPanel::updateShape()
+{
+    if (m_compositing || !m_view) {
+        clearMask();
+        return;
+    }
+    setMask(m_view->coveredRegion());
+}
+
+void WheelOverlayPanel::orderFront(const QRect &frame, int level)
+{
+    m_level = level;
+    bool wasVisible = isVisible();
+    m_compositing = CompositorProbe::isCompositing();
+    if (m_view && m_compositing) {
+        m_view->setBackdrop(QPixmap());
+    } else if (m_view && (!wasVisible || frame != geometry())) {
+        // The backdrop must not show the wheel itself: take it with the window away.
+        if (wasVisible) {
+            hide();
+            wasVisible = false;
+        }
+        m_view->setBackdrop(blurredBackdrop(frame));
+    }
+    setGeometry(frame);
+    if (m_view)
+        m_view->setGeometry(rect());
+    updateShape();
+    if (!wasVisible)
+        show();
+    raise();
+}
+
+void WheelOverlayPanel::orderOut()
+{
+    hide();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The drawing of the overlay window: one wheel canvas fed by the view model, animated,
+// drawn in the program's appearance. Without a compositing manager it paints a blurred
+// copy of the screen behind the window first, so that its glass never turns black.
+#include "wheel/WheelAppearanceSource.h"
+#include "wheel/WheelCanvasAnimator.h"
+#include "wheel/WheelCanvasView.h"
+
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+class WheelOverlayViewModel;
+
+class WheelOverlayView : public QWidget
+{
+    Q_OBJECT
+public:
+    WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppearanceSource appearance,
+                     QWidget *parent = nullptr);
+
+    // The canvas as the view model and the appearance give it now.
+    WheelCanvasView canvas() const;
+    // The animated state at this moment.
+    WheelCanvasAnimationState animationState() const;
+    bool isAnimating() const;
+
+    // What lies behind the window, painted under the wheel (empty: nothing).
+    void setBackdrop(const QPixmap &backdrop);
+    // The region the wheel covers now, in the view's coordinates (for a window shape).
+    QRegion coveredRegion() const;
+
+    // Seconds on the steady clock the animations run on.
+    static double now();
+
+Q_SIGNALS:
+    // The covered region may have changed (folder ring, tooltip).
+    void coveredRegionChanged();
+    // A frame was painted (for measurements).
+    void framePainted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void modelChanged();
+
+    WheelOverlayViewModel *m_viewModel;
+    WheelAppearanceSource m_appearance;
+    WheelCanvasAnimator m_animator;
+    QTimer m_frameTimer;
+    QPixmap m_backdrop;
+    QString m_renderIdentity;
+    bool m_lastFolderShown = false;
+    bool m_lastTooltipShown = false;
+};

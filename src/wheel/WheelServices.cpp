@@ -1,0 +1,266 @@
+#include "wheel/WheelServices.h"
+
+#include "actions/ActionExecutor.h"
+#include "actions/FinderFolderResolver.h"
+#include "actions/SelectionCaptureService.h"
+#include "actions/SelectionSourceContext.h"
+#include "actions/ShellTextContext.h"
+#include "actions/ShortcutExecutionService.h"
+#include "actions/SystemMonitorService.h"
+#include "app/AppearanceSettingsStore.h"
+#include "app/ModalHost.h"
+#include "model/ConfigStore.h"
+#include "model/WakeSettingsStore.h"
+#include "online/UsageAnalytics.h"
+#include "platform/Platform.h"
+#include "wheel/WheelAppearanceSource.h"
+#include "wheel/WheelOverlayPanel.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <memory>
+
+namespace WheelServices {
+
+namespace {
+
+WheelWakeSettings currentWakeSettings()
+{
+    return WakeSettingsStore::shared().settings();
+}
+
+AppConfiguration frontmostConfiguration()
+{
+    ConfigStore &store = ConfigStore::shared();
+    return store.configuration(store.profileSelectionForFrontmostApp());
+}
+
+GestureController::IdentityNames identityNames(const AppConfiguration &configuration)
+{
+    ConfigStore &store = ConfigStore::shared();
+    const ProfileSelection selection = store.profileSelectionForFrontmostApp();
+    QString appName = QStringLiteral("全局");
+    if (selection.isApp()) {
+        appName = QStringLiteral("应用配置");
+        for (const AppProfileBinding &binding : store.appProfileBindings()) {
+            if (binding.id == *selection.appID()) {
+                appName = binding.displayName;
+                break;
+            }
+        }
+    }
+    return {appName, configuration.wheelPresets.isEmpty() ? QString()
+                                                          : configuration.activeWheelPreset().name};
+}
+
+WheelAppearanceSource appearanceSource()
+{
+    WheelAppearanceSource source;
+    source.modeName = [] {
+        switch (AppearanceSettingsStore::shared().mode()) {
+        case AppearanceMode::Light: return QStringLiteral("light");
+        case AppearanceMode::Dark: return QStringLiteral("dark");
+        case AppearanceMode::System: break;
+        }
+        return QStringLiteral("system");
+    };
+    source.isDark = [] { return AppearanceSettingsStore::shared().isDark(); };
+    source.observe = [](QObject *context, std::function<void()> onChange) {
+        AppearanceSettingsStore &store = AppearanceSettingsStore::shared();
+        QObject::connect(&store, &AppearanceSettingsStore::resolvedSchemeChanged, context, onChange);
+        QObject::connect(&store, &AppearanceSettingsStore::modeChanged, context, onChange);
+    };
+    return source;
+}
+
+QList<WheelOverlayViewModel::RunningActionSource> runningSources()
+{
+    WheelOverlayViewModel::RunningActionSource scripts;
+    // The shell-script service joins here once it is part of the program.
+    WheelOverlayViewModel::RunningActionSource shortcuts;
+    shortcuts.read = [] { return ShortcutExecutionService::shared().runningActionIDs(); };
+    shortcuts.subscribe = [](QObject *context, std::function<void()> onChange) {
+        return QObject::connect(&ShortcutExecutionService::shared(),
+                                &ShortcutExecutionService::runningActionIDsChanged, context,
+                                [onChange] { onChange(); }, Qt::QueuedConnection);
+    };
+    return {scripts, shortcuts};
+}
+
+int askModal(const QString &message, const QString &informative, ModalAlert::Style style,
+             const QStringList &buttons)
+{
+    return runModalAlert([&](ModalAlert &alert) {
+        alert.style = style;
+        alert.messageText = message;
+        alert.informativeText = informative;
+        for (const QString &button : buttons)
+            alert.addButton(button);
+    });
+}
+
+} // namespace
+
+WheelOverlayController::Environment overlayEnvironment()
+{
+    WheelOverlayController::Environment env;
+    env.unboundedWheelTrigger = [] { return currentWakeSettings().unboundedWheelTrigger; };
+    env.acquireMonitor = [] { SystemMonitorService::shared().acquire(); };
+    env.releaseMonitor = [] { SystemMonitorService::shared().release(); };
+    env.setLastWheelDisplayID = [](std::optional<quint32> id) { ModalHost::shared().setLastWheelDisplayID(id); };
+    env.showStickyPreview = [](const ActionItem &note, bool placeLeft, QPointF anchor) {
+        StickyNoteWindowController::shared().showPreview(note, placeLeft, anchor);
+    };
+    env.hideStickyPreview = [] { StickyNoteWindowController::shared().hidePreview(); };
+    env.appearance = appearanceSource();
+    env.runningSources = runningSources();
+    return env;
+}
+
+GestureController::Environment gestureEnvironment()
+{
+    Platform &platform = Platform::shared();
+    GestureController::Environment env;
+    env.mouseWake = &platform.mouseWake();
+    env.pointer = &platform.pointer();
+    env.overlay = &WheelOverlayController::shared();
+    env.wakeSettings = currentWakeSettings;
+    env.frontmostConfiguration = frontmostConfiguration;
+    env.identityNames = identityNames;
+    env.isOwnAppFrontmost = [] { return Platform::shared().frontApplication().isOwnApplicationInFront(); };
+    env.currentSelectionSource = [] {
+        using Source = std::optional<SelectionSourceContext>;
+        return QVariant::fromValue(std::make_shared<Source>(
+            SelectionSourceContext::current(Platform::shared().frontApplication())));
+    };
+    env.captureSelection = [](const QVariant &sourceValue,
+                              std::function<void(GestureController::CaptureOutcome)> done) {
+        using Source = std::optional<SelectionSourceContext>;
+        const auto held = sourceValue.value<std::shared_ptr<Source>>();
+        const Source source = held ? *held : Source();
+        auto capture = SelectionCaptureService::shared().capture(
+            source, [done](const SelectionCaptureOutcome &outcome) {
+                GestureController::CaptureOutcome result;
+                switch (outcome.status) {
+                case SelectionCaptureOutcome::Status::captured:
+                    result.selectedText = outcome.selected;
+                    result.copiedText = outcome.copied;
+                    break;
+                case SelectionCaptureOutcome::Status::failed:
+                    result.error = selectionCaptureErrorDescription(outcome.error);
+                    break;
+                case SelectionCaptureOutcome::Status::cancelled:
+                    result.cancelled = true;
+                    break;
+                }
+                done(result);
+            });
+        return std::function<void()>([capture] {
+            if (capture)
+                capture->cancel();
+        });
+    };
+    env.validateShellTextContext = [](const std::optional<QString> &selected,
+                                      const std::optional<QString> &copied) -> std::optional<QString> {
+        if (const auto error = validateShellTextContext(selected.value_or(QString()), copied.value_or(QString())))
+            return error->description();
+        return std::nullopt;
+    };
+    env.finderFolder = [] { return FinderFolderResolver::currentFolderURL(); };
+    env.runningShortcuts = [] { return ShortcutExecutionService::shared().runningActionIDs(); };
+    env.cancelShortcut = [](const ActionItem &action) { ShortcutExecutionService::shared().cancel(action.id); };
+    env.executeAction = [](const ActionItem &action) { ActionExecutor::shared().execute(action); };
+    env.countUsage = [](const QString &key) { UsageAnalytics::shared().incrementCount(key); };
+    env.pinStickyNote = [](const ActionItem &note, bool placeLeft, QPointF anchor) {
+        StickyNoteWindowController::shared().pin(note, placeLeft, anchor);
+    };
+    env.showFailureAlert = [](const QString &title, const QString &text) {
+        askModal(title.isEmpty() ? QStringLiteral("执行结果") : title, text, ModalAlert::Style::Warning,
+                 {QStringLiteral("好")});
+    };
+    return env;
+}
+
+ModifierDragWakeController::Environment modifierDragEnvironment()
+{
+    Platform &platform = Platform::shared();
+    ModifierDragWakeController::Environment env;
+    env.modifiers = &platform.modifiers();
+    env.pointerMotion = &platform.pointerMotion();
+    env.pointer = &platform.pointer();
+    env.trust = &platform.trust();
+    env.gestures = &GestureController::shared();
+    env.wakeSettings = currentWakeSettings;
+    return env;
+}
+
+PermissionStatus::Environment permissionEnvironment()
+{
+    PermissionStatus::Environment env;
+    env.trust = &Platform::shared().trust();
+    env.startGestureController = [] { GestureController::shared().start(); };
+    env.startModifierDragWake = [] { ModifierDragWakeController::shared().start(); };
+    env.recordMilestone = [](const QString &) {
+        UsageAnalytics::shared().recordMilestone(UsageAnalytics::Milestone::AccessibilityGranted);
+    };
+    env.openAddress = [](const QString &address) { return QDesktopServices::openUrl(QUrl(address)); };
+    return env;
+}
+
+StickyNoteWindowController::Environment stickyNoteEnvironment()
+{
+    StickyNoteWindowController::Environment env;
+    env.globalStickyNotes = [] { return ConfigStore::shared().globalStickyNotes(); };
+    env.updateStickyNote = [](const QUuid &id, const QString &content) {
+        ConfigStore::shared().updateStickyNote(id, std::nullopt, content);
+    };
+    env.observeConfiguration = [](QObject *context, std::function<void()> onChange) {
+        QObject::connect(&ConfigStore::shared(), &ConfigStore::wheelConfigurationDidChange, context,
+                         [onChange] { onChange(); });
+    };
+    env.askSaveChanges = [] {
+        return askModal(QStringLiteral("便签未保存"), QStringLiteral("是否保存更改？"), ModalAlert::Style::Warning,
+                        {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")});
+    };
+    env.overlayWindow = []() -> QWidget * { return WheelOverlayController::shared().panel(); };
+    return env;
+}
+
+void startWakeControllers()
+{
+    static bool connected = false;
+    if (!connected) {
+        connected = true;
+        // The configuration store learns which application is in front from the desktop.
+        ConfigStore::shared().setFrontmostApplicationProvider(
+            {[] { return Platform::shared().frontApplication().isOwnApplicationInFront(); },
+             []() -> std::optional<QString> {
+                 const auto front = Platform::shared().frontApplication().frontmost();
+                 if (!front || front->applicationId.isEmpty())
+                     return std::nullopt;
+                 return front->applicationId;
+             }});
+        // After every change of the wake settings: at once, and once more on the next
+        // turn of the event loop.
+        WakeSettingsStore &wake = WakeSettingsStore::shared();
+        auto apply = [] {
+            GestureController::shared().resetIfMouseWakeDisabled();
+            ModifierDragWakeController::shared().handleWakeSettingsChange();
+        };
+        QObject::connect(&wake, &WakeSettingsStore::wakeSettingsDidChange, &wake, apply);
+        QObject::connect(&wake, &WakeSettingsStore::wakeSettingsDidChange, &wake, apply, Qt::QueuedConnection);
+    }
+    PermissionStatus::shared().startMonitoring();
+    GestureController::shared().start();
+    ModifierDragWakeController::shared().start();
+}
+
+void stopWakeControllers()
+{
+    ModifierDragWakeController::shared().stop();
+    GestureController::shared().stop();
+    PermissionStatus::shared().stopMonitoring();
+}
+
+} // namespace WheelServices

@@ -1,0 +1,17 @@
+#pragma once
+// Draws the symbol names that actions and folders store, through a table that maps each
+// name to an icon of the installed Adwaita icon set (its symbolic, single-colour icons,
+// tinted to the wanted colour). A name without an icon is drawn as a small glyph.
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+namespace WheelSymbolIcon {
+
+// The icon file's base name for a symbol name ("" when the table has none).
+QString themeIconName(const QString &symbolName);
+
+// The tinted icon, size x size logical pixels at the device ratio; cached.
+QPixmap pixmap(const QString &symbolName, int size, const QColor &colour, double devicePixelRatio);
+
+} // namespace WheelSymbolIcon

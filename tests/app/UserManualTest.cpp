@@ -1,0 +1,198 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "app/UserDefaults.h"
+#include "app/UserManualLegend.h"
+#include "app/UserManualMediaFrame.h"
+#include "app/UserManualView.h"
+#include "app/UserManualWindowController.h"
+
+namespace {
+
+struct Harness
+{
+    int seenWrites = 0;
+    int completed = 0;
+    int dismissed = 0;
+    std::unique_ptr<UserManualView> make(bool showsDismiss = true)
+    {
+        UserManualView::Actions a;
+        a.markSeen = [this] { ++seenWrites; };
+        a.recordManualCompleted = [this] { ++completed; };
+        return std::make_unique<UserManualView>(showsDismiss, [this] { ++dismissed; }, a,
+                                                UserManualPageView::Sources{});
+    }
+};
+
+} // namespace
+
+TEST(UserManualPages, FivePagesAsDesigned)
+{
+    const auto &pages = UserManualPage::pages();
+    ASSERT_EQ(pages.size(), 5);
+    const QStringList ids = {"wake", "arrange", "app-profile", "presets", "accessibility"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pages.at(i).id, ids.at(i));
+    EXPECT_EQ(pages.at(0).paragraphs().size(), 1);
+    EXPECT_EQ(pages.at(2).paragraphs(),
+              (QStringList{"默认配置对所有应用生效。", "也可为特定应用添加独立配置，该应用处于前台时将使用对应扇区。"}));
+    EXPECT_EQ(pages.at(3).mediaResourcePath(), QStringLiteral(":/manual/manual_presets.png"));
+    EXPECT_EQ(pages.at(4).mediaResourcePath(), QStringLiteral(":/manual/manual_accessibility.mp4"));
+}
+
+TEST(UserManualPages, LiveWakeLegend)
+{
+    struct Case
+    {
+        bool mouse;
+        WheelMouseButton button;
+        bool pad;
+        quint64 mask;
+        QString mouseText;
+        QString padText;
+    } cases[] = {
+        {true, WheelMouseButton::middle, true, 0x60000,
+         "鼠标：按住" + WheelMouseButton(WheelMouseButton::middle).title() + "并拖动",
+         "触控板：按住" + WheelWakeSettings::modifierSymbols(0x60000) + "并移动光标"},
+        {false, WheelMouseButton::sideBack, true, 0x100000, "鼠标：未启用",
+         "触控板：按住" + WheelWakeSettings::modifierSymbols(0x100000) + "并移动光标"},
+        {true, WheelMouseButton::sideForward, true, 0x1, "鼠标：按住" + WheelMouseButton(WheelMouseButton::sideForward).title() + "并拖动",
+         "触控板：未设置按键"},
+        {true, WheelMouseButton::middle, false, 0x60000,
+         "鼠标：按住" + WheelMouseButton(WheelMouseButton::middle).title() + "并拖动", "触控板：未启用"},
+    };
+    for (const Case &c : cases) {
+        WheelWakeSettings s;
+        s.mouseWakeEnabled = c.mouse;
+        s.mouseButton = c.button;
+        s.trackpadWakeEnabled = c.pad;
+        s.modifierMask = c.mask;
+        EXPECT_EQ(UserManualLegend::mouseRow(s).plainText, c.mouseText);
+        EXPECT_EQ(UserManualLegend::trackpadRow(s).plainText, c.padText);
+    }
+    WheelWakeSettings s;
+    const QString html = UserManualLegend::html(UserManualLegend::mouseRow(s), "#0000ff", "#888888");
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#0000ff; font-weight:600\">") + s.mouseButton.title()));
+}
+
+TEST(UserManualView, ReturnWalksToTheEndAndFinishes)
+{
+    Harness h;
+    auto view = h.make();
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    EXPECT_EQ(view->counterText(), QStringLiteral("1 / 5"));
+    EXPECT_EQ(view->dotsAccessibilityLabel(), QStringLiteral("第 1 页，共 5 页"));
+    EXPECT_FALSE(view->previousButton()->isEnabled());
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(view->pageIndex(), 4);
+    EXPECT_EQ(view->nextButton()->text(), QStringLiteral("知道了"));
+    EXPECT_EQ(h.completed, 0);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(h.seenWrites, 1);
+    EXPECT_EQ(h.completed, 1);
+    EXPECT_EQ(h.dismissed, 1);
+}
+
+TEST(UserManualView, PagingButtonsAndDirection)
+{
+    Harness h;
+    auto view = h.make();
+    view->goToPreviousPage();
+    EXPECT_EQ(view->pageIndex(), 0);
+    view->goToNextPage();
+    view->goToNextPage();
+    EXPECT_EQ(view->navigationDirection(), UserManualView::NavigationDirection::Forward);
+    view->goToPreviousPage();
+    EXPECT_EQ(view->pageIndex(), 1);
+    EXPECT_EQ(view->navigationDirection(), UserManualView::NavigationDirection::Backward);
+    EXPECT_EQ(view->currentPage()->page().id, QStringLiteral("arrange"));
+    // "下一页" on the last page of a manual without a finish button does nothing.
+    auto plain = h.make(false);
+    for (int i = 0; i < 6; ++i)
+        plain->goToNextPage();
+    EXPECT_EQ(plain->pageIndex(), 4);
+    EXPECT_EQ(plain->nextButton()->text(), QStringLiteral("下一页"));
+    EXPECT_EQ(h.dismissed, 0);
+}
+
+TEST(UserManualView, Swipes)
+{
+    struct Case
+    {
+        int startPage;
+        QList<QPointF> moves;
+        int expectedPage;
+    } cases[] = {
+        {2, {{-30, 0}, {-60, 0}}, 3},          // a straight swipe left of 60
+        {2, {{-30, 0}, {-40, 0}}, 2},          // 40 is too short
+        {2, {{-20, 30}, {-100, 150}}, 2},      // not horizontal enough
+        {0, {{30, 0}, {80, 0}}, 0},            // right on the first page
+        {4, {{-30, 0}, {-80, 0}}, 4},          // left on the last page
+        {3, {{30, 0}, {90, 5}}, 2},
+    };
+    for (const Case &c : cases) {
+        Harness h;
+        auto view = h.make();
+        for (int i = 0; i < c.startPage; ++i)
+            view->goToNextPage();
+        for (const QPointF &m : c.moves)
+            view->dragChanged(m);
+        view->dragEnded(c.moves.last());
+        EXPECT_EQ(view->pageIndex(), c.expectedPage);
+        EXPECT_EQ(h.dismissed, 0);
+    }
+}
+
+TEST(UserManualView, MissingMediaShowsTheirLabels)
+{
+    for (const UserManualPage &page : UserManualPage::pages()) {
+        UserManualMediaFrame frame(page);
+        if (frame.hasMedia())
+            continue;
+        auto *label = frame.findChild<QLabel *>(QStringLiteral("mediaPlaceholder"));
+        ASSERT_NE(label, nullptr) << page.id.toStdString();
+        EXPECT_EQ(label->text(), page.mediaAccessibilityLabel);
+    }
+}
+
+TEST(UserManualView, AccessibilityPageFollowsThePermission)
+{
+    bool granted = false;
+    UserManualPageView::Sources s;
+    s.isAccessibilityGranted = [&] { return granted; };
+    UserManualPageView page(UserManualPage::pages().at(4), s);
+    EXPECT_TRUE(page.showsAccessibilityButton());
+    EXPECT_FALSE(page.showsAccessibilityGranted());
+    granted = true;
+    page.refresh();
+    EXPECT_FALSE(page.showsAccessibilityButton());
+    EXPECT_TRUE(page.showsAccessibilityGranted());
+}
+
+TEST(UserManualWindow, ClosingMarksSeenOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults(UserDefaults::open(dir.path() + "/k.conf"));
+    UserManualWindowController controller(*defaults, {}, {});
+    controller.show(false);
+    controller.view()->goToNextPage();
+    controller.window()->close();
+    EXPECT_FALSE(defaults->contains(AppDelegate::ManualSeenVersionKey));
+
+    controller.show(true);
+    EXPECT_EQ(controller.view()->pageIndex(), 0);   // each show starts at page 1
+    controller.view()->goToNextPage();
+    controller.window()->close();
+    EXPECT_EQ(defaults->value(AppDelegate::ManualSeenVersionKey).toInt(), 1);
+    EXPECT_FALSE(controller.window()->isVisible());
+}

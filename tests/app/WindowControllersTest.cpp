@@ -1,0 +1,54 @@
+#include <QMainWindow>
+#include <gtest/gtest.h>
+
+#include "app/GeneralSettingsWindowController.h"
+#include "app/SettingsWindowController.h"
+
+TEST(SettingsWindowController, PreferredSizeForScreens)
+{
+    struct Case
+    {
+        std::optional<QSizeF> visible;
+        QSizeF expected;
+    } cases[] = {
+        {QSizeF(1280, 752), QSizeF(1232, 690)},
+        {QSizeF(1000, 600), QSizeF(960, 562.8)},
+        {QSizeF(2560, 1440), QSizeF(1260, 690)},
+        {QSizeF(800, 500), QSizeF(960, 562.8)},
+        {std::nullopt, QSizeF(1260, 690)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SettingsWindowController::preferredContentSize(c.visible), c.expected);
+}
+
+TEST(SettingsWindowController, ShowAndCloseOnlyHides)
+{
+    SettingsWindowController &settings = SettingsWindowController::shared();
+    QMainWindow *window = settings.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestavon"));
+    settings.show();
+    EXPECT_TRUE(window->isVisible());
+    window->resize(1000, 600);
+    settings.show(); // visible: keeps the user's size
+    EXPECT_EQ(window->size(), QSize(1000, 600));
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(settings.window(), window);
+
+    // General settings: independent while the settings window is hidden, a child of it
+    // while it is visible.
+    GeneralSettingsWindowController &general = GeneralSettingsWindowController::shared();
+    EXPECT_EQ(general.window()->windowTitle(), QStringLiteral("高级设置"));
+    general.show();
+    EXPECT_EQ(general.window()->parentWidget(), nullptr);
+    EXPECT_EQ(general.window()->centralWidget()->size(), QSize(460, 720));
+    general.window()->close();
+    settings.show();
+    general.show();
+    EXPECT_EQ(general.window()->parentWidget(), window);
+    EXPECT_TRUE(general.window()->isWindow());
+    EXPECT_TRUE(general.window()->isVisible());
+    general.window()->close();
+    window->close();
+}

@@ -1,0 +1,220 @@
+// The real program on a real X server: start-up with a tray host, the initial windows,
+// one copy per user, quitting on SIGTERM, and running on without a tray.
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <signal.h>
+
+namespace {
+
+// Xvfb on a display of its own choosing, openbox, and optionally trayer, all ended with
+// the fixture. The program gets a private home and runtime folder and no session bus.
+class ShellDesktop : public ::testing::Test
+{
+protected:
+    QTemporaryDir home;
+    QString display;
+    std::vector<std::unique_ptr<QProcess>> helpers;
+
+    void startDesktop(bool withTray)
+    {
+        auto xvfb = std::make_unique<QProcess>();
+        xvfb->setProgram(QStringLiteral("Xvfb"));
+        xvfb->setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        xvfb->start();
+        ASSERT_TRUE(xvfb->waitForStarted(5000));
+        QByteArray out;
+        QDeadlineTimer deadline(10000);
+        while (!out.contains('\n') && !deadline.hasExpired()) {
+            xvfb->waitForReadyRead(200);
+            out += xvfb->readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains('\n')) << "Xvfb gave no display";
+        display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+        helpers.push_back(std::move(xvfb));
+        startHelper(QStringLiteral("openbox"), {});
+        if (withTray)
+            startHelper(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
+                                                   QStringLiteral("--align"), QStringLiteral("right"),
+                                                   QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                                   QStringLiteral("--height"), QStringLiteral("28")});
+        // The window manager is up once it owns the screen's selection.
+        ASSERT_TRUE(waitFor([&] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
+                            10000));
+        if (withTray)
+            ASSERT_TRUE(waitFor([&] { return run("xwininfo", {"-root", "-tree"}).contains("panel"); }, 10000));
+    }
+
+    void TearDown() override
+    {
+        for (auto it = helpers.rbegin(); it != helpers.rend(); ++it) {
+            (*it)->terminate();
+            if (!(*it)->waitForFinished(3000)) {
+                (*it)->kill();
+                (*it)->waitForFinished(3000);
+            }
+        }
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("XCTestConfigurationFilePath"));
+        return env;
+    }
+
+    QString runtimeDir() const
+    {
+        const QString dir = home.path() + QStringLiteral("/runtime");
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return dir;
+    }
+
+    void startHelper(const QString &program, const QStringList &args)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment());
+        p->setProgram(program);
+        p->setArguments(args);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start();
+        ASSERT_TRUE(p->waitForStarted(5000)) << program.toStdString();
+        helpers.push_back(std::move(p));
+    }
+
+    std::unique_ptr<QProcess> startKestavon()
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment());
+        p->setProgram(QStringLiteral(KESTAVON_BINARY));
+        p->start();
+        EXPECT_TRUE(p->waitForStarted(5000));
+        return p;
+    }
+
+    QString run(const char *program, const QStringList &args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QString::fromLatin1(program), args);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    bool visibleWindow(const QString &nameRegex) const
+    {
+        return !run("xdotool", {"search", "--onlyvisible", "--name", nameRegex}).trimmed().isEmpty();
+    }
+
+    // A small window of our class: the icon docked in the tray.
+    bool trayIconDocked() const
+    {
+        const QStringList lines = run("xwininfo", {"-root", "-tree"}).split('\n');
+        for (const QString &line : lines) {
+            if (!line.contains(QStringLiteral("(\"kestavon\" \"Kestavon\")")))
+                continue;
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\)\\s+(\\d+)x(\\d+)\\+")).match(line);
+            if (m.hasMatch() && m.captured(1).toInt() <= 64 && m.captured(2).toInt() <= 64)
+                return true;
+        }
+        return false;
+    }
+
+    static bool waitFor(const std::function<bool()> &condition, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (condition())
+                return true;
+            QThread::msleep(50);
+        }
+        return condition();
+    }
+
+    static void stop(QProcess &p)
+    {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        p.terminate();
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished(3000);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ShellDesktop, StartsWithTrayWindowsAndQuitsOnSigterm)
+{
+    startDesktop(true);
+    auto kestavon = startKestavon();
+    EXPECT_TRUE(waitFor([&] { return trayIconDocked(); }, 15000)) << "no tray icon";
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 15000));
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^用户手册$")); }, 15000));
+    EXPECT_TRUE(QFile::exists(home.path() + QStringLiteral("/data/Kestavon/config.json")));
+    EXPECT_TRUE(QFile::exists(home.path() + QStringLiteral("/data/Kestavon/wake-settings.json")));
+
+    // A second start hands over to the running copy and ends.
+    auto second = startKestavon();
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(kestavon->state(), QProcess::Running);
+
+    ::kill(pid_t(kestavon->processId()), SIGTERM);
+    ASSERT_TRUE(kestavon->waitForFinished(10000));
+    EXPECT_EQ(kestavon->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kestavon->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(runtimeDir() + QStringLiteral("/kestavon.sock")));
+    // Quitting is no reading of the manual: it opens again at the next start.
+    QFile conf(home.path() + QStringLiteral("/config/Kestavon/Kestavon.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(conf.readAll().contains("kestavon.userManual.seenVersion"));
+}
+
+TEST_F(ShellDesktop, WithoutTrayKeepsRunningAndReopensSettings)
+{
+    startDesktop(false);
+    auto kestavon = startKestavon();
+    kestavon->setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 15000));
+    // The user closes both windows; the program stays.
+    for (const char *name : {"^用户手册$", "^Kestavon$"}) {
+        ASSERT_TRUE(waitFor([&] { return visibleWindow(QString::fromUtf8(name)); }, 15000)) << name;
+        const QString id = run("xdotool", {"search", "--onlyvisible", "--name", QString::fromUtf8(name)}).split('\n').first();
+        // Closed as a user closes it: through the window manager (Alt+F4 in openbox).
+        run("xdotool", {"windowactivate", "--sync", id, "key", "alt+F4"});
+        EXPECT_TRUE(waitFor([&] { return !visibleWindow(QString::fromUtf8(name)); }, 10000)) << name;
+    }
+    QThread::msleep(300);
+    EXPECT_EQ(kestavon->state(), QProcess::Running);
+
+    auto second = startKestavon();
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 10000));
+    EXPECT_FALSE(visibleWindow(QStringLiteral("^用户手册$")));   // closed once: seen
+
+    stop(*kestavon);
+    const QString err = QString::fromUtf8(kestavon->readAllStandardError());
+    EXPECT_EQ(err.count(QStringLiteral("没有系统托盘")), 1) << err.toStdString();
+}

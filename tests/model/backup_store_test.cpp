@@ -1,0 +1,385 @@
+// The store's side of the full backup: collecting it, restoring it as one batch, and
+// the debounced draft save that must never write over a restore.
+#include "model/ConfigStore.h"
+#include "model/JsonFields.h"
+#include "model/KestavonFullBackup.h"
+#include "model/SettingsDraftSaveRequest.h"
+#include "model/WakeSettingsStore.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Every file below a folder with its bytes.
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(QDir(root).relativeFilePath(path), f.readAll());
+    }
+    return files;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One data directory with its own stores, as the program would have them.
+struct Installation
+{
+    QTemporaryDir base;
+    KestavonPaths paths{base.path()};
+    AtomicFileStore files;
+    std::unique_ptr<ConfigStore> store;
+    std::unique_ptr<WakeSettingsStore> wake;
+
+    Installation()
+    {
+        start();
+    }
+    void start()
+    {
+        wake.reset();
+        store = std::make_unique<ConfigStore>(paths, &files);
+        wake = std::make_unique<WakeSettingsStore>(paths, store.get(), &files);
+    }
+    QString dataDir() const { return paths.applicationSupportDirectory(); }
+
+    QByteArray backupBytes()
+    {
+        auto backup = store->makeFullBackup(*wake);
+        EXPECT_TRUE(backup.ok()) << (backup.ok() ? "" : backup.error().description().toStdString());
+        return backup.ok() ? KestavonFullBackup::encodeJSON(backup.value()) : QByteArray();
+    }
+    std::optional<FullBackupRestoreError> restore(const QByteArray &bytes)
+    {
+        auto decoded = KestavonFullBackup::decodeJSON(bytes);
+        EXPECT_TRUE(decoded.ok());
+        return store->restoreFullBackup(decoded.value(), *wake);
+    }
+};
+
+ActionItem note(const QString &label, const QString &content)
+{
+    ActionItem a;
+    a.id = JsonFields::newUUID();
+    a.type = ActionType::stickyNote;
+    a.label = label;
+    a.content = content;
+    return a;
+}
+
+// Fills an installation with two profiles, a script with a working folder, an extra
+// sticky note and changed wake settings.
+void furnish(Installation &in)
+{
+    ConfigStore &s = *in.store;
+    const QUuid firefox = *s.addAppProfile(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    const QUuid terminal = *s.addAppProfile(QStringLiteral("org.gnome.Terminal"), QStringLiteral("终端"));
+    s.setProfileConfigEnabled(ProfileSelection::app(firefox), true);
+
+    AppConfiguration global = s.configuration(ProfileSelection::defaultProfile());
+    ActionItem script;
+    script.id = JsonFields::newUUID();
+    script.type = ActionType::shellScript;
+    script.label = QStringLiteral("构建");
+    script.content = QStringLiteral("make -j3");
+    script.securityScopedPath = QStringLiteral("/srv/project");
+    global.actions.append(script);
+    global.actions.append(note(QStringLiteral("购物"), QStringLiteral("牛奶")));
+    ActionItem::sortByTypeOrder(global.actions);
+    global.assignAction(script.id, 7);
+    global.addPreset(true, QStringLiteral("工作"));
+    global.createFolder(QStringLiteral("工具"), QStringLiteral("folder.fill"), 2);
+    s.saveConfiguration(global, ProfileSelection::defaultProfile());
+
+    AppConfiguration fx = s.configuration(ProfileSelection::app(firefox));
+    fx.assignMonitor(MonitorMetric::memoryUsage, 0);
+    s.saveConfiguration(fx, ProfileSelection::app(firefox));
+    AppConfiguration term = s.configuration(ProfileSelection::app(terminal));
+    term.wheelEnabled = false;
+    s.saveConfiguration(term, ProfileSelection::app(terminal));
+
+    in.wake->setMouseButton(WheelMouseButton::sideForward);
+    in.wake->setModifierMask(WheelWakeSettings::kCommand | WheelWakeSettings::kOption);
+    in.wake->setUnboundedWheelTrigger(false);
+}
+
+} // namespace
+
+TEST(BackupStore, RestoresIntoAnEmptyDataDirectoryAndBacksUpTheSameBytes)
+{
+    Installation original;
+    furnish(original);
+    const QByteArray first = original.backupBytes();
+    ASSERT_FALSE(first.isEmpty());
+
+    Installation fresh;
+    ASSERT_EQ(fresh.restore(first), std::nullopt);
+    EXPECT_EQ(fresh.store->appProfileBindings(), original.store->appProfileBindings());
+    EXPECT_EQ(fresh.store->globalStickyNotes(), original.store->globalStickyNotes());
+    EXPECT_EQ(fresh.store->defaultConfiguration(), original.store->defaultConfiguration());
+    EXPECT_EQ(fresh.wake->settings(), original.wake->settings());
+    for (const AppProfileBinding &b : original.store->appProfileBindings())
+        EXPECT_EQ(fresh.store->configuration(ProfileSelection::app(b.id)),
+                  original.store->configuration(ProfileSelection::app(b.id)));
+    EXPECT_EQ(fresh.backupBytes(), first);
+
+    // What is on disk gives the same backup after a restart.
+    fresh.start();
+    EXPECT_EQ(fresh.backupBytes(), first);
+    EXPECT_EQ(fresh.store->persistenceMessage(), QString());
+}
+
+TEST(BackupStore, AnnouncesTheRestoreAfterWritingAndSelectsTheGlobalProfile)
+{
+    Installation original;
+    furnish(original);
+    const QByteArray bytes = original.backupBytes();
+
+    Installation target;
+    target.store->setSettingsWheelProfileSelection(ProfileSelection::app(QUuid::createUuid()));
+    QStringList order;
+    QObject::connect(target.store.get(), &ConfigStore::wheelConfigurationDidChange, [&] {
+        order << QStringLiteral("wheelConfigurationDidChange");
+        EXPECT_EQ(target.store->appProfileBindings().size(), 2) << "published before the notification";
+    });
+    QObject::connect(target.store.get(), &ConfigStore::kestavonFullBackupDidRestore,
+                     [&] { order << QStringLiteral("kestavonFullBackupDidRestore"); });
+    QObject::connect(target.wake.get(), &WakeSettingsStore::wakeSettingsDidChange,
+                     [&] { order << QStringLiteral("wakeSettingsDidChange"); });
+    const quint64 generation = target.store->restoreGeneration();
+    ASSERT_EQ(target.restore(bytes), std::nullopt);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("wakeSettingsDidChange"), QStringLiteral("wheelConfigurationDidChange"),
+                                  QStringLiteral("kestavonFullBackupDidRestore")}));
+    EXPECT_EQ(target.store->settingsWheelProfileSelection(), ProfileSelection::defaultProfile());
+    EXPECT_EQ(target.store->restoreGeneration(), generation + 1);
+}
+
+TEST(BackupStore, MakingABackupNeedsEveryProfile)
+{
+    Installation in;
+    furnish(in);
+    const AppProfileBinding gone = in.store->appProfileBindings().at(1);
+    // (A missing file with a backup copy would be recovered on the way: remove both.)
+    QFile::remove(in.store->profileURL(gone.id));
+    QFile::remove(AtomicFileStore::backupPath(in.store->profileURL(gone.id)));
+    const auto before = snapshot(in.dataDir());
+    const auto backup = in.store->makeFullBackup(*in.wake);
+    ASSERT_FALSE(backup.ok());
+    EXPECT_EQ(backup.error().description(), QStringLiteral("无法读取「终端」的应用配置，未生成不完整备份。"));
+    EXPECT_EQ(snapshot(in.dataDir()), before);
+
+    // Without application profiles the list is simply empty.
+    Installation bare;
+    const auto empty = bare.store->makeFullBackup(*bare.wake);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(empty.value().appProfiles.isEmpty());
+}
+
+TEST(BackupStore, RejectsInconsistentBackupsBeforeWritingAnything)
+{
+    Installation original;
+    furnish(original);
+    const KestavonFullBackup good = original.store->makeFullBackup(*original.wake).value();
+
+    KestavonFullBackup sameId = good;
+    sameId.appProfiles[1].binding.id = sameId.appProfiles[0].binding.id;
+    KestavonFullBackup sameBundle = good;
+    sameBundle.appProfiles[1].binding.bundleIdentifier = sameBundle.appProfiles[0].binding.bundleIdentifier;
+    KestavonFullBackup newer = good;
+    newer.version = 3;
+    const struct
+    {
+        const char *what;
+        KestavonFullBackup backup;
+        QString description;
+    } rows[] = {
+        {"same id", sameId, QStringLiteral("无法识别的 Kestavon 本机配置备份。")},
+        {"same bundle", sameBundle, QStringLiteral("无法识别的 Kestavon 本机配置备份。")},
+        {"newer", newer, QStringLiteral("不支持的本机配置备份版本：3。")},
+    };
+    for (const auto &row : rows) {
+        Installation target;
+        furnish(target);
+        const auto disk = snapshot(target.dataDir());
+        const AppConfiguration memory = target.store->defaultConfiguration();
+        QSignalSpy changed(target.store.get(), &ConfigStore::wheelConfigurationDidChange);
+        const auto error = target.store->restoreFullBackup(row.backup, *target.wake);
+        ASSERT_TRUE(error.has_value()) << row.what;
+        EXPECT_EQ(error->description(), row.description) << row.what;
+        EXPECT_EQ(snapshot(target.dataDir()), disk) << row.what;
+        EXPECT_EQ(target.store->defaultConfiguration(), memory) << row.what;
+        EXPECT_EQ(changed.count(), 0) << row.what;
+    }
+}
+
+TEST(BackupStore, KeepsNotesOutOfConfigurationFilesAndNormalisesWakeSettings)
+{
+    Installation original;
+    const KestavonFullBackup base = original.store->makeFullBackup(*original.wake).value();
+    KestavonFullBackup backup = base;
+    const ActionItem strayNote = note(QStringLiteral("旧"), QStringLiteral("在配置里"));
+    backup.defaultProfile.actions.append(strayNote);
+    ActionItem notANote = backup.defaultProfile.actions.first();
+    backup.globalStickyNotes.append(notANote);
+    backup.wakeSettings.trackpadWakeEnabled = false;
+    backup.wakeSettings.mouseWakeEnabled = false;
+    backup.wakeSettings.modifierMask = 0;
+
+    Installation target;
+    ASSERT_EQ(target.store->restoreFullBackup(backup, *target.wake), std::nullopt);
+    EXPECT_FALSE(readFile(target.store->configURL()).contains("在配置里"));
+    EXPECT_EQ(target.store->globalStickyNotes(), base.globalStickyNotes);
+    EXPECT_TRUE(target.wake->settings().mouseWakeEnabled);
+    EXPECT_FALSE(target.wake->settings().trackpadWakeEnabled);
+
+    backup.wakeSettings.trackpadWakeEnabled = true;
+    ASSERT_EQ(target.store->restoreFullBackup(backup, *target.wake), std::nullopt);
+    EXPECT_EQ(target.wake->settings().modifierMask, 0x60000u);
+    EXPECT_FALSE(target.wake->settings().mouseWakeEnabled);
+    const auto onDisk = WheelWakeSettings::decode(readFile(target.wake->settingsURL()));
+    ASSERT_TRUE(onDisk.ok());
+    EXPECT_EQ(onDisk.value(), target.wake->settings());
+}
+
+TEST(BackupStore, ProfilesMissingFromTheBackupStayOnDisk)
+{
+    Installation original;
+    const QByteArray noProfiles = original.backupBytes();
+
+    Installation target;
+    furnish(target);
+    const QString kept = target.store->profileURL(target.store->appProfileBindings().first().id);
+    ASSERT_EQ(target.restore(noProfiles), std::nullopt);
+    EXPECT_TRUE(target.store->appProfileBindings().isEmpty());
+    EXPECT_TRUE(QFile::exists(kept));
+}
+
+TEST(BackupStore, AFailedWritePutsEveryFileAndItsBackupCopyBack)
+{
+    Installation original;
+    furnish(original);
+    const QByteArray bytes = original.backupBytes();
+
+    // The third write of the batch ("sticky-notes.json") fails when it replaces the file.
+    for (const bool rollbackFails : {false, true}) {
+        Installation target;
+        furnish(target);
+        const QString notesPath = target.store->stickyNotesURL();
+        const QString configPath = target.store->configURL();
+        const auto disk = snapshot(target.dataDir());
+        const AppConfiguration memory = target.store->defaultConfiguration();
+        const auto bindings = target.store->appProfileBindings();
+        const auto wake = target.wake->settings();
+        bool failed = false;
+        target.files.setFaultInjector([&](AtomicFileStore::Step step, const QString &path) -> std::optional<FileError> {
+            if (step == AtomicFileStore::Step::rename && path == notesPath && !failed) {
+                failed = true;
+                return FileError::withReason(FileError::Operation::replace, path, QStringLiteral("磁盘已满"));
+            }
+            if (rollbackFails && failed && step == AtomicFileStore::Step::rename && path == configPath)
+                return FileError::withReason(FileError::Operation::replace, path, QStringLiteral("只读"));
+            return std::nullopt;
+        });
+        QSignalSpy changed(target.store.get(), &ConfigStore::wheelConfigurationDidChange);
+        QSignalSpy restored(target.store.get(), &ConfigStore::kestavonFullBackupDidRestore);
+        const auto error = target.restore(bytes);
+        target.files.setFaultInjector({});
+        ASSERT_TRUE(error.has_value());
+        ASSERT_TRUE(error->isFileError());
+        EXPECT_TRUE(failed);
+        if (rollbackFails) {
+            EXPECT_EQ(error->fileError().kind(), AtomicFileStoreError::Kind::batchRecoveryFailed);
+            EXPECT_TRUE(error->description().startsWith(QStringLiteral("恢复完整配置备份失败：写入失败：")))
+                << error->description().toStdString();
+        } else {
+            EXPECT_EQ(error->fileError().kind(), AtomicFileStoreError::Kind::writeFailed);
+            EXPECT_TRUE(error->description().contains(QStringLiteral("磁盘已满"))) << error->description().toStdString();
+            EXPECT_EQ(snapshot(target.dataDir()), disk) << "every file and backup copy as before";
+        }
+        EXPECT_EQ(target.store->defaultConfiguration(), memory);
+        EXPECT_EQ(target.store->appProfileBindings(), bindings);
+        EXPECT_EQ(target.wake->settings(), wake);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(restored.count(), 0);
+    }
+}
+
+namespace {
+
+struct ManualTimer final : DebounceTimer
+{
+    explicit ManualTimer(std::function<void()> *slot) : m_slot(slot) {}
+    void start(std::chrono::nanoseconds, std::function<void()> onElapsed) override
+    {
+        *m_slot = std::move(onElapsed);
+        m_active = true;
+    }
+    void stop() override
+    {
+        m_active = false;
+        *m_slot = nullptr;
+    }
+    bool isActive() const override { return m_active; }
+    std::function<void()> *m_slot;
+    bool m_active = false;
+};
+
+} // namespace
+
+TEST(BackupStore, APendingDraftSaveNeverOverwritesARestore)
+{
+    Installation original;
+    furnish(original);
+    const QByteArray bytes = original.backupBytes();
+
+    Installation target;
+    std::function<void()> due;
+    auto persistence =
+        makeSettingsDraftPersistence(*target.store, [&due] { return std::make_unique<ManualTimer>(&due); });
+    AppConfiguration stale = target.store->configuration(ProfileSelection::defaultProfile());
+    stale.renamePreset(stale.activeWheelPresetID, QStringLiteral("编辑中"));
+
+    // 1. An edit waiting for its save when the restore happens is dropped.
+    persistence->schedule(SettingsDraftSaveRequest::make(*target.store, stale, ProfileSelection::defaultProfile()));
+    const SettingsDraftSaveRequest madeBefore =
+        SettingsDraftSaveRequest::make(*target.store, stale, ProfileSelection::defaultProfile());
+    ASSERT_EQ(target.restore(bytes), std::nullopt);
+    const QByteArray restoredConfig = readFile(target.store->configURL());
+    EXPECT_FALSE(persistence->pendingValue().has_value());
+    if (due)
+        due();
+    persistence->flushNow();
+
+    // 2. A request made before the restore that arrives after it (for example through a
+    //    queued notification) is dropped when it comes due.
+    persistence->schedule(madeBefore);
+    ASSERT_TRUE(due);
+    due();
+    EXPECT_EQ(readFile(target.store->configURL()), restoredConfig);
+    EXPECT_FALSE(target.store->defaultConfiguration().activeWheelPreset().name == QStringLiteral("编辑中"));
+
+    // 3. Edits made after the restore are saved as usual.
+    AppConfiguration fresh = target.store->configuration(ProfileSelection::defaultProfile());
+    fresh.renamePreset(fresh.activeWheelPresetID, QStringLiteral("恢复后"));
+    persistence->schedule(SettingsDraftSaveRequest::make(*target.store, fresh, ProfileSelection::defaultProfile()));
+    ASSERT_TRUE(due);
+    due();
+    EXPECT_EQ(target.store->defaultConfiguration().activeWheelPreset().name, QStringLiteral("恢复后"));
+    EXPECT_TRUE(readFile(target.store->configURL()).contains("恢复后"));
+}

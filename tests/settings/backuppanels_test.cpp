@@ -1,0 +1,167 @@
+// The backup, restore, export and import commands with their panels, driven through the
+// real file dialogs against private data directories.
+#include "PanelDriver.h"
+#include "model/ConfigStore.h"
+#include "model/JsonFields.h"
+#include "model/KestavonFullBackup.h"
+#include "model/WakeSettingsStore.h"
+#include "settings/FullBackupPanels.h"
+#include "settings/ShareablePresetPanels.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Installation
+{
+    QTemporaryDir base;
+    KestavonPaths paths{base.path()};
+    AtomicFileStore files;
+    std::unique_ptr<ConfigStore> store = std::make_unique<ConfigStore>(paths, &files);
+    std::unique_ptr<WakeSettingsStore> wake = std::make_unique<WakeSettingsStore>(paths, store.get(), &files);
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class PanelCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+        ASSERT_TRUE(files.isValid());
+    }
+    QString file(const QString &name) const { return files.filePath(name); }
+    QTemporaryDir files; // where the user keeps their backups
+};
+
+} // namespace
+
+TEST_F(PanelCommands, BackUpThenRestoreElsewhere)
+{
+    Installation source;
+    source.store->addAppProfile(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    source.wake->setMouseButton(WheelMouseButton::sideBack);
+    QSignalSpy flush(source.store.get(), &ConfigStore::kestavonFlushSettingsDraft);
+
+    QString title, suggested;
+    kvtest::whenFileDialogShows([&](QFileDialog *d) {
+        title = d->windowTitle();
+        suggested = kvtest::suggestedName(d);
+        kvtest::chooseFile(d, file(QStringLiteral("mine.json")));
+    });
+    const auto backedUp = FullBackupPanels::backUp(*source.store, *source.wake, nullptr,
+                                                   QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    EXPECT_TRUE(backedUp.succeeded);
+    EXPECT_EQ(backedUp.message, QStringLiteral("本机完整配置已备份。"));
+    EXPECT_EQ(flush.count(), 1);
+    EXPECT_EQ(title, QStringLiteral("备份本机配置（包含全部设置）"));
+    EXPECT_EQ(suggested, QStringLiteral("kestavon-local-backup-20260304-050607.json"));
+    ASSERT_TRUE(KestavonFullBackup::decodeJSON(readFile(file(QStringLiteral("mine.json")))).ok());
+
+    Installation target;
+    kvtest::whenFileDialogShows([&](QFileDialog *d) {
+        title = d->windowTitle();
+        kvtest::chooseFile(d, file(QStringLiteral("mine.json")));
+    });
+    const auto restored = FullBackupPanels::restore(*target.store, *target.wake);
+    EXPECT_TRUE(restored.succeeded);
+    EXPECT_EQ(restored.message, QStringLiteral("本机完整配置已恢复。失效的文件访问权限需要在对应动作中重新选择。"));
+    EXPECT_EQ(title, QStringLiteral("恢复本机配置（包含全部设置）"));
+    EXPECT_EQ(target.store->appProfileBindings(), source.store->appProfileBindings());
+    EXPECT_EQ(target.wake->settings().mouseButton, WheelMouseButton::sideBack);
+}
+
+TEST_F(PanelCommands, CancelledPanelsShowNothing)
+{
+    Installation in;
+    kvtest::whenFileDialogShows([](QFileDialog *d) { d->reject(); });
+    const auto backedUp = FullBackupPanels::backUp(*in.store, *in.wake);
+    EXPECT_FALSE(backedUp.message.has_value());
+
+    const QByteArray configBefore = readFile(in.store->configURL());
+    kvtest::whenFileDialogShows([](QFileDialog *d) { d->reject(); });
+    const auto restored = FullBackupPanels::restore(*in.store, *in.wake);
+    EXPECT_FALSE(restored.message.has_value());
+    EXPECT_EQ(readFile(in.store->configURL()), configBefore);
+}
+
+TEST_F(PanelCommands, FailuresCarryTheirPrefix)
+{
+    // A profile whose file cannot be read: no panel, no file.
+    Installation broken;
+    const QUuid id = *broken.store->addAppProfile(QStringLiteral("org.gnome.Terminal"), QStringLiteral("终端"));
+    QFile::remove(broken.store->profileURL(id));
+    const auto backedUp = FullBackupPanels::backUp(*broken.store, *broken.wake);
+    EXPECT_FALSE(backedUp.succeeded);
+    EXPECT_EQ(backedUp.message, QStringLiteral("备份失败：无法读取「终端」的应用配置，未生成不完整备份。"));
+
+    // A file that is not a backup: nothing changes.
+    Installation in;
+    writeFile(file(QStringLiteral("preset.json")),
+              R"({"version":1,"actions":[],"folders":[],"layout":{"sectorCount":8,"slots":[]}})");
+    const QByteArray configBefore = readFile(in.store->configURL());
+    kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file(QStringLiteral("preset.json"))); });
+    const auto restored = FullBackupPanels::restore(*in.store, *in.wake);
+    EXPECT_FALSE(restored.succeeded);
+    EXPECT_EQ(restored.message, QStringLiteral("恢复失败：无法识别的 Kestavon 本机配置备份。"));
+    EXPECT_EQ(readFile(in.store->configURL()), configBefore);
+}
+
+TEST_F(PanelCommands, ExportFromOneProfileImportIntoAnother)
+{
+    Installation in;
+    const AppConfiguration global = in.store->configuration(ProfileSelection::defaultProfile());
+    QString title, suggested;
+    kvtest::whenFileDialogShows([&](QFileDialog *d) {
+        title = d->windowTitle();
+        suggested = kvtest::suggestedName(d);
+        kvtest::chooseFile(d, file(suggested));
+    });
+    const auto exported = ShareablePresetPanels::exportActivePreset(global, QStringLiteral("全局"));
+    EXPECT_EQ(title, QStringLiteral("导出预设（只含快捷键、快捷输入、监视器）"));
+    EXPECT_EQ(suggested, QStringLiteral("kestavon-wheel-全局-默认.json"));
+    EXPECT_EQ(exported.message, QStringLiteral("「全局 · 默认」可分享预设已导出。"));
+
+    const QUuid id = *in.store->addAppProfile(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    AppConfiguration draft = in.store->configuration(ProfileSelection::app(id));
+    const int presetsBefore = draft.wheelPresets.size();
+    kvtest::whenFileDialogShows([&](QFileDialog *d) {
+        title = d->windowTitle();
+        kvtest::chooseFile(d, file(suggested));
+    });
+    const auto imported = ShareablePresetPanels::importPreset(draft, QStringLiteral("Firefox"));
+    EXPECT_EQ(title, QStringLiteral("导入预设"));
+    EXPECT_TRUE(imported.succeeded);
+    // The built-in actions of a new profile match the exported ones (by keys and text).
+    EXPECT_EQ(imported.message, QStringLiteral("「Firefox」可分享预设导入完成。新增 0 个动作，复用当前配置库中已有 8 个。"));
+    EXPECT_EQ(draft.wheelPresets.size(), presetsBefore + 1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(draft.slotContent(draft.activeWheelPreset().layout.slotIDs[i]).displayLabel(),
+                  global.slotContent(global.activeWheelPreset().layout.slotIDs[i]).displayLabel());
+
+    // Not a preset file: the draft stays as it was.
+    writeFile(file(QStringLiteral("notes.json")), "{\"hello\": true}");
+    const AppConfiguration unchanged = draft;
+    kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file(QStringLiteral("notes.json"))); });
+    const auto rejected = ShareablePresetPanels::importPreset(draft, QStringLiteral("Firefox"));
+    EXPECT_FALSE(rejected.succeeded);
+    EXPECT_EQ(rejected.message, QStringLiteral("导入失败：无法识别的轮盘配置文件格式。"));
+    EXPECT_EQ(draft, unchanged);
+}

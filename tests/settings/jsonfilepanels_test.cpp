@@ -1,0 +1,144 @@
+// The save and open panels of backup and preset files, driven as a user would: the test
+// waits for the modal dialog in the event loop, checks what it offers and answers it.
+#include "settings/JsonFilePanels.h"
+#include "PanelDriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+void whenDialogShows(std::function<void(QFileDialog *)> answer)
+{
+    kvtest::whenFileDialogShows(std::move(answer));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+class JsonFilePanels : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+        ASSERT_TRUE(dir.isValid());
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(JsonFilePanels, SavePanelOffersTheSuggestedNameAndWritesTheChosenFile)
+{
+    const QString target = dir.filePath(QStringLiteral("chosen.json"));
+    QString seenTitle, seenName;
+    QStringList seenFilters;
+    bool modal = false, acceptSave = false;
+    whenDialogShows([&](QFileDialog *d) {
+        seenTitle = d->windowTitle();
+        seenFilters = d->nameFilters();
+        modal = d->isModal();
+        acceptSave = d->acceptMode() == QFileDialog::AcceptSave;
+        if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            seenName = edit->text();
+        d->selectFile(target);
+        static_cast<QDialog *>(d)->accept();
+    });
+    const auto result = saveJSONFileWithPanel("{\"version\": 1}", QStringLiteral("kestavon-wheel-全局-默认.json"),
+                                              QStringLiteral("导出预设（只含快捷键、快捷输入、监视器）"));
+    EXPECT_TRUE(result.saved);
+    EXPECT_FALSE(result.error.has_value());
+    EXPECT_EQ(seenTitle, QStringLiteral("导出预设（只含快捷键、快捷输入、监视器）"));
+    EXPECT_EQ(seenName, QStringLiteral("kestavon-wheel-全局-默认.json"));
+    EXPECT_EQ(seenFilters, QStringList{QStringLiteral("JSON (*.json)")});
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(acceptSave);
+    EXPECT_EQ(readAll(target), QByteArray("{\"version\": 1}"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("chosen.json")});
+}
+
+TEST_F(JsonFilePanels, CancelledSavePanelWritesNothingAndReportsNothing)
+{
+    whenDialogShows([](QFileDialog *d) { d->reject(); });
+    const auto result = saveJSONFileWithPanel("{}", QStringLiteral("kestavon-local-backup-20260101-000000.json"),
+                                              QStringLiteral("备份本机配置（包含全部设置）"));
+    EXPECT_FALSE(result.saved);
+    EXPECT_FALSE(result.error.has_value());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(JsonFilePanels, OpenPanelReadsTheChosenFile)
+{
+    const QString source = dir.filePath(QStringLiteral("backup.json"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"a\": 1}");
+    }
+    QString seenTitle;
+    bool existingOnly = false, modal = false;
+    whenDialogShows([&](QFileDialog *d) {
+        seenTitle = d->windowTitle();
+        existingOnly = d->fileMode() == QFileDialog::ExistingFile;
+        modal = d->isModal();
+        d->selectFile(source);
+        static_cast<QDialog *>(d)->accept();
+    });
+    const auto result = openJSONFileWithPanel(QStringLiteral("恢复本机配置（包含全部设置）"));
+    EXPECT_EQ(seenTitle, QStringLiteral("恢复本机配置（包含全部设置）"));
+    EXPECT_TRUE(existingOnly);
+    EXPECT_TRUE(modal);
+    ASSERT_TRUE(result.data.has_value());
+    EXPECT_EQ(*result.data, QByteArray("{\"a\": 1}"));
+    EXPECT_FALSE(result.error.has_value());
+}
+
+TEST_F(JsonFilePanels, CancelledOpenPanelGivesNoDataAndNoError)
+{
+    whenDialogShows([](QFileDialog *d) { d->reject(); });
+    const auto result = openJSONFileWithPanel(QStringLiteral("导入预设"));
+    EXPECT_FALSE(result.data.has_value());
+    EXPECT_FALSE(result.error.has_value());
+}
+
+TEST_F(JsonFilePanels, WriteAndReadFailuresAreReportedWithTheFileName)
+{
+    const auto written = writeJSONFileAtomically("{}", dir.filePath(QStringLiteral("missing-folder/x.json")));
+    EXPECT_FALSE(written.saved);
+    ASSERT_TRUE(written.error.has_value());
+    EXPECT_TRUE(written.error->description.startsWith(QStringLiteral("无法写入文件")));
+    EXPECT_TRUE(written.error->description.contains(QStringLiteral("x.json")));
+
+    const auto read = readJSONFile(dir.filePath(QStringLiteral("nothing-here.json")));
+    EXPECT_FALSE(read.data.has_value());
+    ASSERT_TRUE(read.error.has_value());
+    EXPECT_TRUE(read.error->description.startsWith(QStringLiteral("无法读取文件")));
+}
+
+TEST_F(JsonFilePanels, AHugeFileIsReadOnlyPastTheLimit)
+{
+    const QString huge = dir.filePath(QStringLiteral("huge.json"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(maximumJSONFileBytes * 2)); // sparse: no real disk use
+    }
+    const auto read = readJSONFile(huge);
+    ASSERT_TRUE(read.data.has_value());
+    EXPECT_EQ(read.data->size(), maximumJSONFileBytes + 1);
+}

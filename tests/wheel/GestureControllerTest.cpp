@@ -1,0 +1,287 @@
+#include "WheelTestSupport.h"
+
+#include "fakes/FakeMouseWakeWatch.h"
+#include "fakes/FakePointerState.h"
+#include "wheel/GestureController.h"
+#include "wheel/WheelOverlayController.h"
+#include "wheel/WheelOverlayPanel.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+using namespace wheeltest;
+
+namespace {
+
+struct Fixture
+{
+    FakeMouseWakeWatch watch;
+    FakePointerState pointer;
+    WheelWakeSettings settings;
+    AppConfiguration configuration;
+    QList<QString> executed;
+    QList<QString> scripts;
+    QList<QString> stopped;
+    QList<QString> cancelled;
+    QList<QString> pinned;
+    QList<QString> alerts;
+    QList<QString> counted;
+    QSet<QUuid> runningScripts;
+    QSet<QUuid> runningShortcuts;
+    std::function<void(GestureController::CaptureOutcome)> pendingCapture;
+    int captureCancels = 0;
+    WheelOverlayController overlay{WheelOverlayController::Environment{}};
+    std::unique_ptr<GestureController> gestures;
+
+    QList<ActionItem> actions;
+
+    Fixture()
+    {
+        Builder b;
+        actions = {action("A"), action("B"), action("Script", ActionType::shellScript),
+                   action("Note", ActionType::stickyNote), action("Monitor", ActionType::monitor)};
+        for (const ActionItem &a : actions)
+            b.addAction(a);
+        b.addEmpty();
+        configuration = b.build();
+        GestureController::Environment env;
+        env.mouseWake = &watch;
+        env.pointer = &pointer;
+        env.overlay = &overlay;
+        env.wakeSettings = [this] { return settings; };
+        env.frontmostConfiguration = [this] { return configuration; };
+        env.isOwnAppFrontmost = [] { return false; };
+        env.executeAction = [this](const ActionItem &a) { executed << a.label; };
+        env.runShellScript = [this](const ActionItem &a, const std::optional<QString> &,
+                                    const std::optional<QString> &selected,
+                                    const std::optional<QString> &) {
+            scripts << a.label + "|" + selected.value_or("-");
+        };
+        env.stopShellScript = [this](const ActionItem &a) { stopped << a.label; };
+        env.cancelShortcut = [this](const ActionItem &a) { cancelled << a.label; };
+        env.runningShellScripts = [this] { return runningScripts; };
+        env.runningShortcuts = [this] { return runningShortcuts; };
+        env.pinStickyNote = [this](const ActionItem &a, bool, QPointF) { pinned << a.label; };
+        env.showFailureAlert = [this](const QString &t, const QString &m) { alerts << t + ": " + m; };
+        env.countUsage = [this](const QString &key) { counted << key; };
+        env.captureSelection = [this](const QVariant &, std::function<void(GestureController::CaptureOutcome)> done) {
+            pendingCapture = std::move(done);
+            return std::function<void()>([this] { ++captureCancels; });
+        };
+        env.validateShellTextContext = [](const std::optional<QString> &s, const std::optional<QString> &)
+            -> std::optional<QString> {
+            if (s && s->contains(QChar(0)))
+                return QStringLiteral("文本含有空字符");
+            return std::nullopt;
+        };
+        gestures = std::make_unique<GestureController>(env);
+        gestures->start();
+    }
+
+    QPointF origin() const { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
+    void settle() { QCoreApplication::processEvents(); }
+    void press(QPointF p)
+    {
+        pointer.pos = p;
+        watch.press(p);
+        settle();
+    }
+    void drag(QPointF p)
+    {
+        pointer.pos = p;
+        watch.drag(p);
+        settle();
+    }
+    void release(QPointF p)
+    {
+        pointer.pos = p;
+        watch.release(p);
+        settle();
+    }
+    // A full gesture: press at the origin, move to the sector's middle at radius r, release.
+    void gesture(int sector, double r = 90)
+    {
+        const QPointF o = origin();
+        press(o);
+        // The empty slot is left out: five sectors of 72 degrees.
+        const double angle = sector * 72 + 36;
+        drag(polar(o, 30, angle));
+        drag(polar(o, r, angle));
+        release(polar(o, r, angle));
+    }
+};
+
+} // namespace
+
+TEST(GestureController, ThresholdOf24PointsDecidesBetweenWheelAndClick)
+{
+    Fixture fx;
+    EXPECT_EQ(fx.watch.startedButtons, QList<int>{2});
+    const QPointF o = fx.origin();
+    fx.press(o);
+    fx.drag(o + QPointF(23, 0));
+    fx.drag(o + QPointF(0, 23.9));
+    EXPECT_FALSE(fx.gestures->isWheelVisible());
+    EXPECT_FALSE(fx.overlay.panel()->isVisible());
+    fx.release(o + QPointF(0, 23.9));
+    EXPECT_EQ(fx.watch.replayClickCount, 1); // the application gets its click
+    EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::idle);
+
+    fx.press(o);
+    fx.drag(o + QPointF(24, 0));
+    EXPECT_TRUE(fx.gestures->isWheelVisible());
+    EXPECT_TRUE(fx.overlay.panel()->isVisible());
+    EXPECT_NEAR(QRectF(fx.overlay.panelFrame()).center().x(), o.x(), 0.51);
+    EXPECT_NEAR(QRectF(fx.overlay.panelFrame()).center().y(), o.y(), 0.51);
+    fx.release(o + QPointF(24, 0));
+    EXPECT_EQ(fx.watch.replayClickCount, 1); // no leaked click after a wheel
+    EXPECT_FALSE(fx.gestures->isWheelVisible());
+}
+
+TEST(GestureController, ReleaseRunsTheSectorUnderThePointerAfterTheHide)
+{
+    Fixture fx;
+    fx.gesture(1); // sector 1 is "B"
+    EXPECT_TRUE(fx.executed.isEmpty()); // handed over 0.12 s later
+    ASSERT_TRUE(waitFor([&] { return !fx.executed.isEmpty(); }));
+    EXPECT_EQ(fx.executed, QList<QString>{"B"});
+    // The dead zone and the empty sector run nothing.
+    fx.executed.clear();
+    const QPointF o = fx.origin();
+    fx.press(o);
+    fx.drag(o + QPointF(30, 0));
+    fx.drag(o + QPointF(10, 0));
+    fx.release(o + QPointF(10, 0));
+    fx.gesture(4); // a monitor sector does nothing on release
+    QTest::qWait(200);
+    EXPECT_TRUE(fx.executed.isEmpty());
+}
+
+TEST(GestureController, PressingAgainQuicklyDropsTheFirstAction)
+{
+    Fixture fx;
+    fx.gesture(0);
+    fx.press(fx.origin()); // within 0.12 s
+    QTest::qWait(200);
+    EXPECT_TRUE(fx.executed.isEmpty());
+}
+
+TEST(GestureController, SwitchingMouseWakeOffHidesTheWheelAndReleasesTheButton)
+{
+    Fixture fx;
+    const QPointF o = fx.origin();
+    fx.press(o);
+    fx.drag(o + QPointF(40, 0));
+    ASSERT_TRUE(fx.gestures->isWheelVisible());
+    fx.settings.mouseWakeEnabled = false;
+    fx.gestures->resetIfMouseWakeDisabled();
+    EXPECT_FALSE(fx.gestures->isWheelVisible());
+    EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::idle);
+    EXPECT_FALSE(fx.watch.isActive()); // the button works as usual again
+    // Switching it on with another button grabs that one.
+    fx.settings.mouseWakeEnabled = true;
+    fx.settings.mouseButton = WheelMouseButton::sideBack;
+    fx.gestures->resetIfMouseWakeDisabled();
+    EXPECT_EQ(fx.watch.buttonNumber(), 3);
+}
+
+TEST(GestureController, AWheelSwitchedOffStaysPendingAndThePressGoesToTheApplication)
+{
+    Fixture fx;
+    fx.configuration.wheelEnabled = false;
+    const QPointF o = fx.origin();
+    fx.press(o);
+    EXPECT_EQ(fx.watch.replayedPresses.size(), 1);
+    EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::idle);
+}
+
+TEST(GestureController, ModifierDragAndAMousePressOverIt)
+{
+    Fixture fx;
+    const QPointF o = fx.origin();
+    fx.gestures->beginModifierDrag(o);
+    fx.gestures->updateModifierDrag(o + QPointF(30, 0));
+    ASSERT_TRUE(fx.gestures->isWheelVisible());
+    // Mouse drags do not move a modifier drag.
+    fx.drag(o + QPointF(0, 60));
+    EXPECT_EQ(fx.gestures->state().source, GestureController::Source::modifierDrag);
+    // A press turns the state into a pending mouse gesture; the wheel stays.
+    fx.press(o + QPointF(10, 10));
+    EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::pending);
+    EXPECT_EQ(fx.gestures->state().source, GestureController::Source::middleMouse);
+    EXPECT_TRUE(fx.gestures->isWheelVisible());
+    fx.gestures->endModifierDrag(o); // letting go of the keys now does nothing
+    EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::pending);
+    fx.release(o + QPointF(10, 10));
+    EXPECT_FALSE(fx.gestures->isWheelVisible());
+    // A modifier drag released over a sector runs it.
+    fx.gestures->beginModifierDrag(o);
+    fx.gestures->updateModifierDrag(polar(o, 90, 36));
+    fx.gestures->endModifierDrag(polar(o, 90, 36));
+    ASSERT_TRUE(waitFor([&] { return !fx.executed.isEmpty(); }));
+    EXPECT_EQ(fx.executed.last(), "A");
+}
+
+TEST(GestureController, StickyNotePinsWithoutDispatch)
+{
+    Fixture fx;
+    fx.gesture(3);
+    EXPECT_EQ(fx.pinned, QList<QString>{"Note"});
+    QTest::qWait(200);
+    EXPECT_TRUE(fx.executed.isEmpty());
+}
+
+TEST(GestureController, RunningScriptsAndShortcutsAreStoppedInsteadOfRunAgain)
+{
+    Fixture fx;
+    fx.runningScripts.insert(fx.actions[2].id);
+    fx.gesture(2);
+    ASSERT_TRUE(waitFor([&] { return !fx.stopped.isEmpty(); }));
+    EXPECT_TRUE(fx.scripts.isEmpty());
+    fx.runningShortcuts.insert(fx.actions[0].id);
+    fx.gesture(0);
+    ASSERT_TRUE(waitFor([&] { return !fx.cancelled.isEmpty(); }));
+    EXPECT_TRUE(fx.executed.isEmpty());
+    fx.runningScripts.clear();
+    fx.gesture(2);
+    ASSERT_TRUE(waitFor([&] { return !fx.scripts.isEmpty(); }));
+    EXPECT_EQ(fx.counted, QList<QString>{"shell_script"});
+}
+
+TEST(GestureController, ScriptTextCaptureOutcomes)
+{
+    struct Case
+    {
+        const char *name;
+        GestureController::CaptureOutcome outcome;
+        bool newerGestureFirst;
+        QString script;
+        int alerts;
+    };
+    const Case cases[] = {
+        {"captured text reaches the script", {QStringLiteral("选中"), std::nullopt, std::nullopt, false}, false,
+         "Script|选中", 0},
+        {"a failed capture shows one alert", {std::nullopt, std::nullopt, QStringLiteral("没有选中文本"), false},
+         false, "", 1},
+        {"a rejected text shows one alert", {QString(QChar(0)), std::nullopt, std::nullopt, false}, false, "", 1},
+        {"a cancelled capture shows nothing", {std::nullopt, std::nullopt, std::nullopt, true}, false, "", 0},
+        {"a capture after a newer gesture is dropped", {QStringLiteral("x"), std::nullopt, std::nullopt, false},
+         true, "", 0},
+    };
+    for (const Case &k : cases) {
+        Fixture fx;
+        fx.configuration.actions[2].shellUsesTextContext = true;
+        fx.gesture(2);
+        ASSERT_TRUE(fx.pendingCapture) << k.name;
+        EXPECT_TRUE(fx.gestures->isCapturingText()) << k.name;
+        if (k.newerGestureFirst) {
+            fx.press(fx.origin());
+            EXPECT_EQ(fx.captureCancels, 1) << k.name;
+        }
+        fx.pendingCapture(k.outcome);
+        QTest::qWait(180);
+        EXPECT_EQ(fx.scripts.isEmpty() ? QString() : fx.scripts.first(), k.script) << k.name;
+        EXPECT_EQ(fx.alerts.size(), k.alerts) << k.name;
+    }
+}

@@ -1,0 +1,214 @@
+#include "WheelTestSupport.h"
+
+#include "fakes/FakeModifierWatch.h"
+#include "fakes/FakePointerMotionWatch.h"
+#include "fakes/FakePointerState.h"
+#include "fakes/FakeTrustProbe.h"
+#include "platform/ModifierFlags.h"
+#include "wheel/GestureController.h"
+#include "wheel/ModifierDragWakeController.h"
+#include "wheel/WheelOverlayController.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+using namespace wheeltest;
+
+namespace {
+
+constexpr quint64 superShift = ModifierFlags::Control | ModifierFlags::Shift; // stored default
+
+struct Fixture
+{
+    FakeModifierWatch modifiers;
+    FakePointerMotionWatch motion;
+    FakePointerState pointer;
+    FakeTrustProbe trust;
+    WheelWakeSettings settings;
+    AppConfiguration configuration;
+    QList<QString> executed;
+    WheelOverlayController overlay{WheelOverlayController::Environment{}};
+    std::unique_ptr<GestureController> gestures;
+    std::unique_ptr<ModifierDragWakeController> wake;
+
+    Fixture()
+    {
+        Builder b;
+        for (const QString &label : {"A", "B", "C", "D"})
+            b.addAction(action(label));
+        configuration = b.build();
+        pointer.pos = origin();
+        GestureController::Environment g;
+        g.pointer = &pointer;
+        g.overlay = &overlay;
+        g.wakeSettings = [this] { return settings; };
+        g.frontmostConfiguration = [this] { return configuration; };
+        g.executeAction = [this](const ActionItem &a) { executed << a.label; };
+        gestures = std::make_unique<GestureController>(g);
+        ModifierDragWakeController::Environment m;
+        m.modifiers = &modifiers;
+        m.pointerMotion = &motion;
+        m.pointer = &pointer;
+        m.trust = &trust;
+        m.gestures = gestures.get();
+        m.wakeSettings = [this] { return settings; };
+        wake = std::make_unique<ModifierDragWakeController>(m);
+    }
+    QPointF origin() const { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
+    void hold(quint64 flags)
+    {
+        modifiers.hold(flags);
+        QCoreApplication::processEvents();
+    }
+    void moveTo(QPointF p)
+    {
+        pointer.pos = p;
+        motion.move(p);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(ModifierDragWakeController, ExactCombination)
+{
+    WheelWakeSettings s;
+    struct Case
+    {
+        quint64 flags;
+        quint64 mask;
+        bool active;
+    };
+    const Case cases[] = {
+        {superShift, superShift, true},
+        {superShift | ModifierFlags::CapsLock, superShift, true},
+        {superShift | ModifierFlags::Command, superShift, false},
+        {ModifierFlags::Shift, superShift, false},
+        {0, 0, false},
+        {ModifierFlags::Shift, 0, false},
+    };
+    for (const Case &k : cases) {
+        s.modifierMask = k.mask;
+        EXPECT_EQ(ModifierDragWakeController::isComboActive(k.flags, s), k.active) << k.flags << " " << k.mask;
+    }
+    s.modifierMask = superShift;
+    s.trackpadWakeEnabled = false;
+    EXPECT_FALSE(ModifierDragWakeController::isComboActive(superShift, s));
+}
+
+TEST(ModifierDragWakeController, HoldingTheKeysAndMovingOpensAndLettingGoRuns)
+{
+    Fixture fx;
+    fx.wake->start();
+    ASSERT_TRUE(fx.wake->isWatching());
+    fx.hold(ModifierFlags::Shift);
+    fx.hold(superShift); // the last key completes the set here
+    EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::pending);
+    fx.moveTo(fx.origin() + QPointF(0, -23));
+    EXPECT_FALSE(fx.gestures->isWheelVisible());
+    fx.moveTo(fx.origin() + QPointF(0, -90));
+    EXPECT_TRUE(fx.gestures->isWheelVisible());
+    fx.hold(0);
+    ASSERT_TRUE(waitFor([&] { return !fx.executed.isEmpty(); }));
+    EXPECT_EQ(fx.executed, QList<QString>{"A"});
+}
+
+TEST(ModifierDragWakeController, AnExtraKeyReleasesTheWheel)
+{
+    Fixture fx;
+    fx.wake->start();
+    fx.hold(superShift | ModifierFlags::Command); // never opens
+    EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::idle);
+    fx.hold(0);
+    fx.hold(superShift);
+    fx.moveTo(fx.origin() + QPointF(90, 0));
+    ASSERT_TRUE(fx.gestures->isWheelVisible());
+    fx.hold(superShift | ModifierFlags::Command);
+    EXPECT_FALSE(fx.gestures->isWheelVisible());
+    ASSERT_TRUE(waitFor([&] { return !fx.executed.isEmpty(); }));
+    EXPECT_EQ(fx.executed, QList<QString>{"B"});
+}
+
+TEST(ModifierDragWakeController, NoWatchingWithoutPermissionOrWithTheWakeOff)
+{
+    Fixture fx;
+    fx.trust.trusted = false;
+    fx.wake->start();
+    EXPECT_FALSE(fx.wake->isWatching());
+    fx.trust.trusted = true;
+    fx.settings.trackpadWakeEnabled = false;
+    fx.wake->start();
+    EXPECT_FALSE(fx.wake->isWatching());
+    fx.settings.trackpadWakeEnabled = true;
+    fx.wake->start();
+    fx.wake->start(); // a restart never doubles the watching
+    EXPECT_TRUE(fx.wake->isWatching());
+    EXPECT_EQ(fx.modifiers.startCount - fx.modifiers.stopCount, 1);
+}
+
+TEST(ModifierDragWakeController, SwitchingTheWakeOffReleasesAnOpenWheel)
+{
+    Fixture fx;
+    fx.wake->start();
+    fx.hold(superShift);
+    fx.moveTo(fx.origin() + QPointF(0, 90));
+    ASSERT_TRUE(fx.gestures->isWheelVisible());
+    fx.settings.trackpadWakeEnabled = false;
+    fx.wake->handleWakeSettingsChange();
+    EXPECT_FALSE(fx.gestures->isWheelVisible());
+    EXPECT_FALSE(fx.wake->isWatching());
+    ASSERT_TRUE(waitFor([&] { return !fx.executed.isEmpty(); }));
+    EXPECT_EQ(fx.executed, QList<QString>{"C"});
+}
+
+TEST(ModifierDragWakeController, AnotherSettingChangeNeverFreezesAnOpenWheel)
+{
+    // Keys still held after the restart: the wheel keeps following the pointer and
+    // letting go still runs the action.
+    {
+        Fixture fx;
+        fx.wake->start();
+        fx.hold(superShift);
+        fx.moveTo(fx.origin() + QPointF(0, 90));
+        ASSERT_TRUE(fx.gestures->isWheelVisible());
+        fx.settings.unboundedWheelTrigger = false;
+        fx.wake->handleWakeSettingsChange();
+        fx.wake->handleWakeSettingsChange(); // the notification repeats it
+        EXPECT_TRUE(fx.wake->wasComboActive());
+        fx.moveTo(fx.origin() + QPointF(-90, 0));
+        EXPECT_EQ(fx.overlay.viewModel().highlightedIndex(), 3);
+        fx.hold(0);
+        EXPECT_FALSE(fx.gestures->isWheelVisible());
+        ASSERT_TRUE(waitFor([&] { return !fx.executed.isEmpty(); }));
+        EXPECT_EQ(fx.executed, QList<QString>{"D"});
+    }
+    // The combination changed under the held keys: the wheel is released at once.
+    {
+        Fixture fx;
+        fx.wake->start();
+        fx.hold(superShift);
+        fx.moveTo(fx.origin() + QPointF(0, 90));
+        ASSERT_TRUE(fx.gestures->isWheelVisible());
+        fx.settings.modifierMask = ModifierFlags::Option;
+        fx.wake->handleWakeSettingsChange();
+        EXPECT_FALSE(fx.gestures->isWheelVisible());
+        EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::idle);
+    }
+}
+
+TEST(ModifierDragWakeController, KeysHeldDuringAMouseGestureDoNotStartADrag)
+{
+    Fixture fx;
+    fx.wake->start();
+    fx.gestures->handlePress(fx.origin());
+    fx.hold(superShift);
+    EXPECT_EQ(fx.gestures->state().source, GestureController::Source::middleMouse);
+    fx.gestures->handleRelease(fx.origin());
+    fx.moveTo(fx.origin() + QPointF(0, 90));
+    EXPECT_FALSE(fx.gestures->isWheelVisible()); // must be let go and pressed again
+    fx.hold(0);
+    fx.hold(superShift);
+    fx.moveTo(fx.origin() + QPointF(0, 60));
+    EXPECT_TRUE(fx.gestures->isWheelVisible());
+}

@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace {
@@ -12,8 +13,20 @@ const char *const PortalService = "org.freedesktop.portal.Desktop";
 const char *const PortalPath = "/org/freedesktop/portal/desktop";
 const char *const SettingsInterface = "org.freedesktop.portal.Settings";
 
+// A session bus that is already there; asking Qt for one otherwise would make libdbus
+// launch a new bus on the X display, which outlives the program.
+bool sessionBusKnown()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 bool portalRunning()
 {
+    if (!sessionBusKnown())
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
@@ -79,6 +92,8 @@ void DesktopColorScheme::watch()
     if (m_watching)
         return;
     m_watching = true;
+    if (!sessionBusKnown())
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -3,6 +3,10 @@
 #include "wheel/WheelAnimationTransaction.h"
 #include "wheel/WheelSectorLabel.h"
 
+#include "wheel/WheelMetrics.h"
+#include "wheel/WheelRingSectorShape.h"
+#include "wheel/WheelSectorShape.h"
+
 #include <algorithm>
 
 double WheelCanvasAnimator::Channel::value(double now) const
@@ -164,4 +168,55 @@ bool WheelCanvasAnimator::isAnimating(double now) const
     return moving(m_groups) || moving(m_folderGroups) || moving(m_highlight)
            || moving(m_folderHighlight) || !m_ring.settled(now) || !m_centre.settled(now)
            || !m_folderRing.settled(now) || !m_centreHighlight.settled(now) || !m_tooltip.settled(now);
+}
+
+QRectF WheelCanvasAnimator::highlightRect(const WheelCanvasView &canvas, std::optional<int> index)
+{
+    const QPointF c = canvas.center();
+    const double d = canvas.centerDiameter() / 2 + 20;
+    QRectF rect(c.x() - d, c.y() - d, 2 * d, 2 * d); // the centre lights up and dims
+    if (index && *index >= 0 && *index < canvas.sectorCount) {
+        const double side = 2 * canvas.outerRadius + 2 * WheelMetrics::layoutInset;
+        const QRectF frame(c.x() - side / 2, c.y() - side / 2, side, side);
+        const QRectF sector = WheelSectorShape{*index, canvas.sectorCount, 0.375, WheelMetrics::layoutInset}
+                                  .path(frame)
+                                  .boundingRect();
+        rect |= sector.adjusted(-18, -18, 18, 18); // glow and the enlarged label
+    }
+    return rect;
+}
+
+QRectF WheelCanvasAnimator::folderItemRect(const WheelCanvasView &canvas, std::optional<int> index)
+{
+    if (!canvas.folderExpansion || !index || *index < 0)
+        return {};
+    const FolderRingExpansion &fx = *canvas.folderExpansion;
+    const int m = std::max<int>(int(fx.slotContents.size()), 1);
+    if (*index >= m)
+        return {};
+    const QRectF full(0, 0, canvas.canvasSize, canvas.canvasSize);
+    return WheelRingSectorShape{*index, m, fx.outerRadius, fx.innerRadius}.path(full).boundingRect().adjusted(-8, -8, 8, 8);
+}
+
+QRectF WheelCanvasAnimator::movingRect(const WheelCanvasView &canvas, double now) const
+{
+    const QRectF everything(-WheelMetrics::windowMargin, -WheelMetrics::windowMargin,
+                            canvas.canvasSize + 2 * WheelMetrics::windowMargin,
+                            canvas.canvasSize + 2 * WheelMetrics::windowMargin);
+    auto moving = [now](const QList<Channel> &list) {
+        return std::any_of(list.begin(), list.end(), [now](const Channel &c) { return !c.settled(now); });
+    };
+    if (m_hasRunning || moving(m_groups) || moving(m_folderGroups) || !m_ring.settled(now)
+        || !m_centre.settled(now) || !m_folderRing.settled(now) || !m_tooltip.settled(now))
+        return everything;
+    QRectF rect;
+    for (int i = 0; i < m_highlight.size(); ++i)
+        if (!m_highlight[i].settled(now))
+            rect |= highlightRect(canvas, i);
+    for (int j = 0; j < m_folderHighlight.size(); ++j)
+        if (!m_folderHighlight[j].settled(now))
+            rect |= folderItemRect(canvas, j);
+    if (!m_centreHighlight.settled(now))
+        rect |= highlightRect(canvas, std::nullopt);
+    return rect;
 }

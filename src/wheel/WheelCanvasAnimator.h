@@ -19,6 +19,13 @@ public:
     WheelCanvasAnimationState state(const WheelCanvasView &canvas, double now) const;
     // True while something still moves at time now (also while a running icon is shown).
     bool isAnimating(double now) const;
+    // The part of the canvas that moves at time now (canvas coordinates); everything when
+    // the wheel or the folder ring is turning in or out.
+    QRectF movingRect(const WheelCanvasView &canvas, double now) const;
+    // The part of the canvas that a change of the main highlight from one index to another
+    // touches (both sectors with their glow and labels, and the centre).
+    static QRectF highlightRect(const WheelCanvasView &canvas, std::optional<int> index);
+    static QRectF folderItemRect(const WheelCanvasView &canvas, std::optional<int> index);
 
 private:
     struct Channel

@@ -11,6 +11,7 @@
 #include "wheel/WheelRingOutlines.h"
 #include "wheel/WheelRingSectorShape.h"
 #include "wheel/WheelSectorLabel.h"
+#include "wheel/WheelSectorShape.h"
 #include "wheel/WheelSectorView.h"
 
 #include <QFontMetricsF>
@@ -55,7 +56,74 @@ void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
             cache.clear();
         it = cache.insert(fullKey, pixmap);
     }
+    // Under a plain translation the pixmap goes onto whole device pixels, so it is copied
+    // rather than resampled.
+    const QTransform &t = painter.worldTransform();
+    if (t.type() <= QTransform::TxTranslate) {
+        const QPointF device = t.map(bounds.topLeft()) * dpr;
+        const QPointF snapped(std::round(device.x()) / dpr, std::round(device.y()) / dpr);
+        painter.save();
+        painter.resetTransform();
+        painter.drawPixmap(snapped, *it);
+        painter.restore();
+        return;
+    }
     painter.drawPixmap(bounds.topLeft(), *it);
+}
+
+// A filled path, cached as a pixmap of its own bounds.
+void drawCachedFill(QPainter &painter, const QString &key, const QPainterPath &path, const QColor &colour)
+{
+    if (colour.alpha() == 0)
+        return;
+    const QRectF bounds = path.boundingRect().adjusted(-1, -1, 1, 1);
+    drawCached(painter, key + QStringLiteral("|%1").arg(colour.rgba(), 0, 16), bounds,
+               [&](QPainter &p) { p.fillPath(path, colour); });
+}
+
+// The key of a label's look: everything its drawing depends on.
+QString labelKey(const WheelSectorLabel &label, bool dark)
+{
+    const WheelSlotContent &c = label.content;
+    QString content;
+    if (c.isAction()) {
+        const ActionItem &a = c.actionItem();
+        content = QStringLiteral("a|%1|%2|%3|%4").arg(int(ActionType::Value(a.type))).arg(a.label, a.displayIcon(),
+                                                                        a.bundleIdentifier.value_or(QString()))
+                  + a.content.value_or(QString()).left(256);
+    } else if (c.isFolder()) {
+        content = QStringLiteral("f|%1|%2").arg(c.wheelFolder().label, c.wheelFolder().icon);
+    }
+    return QStringLiteral("label|%1|%2|%3|%4|%5|%6|%7|%8|%9")
+        .arg(content)
+        .arg(label.sectorCount)
+        .arg(label.isHighlighted)
+        .arg(label.outerRadius)
+        .arg(label.innerDeadZoneRatio)
+        .arg(label.labelMidRadius.value_or(-1))
+        .arg(label.labelRingThickness.value_or(-1))
+        .arg(label.contentScale)
+        .arg(dark);
+}
+
+// Paints a label; a label that never moves on its own (not running, not a live monitor)
+// is drawn once into a pixmap and reused.
+void paintLabel(QPainter &painter, const WheelSectorLabel &label, QPointF at, bool dark, double time)
+{
+    if (label.isRunning || label.isMonitor()) {
+        label.paint(painter, at, dark, time);
+        return;
+    }
+    const QSizeF size = label.frameSize() + QSizeF(8, 8);
+    const QRectF bounds(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height());
+    // The pixmap is drawn where the label's centre is; its key does not hold the place.
+    const QRectF local(-size.width() / 2, -size.height() / 2, size.width(), size.height());
+    painter.save();
+    painter.translate(at);
+    drawCached(painter, labelKey(label, dark), local,
+               [&](QPainter &p) { label.paint(p, QPointF(0, 0), dark, time); });
+    painter.restore();
+    Q_UNUSED(bounds);
 }
 
 double lerp(double a, double b, double t)
@@ -78,6 +146,8 @@ double valueAt(const QList<double> &values, int index, double fallback)
 // Scales about a point.
 void scaleAbout(QPainter &painter, QPointF point, double scale)
 {
+    if (std::abs(scale - 1) < 1e-9)
+        return;
     painter.translate(point);
     painter.scale(scale, scale);
     painter.translate(-point);
@@ -249,18 +319,29 @@ void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &
         const double h = valueAt(state.highlight, i, highlightedIndex == i ? 1 : 0);
         painter.save();
         painter.setOpacity(std::clamp(p, 0.0, 1.0));
-        painter.translate(c);
-        painter.rotate(-(i + 0.5) * 360.0 / n * (1 - p));
-        painter.scale(lerp(0.9, 1.0, p), lerp(0.9, 1.0, p));
-        painter.translate(-c);
+        if (std::abs(1 - p) > 1e-9) {
+            painter.translate(c);
+            painter.rotate(-(i + 0.5) * 360.0 / n * (1 - p));
+            painter.scale(lerp(0.9, 1.0, p), lerp(0.9, 1.0, p));
+            painter.translate(-c);
+        }
 
         const bool empty = i >= slotContents.size() || slotContents[i].isEmpty();
         const bool running = isSlotRunning(i);
         const bool preview = glassVariant == WheelGlassStyleVariant::settingsPreview;
         const QColor idle = WheelPalette::sectorFill(dark, false, empty, false, running, preview);
         const QColor lit = WheelPalette::sectorFill(dark, false, empty, true, running, preview);
-        WheelSectorView{i, n, mix(idle, lit, h), Qt::transparent, 0.375, WheelMetrics::layoutInset, 0}
-            .paint(painter, ringFrame);
+        // The idle fill, with the highlighted fill fading in over it.
+        const QPainterPath sector = WheelSectorShape{i, n, 0.375, WheelMetrics::layoutInset}.path(ringFrame);
+        const QString sectorKey = QStringLiteral("sector|%1|%2|%3").arg(i).arg(n).arg(R);
+        if (h < 0.999)
+            drawCachedFill(painter, sectorKey, sector, idle);
+        if (h > 0.001) {
+            painter.save();
+            painter.setOpacity(painter.opacity() * std::clamp(h, 0.0, 1.0));
+            drawCachedFill(painter, sectorKey, sector, lit);
+            painter.restore();
+        }
         if (h > 0.001) {
             painter.save();
             painter.setOpacity(painter.opacity() * std::clamp(h, 0.0, 1.0));
@@ -280,10 +361,11 @@ void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &
             label.outerRadius = R;
             label.innerDeadZoneRatio = 0.375;
             const QPointF at = labelCenter(i);
-            const double scale = lerp(0.85, 1 + 0.045 * h, std::clamp(p, 0.0, 1.0));
+            const double pc = std::clamp(p, 0.0, 1.0);
+            const double scale = pc >= 1 ? 1 + 0.045 * h : lerp(0.85, 1 + 0.045 * h, pc);
             painter.save();
             scaleAbout(painter, at, scale);
-            label.paint(painter, at, dark, state.time);
+            paintLabel(painter, label, at, dark, state.time);
             painter.restore();
         }
         painter.restore();
@@ -348,17 +430,29 @@ void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &
             const double h = valueAt(state.folderHighlight, j, fx.highlightedIndex == j ? 1 : 0);
             painter.save();
             painter.setOpacity(std::clamp(p, 0.0, 1.0));
-            painter.translate(c);
-            painter.rotate(-(j + 0.5) * 360.0 / m * (1 - p));
-            painter.scale(lerp(0.9, 1.0, p), lerp(0.9, 1.0, p));
-            painter.translate(-c);
+            if (std::abs(1 - p) > 1e-9) {
+                painter.translate(c);
+                painter.rotate(-(j + 0.5) * 360.0 / m * (1 - p));
+                painter.scale(lerp(0.9, 1.0, p), lerp(0.9, 1.0, p));
+                painter.translate(-c);
+            }
             const QPainterPath shape = WheelRingSectorShape{j, m, r1, r0}.path(full);
-            painter.setClipPath(shape, Qt::IntersectClip);
+            // While the group turns into place its label stays inside its sector.
+            if (std::abs(1 - p) > 0.001)
+                painter.setClipPath(shape, Qt::IntersectClip);
             const bool empty = j >= k || fx.slotContents[j].isEmpty();
             const bool running = isFolderSlotRunning(j);
             const QColor idle = WheelPalette::sectorFill(dark, false, empty, false, running, false);
             const QColor lit = WheelPalette::sectorFill(dark, false, empty, true, running, false);
-            painter.fillPath(shape, mix(idle, lit, h));
+            const QString itemKey = QStringLiteral("item|%1|%2|%3|%4").arg(j).arg(m).arg(r0).arg(r1);
+            if (h < 0.999)
+                drawCachedFill(painter, itemKey, shape, idle);
+            if (h > 0.001) {
+                painter.save();
+                painter.setOpacity(painter.opacity() * std::clamp(h, 0.0, 1.0));
+                drawCachedFill(painter, itemKey, shape, lit);
+                painter.restore();
+            }
             if (!empty) {
                 WheelSectorLabel label;
                 label.content = fx.slotContents[j];
@@ -374,7 +468,7 @@ void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &
                 const QPointF at = c + rM * QPointF(std::cos(phi), std::sin(phi));
                 painter.save();
                 scaleAbout(painter, at, 1 + 0.045 * h);
-                label.paint(painter, at, dark, state.time);
+                paintLabel(painter, label, at, dark, state.time);
                 painter.restore();
             }
             painter.restore();

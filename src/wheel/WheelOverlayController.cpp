@@ -9,6 +9,11 @@
 #include "wheel/WheelOverlayView.h"
 #include "wheel/WheelServices.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
 #include <cmath>
 #include <numbers>
 
@@ -36,6 +41,52 @@ WheelOverlayController::WheelOverlayController(Environment environment, QObject 
 WheelOverlayController::~WheelOverlayController()
 {
     delete m_panel;
+}
+
+void WheelOverlayController::makeHostingView()
+{
+    if (m_hostingView)
+        return;
+    m_hostingView = new WheelOverlayView(m_viewModel, m_env.appearance);
+    m_panel->setHostingView(m_hostingView);
+    if (m_env.observeMonitorTicks) {
+        QPointer<WheelOverlayView> view(m_hostingView);
+        m_env.observeMonitorTicks(m_hostingView, [this, view] {
+            if (view && m_monitorActive && m_panel->isVisible())
+                view->update(); // the live values of the monitor sectors
+        });
+    }
+}
+
+void WheelOverlayController::prewarm()
+{
+    if (!m_panel)
+        return;
+    makeHostingView();
+    m_panel->winId(); // the native window exists before the first gesture
+    QSet<double> ratios;
+    for (const QScreen *screen : QGuiApplication::screens())
+        ratios.insert(screen->devicePixelRatio());
+    if (ratios.isEmpty())
+        ratios.insert(1.0);
+    WheelCanvasView canvas = m_hostingView->canvas();
+    canvas.isPresented = true;
+    canvas.sectorCount = 8;
+    canvas.slotContents = QList<WheelSlotContent>(8);
+    WheelFolder folder;
+    canvas.folderExpansion = FolderRingExpansion{folder, {}, 0, WheelMetrics::folderRingInnerRadius,
+                                                 WheelMetrics::folderRingOuterRadius};
+    canvas.folderRingPresented = true;
+    for (const double ratio : std::as_const(ratios)) {
+        QImage image(QSize(400, 400) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        for (const std::optional<int> highlight : {std::optional<int>(), std::optional<int>(0)}) {
+            canvas.highlightedIndex = highlight;
+            QPainter painter(&image);
+            canvas.paint(painter);
+        }
+    }
 }
 
 QRect WheelOverlayController::panelFrame() const
@@ -74,10 +125,7 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
     m_viewModel->configure(configuration, std::nullopt, appName, presetName);
     setMonitorActive(configuration.activePresetContainsMonitor());
 
-    if (!m_hostingView) {
-        m_hostingView = new WheelOverlayView(m_viewModel, m_env.appearance);
-        m_panel->setHostingView(m_hostingView);
-    }
+    makeHostingView();
     const QPointF origin = WheelGeometry::overlayWindowOrigin(m_wheelOrigin);
     const int side = int(WheelMetrics::windowSide);
     m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);

@@ -43,6 +43,8 @@ public:
         std::function<void()> hideStickyPreview;
         WheelAppearanceSource appearance;
         QList<WheelOverlayViewModel::RunningActionSource> runningSources;
+        // Calls onTick after every new sample of the system monitor.
+        std::function<void(QObject *context, std::function<void()> onTick)> observeMonitorTicks;
     };
 
     static WheelOverlayController &shared();
@@ -70,6 +72,9 @@ public:
     bool isMonitorActive() const { return m_monitorActive; }
     bool isHidePending() const { return m_hideAnimationTask.isActive(); }
     bool isFolderAutoCollapsePending() const { return m_folderAutoCollapseTask.isActive(); }
+    // Makes the window and draws the wheel's glass once, ahead of the first opening, so
+    // that opening never waits for them.
+    void prewarm();
     // The panel's frame in global logical coordinates.
     QRect panelFrame() const;
 
@@ -84,6 +89,7 @@ private:
     void cancelFolderAutoCollapse();
     void updateStickyNotePreview();
     void setMonitorActive(bool active);
+    void makeHostingView();
 
     Environment m_env;
     WheelOverlayViewModel *m_viewModel;

@@ -4,6 +4,7 @@
 #include "wheel/WheelOverlayViewModel.h"
 
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -17,9 +18,13 @@ WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppear
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setInterval(16);
     connect(&m_frameTimer, &QTimer::timeout, this, [this] {
-        update();
-        if (!isAnimating())
+        const QRect moving = movingRect();
+        if (!moving.isEmpty())
+            update(moving);
+        if (!isAnimating()) {
             m_frameTimer.stop();
+            update(); // the final frame of every movement, in full
+        }
     });
     const auto signals_ = {&WheelOverlayViewModel::sectorCountChanged, &WheelOverlayViewModel::slotsChanged,
                            &WheelOverlayViewModel::highlightedIndexChanged,
@@ -43,7 +48,49 @@ WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppear
             modelChanged();
         });
     m_renderIdentity = canvas().renderIdentity();
-    m_animator.sync(canvas(), now());
+    m_lastCanvas = canvas();
+    m_animator.sync(m_lastCanvas, now());
+}
+
+QRect WheelOverlayView::movingRect() const
+{
+    const QRectF moving = m_animator.movingRect(canvas(), now());
+    if (moving.isEmpty())
+        return {};
+    return moving.translated(WheelMetrics::windowMargin, WheelMetrics::windowMargin).toAlignedRect() & rect();
+}
+
+void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after)
+{
+    // A step of the pointer that only moves the highlight repaints the two sectors and
+    // the centre; anything else repaints the whole window.
+    WheelCanvasView b = before, a = after;
+    const auto folderHighlight = [](const WheelCanvasView &c) {
+        return c.folderExpansion ? c.folderExpansion->highlightedIndex : std::nullopt;
+    };
+    const std::optional<int> fb = folderHighlight(before), fa = folderHighlight(after);
+    b.highlightedIndex = a.highlightedIndex;
+    if (b.folderExpansion && a.folderExpansion)
+        b.folderExpansion->highlightedIndex = a.folderExpansion->highlightedIndex;
+    const bool onlyHighlights = b.sectorCount == a.sectorCount && b.slotContents == a.slotContents
+                                && b.folderExpansion == a.folderExpansion
+                                && b.folderRingPresented == a.folderRingPresented
+                                && b.isPresented == a.isPresented && b.identity == a.identity
+                                && b.runningActionIDs == a.runningActionIDs
+                                && b.darkScheme == a.darkScheme && b.appearanceMode == a.appearanceMode
+                                && before.hoverTooltip() == after.hoverTooltip();
+    if (!onlyHighlights) {
+        update();
+        return;
+    }
+    QRectF dirty;
+    if (before.highlightedIndex != after.highlightedIndex)
+        dirty |= WheelCanvasAnimator::highlightRect(after, before.highlightedIndex)
+                 | WheelCanvasAnimator::highlightRect(after, after.highlightedIndex);
+    if (fb != fa)
+        dirty |= WheelCanvasAnimator::folderItemRect(after, fb) | WheelCanvasAnimator::folderItemRect(after, fa);
+    if (!dirty.isEmpty())
+        update(dirty.translated(WheelMetrics::windowMargin, WheelMetrics::windowMargin).toAlignedRect() & rect());
 }
 
 double WheelOverlayView::now()
@@ -105,7 +152,8 @@ void WheelOverlayView::modelChanged()
         m_lastTooltipShown = tooltipShown;
         Q_EMIT coveredRegionChanged();
     }
-    update();
+    repaintChanged(m_lastCanvas, c);
+    m_lastCanvas = c;
     if (isAnimating() && !m_frameTimer.isActive())
         m_frameTimer.start();
 }
@@ -133,14 +181,16 @@ QRegion WheelOverlayView::coveredRegion() const
     return region;
 }
 
-void WheelOverlayView::paintEvent(QPaintEvent *)
+void WheelOverlayView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const QRect area = event->rect();
+    painter.setClipRect(area);
     if (!m_backdrop.isNull()) {
-        painter.drawPixmap(rect(), m_backdrop);
+        painter.drawPixmap(area, m_backdrop, area);
     } else {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect(), Qt::transparent);
+        painter.fillRect(area, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.translate(WheelMetrics::windowMargin, WheelMetrics::windowMargin);

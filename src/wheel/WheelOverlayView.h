@@ -42,8 +42,12 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
 
+    // The part of the window to repaint for the animation frame now (window coordinates).
+    QRect movingRect() const;
+
 private:
     void modelChanged();
+    void repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
 
     WheelOverlayViewModel *m_viewModel;
     WheelAppearanceSource m_appearance;
@@ -53,4 +57,5 @@ private:
     QString m_renderIdentity;
     bool m_lastFolderShown = false;
     bool m_lastTooltipShown = false;
+    WheelCanvasView m_lastCanvas;
 };

@@ -1,6 +1,8 @@
 #include "wheel/WheelSectorLabel.h"
 
+#include "actions/SystemMonitorService.h"
 #include "model/MonitorMetric.h"
+#include "wheel/WheelMonitorSectorView.h"
 #include "wheel/WheelGeometry.h"
 #include "wheel/WheelMetrics.h"
 #include "wheel/WheelPalette.h"
@@ -173,24 +175,22 @@ double WheelSectorLabel::referenceTime()
 
 namespace {
 
-// Until the live monitor view is wired in, a monitor sector shows its metric's symbol and
-// short title in the same place.
-void paintMonitorPlaceholder(QPainter &painter, const WheelSectorLabel &label, QPointF centre,
-                             bool dark, double dpr)
+// A monitor sector shows the live value of its metric in place of icon and name.
+void paintMonitor(QPainter &painter, const WheelSectorLabel &label, QPointF centre, bool dark, double dpr)
 {
-    const MonitorMetric metric = MonitorMetric::fromContent(label.content.actionItem().content);
+    WheelMonitorSectorView::Options options;
+    options.metric = MonitorMetric::fromContent(label.content.actionItem().content);
+    options.style = label.style == WheelSectorLabelStyle::overlay ? WheelMonitorSectorView::Style::overlay
+                                                                  : WheelMonitorSectorView::Style::editor;
+    options.isHighlighted = label.isHighlighted;
+    options.isCompact = label.labelMidRadius.has_value();
+    options.labelMaxWidth = label.labelMaxWidth();
+    options.contentScale = label.contentScale;
+    options.darkScheme = dark;
     const int iconSize = qRound(WheelMetrics::overlayLabelIconSize * label.contentScale);
-    const QPixmap icon = WheelSymbolIcon::pixmap(metric.symbolName(), iconSize, label.iconColor(dark), dpr);
-    const QFont font = WheelGeometry::systemFont(10.5 * label.contentScale);
-    const double lineHeight = QFontMetricsF(font).height();
-    const double total = iconSize + 2 * label.contentScale + lineHeight;
-    const double top = centre.y() - total / 2;
-    painter.drawPixmap(QPointF(centre.x() - iconSize / 2.0, top), icon);
-    painter.setFont(font);
-    painter.setPen(label.textColor(dark));
-    painter.drawText(QRectF(centre.x() - label.labelMaxWidth() / 2, top + iconSize + 2 * label.contentScale,
-                            label.labelMaxWidth(), lineHeight),
-                     Qt::AlignHCenter | Qt::AlignTop, metric.shortTitle());
+    options.symbol = QIcon(WheelSymbolIcon::pixmap(options.metric.symbolName(), iconSize,
+                                                   WheelMonitorSectorView::primaryColor(dark), dpr));
+    WheelMonitorSectorView::paint(painter, centre, options, SystemMonitorService::shared());
 }
 
 } // namespace
@@ -206,7 +206,7 @@ void WheelSectorLabel::paint(QPainter &painter, QPointF centre, bool dark, doubl
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(frameRect, Qt::IntersectClip);
     if (isMonitor()) {
-        paintMonitorPlaceholder(painter, *this, centre, dark, dpr);
+        paintMonitor(painter, *this, centre, dark, dpr);
         painter.restore();
         return;
     }

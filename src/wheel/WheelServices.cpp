@@ -17,6 +17,7 @@
 #include "wheel/WheelOverlayPanel.h"
 
 #include <QDesktopServices>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -115,6 +116,10 @@ WheelOverlayController::Environment overlayEnvironment()
     env.hideStickyPreview = [] { StickyNoteWindowController::shared().hidePreview(); };
     env.appearance = appearanceSource();
     env.runningSources = runningSources();
+    env.observeMonitorTicks = [](QObject *context, std::function<void()> onTick) {
+        QObject::connect(&SystemMonitorService::shared(), &SystemMonitorService::tickChanged, context,
+                         [onTick] { onTick(); });
+    };
     return env;
 }
 
@@ -254,6 +259,8 @@ void startWakeControllers()
     PermissionStatus::shared().startMonitoring();
     GestureController::shared().start();
     ModifierDragWakeController::shared().start();
+    // Once the start-up is done: the wheel's window and glass, ready for the first gesture.
+    QTimer::singleShot(0, &WheelOverlayController::shared(), [] { WheelOverlayController::shared().prewarm(); });
 }
 
 void stopWakeControllers()

@@ -155,6 +155,9 @@ TEST(UserManualView, Swipes)
 
 TEST(UserManualView, MissingMediaShowsTheirLabels)
 {
+    // The presets page carries its picture; the videos are not bundled yet.
+    EXPECT_TRUE(UserManualMediaFrame(UserManualPage::pages().at(3)).hasMedia());
+    EXPECT_FALSE(UserManualMediaFrame(UserManualPage::pages().at(0)).hasMedia());
     for (const UserManualPage &page : UserManualPage::pages()) {
         UserManualMediaFrame frame(page);
         if (frame.hasMedia())

@@ -5,7 +5,6 @@
 //
 //   QT_QPA_PLATFORM=offscreen monitor_sector_render OUT.png [root=/]
 #include <QApplication>
-#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,25 +17,6 @@
 #include "wheel/WheelMonitorSectorView.h"
 
 namespace {
-
-// Adwaita icons standing in for the metrics' symbols in this picture.
-QIcon symbolFor(MonitorMetric metric)
-{
-    const char *name = "";
-    switch (metric) {
-    case MonitorMetric::cpuUsage: name = "computer-symbolic"; break;
-    case MonitorMetric::memoryUsage: name = "media-flash-symbolic"; break;
-    case MonitorMetric::cpuTemperature: name = "temperature-symbolic"; break;
-    case MonitorMetric::thermalState: name = "weather-clear-symbolic"; break;
-    case MonitorMetric::networkTraffic: name = "network-transmit-receive-symbolic"; break;
-    case MonitorMetric::diskIO: name = "drive-harddisk-symbolic"; break;
-    case MonitorMetric::diskSpace: name = "drive-harddisk-system-symbolic"; break;
-    case MonitorMetric::swapUsage: name = "view-refresh-symbolic"; break;
-    case MonitorMetric::batteryLevel: name = "battery-level-70-charging-symbolic"; break;
-    case MonitorMetric::systemPower: name = "thunderbolt-symbolic"; break;
-    }
-    return QIcon::fromTheme(QString::fromLatin1(name));
-}
 
 void drawWheel(QPainter &p, QPointF centre, const SystemMonitorSampler &sampler, bool dark, int highlighted,
                const QString &caption)
@@ -78,7 +58,6 @@ void drawWheel(QPainter &p, QPointF centre, const SystemMonitorSampler &sampler,
         o.isHighlighted = i == highlighted;
         o.labelMaxWidth = 56;
         o.darkScheme = dark;
-        o.symbol = symbolFor(metrics[i]);
         o.fontFamily = QStringLiteral("DejaVu Sans");
         WheelMonitorSectorView::paint(p, centre + QPointF(mid * std::cos(a), mid * std::sin(a)), o, sampler);
     }
@@ -98,8 +77,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s OUT.png [root]\n", argv[0]);
         return 2;
     }
-    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
-    QIcon::setThemeName(QStringLiteral("Adwaita"));
     const QString root = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/");
 
     SystemMonitorSampler machine(std::make_shared<SystemMetricsReader>(root));

@@ -218,12 +218,12 @@ JsonFields::Decoded<QList<std::optional<QUuid>>> JsonFields::slotList(const Json
             slotIDs.append(std::nullopt);
             continue;
         }
-        const QString where = QString(key) + QStringLiteral("[%1]").arg(i);
+        const auto where = [key, i] { return QString(key) + QStringLiteral("[%1]").arg(i); };
         if (!v.isString())
-            return JsonDecodeError::wrongType(where, typeName(JsonNode::Type::string));
+            return JsonDecodeError::wrongType(where(), typeName(JsonNode::Type::string));
         const auto id = parseUUID(v.utf8());
         if (!id)
-            return JsonDecodeError::invalidValue(where, v.toString().left(64));
+            return JsonDecodeError::invalidValue(where(), v.toString().left(64));
         slotIDs.append(*id);
     }
     return slotIDs;

@@ -55,6 +55,8 @@ void X11PointerMotionWatch::handleXEvent(void *xevent)
     if (!raw && ev->type != MotionNotify)
         return;
     Display *dpy = m_conn.display();
+    if (!dpy)
+        return;
     Window root = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned int mask = 0;

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,23 @@ QJsonValue toQt(const JsonNode &n)
     return {};
 }
 
+// QJsonObject itself keeps no U+FEFF at the start of a key (it holds keys as UTF-8
+// and decodes them again), so keys are compared without it; no stored key has one.
+QString keyWithoutFeff(QString key)
+{
+    while (key.startsWith(QChar(0xFEFF)))
+        key.remove(0, 1);
+    return key;
+}
+
+QMap<QString, QJsonValue> byKey(const QJsonObject &o)
+{
+    QMap<QString, QJsonValue> m;
+    for (auto it = o.begin(); it != o.end(); ++it)
+        m.insert(keyWithoutFeff(it.key()), it.value());
+    return m;
+}
+
 // Exact comparison: strings by UTF-16 units, numbers by value (0 and -0 alike, since
 // QJsonDocument reads "-0" as the integer 0), containers element by element.
 bool same(const QJsonValue &a, const QJsonValue &b, QString &where)
@@ -87,7 +105,8 @@ bool same(const QJsonValue &a, const QJsonValue &b, QString &where)
         return true;
     }
     case QJsonValue::Object: {
-        const QJsonObject x = a.toObject(), y = b.toObject();
+        // By key, not in QJsonObject's order (which depends on how a key is held).
+        const QMap<QString, QJsonValue> x = byKey(a.toObject()), y = byKey(b.toObject());
         if (x.keys() != y.keys()) {
             where = QStringLiteral("keys %1 vs %2").arg(x.keys().join(','), y.keys().join(','));
             return false;
@@ -104,31 +123,33 @@ bool same(const QJsonValue &a, const QJsonValue &b, QString &where)
 }
 
 // QJsonDocument drops U+FEFF at the start of a string written without escapes (it
-// takes it for a byte order mark); we keep the user's character. Both sides are
-// compared without it; TrickyInputsReadLikeQJsonDocument checks that we keep it.
-QString withoutLeadingFeff(const QString &s)
+// takes it for a byte order mark); we keep the user's character. Where that is the only
+// difference, our value is aligned to QJsonDocument's before comparing;
+// KeepsLoneSurrogatesAndALeadingFeff checks that we keep it.
+QJsonValue alignedFeff(const QJsonValue &ours, const QJsonValue &qt)
 {
-    return s.startsWith(QChar(0xFEFF)) ? s.mid(1) : s;
-}
-
-QJsonValue normalized(const QJsonValue &v)
-{
-    switch (v.type()) {
-    case QJsonValue::String: return withoutLeadingFeff(v.toString());
-    case QJsonValue::Array: {
-        QJsonArray a;
-        for (const QJsonValue &e : v.toArray())
-            a.append(normalized(e));
-        return a;
+    const QChar feff(0xFEFF);
+    switch (ours.type()) {
+    case QJsonValue::String: {
+        const QString s = ours.toString();
+        return s.startsWith(feff) && qt.isString() && s.mid(1) == qt.toString() ? qt : ours;
     }
-    case QJsonValue::Object: {
-        const QJsonObject o = v.toObject();
-        QJsonObject out;
-        for (auto it = o.begin(); it != o.end(); ++it)
-            out.insert(withoutLeadingFeff(it.key()), normalized(it.value()));
+    case QJsonValue::Array: {
+        const QJsonArray a = ours.toArray(), b = qt.toArray();
+        QJsonArray out;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            out.append(alignedFeff(a.at(i), b.at(i)));
         return out;
     }
-    default: return v;
+    case QJsonValue::Object: {
+        const QJsonObject a = ours.toObject();
+        const QMap<QString, QJsonValue> b = byKey(qt.toObject());
+        QJsonObject out;
+        for (auto it = a.begin(); it != a.end(); ++it)
+            out.insert(it.key(), alignedFeff(it.value(), b.value(keyWithoutFeff(it.key()))));
+        return out;
+    }
+    default: return ours;
     }
 }
 
@@ -161,7 +182,7 @@ std::string check(const QByteArray &json, Expect expect)
         return {};
     }
     QString where;
-    if (!same(normalized(toQt(ours.value()->root())), normalized(qtRoot(qt)), where))
+    if (!same(alignedFeff(toQt(ours.value()->root()), qtRoot(qt)), qtRoot(qt), where))
         return "reads differently: " + where.toStdString();
     return {};
 }
@@ -243,6 +264,7 @@ TEST(JsonTreeDifferential, TrickyInputsReadLikeQJsonDocument)
         {J("[\"new\nline\"]"), E::stricter},
         {J("[\"nul\0byte\"]"), E::stricter},
         {J("[\"\x7f\"]"), E::same},
+        {J("{\"\xef\xbb\xbf\xef\xbb\xbf\": [\"\xef\xbb\xbf\xef\xbb\xbf\\\\\"]}"), E::same},
         {J("[1]\0"), E::same},
         {J("[1\0]"), E::same},
         {J("\0[1]"), E::same},

@@ -1,4 +1,5 @@
 #include "model/AtomicFileStore.h"
+#include "model/ConfigStore.h"
 #include "model/WheelWakeSettings.h"
 
 #include "ModelFiles.h"
@@ -94,4 +95,46 @@ TEST(ReviewStore, RecoveryThatCannotKeepTheUnreadablePrimaryChangesNothing)
     EXPECT_EQ(entries(tmp.path()), before);
     store.setFaultInjector({});
     EXPECT_EQ(readFile(path), kNewer);
+}
+
+// A file that neither it nor its backup copy could be read from is left in place at
+// start-up; the saves that follow must not push its bytes out either: before the
+// first write over it, both are kept as preserved corrupt copies.
+TEST(ReviewStore, SavesAfterAnUnreadableLoadKeepTheDamagedBytes)
+{
+    const struct {
+        const char *file;
+        std::function<void(ConfigStore &)> save;
+    } cases[] = {
+        {"config.json",
+         [](ConfigStore &s) {
+             AppConfiguration c = s.defaultConfiguration();
+             c.wheelEnabled = !c.wheelEnabled;
+             s.saveConfiguration(c, ProfileSelection::defaultProfile());
+         }},
+        {"app-profiles.json",
+         [](ConfigStore &s) {
+             static int n = 0;
+             s.addAppProfile(QStringLiteral("org.example.app%1").arg(++n), QStringLiteral("应用"));
+         }},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir tmp;
+        const QString data = tmp.path() + "/Kestavon";
+        const QString file = data + "/" + c.file;
+        writeFile(file, "{\"damaged\": 用户的数据");
+        writeFile(file + ".backup", "{\"older\": 也坏了");
+        AtomicFileStore files;
+        ConfigStore store(KestavonPaths(tmp.path()), &files);
+        EXPECT_EQ(readFile(file), QByteArray("{\"damaged\": 用户的数据")) << c.file;
+        c.save(store);
+        c.save(store);
+        c.save(store);
+        QList<QByteArray> kept;
+        for (const QString &name : entries(data).filter(QRegularExpression("\\.corrupt-")))
+            kept.append(*readFile(data + "/" + name));
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, (QList<QByteArray>{"{\"damaged\": 用户的数据", "{\"older\": 也坏了"})) << c.file;
+        EXPECT_NE(readFile(file), QByteArray("{\"damaged\": 用户的数据")) << "the saves did happen";
+    }
 }

@@ -386,6 +386,9 @@ private:
 
 Result<std::shared_ptr<const JsonTree>, JsonDecodeError> JsonTree::parse(const QByteArray &bytes)
 {
+    // Offsets are 32-bit; no stored document comes anywhere near this size.
+    if (bytes.size() >= (qsizetype(1) << 30))
+        return JsonDecodeError::invalidJSON(QStringLiteral("document too large"));
     auto tree = std::make_shared<JsonTree>();
     tree->m_source = bytes;
     tree->m_nodes.reserve(static_cast<size_t>(bytes.size() / 20 + 8));

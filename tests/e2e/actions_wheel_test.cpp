@@ -224,7 +224,13 @@ TEST_F(ActionsOnTheDesktop, ReleaseOverAPlayingMacroCancelsItAndLeavesNoKeyDown)
     ASSERT_TRUE(waitForKeyLine(probe, QStringLiteral("keyup X")));
     pumpFor(3000); // longer than the macro's own pause
     ASSERT_TRUE(syncWithProbe(probe));
-    EXPECT_EQ(keyLines(probe, from), (QStringList{"key X none", "keyup X"}));
+    // The held x may have repeated while it was down (the server's auto-repeat); what
+    // counts is that it came up and that the macro typed nothing more.
+    const QStringList keys = keyLines(probe, from);
+    ASSERT_FALSE(keys.isEmpty());
+    EXPECT_EQ(keys.first(), QStringLiteral("key X none"));
+    EXPECT_EQ(keys.last(), QStringLiteral("keyup X"));
+    EXPECT_TRUE(keys.filter(QStringLiteral("Y")).isEmpty()) << keys.join(QStringLiteral(" | ")).toStdString();
 
     // Nothing is left down: a plain key arrives without modifiers.
     ASSERT_TRUE(xdo({QStringLiteral("key"), QStringLiteral("q")}));

@@ -122,8 +122,11 @@ TEST_F(ActionsKeys, CancelledMacroReleasesItsKeyAndPlaysNoMore)
     pumpFor(3000); // longer than the macro's own pause
     ASSERT_TRUE(xdo({QStringLiteral("key"), QStringLiteral("q")}));
     ASSERT_TRUE(probe.process->waitForLine([](const QString &l) { return l == "keyup Q"; }, 15000));
-    // The y never came, and nothing stayed down: the plain q arrives without Shift.
-    EXPECT_EQ(keyLines(probe, from), (QStringList{"key X shift", "keyup X", "key Q none", "keyup Q"}));
+    // The y never came, and nothing stayed down: the plain q arrives without Shift. (The
+    // held x may repeat while it is down: the server's auto-repeat.)
+    QStringList keys = keyLines(probe, from);
+    keys.removeDuplicates();
+    EXPECT_EQ(keys, (QStringList{"key X shift", "keyup X", "key Q none", "keyup Q"}));
 }
 
 TEST_F(ActionsKeys, MacroRecordedHerePlaysBackTheSameKeys)

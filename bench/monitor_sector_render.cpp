@@ -1,11 +1,13 @@
-// Renders the ten monitor sectors offscreen to a PNG: a plain wheel of ten sectors whose
-// labels are drawn by the monitor sector view, once with this machine's own figures (two
-// samples a second apart) and once with the figures of a charging laptop. Not a test: it
-// writes a picture for people to look at.
+// Renders monitor sectors offscreen to PNG pictures for people to look at (not a test):
+//  - WHEEL.png: the wheel's own canvas drawing (dark and light) of a preset of the ten
+//    monitor actions, with this machine's live figures from the shared monitor service
+//    held for two samples a second apart;
+//  - SECTORS.png: plain wheels whose labels are drawn by the monitor sector view, with
+//    this machine's figures and with those of a charging laptop (the metrics this machine
+//    does not have).
 //
-//   QT_QPA_PLATFORM=offscreen monitor_sector_render OUT.png [root=/]
+//   QT_QPA_PLATFORM=offscreen monitor_sector_render WHEEL.png SECTORS.png
 #include <QApplication>
-#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,29 +16,13 @@
 
 #include <cstdio>
 
-#include "actions/SystemMonitorSampler.h"
+#include "actions/SystemMonitorService.h"
+#include "model/ActionItem.h"
+#include "model/WheelSlotContent.h"
+#include "wheel/WheelCanvasView.h"
 #include "wheel/WheelMonitorSectorView.h"
 
 namespace {
-
-// Adwaita icons standing in for the metrics' symbols in this picture.
-QIcon symbolFor(MonitorMetric metric)
-{
-    const char *name = "";
-    switch (metric) {
-    case MonitorMetric::cpuUsage: name = "computer-symbolic"; break;
-    case MonitorMetric::memoryUsage: name = "media-flash-symbolic"; break;
-    case MonitorMetric::cpuTemperature: name = "temperature-symbolic"; break;
-    case MonitorMetric::thermalState: name = "weather-clear-symbolic"; break;
-    case MonitorMetric::networkTraffic: name = "network-transmit-receive-symbolic"; break;
-    case MonitorMetric::diskIO: name = "drive-harddisk-symbolic"; break;
-    case MonitorMetric::diskSpace: name = "drive-harddisk-system-symbolic"; break;
-    case MonitorMetric::swapUsage: name = "view-refresh-symbolic"; break;
-    case MonitorMetric::batteryLevel: name = "battery-level-70-charging-symbolic"; break;
-    case MonitorMetric::systemPower: name = "thunderbolt-symbolic"; break;
-    }
-    return QIcon::fromTheme(QString::fromLatin1(name));
-}
 
 void drawWheel(QPainter &p, QPointF centre, const SystemMonitorSampler &sampler, bool dark, int highlighted,
                const QString &caption)
@@ -78,7 +64,6 @@ void drawWheel(QPainter &p, QPointF centre, const SystemMonitorSampler &sampler,
         o.isHighlighted = i == highlighted;
         o.labelMaxWidth = 56;
         o.darkScheme = dark;
-        o.symbol = symbolFor(metrics[i]);
         o.fontFamily = QStringLiteral("DejaVu Sans");
         WheelMonitorSectorView::paint(p, centre + QPointF(mid * std::cos(a), mid * std::sin(a)), o, sampler);
     }
@@ -94,18 +79,50 @@ void drawWheel(QPainter &p, QPointF centre, const SystemMonitorSampler &sampler,
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT.png [root]\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s WHEEL.png SECTORS.png\n", argv[0]);
         return 2;
     }
-    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
-    QIcon::setThemeName(QStringLiteral("Adwaita"));
-    const QString root = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/");
 
-    SystemMonitorSampler machine(std::make_shared<SystemMetricsReader>(root));
-    machine.sample();
+    // The shared service, held like the overlay holds it while a monitor preset shows.
+    SystemMonitorService &service = SystemMonitorService::shared();
+    service.acquire();
     QThread::msleep(1000);
-    machine.sample();
+    QObject::connect(&service, &SystemMonitorService::tickChanged, &app, &QCoreApplication::quit);
+    app.exec(); // until the timer's first sample
+    const SystemMonitorSampler machine = service.sampler();
+
+    {
+        WheelCanvasView canvas;
+        canvas.sectorCount = 10;
+        for (const MonitorMetric &metric : MonitorMetric::allCases())
+            canvas.slotContents << WheelSlotContent::action(metric.builtInAction());
+        canvas.identity.appName = QStringLiteral("Kestavon");
+        canvas.identity.presetName = QStringLiteral("监视器");
+        canvas.isPresented = true;
+        canvas.usesOverlayGeometry = true;
+        QImage wheel(int(2 * canvas.canvasSize), int(canvas.canvasSize), QImage::Format_ARGB32_Premultiplied);
+        wheel.fill(QColor(92, 104, 120));
+        QPainter p(&wheel);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const bool dark : {true, false}) {
+            canvas.darkScheme = dark;
+            canvas.appearanceMode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            canvas.highlightedIndex = dark ? std::optional<int>(0) : std::optional<int>(4);
+            WheelCanvasView::clearCaches();
+            p.save();
+            p.translate(dark ? 0 : canvas.canvasSize, 0);
+            canvas.paint(p);
+            p.restore();
+        }
+        p.end();
+        if (!wheel.save(QString::fromLocal8Bit(argv[1]))) {
+            std::fprintf(stderr, "cannot write %s\n", argv[1]);
+            return 1;
+        }
+        std::printf("wrote %s\n", argv[1]);
+    }
+    service.release();
 
     // A charging laptop in use, for the metrics this machine does not have.
     SystemMonitorSampler laptop;
@@ -135,10 +152,10 @@ int main(int argc, char **argv)
         drawWheel(p, QPointF(side / 2, side * 1.5 - 10), laptop, true, 8, QStringLiteral("charging laptop, dark"));
         drawWheel(p, QPointF(side * 1.5, side * 1.5 - 10), laptop, false, 4, QStringLiteral("charging laptop, light"));
     }
-    if (!image.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    if (!image.save(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
-    std::printf("wrote %s\n", argv[1]);
+    std::printf("wrote %s\n", argv[2]);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -80,6 +81,45 @@ void showAboutPanel(const QString &name)
 }
 
 } // namespace
+
+void AppMainMenu::listOpenWindows(QMenu *windowMenu)
+{
+    const auto existing = windowMenu->actions();
+    for (QAction *a : existing)
+        if (a->property("openWindowEntry").toBool()) {
+            windowMenu->removeAction(a);
+            a->deleteLater();
+        }
+    QList<QWidget *> windows;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget *w : widgets) {
+            const WindowTraits t = WindowTraits::of(w);
+            if ((t.visible || t.miniaturized) && t.titled && t.level <= 100 && !t.nonActivatingPanel
+                && w->windowType() != Qt::Tool && w->windowType() != Qt::Dialog)
+                windows.append(w);
+        }
+    }
+    if (windows.isEmpty())
+        return;
+    QAction *separator = windowMenu->addSeparator();
+    separator->setProperty("openWindowEntry", true);
+    for (QWidget *w : windows) {
+        QAction *a = windowMenu->addAction(w->windowTitle());
+        a->setProperty("openWindowEntry", true);
+        a->setCheckable(true);
+        a->setChecked(w->isActiveWindow());
+        QPointer<QWidget> target(w);
+        QObject::connect(a, &QAction::triggered, a, [target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            target->raise();
+            target->activateWindow();
+        });
+    }
+}
 
 AppMainMenu &AppMainMenu::shared()
 {
@@ -184,6 +224,8 @@ QMenuBar *AppMainMenu::buildMainMenu(QWidget *parent)
                          for (QWidget *w : cycleCandidates())
                              w->raise();
                      });
+    // The windows menu lists our open windows below its commands, the key one checked.
+    QObject::connect(window, &QMenu::aboutToShow, window, [window] { listOpenWindows(window); });
     return bar;
 }
 

@@ -10,6 +10,7 @@
 
 class QAction;
 #include <QMainWindow>
+class QMenu;
 class QMenuBar;
 class QWidget;
 
@@ -51,6 +52,8 @@ public:
     static void cycleKeyWindow();
     static std::optional<int> indexOfKeyWindow(const QList<QWidget *> &windows);
     static QList<QWidget *> cycleCandidates();
+    // Adds our open titled windows to the end of the windows menu (done when it opens).
+    static void listOpenWindows(QMenu *windowMenu);
 
 signals:
     void mainMenuChanged();

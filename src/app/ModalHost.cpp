@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -227,12 +228,15 @@ int ModalHost::hostModalAlert(const std::function<void(ModalAlert &)> &configure
     if (escape)
         box.setEscapeButton(escape);
     if (alert.accessoryView) {
-        if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
-            // Below the texts, above the buttons.
-            const int buttonRow = grid->rowCount() - 1;
-            QLayoutItem *buttonItem = grid->itemAtPosition(buttonRow, 0);
-            Q_UNUSED(buttonItem);
-            grid->addWidget(alert.accessoryView, grid->rowCount(), 1, 1, grid->columnCount() - 1);
+        // Below the texts, above the buttons: the button box moves down one row.
+        auto *grid = qobject_cast<QGridLayout *>(box.layout());
+        auto *buttonBox = box.findChild<QDialogButtonBox *>();
+        if (grid && buttonBox && grid->indexOf(buttonBox) >= 0) {
+            int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+            grid->getItemPosition(grid->indexOf(buttonBox), &row, &column, &rowSpan, &columnSpan);
+            grid->removeWidget(buttonBox);
+            grid->addWidget(alert.accessoryView, row, 1, 1, std::max(1, grid->columnCount() - 1));
+            grid->addWidget(buttonBox, row + 1, column, rowSpan, columnSpan);
         } else {
             alert.accessoryView->setParent(&box);
         }

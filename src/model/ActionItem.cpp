@@ -7,6 +7,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -122,51 +123,142 @@ QJsonObject ActionItem::toJson() const
 
 Result<ActionItem, JsonDecodeError> ActionItem::fromJson(const QJsonValue &value)
 {
-    KV_TRY(o, JsonFields::object(value));
+    return JsonFields::decodeValue<ActionItem>(value, &ActionItem::fromJsonNode);
+}
+
+namespace {
+
+enum class Field { unknown, id, type, label, shortcut, content, workflowName, bundleIdentifier,
+                   openTarget, bookmark, scopedPath, workingMode, showsResult, confirms, usesText, icon };
+
+Field fieldOf(QByteArrayView key)
+{
+    // Keyed by length first: one comparison for most keys.
+    const auto is = [&key](const char *name) { return std::memcmp(key.data(), name, static_cast<size_t>(key.size())) == 0; };
+    switch (key.size()) {
+    case 2: return is("id") ? Field::id : Field::unknown;
+    case 4: return is("type") ? Field::type : is("icon") ? Field::icon : Field::unknown;
+    case 5: return is("label") ? Field::label : Field::unknown;
+    case 7: return is("content") ? Field::content : Field::unknown;
+    case 8: return is("shortcut") ? Field::shortcut : Field::unknown;
+    case 10: return is("openTarget") ? Field::openTarget : Field::unknown;
+    case 12: return is("workflowName") ? Field::workflowName : Field::unknown;
+    case 16: return is("bundleIdentifier") ? Field::bundleIdentifier : Field::unknown;
+    case 18: return is("securityScopedPath") ? Field::scopedPath : Field::unknown;
+    case 20: return is("shellUsesTextContext") ? Field::usesText : Field::unknown;
+    case 21: return is("shellShowsResultAlert") ? Field::showsResult : Field::unknown;
+    case 22:
+        return is("securityScopedBookmark") ? Field::bookmark
+               : is("shellConfirmsBeforeRun") ? Field::confirms
+                                               : Field::unknown;
+    case 25: return is("shellWorkingDirectoryMode") ? Field::workingMode : Field::unknown;
+    default: return Field::unknown;
+    }
+}
+
+std::optional<JsonDecodeError> readText(const JsonNode &v, const char *key, std::optional<QString> &out)
+{
+    if (v.isNull()) {
+        out.reset();
+        return std::nullopt;
+    }
+    if (!v.isString())
+        return JsonDecodeError::wrongType(QLatin1String(key), QStringLiteral("字符串"));
+    out = v.toString();
+    return std::nullopt;
+}
+
+std::optional<JsonDecodeError> readFlag(const JsonNode &v, const char *key, std::optional<bool> &out)
+{
+    if (v.isNull()) {
+        out.reset();
+        return std::nullopt;
+    }
+    if (!v.isBool())
+        return JsonDecodeError::wrongType(QLatin1String(key), QStringLiteral("布尔值"));
+    out = v.toBool();
+    return std::nullopt;
+}
+
+template <typename E>
+std::optional<JsonDecodeError> readEnum(const JsonNode &v, const char *key, std::optional<E> &out)
+{
+    std::optional<QString> text;
+    if (auto e = readText(v, key, text))
+        return e;
+    if (!text) {
+        out.reset();
+        return std::nullopt;
+    }
+    const auto parsed = E::fromRawValue(*text);
+    if (!parsed)
+        return JsonDecodeError::invalidValue(QLatin1String(key), text->left(64));
+    out = *parsed;
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<ActionItem, JsonDecodeError> ActionItem::fromJsonNode(const JsonNode &value)
+{
+    // One pass over the members (a later duplicate key wins), then the required keys.
+    if (!value.isObject())
+        return JsonDecodeError::wrongType(QString(), QStringLiteral("对象"));
     ActionItem a;
-    KV_TRY(id, JsonFields::requiredUUID(o, kId));
-    a.id = id;
-    KV_TRY(typeText, JsonFields::requiredString(o, kType));
-    const auto type = ActionType::fromRawValue(typeText);
+    JsonNode idNode, typeNode, labelNode;
+    std::optional<QString> bookmarkText;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const JsonNode v = value.valueAt(i);
+        std::optional<JsonDecodeError> e;
+        switch (fieldOf(value.keyAt(i))) {
+        case Field::unknown: break;
+        case Field::id: idNode = v; break;
+        case Field::type: typeNode = v; break;
+        case Field::label: labelNode = v; break;
+        case Field::shortcut: e = readText(v, "shortcut", a.shortcut); break;
+        case Field::content: e = readText(v, "content", a.content); break;
+        case Field::workflowName: e = readText(v, "workflowName", a.workflowName); break;
+        case Field::bundleIdentifier: e = readText(v, "bundleIdentifier", a.bundleIdentifier); break;
+        case Field::openTarget: e = readEnum(v, "openTarget", a.openTarget); break;
+        case Field::bookmark: e = readText(v, "securityScopedBookmark", bookmarkText); break;
+        case Field::scopedPath: e = readText(v, "securityScopedPath", a.securityScopedPath); break;
+        case Field::workingMode: e = readEnum(v, "shellWorkingDirectoryMode", a.shellWorkingDirectoryMode); break;
+        case Field::showsResult: e = readFlag(v, "shellShowsResultAlert", a.shellShowsResultAlert); break;
+        case Field::confirms: e = readFlag(v, "shellConfirmsBeforeRun", a.shellConfirmsBeforeRun); break;
+        case Field::usesText: e = readFlag(v, "shellUsesTextContext", a.shellUsesTextContext); break;
+        case Field::icon: e = readText(v, "icon", a.icon); break;
+        }
+        if (e)
+            return *e;
+    }
+    if (idNode.isUndefined() || idNode.isNull())
+        return JsonDecodeError::missingKey(QString(kId));
+    if (!idNode.isString())
+        return JsonDecodeError::wrongType(QString(kId), QStringLiteral("字符串"));
+    const auto id = JsonFields::parseUUID(idNode.utf8());
+    if (!id)
+        return JsonDecodeError::invalidValue(QString(kId), idNode.toString().left(64));
+    a.id = *id;
+    if (typeNode.isUndefined() || typeNode.isNull())
+        return JsonDecodeError::missingKey(QString(kType));
+    if (!typeNode.isString())
+        return JsonDecodeError::wrongType(QString(kType), QStringLiteral("字符串"));
+    const auto type = ActionType::fromRawValue(typeNode.toString());
     if (!type)
-        return JsonDecodeError::invalidValue(QString(kType), typeText.left(64));
+        return JsonDecodeError::invalidValue(QString(kType), typeNode.toString().left(64));
     a.type = *type;
-    KV_TRY(label, JsonFields::requiredString(o, kLabel));
-    a.label = label;
-    KV_TRY(shortcut, JsonFields::optionalString(o, kShortcut));
-    a.shortcut = shortcut;
-    KV_TRY(content, JsonFields::optionalString(o, kContent));
-    a.content = content;
-    KV_TRY(workflowName, JsonFields::optionalString(o, kWorkflowName));
-    a.workflowName = workflowName;
-    KV_TRY(bundleIdentifier, JsonFields::optionalString(o, kBundleIdentifier));
-    a.bundleIdentifier = bundleIdentifier;
-    KV_TRY(targetText, JsonFields::optionalString(o, kOpenTarget));
-    if (targetText) {
-        const auto target = QuickOpenTarget::fromRawValue(*targetText);
-        if (!target)
-            return JsonDecodeError::invalidValue(QString(kOpenTarget), targetText->left(64));
-        a.openTarget = *target;
+    if (labelNode.isUndefined() || labelNode.isNull())
+        return JsonDecodeError::missingKey(QString(kLabel));
+    if (!labelNode.isString())
+        return JsonDecodeError::wrongType(QString(kLabel), QStringLiteral("字符串"));
+    a.label = labelNode.toString();
+    if (bookmarkText) {
+        auto decoded = QByteArray::fromBase64Encoding(bookmarkText->toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return JsonDecodeError::invalidValue(QString(kBookmark), QStringLiteral("Base64"));
+        a.securityScopedBookmark = *decoded;
     }
-    KV_TRY(bookmark, JsonFields::optionalBase64(o, kBookmark));
-    a.securityScopedBookmark = bookmark;
-    KV_TRY(scopedPath, JsonFields::optionalString(o, kScopedPath));
-    a.securityScopedPath = scopedPath;
-    KV_TRY(modeText, JsonFields::optionalString(o, kWorkingMode));
-    if (modeText) {
-        const auto mode = ShellWorkingDirectoryMode::fromRawValue(*modeText);
-        if (!mode)
-            return JsonDecodeError::invalidValue(QString(kWorkingMode), modeText->left(64));
-        a.shellWorkingDirectoryMode = *mode;
-    }
-    KV_TRY(shows, JsonFields::optionalBool(o, kShowsResult));
-    a.shellShowsResultAlert = shows;
-    KV_TRY(confirms, JsonFields::optionalBool(o, kConfirms));
-    a.shellConfirmsBeforeRun = confirms;
-    KV_TRY(usesText, JsonFields::optionalBool(o, kUsesText));
-    a.shellUsesTextContext = usesText;
-    KV_TRY(icon, JsonFields::optionalString(o, kIcon));
-    a.icon = icon;
     return a;
 }
 
@@ -180,9 +272,14 @@ QJsonArray ActionItem::listToJson(const QList<ActionItem> &actions)
 
 Result<QList<ActionItem>, JsonDecodeError> ActionItem::listFromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<QList<ActionItem>>(value, &ActionItem::listFromJsonNode);
+}
+
+Result<QList<ActionItem>, JsonDecodeError> ActionItem::listFromJsonNode(const JsonNode &value)
+{
     if (!value.isArray())
         return JsonDecodeError::wrongType(QString(), QStringLiteral("数组"));
-    return JsonFields::list<ActionItem>(value.toArray(), &ActionItem::fromJson);
+    return JsonFields::list<ActionItem>(value, &ActionItem::fromJsonNode);
 }
 
 QList<ActionItem> ActionItem::defaultActions()
@@ -300,9 +397,21 @@ QString ActionItem::displayIcon() const
 
 void ActionItem::sortByTypeOrder(QList<ActionItem> &actions)
 {
-    std::stable_sort(actions.begin(), actions.end(), [](const ActionItem &a, const ActionItem &b) {
+    // Seven ranks: a stable counting sort, and nothing at all when already in order.
+    const auto byRank = [](const ActionItem &a, const ActionItem &b) {
         return a.type.displayOrder() < b.type.displayOrder();
-    });
+    };
+    if (std::is_sorted(actions.cbegin(), actions.cend(), byRank))
+        return;
+    QList<ActionItem> sorted;
+    sorted.reserve(actions.size());
+    for (int rank = 0; rank < 7; ++rank) {
+        for (const ActionItem &a : std::as_const(actions)) {
+            if (a.type.displayOrder() == rank)
+                sorted.append(a);
+        }
+    }
+    actions = std::move(sorted);
 }
 
 void ActionItem::sortByLabel(QList<ActionItem> &actions)
@@ -344,6 +453,19 @@ bool ActionItem::hasOpenTargetValue() const
 ActionItem ActionItem::normalizeOnLoad(const ActionItem &action)
 {
     ActionItem a = action;
+    normalizeInPlace(a);
+    return a;
+}
+
+bool ActionItem::needsNormalizing() const
+{
+    return !icon || *icon == QLatin1String("apple.shortcuts")
+           || (type == ActionType::openApp && !openTarget) || securityScopedBookmark
+           || (type != ActionType::shellScript && securityScopedPath);
+}
+
+void ActionItem::normalizeInPlace(ActionItem &a)
+{
     if (!a.icon || *a.icon == QLatin1String("apple.shortcuts")) {
         switch (a.type) {
         case ActionType::shortcut: a.icon = QStringLiteral("command"); break;
@@ -362,5 +484,4 @@ ActionItem ActionItem::normalizeOnLoad(const ActionItem &action)
     a.securityScopedBookmark.reset();
     if (a.type != ActionType::shellScript)
         a.securityScopedPath.reset();
-    return a;
 }

@@ -6,6 +6,7 @@
 #include "model/ActionType.h"
 #include "model/JsonDecodeError.h"
 #include "model/QuickOpenTarget.h"
+#include "model/JsonTree.h"
 #include "model/Result.h"
 #include "model/ShellWorkingDirectoryMode.h"
 
@@ -45,8 +46,10 @@ public:
     // Stored form: one JSON object; optional fields are written only when present.
     QJsonObject toJson() const;
     static Result<ActionItem, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<ActionItem, JsonDecodeError> fromJsonNode(const JsonNode &value);
     static QJsonArray listToJson(const QList<ActionItem> &actions);
     static Result<QList<ActionItem>, JsonDecodeError> listFromJson(const QJsonValue &value);
+    static Result<QList<ActionItem>, JsonDecodeError> listFromJsonNode(const JsonNode &value);
 
     // The ten built-in actions, each with a fresh id.
     static QList<ActionItem> defaultActions();
@@ -80,6 +83,9 @@ public:
     // icon for a missing one, an explicit open target, no bookmark, and a working folder
     // path kept by shell scripts only.
     static ActionItem normalizeOnLoad(const ActionItem &action);
+    static void normalizeInPlace(ActionItem &action);
+    // Whether normalizeOnLoad would change the record.
+    bool needsNormalizing() const;
 };
 
 size_t qHash(const ActionItem &action, size_t seed = 0);

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace {
 const QLatin1String kActions("actions"), kPresets("wheelPresets"),
     kActiveID("activeWheelPresetID"), kEnabled("wheelEnabled"), kFolders("folders"),
@@ -39,11 +41,16 @@ QByteArray AppConfiguration::encoded() const
 
 Result<AppConfiguration, JsonDecodeError> AppConfiguration::fromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<AppConfiguration>(value, &AppConfiguration::fromJsonNode);
+}
+
+Result<AppConfiguration, JsonDecodeError> AppConfiguration::fromJsonNode(const JsonNode &value)
+{
     KV_TRY(o, JsonFields::object(value));
     AppConfiguration c;
 
     KV_TRY(actionArray, JsonFields::requiredArray(o, kActions));
-    auto actions = JsonFields::list<ActionItem>(actionArray, &ActionItem::fromJson);
+    auto actions = JsonFields::list<ActionItem>(actionArray, &ActionItem::fromJsonNode);
     if (!actions)
         return actions.error().inside(QString(kActions));
     c.actions = std::move(actions).value();
@@ -52,8 +59,8 @@ Result<AppConfiguration, JsonDecodeError> AppConfiguration::fromJson(const QJson
     c.wheelEnabled = enabled.value_or(true);
 
     KV_TRY(presetArray, JsonFields::optionalArray(o, kPresets));
-    if (presetArray && !presetArray->isEmpty()) {
-        auto presets = JsonFields::list<WheelPreset>(*presetArray, &WheelPreset::fromJson);
+    if (presetArray && presetArray->size() > 0) {
+        auto presets = JsonFields::list<WheelPreset>(*presetArray, &WheelPreset::fromJsonNode);
         if (!presets)
             return presets.error().inside(QString(kPresets));
         c.wheelPresets = std::move(presets).value();
@@ -68,15 +75,15 @@ Result<AppConfiguration, JsonDecodeError> AppConfiguration::fromJson(const QJson
     KV_TRY(folderArray, JsonFields::optionalArray(o, kFolders));
     QList<WheelFolder> folders;
     if (folderArray) {
-        auto decoded = JsonFields::list<WheelFolder>(*folderArray, &WheelFolder::fromJson);
+        auto decoded = JsonFields::list<WheelFolder>(*folderArray, &WheelFolder::fromJsonNode);
         if (!decoded)
             return decoded.error().inside(QString(kFolders));
         folders = std::move(decoded).value();
     }
-    const QJsonValue layoutValue = o.value(kLayout);
+    const JsonNode layoutValue = o.value(kLayout);
     if (layoutValue.isUndefined() || layoutValue.isNull())
         return JsonDecodeError::missingKey(QString(kLayout));
-    auto layout = WheelLayout::fromJson(layoutValue);
+    auto layout = WheelLayout::fromJsonNode(layoutValue);
     if (!layout)
         return layout.error().inside(QString(kLayout));
     WheelPreset preset;
@@ -91,8 +98,7 @@ Result<AppConfiguration, JsonDecodeError> AppConfiguration::fromJson(const QJson
 
 Result<AppConfiguration, JsonDecodeError> AppConfiguration::decode(const QByteArray &bytes)
 {
-    KV_TRY(json, JsonFields::parse(bytes));
-    return fromJson(json);
+    return JsonFields::decodeDocument<AppConfiguration>(bytes, &AppConfiguration::fromJsonNode);
 }
 
 void AppConfiguration::normalizePresets()
@@ -220,7 +226,11 @@ AppConfiguration AppConfiguration::withGlobalStickyNotes(const QList<ActionItem>
 
 void AppConfiguration::removeStickyNoteActions()
 {
-    actions.removeIf([](const ActionItem &a) { return a.type == ActionType::stickyNote; });
+    const bool any = std::any_of(actions.cbegin(), actions.cend(), [](const ActionItem &a) {
+        return a.type == ActionType::stickyNote;
+    });
+    if (any)
+        actions.removeIf([](const ActionItem &a) { return a.type == ActionType::stickyNote; });
 }
 
 void AppConfiguration::clearSlotReferences(const QUuid &id)

@@ -3,6 +3,7 @@
 // one, and whether the wheel is enabled. Plain value; equality compares every field.
 #include "model/ActionItem.h"
 #include "model/JsonDecodeError.h"
+#include "model/JsonTree.h"
 #include "model/MonitorMetric.h"
 #include "model/Result.h"
 #include "model/WheelFolder.h"
@@ -38,6 +39,7 @@ public:
     QByteArray encoded() const; // pretty-printed, sorted keys
     // Reads the current form and the older single-wheel form ("layout", "folders").
     static Result<AppConfiguration, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<AppConfiguration, JsonDecodeError> fromJsonNode(const JsonNode &value);
     static Result<AppConfiguration, JsonDecodeError> decode(const QByteArray &bytes);
 
     // ---- Repairs and read-only questions -----------------------------------------

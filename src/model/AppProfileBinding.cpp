@@ -14,6 +14,11 @@ QJsonObject AppProfileBinding::toJson() const
 
 Result<AppProfileBinding, JsonDecodeError> AppProfileBinding::fromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<AppProfileBinding>(value, &AppProfileBinding::fromJsonNode);
+}
+
+Result<AppProfileBinding, JsonDecodeError> AppProfileBinding::fromJsonNode(const JsonNode &value)
+{
     KV_TRY(o, JsonFields::object(value));
     AppProfileBinding b;
     KV_TRY(id, JsonFields::requiredUUID(o, QLatin1String("id")));
@@ -35,10 +40,14 @@ QJsonArray AppProfileBinding::listToJson(const QList<AppProfileBinding> &binding
     return a;
 }
 
-Result<QList<AppProfileBinding>, JsonDecodeError>
-AppProfileBinding::listFromJson(const QJsonValue &value)
+Result<QList<AppProfileBinding>, JsonDecodeError> AppProfileBinding::listFromJson(const QJsonValue &value)
+{
+    return JsonFields::decodeValue<QList<AppProfileBinding>>(value, &AppProfileBinding::listFromJsonNode);
+}
+
+Result<QList<AppProfileBinding>, JsonDecodeError> AppProfileBinding::listFromJsonNode(const JsonNode &value)
 {
     if (!value.isArray())
         return JsonDecodeError::wrongType(QString(), QStringLiteral("数组"));
-    return JsonFields::list<AppProfileBinding>(value.toArray(), &AppProfileBinding::fromJson);
+    return JsonFields::list<AppProfileBinding>(value, &AppProfileBinding::fromJsonNode);
 }

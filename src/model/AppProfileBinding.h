@@ -2,12 +2,14 @@
 // Binds an application (by bundle identifier) to an application profile, whose
 // configuration lives in a file named after the binding's id.
 #include "model/JsonDecodeError.h"
+#include "model/JsonTree.h"
 #include "model/Result.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
+#include <QJsonValue>
 #include <QString>
 #include <QUuid>
 
@@ -25,8 +27,10 @@ public:
     QJsonObject toJson() const;
     // "configEnabled" absent or null means enabled.
     static Result<AppProfileBinding, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<AppProfileBinding, JsonDecodeError> fromJsonNode(const JsonNode &value);
     static QJsonArray listToJson(const QList<AppProfileBinding> &bindings);
     static Result<QList<AppProfileBinding>, JsonDecodeError> listFromJson(const QJsonValue &value);
+    static Result<QList<AppProfileBinding>, JsonDecodeError> listFromJsonNode(const JsonNode &value);
 };
 
 Q_DECLARE_METATYPE(AppProfileBinding)

@@ -316,8 +316,7 @@ AtomicFileStore::loadActionList(const QString &primary, const QString &backup) c
 {
     return load<QList<ActionItem>>(primary, backup, [](const QByteArray &bytes)
                                        -> Result<QList<ActionItem>, JsonDecodeError> {
-        KV_TRY(json, JsonFields::parse(bytes));
-        return ActionItem::listFromJson(json);
+        return JsonFields::decodeDocument<QList<ActionItem>>(bytes, &ActionItem::listFromJsonNode);
     });
 }
 
@@ -326,8 +325,7 @@ AtomicFileStore::loadBindingList(const QString &primary, const QString &backup) 
 {
     return load<QList<AppProfileBinding>>(primary, backup, [](const QByteArray &bytes)
                                               -> Result<QList<AppProfileBinding>, JsonDecodeError> {
-        KV_TRY(json, JsonFields::parse(bytes));
-        return AppProfileBinding::listFromJson(json);
+        return JsonFields::decodeDocument<QList<AppProfileBinding>>(bytes, &AppProfileBinding::listFromJsonNode);
     });
 }
 

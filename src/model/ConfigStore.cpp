@@ -196,8 +196,10 @@ AppConfiguration ConfigStore::normalizedConfiguration(const AppConfiguration &co
     layout.normalized();
     c.setActiveLayout(layout.sectorCount, layout.slotIDs);
     c.normalizeActiveFolders();
-    for (ActionItem &a : c.actions)
-        a = ActionItem::normalizeOnLoad(a);
+    for (qsizetype i = 0; i < c.actions.size(); ++i) {
+        if (c.actions.at(i).needsNormalizing()) // leaves an unchanged list shared
+            ActionItem::normalizeInPlace(c.actions[i]);
+    }
     return c;
 }
 

@@ -13,23 +13,34 @@ bool isHexDigit(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
 }
 
-QString typeName(QJsonValue::Type t)
+QString typeName(JsonNode::Type t)
 {
     switch (t) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("布尔值");
-    case QJsonValue::Double: return QStringLiteral("数字");
-    case QJsonValue::String: return QStringLiteral("字符串");
-    case QJsonValue::Array: return QStringLiteral("数组");
-    case QJsonValue::Object: return QStringLiteral("对象");
-    case QJsonValue::Undefined: return QStringLiteral("无");
+    case JsonNode::Type::null: return QStringLiteral("null");
+    case JsonNode::Type::boolean: return QStringLiteral("布尔值");
+    case JsonNode::Type::number: return QStringLiteral("数字");
+    case JsonNode::Type::string: return QStringLiteral("字符串");
+    case JsonNode::Type::array: return QStringLiteral("数组");
+    case JsonNode::Type::object: return QStringLiteral("对象");
+    case JsonNode::Type::undefined: return QStringLiteral("无");
     }
     return QString();
 }
 
-JsonDecodeError wrong(QLatin1String key, QJsonValue::Type expected)
+JsonDecodeError wrong(QLatin1String key, JsonNode::Type expected)
 {
     return JsonDecodeError::wrongType(QString(key), typeName(expected));
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace
@@ -55,15 +66,216 @@ std::optional<QUuid> JsonFields::parseUUID(QStringView text)
     return QUuid::fromString(text);
 }
 
+std::optional<QUuid> JsonFields::parseUUID(QByteArrayView text)
+{
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
+    const char *p = text.data();
+    // Reads n hex digits starting at p[at]; -1 on a non-hex character.
+    const auto hex = [p](int at, int n) -> qint64 {
+        qint64 v = 0;
+        for (int i = 0; i < n; ++i) {
+            const int d = hexDigit(p[at + i]);
+            if (d < 0)
+                return -1;
+            v = (v << 4) | d;
+        }
+        return v;
+    };
+    const qint64 l = hex(0, 8), w1 = hex(9, 4), w2 = hex(14, 4), w3 = hex(19, 4), rest = hex(24, 12);
+    if (l < 0 || w1 < 0 || w2 < 0 || w3 < 0 || rest < 0)
+        return std::nullopt;
+    return QUuid(static_cast<uint>(l), static_cast<ushort>(w1), static_cast<ushort>(w2),
+                 static_cast<uchar>(w3 >> 8), static_cast<uchar>(w3), static_cast<uchar>(rest >> 40),
+                 static_cast<uchar>(rest >> 32), static_cast<uchar>(rest >> 24), static_cast<uchar>(rest >> 16),
+                 static_cast<uchar>(rest >> 8), static_cast<uchar>(rest));
+}
+
 QUuid JsonFields::newUUID()
 {
     return QUuid::createUuid();
 }
 
+JsonFields::Decoded<JsonNode> JsonFields::object(const JsonNode &value)
+{
+    if (!value.isObject())
+        return JsonDecodeError::wrongType(QString(), typeName(JsonNode::Type::object));
+    return value;
+}
+
+JsonFields::Decoded<QString> JsonFields::requiredString(const JsonNode &o, QLatin1String key)
+{
+    const JsonNode v = o.value(key);
+    if (v.isUndefined() || v.isNull())
+        return JsonDecodeError::missingKey(QString(key));
+    if (!v.isString())
+        return wrong(key, JsonNode::Type::string);
+    return v.toString();
+}
+
+JsonFields::Decoded<std::optional<QString>> JsonFields::optionalString(const JsonNode &o,
+                                                                       QLatin1String key)
+{
+    const JsonNode v = o.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::optional<QString>();
+    if (!v.isString())
+        return wrong(key, JsonNode::Type::string);
+    return std::optional<QString>(v.toString());
+}
+
+JsonFields::Decoded<QUuid> JsonFields::requiredUUID(const JsonNode &o, QLatin1String key)
+{
+    const JsonNode v = o.value(key);
+    if (v.isUndefined() || v.isNull())
+        return JsonDecodeError::missingKey(QString(key));
+    if (!v.isString())
+        return wrong(key, JsonNode::Type::string);
+    const auto id = parseUUID(v.utf8());
+    if (!id)
+        return JsonDecodeError::invalidValue(QString(key), v.toString().left(64));
+    return *id;
+}
+
+JsonFields::Decoded<bool> JsonFields::requiredBool(const JsonNode &o, QLatin1String key)
+{
+    const JsonNode v = o.value(key);
+    if (v.isUndefined() || v.isNull())
+        return JsonDecodeError::missingKey(QString(key));
+    if (!v.isBool())
+        return wrong(key, JsonNode::Type::boolean);
+    return v.toBool();
+}
+
+JsonFields::Decoded<std::optional<bool>> JsonFields::optionalBool(const JsonNode &o,
+                                                                  QLatin1String key)
+{
+    const JsonNode v = o.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::optional<bool>();
+    if (!v.isBool())
+        return wrong(key, JsonNode::Type::boolean);
+    return std::optional<bool>(v.toBool());
+}
+
+JsonFields::Decoded<qint64> JsonFields::requiredInteger(const JsonNode &o, QLatin1String key)
+{
+    const JsonNode v = o.value(key);
+    if (v.isUndefined() || v.isNull())
+        return JsonDecodeError::missingKey(QString(key));
+    if (!v.isDouble())
+        return wrong(key, JsonNode::Type::number);
+    const double d = v.toDouble();
+    constexpr double limit = 9007199254740992.0; // 2^53: every integer below is exact
+    if (!std::isfinite(d) || std::trunc(d) != d || d > limit || d < -limit)
+        return JsonDecodeError::invalidValue(QString(key), QString::number(d));
+    return static_cast<qint64>(d);
+}
+
+JsonFields::Decoded<JsonNode> JsonFields::requiredArray(const JsonNode &o, QLatin1String key)
+{
+    const JsonNode v = o.value(key);
+    if (v.isUndefined() || v.isNull())
+        return JsonDecodeError::missingKey(QString(key));
+    if (!v.isArray())
+        return wrong(key, JsonNode::Type::array);
+    return v;
+}
+
+JsonFields::Decoded<std::optional<JsonNode>> JsonFields::optionalArray(const JsonNode &o,
+                                                                         QLatin1String key)
+{
+    const JsonNode v = o.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::optional<JsonNode>();
+    if (!v.isArray())
+        return wrong(key, JsonNode::Type::array);
+    return std::optional<JsonNode>(v);
+}
+
+JsonFields::Decoded<std::optional<QByteArray>> JsonFields::optionalBase64(const JsonNode &o,
+                                                                          QLatin1String key)
+{
+    KV_TRY(text, optionalString(o, key));
+    if (!text)
+        return std::optional<QByteArray>();
+    auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return JsonDecodeError::invalidValue(QString(key), QStringLiteral("Base64"));
+    return std::optional<QByteArray>(*decoded);
+}
+
+JsonFields::Decoded<QList<std::optional<QUuid>>> JsonFields::slotList(const JsonNode &o,
+                                                                      QLatin1String key)
+{
+    KV_TRY(array, requiredArray(o, key));
+    QList<std::optional<QUuid>> slotIDs;
+    slotIDs.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const JsonNode v = array.at(i);
+        if (v.isNull()) {
+            slotIDs.append(std::nullopt);
+            continue;
+        }
+        const auto where = [key, i] { return QString(key) + QStringLiteral("[%1]").arg(i); };
+        if (!v.isString())
+            return JsonDecodeError::wrongType(where(), typeName(JsonNode::Type::string));
+        const auto id = parseUUID(v.utf8());
+        if (!id)
+            return JsonDecodeError::invalidValue(where(), v.toString().left(64));
+        slotIDs.append(*id);
+    }
+    return slotIDs;
+}
+
+QJsonArray JsonFields::encodeSlots(const QList<std::optional<QUuid>> &slotIDs)
+{
+    QJsonArray a;
+    for (const auto &s : slotIDs)
+        a.append(s ? QJsonValue(uuidText(*s)) : QJsonValue(QJsonValue::Null));
+    return a;
+}
+
+QByteArray JsonFields::encode(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QByteArray JsonFields::encode(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+// ---- The same readers over QJsonObject, for records read from QJsonValue trees ----
+
+namespace {
+
+QString qtTypeName(QJsonValue::Type t)
+{
+    switch (t) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("布尔值");
+    case QJsonValue::Double: return QStringLiteral("数字");
+    case QJsonValue::String: return QStringLiteral("字符串");
+    case QJsonValue::Array: return QStringLiteral("数组");
+    case QJsonValue::Object: return QStringLiteral("对象");
+    case QJsonValue::Undefined: return QStringLiteral("无");
+    }
+    return QString();
+}
+
+JsonDecodeError qtWrong(QLatin1String key, QJsonValue::Type expected)
+{
+    return JsonDecodeError::wrongType(QString(key), qtTypeName(expected));
+}
+
+} // namespace
+
 JsonFields::Decoded<QJsonObject> JsonFields::object(const QJsonValue &value)
 {
     if (!value.isObject())
-        return JsonDecodeError::wrongType(QString(), typeName(QJsonValue::Object));
+        return JsonDecodeError::wrongType(QString(), qtTypeName(QJsonValue::Object));
     return value.toObject();
 }
 
@@ -73,7 +285,7 @@ JsonFields::Decoded<QString> JsonFields::requiredString(const QJsonObject &o, QL
     if (v.isUndefined() || v.isNull())
         return JsonDecodeError::missingKey(QString(key));
     if (!v.isString())
-        return wrong(key, QJsonValue::String);
+        return qtWrong(key, QJsonValue::String);
     return v.toString();
 }
 
@@ -84,7 +296,7 @@ JsonFields::Decoded<std::optional<QString>> JsonFields::optionalString(const QJs
     if (v.isUndefined() || v.isNull())
         return std::optional<QString>();
     if (!v.isString())
-        return wrong(key, QJsonValue::String);
+        return qtWrong(key, QJsonValue::String);
     return std::optional<QString>(v.toString());
 }
 
@@ -103,7 +315,7 @@ JsonFields::Decoded<bool> JsonFields::requiredBool(const QJsonObject &o, QLatin1
     if (v.isUndefined() || v.isNull())
         return JsonDecodeError::missingKey(QString(key));
     if (!v.isBool())
-        return wrong(key, QJsonValue::Bool);
+        return qtWrong(key, QJsonValue::Bool);
     return v.toBool();
 }
 
@@ -114,7 +326,7 @@ JsonFields::Decoded<std::optional<bool>> JsonFields::optionalBool(const QJsonObj
     if (v.isUndefined() || v.isNull())
         return std::optional<bool>();
     if (!v.isBool())
-        return wrong(key, QJsonValue::Bool);
+        return qtWrong(key, QJsonValue::Bool);
     return std::optional<bool>(v.toBool());
 }
 
@@ -124,7 +336,7 @@ JsonFields::Decoded<qint64> JsonFields::requiredInteger(const QJsonObject &o, QL
     if (v.isUndefined() || v.isNull())
         return JsonDecodeError::missingKey(QString(key));
     if (!v.isDouble())
-        return wrong(key, QJsonValue::Double);
+        return qtWrong(key, QJsonValue::Double);
     const double d = v.toDouble();
     constexpr double limit = 9007199254740992.0; // 2^53: every integer below is exact
     if (!std::isfinite(d) || std::trunc(d) != d || d > limit || d < -limit)
@@ -138,7 +350,7 @@ JsonFields::Decoded<QJsonArray> JsonFields::requiredArray(const QJsonObject &o, 
     if (v.isUndefined() || v.isNull())
         return JsonDecodeError::missingKey(QString(key));
     if (!v.isArray())
-        return wrong(key, QJsonValue::Array);
+        return qtWrong(key, QJsonValue::Array);
     return v.toArray();
 }
 
@@ -149,7 +361,7 @@ JsonFields::Decoded<std::optional<QJsonArray>> JsonFields::optionalArray(const Q
     if (v.isUndefined() || v.isNull())
         return std::optional<QJsonArray>();
     if (!v.isArray())
-        return wrong(key, QJsonValue::Array);
+        return qtWrong(key, QJsonValue::Array);
     return std::optional<QJsonArray>(v.toArray());
 }
 
@@ -180,21 +392,13 @@ JsonFields::Decoded<QList<std::optional<QUuid>>> JsonFields::slotList(const QJso
         }
         const QString where = QString(key) + QStringLiteral("[%1]").arg(i);
         if (!v.isString())
-            return JsonDecodeError::wrongType(where, typeName(QJsonValue::String));
+            return JsonDecodeError::wrongType(where, qtTypeName(QJsonValue::String));
         const auto id = parseUUID(v.toString());
         if (!id)
             return JsonDecodeError::invalidValue(where, v.toString().left(64));
         slotIDs.append(*id);
     }
     return slotIDs;
-}
-
-QJsonArray JsonFields::encodeSlots(const QList<std::optional<QUuid>> &slotIDs)
-{
-    QJsonArray a;
-    for (const auto &s : slotIDs)
-        a.append(s ? QJsonValue(uuidText(*s)) : QJsonValue(QJsonValue::Null));
-    return a;
 }
 
 JsonFields::Decoded<QJsonValue> JsonFields::parse(const QByteArray &bytes)
@@ -210,12 +414,3 @@ JsonFields::Decoded<QJsonValue> JsonFields::parse(const QByteArray &bytes)
     return JsonDecodeError::invalidJSON(QStringLiteral("empty document"));
 }
 
-QByteArray JsonFields::encode(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
-}
-
-QByteArray JsonFields::encode(const QJsonArray &array)
-{
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
-}

@@ -2,8 +2,12 @@
 
 #include "model/JsonFields.h"
 
-Result<LegacyAppProfileBinding, JsonDecodeError>
-LegacyAppProfileBinding::fromJson(const QJsonValue &value)
+Result<LegacyAppProfileBinding, JsonDecodeError> LegacyAppProfileBinding::fromJson(const QJsonValue &value)
+{
+    return JsonFields::decodeValue<LegacyAppProfileBinding>(value, &LegacyAppProfileBinding::fromJsonNode);
+}
+
+Result<LegacyAppProfileBinding, JsonDecodeError> LegacyAppProfileBinding::fromJsonNode(const JsonNode &value)
 {
     KV_TRY(o, JsonFields::object(value));
     LegacyAppProfileBinding b;
@@ -13,10 +17,10 @@ LegacyAppProfileBinding::fromJson(const QJsonValue &value)
     b.bundleIdentifier = bundle;
     KV_TRY(name, JsonFields::requiredString(o, QLatin1String("displayName")));
     b.displayName = name;
-    const QJsonValue profile = o.value(QLatin1String("profile"));
+    const JsonNode profile = o.value(QLatin1String("profile"));
     if (profile.isUndefined() || profile.isNull())
         return JsonDecodeError::missingKey(QStringLiteral("profile"));
-    auto config = AppConfiguration::fromJson(profile);
+    auto config = AppConfiguration::fromJsonNode(profile);
     if (!config)
         return config.error().inside(QStringLiteral("profile"));
     b.profile = std::move(config).value();

@@ -1,7 +1,9 @@
 #pragma once
 // One application profile in the older single-file "config.json". Read only.
 #include "model/AppConfiguration.h"
+#include "model/JsonTree.h"
 
+#include <QJsonValue>
 #include <QString>
 #include <QUuid>
 
@@ -14,4 +16,5 @@ public:
     AppConfiguration profile;
 
     static Result<LegacyAppProfileBinding, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<LegacyAppProfileBinding, JsonDecodeError> fromJsonNode(const JsonNode &value);
 };

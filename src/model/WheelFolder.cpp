@@ -14,6 +14,11 @@ QJsonObject WheelFolder::toJson() const
 
 Result<WheelFolder, JsonDecodeError> WheelFolder::fromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<WheelFolder>(value, &WheelFolder::fromJsonNode);
+}
+
+Result<WheelFolder, JsonDecodeError> WheelFolder::fromJsonNode(const JsonNode &value)
+{
     KV_TRY(o, JsonFields::object(value));
     WheelFolder f;
     KV_TRY(id, JsonFields::requiredUUID(o, QLatin1String("id")));

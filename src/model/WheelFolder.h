@@ -1,10 +1,12 @@
 #pragma once
 // A folder of a preset: a sector of the main ring that opens a ring of its own.
 #include "model/JsonDecodeError.h"
+#include "model/JsonTree.h"
 #include "model/Result.h"
 #include "model/WheelLayout.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QUuid>
 
@@ -22,6 +24,7 @@ public:
 
     QJsonObject toJson() const;
     static Result<WheelFolder, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<WheelFolder, JsonDecodeError> fromJsonNode(const JsonNode &value);
 
     // A dragged folder slot as the wheel editor puts it on the drag: "folderslot:",
     // the folder's UUID, ":", the slot index in decimal. The index is not range-checked

@@ -13,6 +13,11 @@ QJsonObject WheelLayout::toJson() const
 
 Result<WheelLayout, JsonDecodeError> WheelLayout::fromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<WheelLayout>(value, &WheelLayout::fromJsonNode);
+}
+
+Result<WheelLayout, JsonDecodeError> WheelLayout::fromJsonNode(const JsonNode &value)
+{
     KV_TRY(o, JsonFields::object(value));
     WheelLayout l;
     KV_TRY(count, JsonFields::requiredInteger(o, QLatin1String("sectorCount")));

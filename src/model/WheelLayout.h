@@ -2,6 +2,7 @@
 // The main ring of a preset: a sector count and a list of slotIDs, each holding the id of
 // a folder of the same preset, of an action, or nothing.
 #include "model/JsonDecodeError.h"
+#include "model/JsonTree.h"
 #include "model/Result.h"
 
 #include <QJsonObject>
@@ -27,6 +28,7 @@ public:
 
     QJsonObject toJson() const;
     static Result<WheelLayout, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<WheelLayout, JsonDecodeError> fromJsonNode(const JsonNode &value);
 
     // Repair in place: 8 sectors, exactly 8 slotIDs (padded with empty ones or cut).
     void normalized();

@@ -19,21 +19,26 @@ QJsonObject WheelPreset::toJson() const
 
 Result<WheelPreset, JsonDecodeError> WheelPreset::fromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<WheelPreset>(value, &WheelPreset::fromJsonNode);
+}
+
+Result<WheelPreset, JsonDecodeError> WheelPreset::fromJsonNode(const JsonNode &value)
+{
     KV_TRY(o, JsonFields::object(value));
     WheelPreset p;
     KV_TRY(id, JsonFields::requiredUUID(o, QLatin1String("id")));
     p.id = id;
     KV_TRY(name, JsonFields::requiredString(o, QLatin1String("name")));
     p.name = name;
-    const QJsonValue layoutValue = o.value(QLatin1String("layout"));
+    const JsonNode layoutValue = o.value(QLatin1String("layout"));
     if (layoutValue.isUndefined() || layoutValue.isNull())
         return JsonDecodeError::missingKey(QStringLiteral("layout"));
-    auto layout = WheelLayout::fromJson(layoutValue);
+    auto layout = WheelLayout::fromJsonNode(layoutValue);
     if (!layout)
         return layout.error().inside(QStringLiteral("layout"));
     p.layout = layout.value();
     KV_TRY(folderArray, JsonFields::requiredArray(o, QLatin1String("folders")));
-    auto folders = JsonFields::list<WheelFolder>(folderArray, &WheelFolder::fromJson);
+    auto folders = JsonFields::list<WheelFolder>(folderArray, &WheelFolder::fromJsonNode);
     if (!folders)
         return folders.error().inside(QStringLiteral("folders"));
     p.folders = folders.value();

@@ -22,6 +22,11 @@ QByteArray WheelWakeSettings::encoded() const
 
 Result<WheelWakeSettings, JsonDecodeError> WheelWakeSettings::fromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<WheelWakeSettings>(value, &WheelWakeSettings::fromJsonNode);
+}
+
+Result<WheelWakeSettings, JsonDecodeError> WheelWakeSettings::fromJsonNode(const JsonNode &value)
+{
     KV_TRY(o, JsonFields::object(value));
     WheelWakeSettings s;
     KV_TRY(mouse, JsonFields::requiredBool(o, QLatin1String("mouseWakeEnabled")));
@@ -41,8 +46,7 @@ Result<WheelWakeSettings, JsonDecodeError> WheelWakeSettings::fromJson(const QJs
 
 Result<WheelWakeSettings, JsonDecodeError> WheelWakeSettings::decode(const QByteArray &bytes)
 {
-    KV_TRY(json, JsonFields::parse(bytes));
-    return fromJson(json);
+    return JsonFields::decodeDocument<WheelWakeSettings>(bytes, &WheelWakeSettings::fromJsonNode);
 }
 
 WheelWakeSettings WheelWakeSettings::normalized() const

@@ -2,12 +2,14 @@
 // How the wheel may be woken: mouse button drag, modifier keys held while moving, and
 // whether the main ring has an outer limit.
 #include "model/JsonDecodeError.h"
+#include "model/JsonTree.h"
 #include "model/Result.h"
 #include "model/WheelMouseButton.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QMetaType>
+#include <QJsonValue>
 #include <QString>
 
 class WheelWakeSettings
@@ -39,6 +41,7 @@ public:
     QJsonObject toJson() const;
     QByteArray encoded() const;
     static Result<WheelWakeSettings, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<WheelWakeSettings, JsonDecodeError> fromJsonNode(const JsonNode &value);
     static Result<WheelWakeSettings, JsonDecodeError> decode(const QByteArray &bytes);
 
     // A disallowed button becomes middle; with trackpad wake off mouse wake is on; with

@@ -17,9 +17,10 @@ public:
 
     // Grows on every change of the clipboard's content or owner.
     virtual quint64 changeCount() const = 0;
-    // Everything on the clipboard now; none when some type could not be read or the
+    // Everything on the clipboard now. A type that yields no data is left out when
+    // skipUnreadable is true; otherwise it makes the whole snapshot none. None too when the
     // clipboard changed while it was read. An empty clipboard gives an empty snapshot.
-    virtual std::optional<ClipboardSnapshot> snapshot() const = 0;
+    virtual std::optional<ClipboardSnapshot> snapshot(bool skipUnreadable = false) const = 0;
     // Clears the clipboard, then writes the snapshot's items (an empty one leaves it empty).
     virtual void restore(const ClipboardSnapshot &snapshot) = 0;
     // Clears the clipboard and puts the text on it as plain text.

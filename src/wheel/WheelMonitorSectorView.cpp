@@ -2,8 +2,13 @@
 
 #include "actions/SystemMonitorSampler.h"
 #include "actions/SystemMonitorService.h"
+#include "wheel/WheelMetrics.h"
+#include "wheel/WheelPalette.h"
+#include "wheel/WheelSectorLabel.h"
+#include "wheel/WheelSymbolIcon.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -43,8 +48,10 @@ QFont makeFont(const WheelMonitorSectorView::Options &o, qreal pixelSize, QFont:
     if (monospaced) {
         font.setFamily(monospaceFamily());
         font.setStyleHint(QFont::Monospace);
-    } else if (!o.fontFamily.isEmpty()) {
-        font.setFamily(o.fontFamily);
+    } else {
+        font = QGuiApplication::font();
+        if (!o.fontFamily.isEmpty())
+            font.setFamily(o.fontFamily);
     }
     font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     font.setWeight(weight);
@@ -66,12 +73,37 @@ bool isRate(MonitorMetric m)
 
 QColor WheelMonitorSectorView::primaryColor(bool darkScheme)
 {
-    return darkScheme ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    return WheelPalette::primaryText(darkScheme);
 }
 
 QColor WheelMonitorSectorView::defaultAccentColor(bool darkScheme)
 {
-    return darkScheme ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    return WheelPalette::accent(darkScheme);
+}
+
+WheelMonitorSectorView::Options WheelMonitorSectorView::optionsFor(const WheelSectorLabel &label, bool darkScheme)
+{
+    Options o;
+    if (label.content.isAction())
+        o.metric = MonitorMetric::fromContent(label.content.actionItem().content);
+    o.style = label.style;
+    o.isHighlighted = label.isHighlighted;
+    o.labelMaxWidth = label.labelMaxWidth();
+    o.contentScale = label.contentScale;
+    o.darkScheme = darkScheme;
+    return o;
+}
+
+void WheelMonitorSectorView::paintLabel(QPainter &painter, const QPointF &center, const WheelSectorLabel &label,
+                                        bool darkScheme, Transitions *transitions, qint64 nowMs)
+{
+    const SystemMonitorSampler &sampler = SystemMonitorService::shared().sampler();
+    Options o = optionsFor(label, darkScheme);
+    if (transitions && label.content.isAction()) {
+        const QString key = label.content.actionItem().id.toString() + (label.style == Style::editor ? u'e' : u'o');
+        o = transitions->apply(key, o, sampler, nowMs);
+    }
+    paint(painter, center, o, sampler);
 }
 
 QColor WheelMonitorSectorView::ringColor(MonitorMetric metric, bool dark)
@@ -100,7 +132,7 @@ WheelMonitorSectorView::Layout WheelMonitorSectorView::layout(const Options &o, 
     const QColor primary = primaryColor(o.darkScheme);
 
     Layout l;
-    l.iconSize = (o.style == Style::overlay ? overlayLabelIconSize : editorLabelIconSize) * s;
+    l.iconSize = (o.style == Style::overlay ? WheelMetrics::overlayLabelIconSize : WheelMetrics::editorLabelIconSize) * s;
     l.ringLineWidth = std::max(0.11 * l.iconSize, 1.5);
     l.emblemSide = o.metric == MonitorMetric::batteryLevel ? l.iconSize + 2 * s
                                                            : l.iconSize + 2 * l.ringLineWidth + 4 * s;
@@ -203,21 +235,28 @@ void WheelMonitorSectorView::paint(QPainter &painter, const QPointF &center, con
     }
 
     // Symbol, tinted like a template image.
-    if (!o.symbol.isNull() && l.iconSize > 0) {
+    if (l.iconSize > 0) {
         const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const int side = std::max(1, int(std::ceil(l.iconSize * dpr)));
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            o.symbol.paint(&p, QRect(0, 0, side, side));
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(image.rect(), l.symbolColor);
-        }
-        image.setDevicePixelRatio(dpr);
         const QRectF target(l.emblem.center().x() - l.iconSize / 2, l.emblem.center().y() - l.iconSize / 2,
                             l.iconSize, l.iconSize);
-        painter.drawImage(target, image);
+        if (!o.symbol.isNull()) {
+            const int side = std::max(1, int(std::ceil(l.iconSize * dpr)));
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                o.symbol.paint(&p, QRect(0, 0, side, side));
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.fillRect(image.rect(), l.symbolColor);
+            }
+            image.setDevicePixelRatio(dpr);
+            painter.drawImage(target, image);
+        } else {
+            const int side = std::max(1, int(std::lround(l.iconSize)));
+            const QPixmap icon = WheelSymbolIcon::pixmap(o.metric.symbolName(), side, l.symbolColor, dpr);
+            painter.drawPixmap(QRectF(target.center().x() - side / 2.0, target.center().y() - side / 2.0, side, side),
+                               icon, QRectF(icon.rect()));
+        }
     }
 
     // Value lines, centred, one line each; a value being replaced fades out meanwhile.

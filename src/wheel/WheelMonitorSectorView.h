@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/MonitorMetric.h"
+#include "wheel/WheelGlassStyleVariant.h"
 
 #include <QColor>
 #include <QFont>
@@ -14,6 +15,7 @@
 class QPainter;
 class SystemMonitorSampler;
 class SystemMonitorService;
+struct WheelSectorLabel;
 
 // The content of a wheel sector that holds a monitor action: the metric's symbol, for
 // some metrics a ring around it, and the live value below it. A painting helper without
@@ -24,8 +26,7 @@ class SystemMonitorService;
 class WheelMonitorSectorView
 {
 public:
-    // The sector label styles of the overlay and of the wheel editor.
-    enum class Style { overlay, editor };
+    using Style = WheelSectorLabelStyle;
 
     struct Options
     {
@@ -36,9 +37,9 @@ public:
         qreal labelMaxWidth = 56;
         qreal contentScale = 1;
         bool darkScheme = false;  // the appearance's resolved colour scheme
-        QColor accentColor;       // invalid: the default accent of the scheme
-        QIcon symbol;             // the metric's symbol as the host maps symbol names
-        QString fontFamily;       // empty: the painter's font family
+        QColor accentColor;       // invalid: the wheel's accent of the scheme
+        QIcon symbol;             // null: the wheel's icon of the metric's symbol name
+        QString fontFamily;       // empty: the application font
         // Shown in place of the service's gauge fraction while the ring animates towards
         // it (see `Transitions`).
         std::optional<double> displayedGaugeFraction;
@@ -99,8 +100,6 @@ public:
         QColor valueColor;
     };
 
-    static constexpr qreal overlayLabelIconSize = 18;
-    static constexpr qreal editorLabelIconSize = 16;
     static constexpr int gaugeAnimationMs = 350;
     static constexpr int valueAnimationMs = 250;
     static constexpr qreal minimumTextScale = 0.65;
@@ -115,6 +114,13 @@ public:
     // The same with any sampler's figures.
     static void paint(QPainter &painter, const QPointF &center, const Options &options,
                       const SystemMonitorSampler &sampler);
+
+    // The options of a wheel sector label that shows a monitor action.
+    static Options optionsFor(const WheelSectorLabel &label, bool darkScheme);
+    // Paints such a label with the shared service's latest figures; `transitions`, when
+    // given, animates changes (repaint while it `isAnimating`).
+    static void paintLabel(QPainter &painter, const QPointF &center, const WheelSectorLabel &label,
+                           bool darkScheme, Transitions *transitions = nullptr, qint64 nowMs = 0);
 
     static QColor primaryColor(bool darkScheme);
     static QColor defaultAccentColor(bool darkScheme);

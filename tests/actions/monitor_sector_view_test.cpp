@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "actions/SystemMonitorSampler.h"
+#include "model/ActionItem.h"
+#include "model/WheelSlotContent.h"
 #include "wheel/WheelMonitorSectorView.h"
+#include "wheel/WheelSectorLabel.h"
 
 namespace {
 
@@ -239,7 +242,10 @@ TEST(MonitorSectorView, GaugePaintsClockwiseFromTwelve)
         SCOPED_TRACE(c.fraction);
         SystemMonitorSampler s;
         s.cpuUsage = c.fraction;
-        const View::Options o = options(MonitorMetric::cpuUsage, View::Style::overlay, 4);
+        View::Options o = options(MonitorMetric::cpuUsage, View::Style::overlay, 4);
+        QPixmap blank(8, 8); // an empty symbol, so only the ring is drawn
+        blank.fill(Qt::transparent);
+        o.symbol = QIcon(blank);
         QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -370,4 +376,28 @@ TEST(MonitorSectorView, ChangedValueCrossFades)
     r.downloadSpeed = 5000;
     EXPECT_TRUE(transitions.apply("n", net, r, 10).previousLines.isEmpty());
     EXPECT_FALSE(transitions.isAnimating(10 + View::valueAnimationMs));
+}
+
+TEST(MonitorSectorView, OptionsOfAWheelSectorLabel)
+{
+    WheelSectorLabel label;
+    label.content = WheelSlotContent::action(MonitorMetric(MonitorMetric::diskIO).builtInAction());
+    label.style = WheelSectorLabelStyle::editor;
+    label.isHighlighted = true;
+    label.contentScale = 1.5;
+    label.sectorCount = 8;
+    const View::Options o = View::optionsFor(label, true);
+    EXPECT_EQ(o.metric, MonitorMetric::diskIO);
+    EXPECT_EQ(o.style, WheelSectorLabelStyle::editor);
+    EXPECT_TRUE(o.isHighlighted);
+    EXPECT_FALSE(o.isCompact);
+    EXPECT_DOUBLE_EQ(o.contentScale, 1.5);
+    EXPECT_DOUBLE_EQ(o.labelMaxWidth, label.labelMaxWidth());
+    EXPECT_TRUE(o.darkScheme);
+
+    // A monitor action whose content names no metric shows the processor load.
+    ActionItem odd = MonitorMetric(MonitorMetric::swapUsage).builtInAction();
+    odd.content = QStringLiteral("fanSpeed");
+    label.content = WheelSlotContent::action(odd);
+    EXPECT_EQ(View::optionsFor(label, false).metric, MonitorMetric::cpuUsage);
 }

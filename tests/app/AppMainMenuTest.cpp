@@ -147,3 +147,26 @@ TEST(AppMainMenu, CycleWindowsGoesRoundTheTitledWindows)
     QCoreApplication::processEvents();
     EXPECT_TRUE(manual.isActiveWindow());
 }
+
+TEST(AppMainMenu, WindowsMenuListsTheOpenWindows)
+{
+    std::unique_ptr<QMenuBar> bar(AppMainMenu::buildMainMenu());
+    QMenu *windowMenu = bar->actions().at(2)->menu();
+    const int fixed = windowMenu->actions().size();
+    QMainWindow settings, manual, hidden;
+    settings.setWindowTitle(QStringLiteral("Kestavon"));
+    manual.setWindowTitle(QStringLiteral("用户手册"));
+    hidden.setWindowTitle(QStringLiteral("高级设置"));
+    settings.show();
+    manual.show();
+    emit windowMenu->aboutToShow();
+    emit windowMenu->aboutToShow();   // listed once, not twice
+    QStringList listed;
+    for (QAction *a : windowMenu->actions().mid(fixed))
+        if (!a->isSeparator())
+            listed.append(a->text());
+    EXPECT_TRUE(listed.contains(QStringLiteral("Kestavon")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("用户手册")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("高级设置")));
+    EXPECT_EQ(listed.count(QStringLiteral("用户手册")), 1);
+}

@@ -1,7 +1,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -245,4 +248,26 @@ TEST(ModalHostOpenPanel, ReturnsTheChosenFolderOrNothing)
     answerNext(host, [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
     EXPECT_EQ(host.runModalOpenPanel(panel), std::nullopt);
     EXPECT_EQ(policy.policy(), ActivationPolicy::Policy::Accessory);
+}
+
+TEST(ModalHostAlert, AccessoryViewSitsAboveTheButtons)
+{
+    PolicyProbe probe;
+    ActivationPolicy policy(hooksFor(probe));
+    ModalHost host(policy);
+    QPointer<QLineEdit> field;
+    int fieldY = -1, buttonsY = -1;
+    answerNext(host, [&](QWidget *d) {
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->window(), d);
+        fieldY = field->mapTo(d, QPoint(0, 0)).y();
+        buttonsY = d->findChild<QDialogButtonBox *>()->mapTo(d, QPoint(0, 0)).y();
+        clickButton(d, QStringLiteral("好"));
+    });
+    host.runModalAlert([&](ModalAlert &a) {
+        field = new QLineEdit;
+        a.accessoryView = field;
+    });
+    EXPECT_LT(fieldY, buttonsY);
+    EXPECT_TRUE(field.isNull());   // gone with the alert
 }

@@ -25,14 +25,14 @@ public:
     QList<RestoreRequest> restoreRequests;   // every restoreAfterPaste()
     mutable int snapshotCount = 0;
     // What it answers.
-    bool snapshotFails = false;              // snapshot() gives none
+    bool snapshotFails = false;              // snapshot() gives none (unless skipUnreadable)
     quint64 deliveries = 0;
 
     quint64 changeCount() const override { return m_count; }
-    std::optional<ClipboardSnapshot> snapshot() const override
+    std::optional<ClipboardSnapshot> snapshot(bool skipUnreadable = false) const override
     {
         ++snapshotCount;
-        if (snapshotFails)
+        if (snapshotFails && !skipUnreadable)
             return std::nullopt;
         return m_content;
     }

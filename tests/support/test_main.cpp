@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "support/TestEnvironment.h"
+#include "support/TestHelpers.h"
 
 int main(int argc, char **argv)
 {
+    // A test binary started as one of its own helper programs (see TestHelpers.h).
+    int helperExit = 0;
+    if (kvtest::runHelperIfRequested(argc, argv, &helperExit))
+        return helperExit;
     ::testing::InitGoogleMock(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

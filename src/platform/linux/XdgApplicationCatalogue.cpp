@@ -1,0 +1,128 @@
+#include "platform/linux/XdgApplicationCatalogue.h"
+
+#include "platform/linux/DesktopEntryParser.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+XdgApplicationCatalogue::XdgApplicationCatalogue(const QStringList &dataDirs, const QString &locale)
+    : m_dataDirs(dataDirs), m_locale(locale)
+{
+    reload();
+}
+
+QStringList XdgApplicationCatalogue::environmentDataDirs()
+{
+    QStringList dirs;
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + QStringLiteral("/.local/share");
+    dirs << home;
+    QString rest = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (rest.isEmpty())
+        rest = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString &d : rest.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (!dirs.contains(d))
+            dirs << d;
+    return dirs;
+}
+
+void XdgApplicationCatalogue::reload()
+{
+    m_apps.clear();
+    QSet<QString> seen; // ids decided by a folder of higher priority (also when hidden)
+    const QStringList dirs = m_dataDirs.isEmpty() ? environmentDataDirs() : m_dataDirs;
+    for (const QString &base : dirs) {
+        const QString appsDir = QDir(base).filePath(QStringLiteral("applications"));
+        QDirIterator it(appsDir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString rel = QDir(appsDir).relativeFilePath(path);
+            rel.chop(8); // ".desktop"
+            const QString id = rel.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            if (auto app = DesktopEntryParser::parseFile(path, id, m_locale))
+                m_apps.insert(id, *app);
+        }
+    }
+}
+
+QList<DesktopApplication> XdgApplicationCatalogue::applications() const
+{
+    QList<DesktopApplication> shown;
+    for (const auto &a : m_apps)
+        if (!a.noDisplay)
+            shown << a;
+    std::sort(shown.begin(), shown.end(), [](const DesktopApplication &l, const DesktopApplication &r) {
+        const int c = l.name.localeAwareCompare(r.name);
+        return c != 0 ? c < 0 : l.id < r.id;
+    });
+    return shown;
+}
+
+std::optional<DesktopApplication> XdgApplicationCatalogue::find(const QString &id) const
+{
+    auto it = m_apps.constFind(id);
+    if (it == m_apps.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString XdgApplicationCatalogue::applicationIdForWindowClass(const QString &instance,
+                                                             const QString &windowClass) const
+{
+    QStringList names;
+    for (const QString &n : {windowClass, instance})
+        if (!n.isEmpty() && !names.contains(n, Qt::CaseInsensitive))
+            names << n;
+    if (names.isEmpty())
+        return {};
+    // Rules from the most to the least specific; within a rule shown applications win, then
+    // the smaller id, so the answer never depends on hash order.
+    using Rule = bool (*)(const DesktopApplication &, const QString &);
+    const Rule rules[] = {
+        [](const DesktopApplication &a, const QString &n) {
+            return a.startupWMClass.compare(n, Qt::CaseInsensitive) == 0;
+        },
+        [](const DesktopApplication &a, const QString &n) { return a.id.compare(n, Qt::CaseInsensitive) == 0; },
+        [](const DesktopApplication &a, const QString &n) {
+            return a.id.section(QLatin1Char('.'), -1).compare(n, Qt::CaseInsensitive) == 0;
+        },
+        [](const DesktopApplication &a, const QString &n) {
+            const auto args = DesktopEntryParser::execArguments(a);
+            return args && QFileInfo(args->first()).fileName().compare(n, Qt::CaseInsensitive) == 0;
+        },
+    };
+    for (Rule rule : rules) {
+        for (const QString &n : names) {
+            const DesktopApplication *best = nullptr;
+            for (const auto &a : m_apps) {
+                if (!rule(a, n))
+                    continue;
+                if (!best || (best->noDisplay && !a.noDisplay)
+                    || (best->noDisplay == a.noDisplay && a.id < best->id))
+                    best = &a;
+            }
+            if (best)
+                return best->id;
+        }
+    }
+    return windowClass.isEmpty() ? instance : windowClass;
+}
+
+QIcon XdgApplicationCatalogue::icon(const QString &id) const
+{
+    const QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    auto app = find(id);
+    if (!app || app->iconName.isEmpty())
+        return fallback;
+    if (QFileInfo(app->iconName).isAbsolute())
+        return QFileInfo::exists(app->iconName) ? QIcon(app->iconName) : fallback;
+    return QIcon::fromTheme(app->iconName, fallback);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Helper programs inside a test binary. End-to-end tests often need a second process on the
+// test desktop (a window that logs what it receives, a process that owns a selection). A
+// test binary registers such helpers by name and starts itself with
+// "--kv-helper NAME ARGS..." (see helperCommand()); test_main runs the helper instead of
+// the tests then.
+//
+//   KV_TEST_HELPER(probe_window, [](const QStringList &args) { ...; return app.exec(); });
+
+#include <QString>
+#include <QStringList>
+
+namespace kvtest {
+
+using HelperFunction = int (*)(int argc, char **argv, const QStringList &args);
+
+struct HelperRegistration
+{
+    HelperRegistration(const char *name, HelperFunction function);
+};
+
+// When argv asks for a helper, runs it and returns true with its exit code in *exitCode.
+bool runHelperIfRequested(int argc, char **argv, int *exitCode);
+// This binary and the arguments that start helper name with args.
+QString helperProgram();
+QStringList helperArguments(const QString &name, const QStringList &args = {});
+
+} // namespace kvtest
+
+#define KV_TEST_HELPER(name, function) \
+    static const ::kvtest::HelperRegistration kvHelperRegistration_##name(#name, function)

@@ -1,0 +1,213 @@
+#include "support/XServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace kvtest {
+
+namespace {
+
+// Reads one line that a child writes to the pipe (display number, bus address).
+QString readLineFromPipe(int fd, int timeoutMs)
+{
+    QByteArray data;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 50) > 0) {
+            char buf[256];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            data.append(buf, n);
+            if (data.contains('\n'))
+                break;
+        }
+    }
+    return QString::fromUtf8(data).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+} // namespace
+
+XServer::XServer() : XServer(Options{}) {}
+
+XServer::XServer(const Options &options) : m_options(options) {}
+
+XServer::~XServer()
+{
+    stop();
+}
+
+bool XServer::start()
+{
+    m_runtime = std::make_unique<QTemporaryDir>();
+    if (!m_runtime->isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QFile::setPermissions(m_runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // Xvfb chooses a free display itself and writes its number when it accepts connections.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    m_xvfb = std::make_unique<ChildProcess>();
+    QStringList args{QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("%1x%2x24").arg(m_options.size.width()).arg(m_options.size.height()),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")};
+    args << m_options.xvfbArguments;
+    const bool started = m_xvfb->start(QStringLiteral("Xvfb"), args, {}, fds[1]);
+    ::close(fds[1]);
+    if (!started) {
+        ::close(fds[0]);
+        m_error = QStringLiteral("Xvfb could not be started");
+        return false;
+    }
+    const QString number = readLineFromPipe(fds[0], 10000);
+    ::close(fds[0]);
+    if (number.isEmpty()) {
+        m_error = QStringLiteral("Xvfb did not report a display");
+        stop();
+        return false;
+    }
+    m_display = QLatin1Char(':') + number;
+
+    // A session bus of our own, so nothing reaches (or starts) the user's.
+    int busFds[2];
+    if (::pipe2(busFds, O_CLOEXEC) == 0) {
+        m_bus = std::make_unique<ChildProcess>();
+        const bool busStarted = m_bus->start(QStringLiteral("dbus-daemon"),
+                                             {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=3")},
+                                             environment(), busFds[1]);
+        ::close(busFds[1]);
+        if (busStarted)
+            m_busAddress = readLineFromPipe(busFds[0], 10000);
+        ::close(busFds[0]);
+    }
+    if (m_options.windowManager && !startWindowManager()) {
+        m_error = QStringLiteral("openbox did not come up");
+        stop();
+        return false;
+    }
+    return true;
+}
+
+bool XServer::startWindowManager()
+{
+    m_wm = std::make_unique<ChildProcess>();
+    if (!m_wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, environment()))
+        return false;
+    // Ready once it announces itself on the root window.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        QString out;
+        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 5000, &out) == 0
+            && out.contains(QLatin1String("window id")))
+            return true;
+        if (!m_wm->isRunning())
+            return false;
+        ::usleep(20000);
+    }
+    return false;
+}
+
+void XServer::stop()
+{
+    m_children.clear(); // each stops its process group
+    if (m_wm)
+        m_wm->stop(1000);
+    if (m_bus)
+        m_bus->stop(1000);
+    if (m_xvfb)
+        m_xvfb->stop(2000);
+    m_wm.reset();
+    m_bus.reset();
+    m_xvfb.reset();
+    if (m_exported) {
+        for (const auto &[name, value] : m_savedEnv) {
+            if (value.isNull())
+                qunsetenv(name.constData());
+            else
+                qputenv(name.constData(), value);
+        }
+        m_savedEnv.clear();
+        m_exported = false;
+    }
+    m_runtime.reset();
+}
+
+QStringList XServer::environment(const QStringList &extra) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("SESSION_MANAGER"));
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (m_runtime)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+    if (!m_busAddress.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    else
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    for (const QString &e : extra) {
+        const int eq = e.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            env.insert(e.left(eq), e.mid(eq + 1));
+    }
+    return env.toStringList();
+}
+
+void XServer::exportToThisProcess()
+{
+    if (m_exported)
+        return;
+    m_exported = true;
+    const QList<QPair<const char *, QString>> vars{
+        {"DISPLAY", m_display},
+        {"DBUS_SESSION_BUS_ADDRESS", m_busAddress.isEmpty() ? QStringLiteral("disabled:") : m_busAddress},
+        {"XDG_RUNTIME_DIR", m_runtime ? m_runtime->path() : QString()},
+    };
+    for (const auto &[name, value] : vars) {
+        m_savedEnv << qMakePair(QByteArray(name), qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
+        qputenv(name, value.toLocal8Bit());
+    }
+}
+
+ChildProcess *XServer::spawn(const QString &program, const QStringList &args, const QStringList &extraEnv)
+{
+    auto child = std::make_unique<ChildProcess>();
+    if (!child->start(program, args, environment(extraEnv)))
+        return nullptr;
+    m_children.push_back(std::move(child));
+    return m_children.back().get();
+}
+
+int XServer::run(const QString &program, const QStringList &args, int timeoutMs, QString *output)
+{
+    ChildProcess child;
+    if (!child.start(program, args, environment()))
+        return -1;
+    QString all, line;
+    while (child.readLine(&line, timeoutMs))
+        all += line + QLatin1Char('\n');
+    const int code = child.waitForExit(timeoutMs);
+    if (output)
+        *output = all;
+    return code;
+}
+
+void XServer::killServer()
+{
+    if (m_xvfb)
+        m_xvfb->killHard();
+}
+
+} // namespace kvtest

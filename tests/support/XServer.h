@@ -1,0 +1,77 @@
+#pragma once
+// A private X desktop for end-to-end tests: Xvfb on a free display (it picks the number
+// itself), a private D-Bus session bus, and openbox as window manager, with a 0700
+// XDG_RUNTIME_DIR. Everything it started is stopped by stop() or the destructor (process
+// groups, so children of children go too), and dies with the test process.
+//
+//   kvtest::XServer x;
+//   ASSERT_TRUE(x.start()) << x.error();
+//   auto *app = x.spawn("build/src/kestavon", {});       // runs on that display
+//   x.run("xdotool", {"mousemove", "10", "10"});         // waits for the tool to finish
+
+#include "support/ChildProcess.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace kvtest {
+
+class XServer
+{
+public:
+    struct Options
+    {
+        QSize size{1280, 800};
+        bool windowManager = true;
+        QStringList xvfbArguments; // extra arguments, e.g. {"-extension", "XTEST"}
+    };
+
+    XServer();
+    explicit XServer(const Options &options);
+    ~XServer();
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    // Starts the server, the bus and the window manager; false (see error()) on failure.
+    bool start();
+    void stop();
+    QString error() const { return m_error; }
+
+    // ":N".
+    QString display() const { return m_display; }
+    // The environment for programs on this desktop: ours plus DISPLAY,
+    // DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR and QT_QPA_PLATFORM=xcb.
+    QStringList environment(const QStringList &extra = {}) const;
+    // Also points this process's DISPLAY (and the bus and runtime folder) at the server,
+    // until stop() puts the old values back.
+    void exportToThisProcess();
+
+    // Starts a program on this desktop; owned by the server (stopped with it).
+    ChildProcess *spawn(const QString &program, const QStringList &args, const QStringList &extraEnv = {});
+    // Runs a program to its end (at most timeoutMs); its exit code, -1 on failure.
+    int run(const QString &program, const QStringList &args, int timeoutMs = 10000, QString *output = nullptr);
+    // Kills the X server alone (the bus and window manager follow at stop()).
+    void killServer();
+
+private:
+    bool startWindowManager();
+
+    Options m_options;
+    QString m_error;
+    QString m_display;
+    QString m_busAddress;
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::unique_ptr<ChildProcess> m_xvfb;
+    std::unique_ptr<ChildProcess> m_bus;
+    std::unique_ptr<ChildProcess> m_wm;
+    std::vector<std::unique_ptr<ChildProcess>> m_children;
+    QList<QPair<QByteArray, QByteArray>> m_savedEnv;
+    bool m_exported = false;
+};
+
+} // namespace kvtest

@@ -163,8 +163,14 @@ bool ActivationPolicy::eventFilter(QObject *watched, QEvent *event)
     case QEvent::WindowActivate:      // became key
     case QEvent::WindowStateChange:   // miniaturised or restored
     case QEvent::Hide:                // closed or hidden: counted after it is gone
-        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+            // The wheel overlay and the note previews come and go with every gesture;
+            // they never change the policy (and must not pull the focus to our windows).
+            const WindowTraits traits = WindowTraits::of(static_cast<QWidget *>(watched));
+            if (traits.nonActivatingPanel || traits.level > 100)
+                break;
             scheduleUpdate();
+        }
         break;
     default:
         break;

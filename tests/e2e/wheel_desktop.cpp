@@ -45,9 +45,13 @@ QString WheelDesktop::dataDirectory() const
     return home.path() + "/data/Kestavon";
 }
 
-QProcess *WheelDesktop::spawn(const QString &program, const QStringList &args)
+QProcess *WheelDesktop::spawn(const QString &program, const QStringList &args, const QString &logFile)
 {
     auto process = std::make_unique<QProcess>();
+    if (!logFile.isEmpty()) {
+        process->setStandardOutputFile(logFile, QIODevice::Append);
+        process->setStandardErrorFile(logFile, QIODevice::Append);
+    }
     process->setProgram(program);
     process->setArguments(args);
     process->setEnvironment(environment());
@@ -89,7 +93,7 @@ bool WheelDesktop::startDesktop(QSize size)
     return waitUntil([this] {
         QString out;
         return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 && out.contains("window id");
-    });
+    }, 30000);
 }
 
 bool WheelDesktop::startProgram(const std::function<void(const QString &)> &prepare)
@@ -97,7 +101,7 @@ bool WheelDesktop::startProgram(const std::function<void(const QString &)> &prep
     QDir().mkpath(dataDirectory());
     if (prepare)
         prepare(dataDirectory());
-    m_program = spawn("dbus-run-session", {"--", QStringLiteral(KESTAVON_BINARY)});
+    m_program = spawn("dbus-run-session", {"--", QStringLiteral(KESTAVON_BINARY)}, home.path() + "/program.log");
     if (!m_program)
         return false;
     // The overlay window exists (unmapped) once the wake controllers are armed.
@@ -106,6 +110,12 @@ bool WheelDesktop::startProgram(const std::function<void(const QString &)> &prep
         run("xdotool", {"search", "--name", "^Kestavon Wheel$"}, &out);
         return !out.trimmed().isEmpty();
     }, 20000);
+}
+
+QString WheelDesktop::programLog() const
+{
+    QFile f(home.path() + "/program.log");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 qint64 WheelDesktop::programPid() const
@@ -117,20 +127,35 @@ qint64 WheelDesktop::programPid() const
 
 QString WheelDesktop::startProbe(QRect rect)
 {
-    m_probe = spawn("xev", {"-geometry", QStringLiteral("%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y()),
-                            "-event", "button", "-event", "keyboard"});
-    if (!m_probe)
+    const QString id = startWindow("xev", {"-geometry", QStringLiteral("%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y()),
+                                           "-event", "button", "-event", "keyboard"},
+                                   "^Event Tester$");
+    m_probe = m_processes.empty() ? nullptr : m_processes.back().get();
+    if (m_probe)
+        QObject::connect(m_probe, &QProcess::readyReadStandardOutput, m_probe,
+                         [this] { m_probeLog += QString::fromLocal8Bit(m_probe->readAllStandardOutput()); });
+    return id;
+}
+
+QString WheelDesktop::startWindow(const QString &program, const QStringList &args, const QString &name)
+{
+    if (!spawn(program, args))
         return {};
-    QObject::connect(m_probe, &QProcess::readyReadStandardOutput, m_probe,
-                     [this] { m_probeLog += QString::fromLocal8Bit(m_probe->readAllStandardOutput()); });
     QString id;
     waitUntil([&] {
-        id = xdoOutput({"search", "--onlyvisible", "--name", "^Event Tester$"}).section('\n', 0, 0);
+        id = xdoOutput({"search", "--onlyvisible", "--name", name}).section('\n', 0, 0);
         return !id.isEmpty();
     });
-    if (!id.isEmpty()) {
+    if (id.isEmpty())
+        return id;
+    // The program opens its own windows shortly after it starts; the probe must be in
+    // front once they are up, and stay there.
+    for (int attempt = 0; attempt < 8; ++attempt) {
         xdo({"windowactivate", "--sync", id});
-        waitUntil([&] { return activeWindow() == id; }, 3000);
+        waitUntil([&] { return activeWindow() == id; }, 2000);
+        QThread::msleep(700);
+        if (activeWindow() == id)
+            break;
     }
     return id;
 }

@@ -37,6 +37,9 @@ protected:
     bool startProgram(const std::function<void(const QString &dataDirectory)> &prepare = {});
     // Starts xev in a window at rect and gives it the focus; its window id.
     QString startProbe(QRect rect);
+    // Starts a window of another program, waits until it is shown (by name) and gives it
+    // the focus; its window id.
+    QString startWindow(const QString &program, const QStringList &args, const QString &name);
     // Everything xev printed so far.
     QString probeLog();
     int probeCount(const QString &needle);
@@ -63,6 +66,8 @@ protected:
 
     QStringList environment() const;
     QString dataDirectory() const;
+    // What the program wrote to its standard error.
+    QString programLog() const;
     qint64 programPid() const;
 
 
@@ -71,7 +76,7 @@ protected:
     QPoint cursor;
 
 private:
-    QProcess *spawn(const QString &program, const QStringList &args);
+    QProcess *spawn(const QString &program, const QStringList &args, const QString &logFile = {});
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QProcess *m_program = nullptr;
     QProcess *m_probe = nullptr;

@@ -45,10 +45,11 @@ struct Layout
         for (int i = 0; i < 5; ++i)
             others << WheelDesktop::shortcut(QStringLiteral("动作 %1").arg(i), "f5");
     }
-    void write(const QString &dataDirectory) const
+    void write(const QString &dataDirectory, const QList<ActionItem> &extraNotes = {}) const
     {
         QList<ActionItem> actions = {topNote, copy, folderNote, folderKey};
         actions += others;
+        actions += extraNotes; // notes are shared by all profiles
         SlotList slotIDs = {topNote.id, copy.id, folder.id};
         for (const ActionItem &a : others)
             slotIDs << a.id;
@@ -56,18 +57,11 @@ struct Layout
     }
 };
 
-bool isBackground(QRgb pixel)
-{
-    const QColor c(pixel), bg("#4d6f8f");
-    return std::abs(c.red() - bg.red()) < 6 && std::abs(c.green() - bg.green()) < 6
-           && std::abs(c.blue() - bg.blue()) < 6;
-}
 
-// Whether the xev window's area at the point still shows xev's white background.
-bool isProbeWhite(QRgb pixel)
+// Whether two pixels differ visibly.
+bool differs(QRgb a, QRgb b)
 {
-    const QColor c(pixel);
-    return c.red() > 245 && c.green() > 245 && c.blue() > 245;
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 12;
 }
 
 class WheelGesture : public WheelDesktop
@@ -105,7 +99,7 @@ TEST_F(WheelGesture, TwentyThreePixelsClickTwentyFourOpenTheWheel)
     const QRect frame = windowGeometry(visibleOverlay());
     EXPECT_EQ(frame.size(), QSize(504, 504));
     EXPECT_EQ(frame.center() + QPoint(1, 1), centre);
-    EXPECT_EQ(activeWindow(), probe); // the application in front keeps its focus
+    EXPECT_EQ(activeWindow(), probe) << xdoOutput({"getactivewindow", "getwindowname"}).toStdString();
     release();
     EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty(); }));
     QThread::msleep(300);
@@ -135,15 +129,13 @@ TEST_F(WheelGesture, ReleaseRunsTheSectorAndTheDeadZoneRunsNothing)
 
 TEST_F(WheelGesture, FolderRingOpensAndItsNoteIsPinned)
 {
+    const QPoint ringPoint = centre + polar(166, 0);
+    const QRgb before = screenshot().pixel(ringPoint);
     pressAt(centre);
     dragBy(polar(90, 112.5), 6); // the folder's sector
     ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
     // The ring spans 136 to 196 around the centre.
-    ASSERT_TRUE(waitUntil([&] {
-        const QImage shot = screenshot();
-        const QPoint p = centre + polar(166, 0);
-        return !shot.isNull() && !isProbeWhite(shot.pixel(p));
-    }));
+    ASSERT_TRUE(waitUntil([&] { return differs(screenshot().pixel(ringPoint), before); }));
     if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS"))
         screenshot(qEnvironmentVariable("KV_WHEEL_DOCS") + "/wheel-folder-ring.png");
     // Onto the first folder item (the note, 12 o'clock to 6 o'clock clockwise) in the band.
@@ -154,11 +146,13 @@ TEST_F(WheelGesture, FolderRingOpensAndItsNoteIsPinned)
 
 TEST_F(WheelGesture, FolderRingCollapsesWhenThePointerRestsElsewhere)
 {
+    const QPoint ringPoint = centre + polar(166, 0);
+    const QRgb before = screenshot().pixel(ringPoint);
     pressAt(centre);
     dragBy(polar(90, 112.5), 6);
-    ASSERT_TRUE(waitUntil([&] { return !isProbeWhite(screenshot().pixel(centre + polar(166, 0))); }));
+    ASSERT_TRUE(waitUntil([&] { return differs(screenshot().pixel(ringPoint), before); }));
     dragBy(polar(90, 247.5) - polar(90, 112.5), 6); // a plain sector on the other side
-    EXPECT_TRUE(waitUntil([&] { return isProbeWhite(screenshot().pixel(centre + polar(166, 0))); }));
+    EXPECT_TRUE(waitUntil([&] { return !differs(screenshot().pixel(ringPoint), before); }));
     release();
 }
 
@@ -203,35 +197,42 @@ TEST_F(WheelGesture, ModifierWakeWithSuperShift)
     EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty() && !visibleWindow("^顶部便签$").isEmpty(); }));
 }
 
-TEST_F(WheelGesture, TheFrontApplicationsProfileOpensItsOwnWheel)
+class WheelProfile : public WheelDesktop
 {
-    // A profile bound to xev's application id, with one note only.
-    QString classes;
-    run("xprop", {"-id", probe, "WM_CLASS"}, &classes);
-    const QString appClass = classes.section('"', 3, 3);
-    ASSERT_FALSE(appClass.isEmpty()) << classes.toStdString();
-    TearDown();
+protected:
+    Layout layout;
+};
+
+TEST_F(WheelProfile, TheFrontApplicationsProfileOpensItsOwnWheel)
+{
+    // xterm in front, with a profile of one note bound to it. Its application id is its
+    // desktop file's id when one names its class, else its class: every candidate is bound.
     ASSERT_TRUE(startDesktop());
     const ActionItem appNote = note("应用便签", "只属于这个应用");
     ASSERT_TRUE(startProgram([&](const QString &dir) {
-        layout.write(dir);
-        AppProfileBinding binding;
-        binding.id = QUuid::createUuid();
-        binding.bundleIdentifier = appClass;
-        binding.displayName = "事件测试";
-        QFile bindings(dir + "/app-profiles.json");
-        bindings.open(QIODevice::WriteOnly);
-        bindings.write(QJsonDocument(AppProfileBinding::listToJson({binding})).toJson());
-        writeConfiguration(dir + "/profiles/" + binding.id.toString(QUuid::WithoutBraces).toUpper() + ".json",
-                           {appNote}, {appNote.id}, {}, "应用预设");
+        layout.write(dir, {appNote});
+        QList<AppProfileBinding> bindings;
+        for (const QString &id : {"XTerm", "xterm", "debian-xterm", "debian-uxterm", "UXTerm"}) {
+            AppProfileBinding binding;
+            binding.id = QUuid::createUuid();
+            binding.bundleIdentifier = id;
+            binding.displayName = "终端";
+            bindings << binding;
+            writeConfiguration(dir + "/profiles/" + binding.id.toString(QUuid::WithoutBraces).toUpper() + ".json",
+                               {appNote}, {appNote.id}, {}, "应用预设");
+        }
+        QFile file(dir + "/app-profiles.json");
+        file.open(QIODevice::WriteOnly);
+        file.write(QJsonDocument(AppProfileBinding::listToJson(bindings)).toJson());
     }));
-    probe = startProbe(probeRect);
-    ASSERT_FALSE(probe.isEmpty());
+    const QString terminal = startWindow("xterm", {"-geometry", "160x50+100+80", "-title", "终端窗口"}, "^终端窗口$");
+    ASSERT_FALSE(terminal.isEmpty());
     pressAt(centre);
     dragBy(polar(80, 200), 5); // one sector: anywhere in the ring is the note
     ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
+    QThread::msleep(400);
     if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS"))
         screenshot(qEnvironmentVariable("KV_WHEEL_DOCS") + "/wheel-app-profile.png");
     release();
-    EXPECT_TRUE(waitUntil([&] { return !visibleWindow("^应用便签$").isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindow("^应用便签$").isEmpty(); })) << programLog().toStdString();
 }

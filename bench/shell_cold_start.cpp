@@ -226,7 +226,26 @@ int main(int argc, char **argv)
     const double cpuSeconds = double(after - before) / ticksPerSecond;
     std::printf("Idle over %d s: CPU %.2f s (%.2f %% of one core), goal 0 %%\n", idleSeconds, cpuSeconds,
                 100.0 * cpuSeconds / idleSeconds);
-    std::printf("Resident memory idle: %.1f MB, goal under 50 MB\n", rssKiB(program.processId()) / 1024.0);
+    std::printf("Resident memory idle, settings window and manual open: %.1f MB, goal under 50 MB\n",
+                rssKiB(program.processId()) / 1024.0);
+    // The user closes both windows (through the window manager); the tray item stays.
+    QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
+    xenv.insert("DISPLAY", desktop.display);
+    for (const char *name : {"^用户手册$", "^Kestavon$"}) {
+        QProcess find;
+        find.setProcessEnvironment(xenv);
+        find.start("xdotool", {"search", "--onlyvisible", "--name", QString::fromUtf8(name)});
+        find.waitForFinished(5000);
+        const QString id = QString::fromUtf8(find.readAllStandardOutput()).split('\n').first().trimmed();
+        if (id.isEmpty())
+            continue;
+        QProcess close;
+        close.setProcessEnvironment(xenv);
+        close.start("xdotool", {"windowactivate", "--sync", id, "key", "alt+F4"});
+        close.waitForFinished(5000);
+    }
+    QThread::sleep(2);
+    std::printf("Resident memory idle, windows closed: %.1f MB\n", rssKiB(program.processId()) / 1024.0);
     program.terminate();
     program.waitForFinished(10000);
     return 0;

@@ -10,7 +10,7 @@ PACKAGES=(
   libx11-dev libx11-xcb-dev libxi-dev libxtst-dev libxcb-xinput-dev libxcb-xtest0-dev
   libgtest-dev libgmock-dev
   # run
-  zsh xdg-utils adwaita-icon-theme fonts-wqy-microhei qt6-qpa-plugins
+  zsh xdg-utils file adwaita-icon-theme fonts-wqy-microhei qt6-qpa-plugins qt6-translations-l10n
   # tests against a real X server
   xvfb xauth xdotool openbox trayer xcompmgr xclip xterm dbus-x11 x11-utils
   x11-xserver-utils imagemagick

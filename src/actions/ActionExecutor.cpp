@@ -243,7 +243,7 @@ void ActionExecutor::pasteText(const QString &text)
     if (m_pendingSnapshot && clipboard.changeCount() == m_pastedChangeCount)
         snapshot = m_pendingSnapshot;
     else
-        snapshot = clipboard.snapshot();
+        snapshot = clipboard.snapshot(true);
 
     clipboard.writeText(text);
     const quint64 changeCount = clipboard.changeCount();

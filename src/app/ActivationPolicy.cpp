@@ -148,6 +148,8 @@ void ActivationPolicy::installActivationPolicyObservers()
 
 void ActivationPolicy::scheduleUpdate()
 {
+    // On the next turn of the event loop: a closing window has gone by then (and counts no
+    // more), one whose close was refused is still there and still counts.
     if (m_updateQueued)
         return;
     m_updateQueued = true;
@@ -159,21 +161,16 @@ void ActivationPolicy::scheduleUpdate()
 
 bool ActivationPolicy::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::WindowActivate:      // became key
-    case QEvent::WindowStateChange:   // miniaturised or restored
-    case QEvent::Hide:                // closed or hidden: counted after it is gone
-        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
-            // The wheel overlay and the note previews come and go with every gesture;
-            // they never change the policy (and must not pull the focus to our windows).
-            const WindowTraits traits = WindowTraits::of(static_cast<QWidget *>(watched));
-            if (traits.nonActivatingPanel || traits.level > 100)
-                break;
-            scheduleUpdate();
-        }
-        break;
-    default:
-        break;
-    }
+    const QEvent::Type type = event->type();
+    if (type != QEvent::WindowActivate && type != QEvent::WindowStateChange && type != QEvent::Close)
+        return false;
+    if (!watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow())
+        return false;
+    // Menus, tool tips and the wheel overlay (popups, levels above 100, windows that never
+    // take focus) are no ordinary windows: they becoming key or going away change nothing,
+    // and must never pull our windows in front of the program the user works in.
+    const WindowTraits t = WindowTraits::of(static_cast<QWidget *>(watched));
+    if (t.titled && t.level <= 100 && !t.nonActivatingPanel)
+        scheduleUpdate();   // became key, (de)miniaturised, or about to close
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include "app/ActivationPolicy.h"
 #include "app/AppMainMenu.h"
+#include "app/HiddenWindowMemory.h"
 #include "app/AppShellHooks.h"
 #include "app/AppearanceSettingsStore.h"
 #include "app/SettingsWindowController.h"
@@ -26,6 +27,7 @@ GeneralSettingsWindowController::GeneralSettingsWindowController(QObject *parent
     window->setWindowTitle(QStringLiteral("高级设置"));
     window->setCentralWidget(new QWidget);
     m_window = window;
+    releaseDrawingBufferWhileHidden(window);
     applyWindowSizing();
     AppMainMenu::shared().registerWindow(window);
     applyWindowControllerAppearance(window);

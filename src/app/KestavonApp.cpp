@@ -1,8 +1,10 @@
 #include "app/KestavonApp.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include "app/AppDelegate.h"
@@ -30,6 +32,12 @@ void KestavonApp::configureApplication()
     QApplication::setQuitOnLastWindowClosed(false);
     // One style everywhere, so the light and dark palettes look as intended.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The program speaks Chinese; Qt's own dialogs (the folder chooser) follow.
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 KestavonApp::KestavonApp()

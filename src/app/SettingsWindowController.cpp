@@ -11,6 +11,7 @@
 
 #include "app/ActivationPolicy.h"
 #include "app/AppMainMenu.h"
+#include "app/HiddenWindowMemory.h"
 #include "app/AppShellHooks.h"
 #include "app/AppearanceSettingsStore.h"
 #include "app/WindowAppearance.h"
@@ -34,6 +35,7 @@ SettingsWindowController::SettingsWindowController(QObject *parent)
     window->setMinimumSize(int(MinimumWidth), int(std::ceil(MinimumHeight)));
     m_window = window;
     window->installEventFilter(this);
+    releaseDrawingBufferWhileHidden(window);
     AppMainMenu::shared().registerWindow(window);
     applyWindowControllerAppearance(window);
     connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::appearanceSettingsDidChange,

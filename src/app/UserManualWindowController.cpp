@@ -10,6 +10,7 @@
 #include "app/ActivationPolicy.h"
 #include "app/AppDelegate.h"
 #include "app/AppMainMenu.h"
+#include "app/HiddenWindowMemory.h"
 #include "app/AppShellHooks.h"
 #include "app/AppearanceSettingsStore.h"
 #include "app/SettingsWindowController.h"
@@ -55,6 +56,7 @@ UserManualWindowController::UserManualWindowController(QSettings &defaults,
     window->setObjectName(QStringLiteral("user-manual"));
     window->setWindowTitle(QStringLiteral("用户手册"));
     window->installEventFilter(this);
+    releaseDrawingBufferWhileHidden(window);
     // Quitting closes every window; that is no reading of the manual.
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);

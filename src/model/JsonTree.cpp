@@ -54,9 +54,26 @@ private:
 
     void skipSpace()
     {
-        while (p < end && static_cast<unsigned char>(*p) <= ' '
-               && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
-            ++p;
+        while (p < end) {
+            const char c = *p;
+            if (c == ' ') {
+                ++p;
+                // Indentation of pretty-printed files: step over runs of spaces.
+                while (end - p >= 8) {
+                    quint64 w;
+                    std::memcpy(&w, p, 8);
+                    if (w != 0x2020202020202020ULL)
+                        break;
+                    p += 8;
+                }
+                continue;
+            }
+            if (c == '\n' || c == '\r' || c == '\t') {
+                ++p;
+                continue;
+            }
+            break;
+        }
     }
 
     qint32 addNode(JsonNode::Type type)
@@ -72,7 +89,7 @@ private:
             return fail("invalid literal");
         p += n;
         const qint32 i = addNode(type);
-        t.m_nodes[i].number = value;
+        t.m_nodes[i].length = value != 0 ? 1 : 0;
         return true;
     }
 
@@ -225,7 +242,18 @@ private:
         const char *start = p;
         bool escaped = false;
         while (p < end) {
-            // Plain ASCII text is the common case: step over it quickly.
+            // Plain ASCII text is the common case: step over it eight bytes at a time.
+            while (end - p >= 8) {
+                quint64 w;
+                std::memcpy(&w, p, 8);
+                constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+                const quint64 quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
+                const quint64 special = ((quote - ones) & ~quote) | ((slash - ones) & ~slash)
+                                        | (w - ones * 0x20) | w;
+                if (special & highs)
+                    break;
+                p += 8;
+            }
             while (p < end && kPlain[static_cast<unsigned char>(*p)])
                 ++p;
             if (p >= end)
@@ -345,7 +373,8 @@ private:
         if (r.ec != std::errc() || r.ptr != p)
             return fail("invalid number");
         const qint32 i = addNode(JsonNode::Type::number);
-        t.m_nodes[i].number = value;
+        t.m_nodes[i].length = static_cast<qint32>(t.m_numbers.size());
+        t.m_numbers.push_back(value);
         return true;
     }
 
@@ -357,10 +386,13 @@ private:
 
 Result<std::shared_ptr<const JsonTree>, JsonDecodeError> JsonTree::parse(const QByteArray &bytes)
 {
+    // Offsets are 32-bit; no stored document comes anywhere near this size.
+    if (bytes.size() >= (qsizetype(1) << 30))
+        return JsonDecodeError::invalidJSON(QStringLiteral("document too large"));
     auto tree = std::make_shared<JsonTree>();
     tree->m_source = bytes;
-    tree->m_nodes.reserve(static_cast<size_t>(bytes.size() / 10 + 8));
-    tree->m_children.reserve(static_cast<size_t>(bytes.size() / 16 + 4));
+    tree->m_nodes.reserve(static_cast<size_t>(bytes.size() / 20 + 8));
+    tree->m_children.reserve(static_cast<size_t>(bytes.size() / 20 + 8));
     JsonParser parser(*tree);
     if (!parser.parseDocument())
         return JsonDecodeError::invalidJSON(parser.error);
@@ -395,12 +427,12 @@ const char *JsonTree::textOf(const Node &n) const
 
 bool JsonNode::toBool() const
 {
-    return isBool() && m_tree->m_nodes[static_cast<size_t>(m_index)].number != 0;
+    return isBool() && m_tree->m_nodes[static_cast<size_t>(m_index)].length != 0;
 }
 
 double JsonNode::toDouble() const
 {
-    return isDouble() ? m_tree->m_nodes[static_cast<size_t>(m_index)].number : 0;
+    return isDouble() ? m_tree->m_numbers[static_cast<size_t>(m_tree->m_nodes[static_cast<size_t>(m_index)].length)] : 0;
 }
 
 QString JsonNode::toString() const

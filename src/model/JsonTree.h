@@ -79,8 +79,7 @@ private:
         bool escaped = false; // string text lives in m_unescaped
         qint32 count = 0;     // containers: number of children
         qint32 first = 0;     // containers: index into m_children; strings: offset
-        qint32 length = 0;    // strings: byte length
-        double number = 0;    // numbers; booleans as 0/1
+        qint32 length = 0;    // strings: byte length; booleans: 0/1; numbers: index into m_numbers
     };
     // Object children are stored as (key node, value node) pairs.
     const char *textOf(const Node &n) const;
@@ -88,6 +87,7 @@ private:
     QByteArray m_source;
     std::string m_unescaped;
     std::vector<Node> m_nodes;
+    std::vector<double> m_numbers;
     std::vector<qint32> m_children;
 };
 

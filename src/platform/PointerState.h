@@ -1,6 +1,6 @@
 #pragma once
 // Where the pointer is and which buttons are held, asked of the server when called.
-// Main thread (the real one is safe from any thread).
+// Main thread (positions are converted with the screens' scale).
 
 #include <QList>
 #include <QPointF>

@@ -185,15 +185,35 @@ TEST(ExecutorPaste, RapidSecondPasteKeepsTheUsersContent)
     }
 }
 
-TEST(ExecutorPaste, UnreadableClipboardIsNotOverwrittenLater)
+TEST(ExecutorPaste, TypesWithoutDataAreSkippedNotFatal)
 {
     Rig rig;
     rig.clipboard.setText(QStringLiteral("original"));
-    rig.clipboard.snapshotFails = true;
+    rig.clipboard.snapshotFails = true; // a strict snapshot would fail
     rig.executor.pasteText(QStringLiteral("new"));
-    EXPECT_EQ(rig.keys.posted(), kPasteKeys);
-    EXPECT_TRUE(rig.clipboard.restoreRequests.isEmpty());
-    EXPECT_TRUE(rig.clipboard.restored.isEmpty());
+    ASSERT_EQ(rig.clipboard.restoreRequests.size(), 1);
+    EXPECT_TRUE(rig.clipboard.finishPendingRestore());
+    EXPECT_EQ(rig.clipboard.text(), QStringLiteral("original"));
+}
+
+TEST(ExecutorPaste, ClipboardThatCannotBeSavedIsNotOverwrittenLater)
+{
+    // The clipboard changes while it is being read: nothing whole to put back.
+    struct ChangingClipboard : FakeClipboard
+    {
+        std::optional<ClipboardSnapshot> snapshot(bool) const override { return std::nullopt; }
+    } clipboard;
+    FakeKeyPoster keys;
+    ActionExecutor::Services s;
+    s.keyPoster = &keys;
+    s.clipboard = &clipboard;
+    s.pause = [](quint32) {};
+    ActionExecutor executor(s);
+    clipboard.setText(QStringLiteral("original"));
+    executor.pasteText(QStringLiteral("new"));
+    EXPECT_EQ(keys.posted(), kPasteKeys);
+    EXPECT_TRUE(clipboard.restoreRequests.isEmpty());
+    EXPECT_TRUE(clipboard.restored.isEmpty());
 }
 
 TEST(ExecutorPaste, ShortcutPlaybackGoesThroughOneSession)

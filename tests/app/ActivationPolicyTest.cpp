@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,47 @@ TEST(ActivationPolicyUpdate, ObserversFollowTheRealWindows)
     EXPECT_EQ(policy.policy(), ActivationPolicy::Policy::Regular);
     window.close();
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(policy.policy(), ActivationPolicy::Policy::Accessory);
+}
+
+TEST(ActivationPolicyUpdate, OverlayAndMenusClosingNeverPullTheProgramForward)
+{
+    // Regular (the settings window is open) while another program has the focus: the
+    // wheel overlay or a menu going away must not bring our window forward.
+    int activations = 0;
+    ActivationPolicy::Hooks h;
+    h.windows = [] { return WindowTraits::ofApplicationWindows(); };
+    bool otherProgramInFront = false;
+    h.isApplicationActive = [&] { return !otherProgramInFront; };
+    h.activateApplication = [&] { ++activations; };
+    h.mainMenuHasEditCommands = [] { return true; };
+    ActivationPolicy policy(h);
+    QMainWindow settings;
+    settings.show();
+    policy.installActivationPolicyObservers();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    otherProgramInFront = true;
+    ASSERT_EQ(policy.policy(), ActivationPolicy::Policy::Regular);
+    const int before = activations;
+
+    QWidget overlay(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint
+                                 | Qt::WindowDoesNotAcceptFocus);
+    overlay.setAttribute(Qt::WA_ShowWithoutActivating);
+    overlay.show();
+    overlay.close();
+    QMenu menu;
+    menu.addAction(QStringLiteral("退出"));
+    menu.popup(QPoint(10, 10));
+    menu.close();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activations, before);
+    EXPECT_EQ(policy.policy(), ActivationPolicy::Policy::Regular);
+
+    // Closing the settings window itself makes the program an agent again.
+    settings.close();
     QCoreApplication::processEvents();
     EXPECT_EQ(policy.policy(), ActivationPolicy::Policy::Accessory);
 }

@@ -1,7 +1,11 @@
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QMainWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/GeneralSettingsWindowController.h"
+#include "app/HiddenWindowMemory.h"
 #include "app/SettingsWindowController.h"
 
 TEST(SettingsWindowController, PreferredSizeForScreens)
@@ -51,4 +55,21 @@ TEST(SettingsWindowController, ShowAndCloseOnlyHides)
     EXPECT_TRUE(general.window()->isVisible());
     general.window()->close();
     window->close();
+}
+
+TEST(HiddenWindowMemory, DrawingBufferShrinksWhileHiddenAndGrowsOnShow)
+{
+    QMainWindow window;
+    window.resize(800, 600);
+    releaseDrawingBufferWhileHidden(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.backingStore(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.backingStore()->size() == window.size(); }, 5000));
+    window.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.backingStore()->size(), QSize(1, 1));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.backingStore()->size() == window.size(); }, 5000));
 }

@@ -3,6 +3,7 @@
 
 #include "platform/x11/X11InputConnection.h"
 #include "platform/x11/X11MouseWakeWatch.h"
+#include "platform/x11/X11PointerMotionWatch.h"
 #include "platform/x11/X11PointerState.h"
 
 #include <QRegularExpression>
@@ -99,6 +100,32 @@ TEST_F(PlatformMouseWake, PressFilterReplaysAtOnceAndTheWindowGetsItsDrag)
     EXPECT_TRUE(pumpUntil([&] { return replayed == 1; }));
     EXPECT_EQ(pressed, 0);
     EXPECT_TRUE(pointer.heldButtons().isEmpty());
+}
+
+TEST_F(PlatformMouseWake, PointerMovesAreReportedAlsoDuringTheWakeGrab)
+{
+    X11InputConnection connection(x.display());
+    X11PointerMotionWatch motion(connection);
+    X11MouseWakeWatch watch(connection);
+    X11PointerState pointer(x.display());
+    ASSERT_TRUE(motion.start().ok());
+    ASSERT_TRUE(watch.start(2).ok());
+    QList<QPointF> moves;
+    QObject::connect(&motion, &PointerMotionWatch::moved, [&](QPointF p) { moves << p; });
+    ASSERT_TRUE(xdo({"mousemove", "300", "300", "mousemove_relative", "5", "7"}));
+    ASSERT_TRUE(pumpUntil([&] { return !moves.isEmpty() && moves.last() == QPointF(305, 307); }));
+    EXPECT_EQ(pointer.position(), QPointF(305, 307));
+    ASSERT_TRUE(xdo({"mousedown", "3"}));
+    EXPECT_EQ(pointer.heldButtons(), QList<int>{3}); // the button check of the other tests sees buttons
+    ASSERT_TRUE(xdo({"mouseup", "3"}));
+    EXPECT_TRUE(pointer.heldButtons().isEmpty());
+    ASSERT_TRUE(xdo({"mousedown", "2", "mousemove_relative", "10", "0", "mouseup", "2"}));
+    EXPECT_TRUE(pumpUntil([&] { return moves.last() == QPointF(315, 307); }));
+    motion.stop();
+    moves.clear();
+    ASSERT_TRUE(xdo({"mousemove_relative", "3", "3"}));
+    pumpFor(100);
+    EXPECT_TRUE(moves.isEmpty());
 }
 
 TEST_F(PlatformMouseWake, ScrollButtonsAndUnknownNumbersAreRefused)

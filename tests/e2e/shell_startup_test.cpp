@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+
+#include <QPoint>
 #include <memory>
 
 #include <signal.h>
@@ -43,13 +46,18 @@ protected:
         ASSERT_TRUE(out.contains('\n')) << "Xvfb gave no display";
         display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
         helpers.push_back(std::move(xvfb));
-        startHelper(QStringLiteral("openbox"), {});
+        // The window manager is up once it owns the screen's check window; a start that
+        // did not take is tried once more.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            startHelper(QStringLiteral("openbox"), {});
+            if (waitFor([&] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 5000))
+                break;
+        }
         if (withTray)
             startHelper(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
                                                    QStringLiteral("--align"), QStringLiteral("right"),
                                                    QStringLiteral("--widthtype"), QStringLiteral("request"),
                                                    QStringLiteral("--height"), QStringLiteral("28")});
-        // The window manager is up once it owns the screen's selection.
         ASSERT_TRUE(waitFor([&] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
                             10000));
         if (withTray)
@@ -126,19 +134,22 @@ protected:
         return !run("xdotool", {"search", "--onlyvisible", "--name", nameRegex}).trimmed().isEmpty();
     }
 
-    // A small window of our class: the icon docked in the tray.
-    bool trayIconDocked() const
+    // A small window of our class: the icon docked in the tray. Its centre on the screen.
+    std::optional<QPoint> trayIconCentre() const
     {
         const QStringList lines = run("xwininfo", {"-root", "-tree"}).split('\n');
         for (const QString &line : lines) {
             if (!line.contains(QStringLiteral("(\"kestavon\" \"Kestavon\")")))
                 continue;
-            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\)\\s+(\\d+)x(\\d+)\\+")).match(line);
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("\\)\\s+(\\d+)x(\\d+)[+-]\\d+[+-]\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)")).match(line);
             if (m.hasMatch() && m.captured(1).toInt() <= 64 && m.captured(2).toInt() <= 64)
-                return true;
+                return QPoint(m.captured(3).toInt() + m.captured(1).toInt() / 2,
+                              m.captured(4).toInt() + m.captured(2).toInt() / 2);
         }
-        return false;
+        return std::nullopt;
     }
+    bool trayIconDocked() const { return trayIconCentre().has_value(); }
 
     static bool waitFor(const std::function<bool()> &condition, int ms)
     {
@@ -217,4 +228,21 @@ TEST_F(ShellDesktop, WithoutTrayKeepsRunningAndReopensSettings)
     stop(*kestavon);
     const QString err = QString::fromUtf8(kestavon->readAllStandardError());
     EXPECT_EQ(err.count(QStringLiteral("没有系统托盘")), 1) << err.toStdString();
+}
+
+TEST_F(ShellDesktop, QuitFromTheTrayMenu)
+{
+    startDesktop(true);
+    auto kestavon = startKestavon();
+    ASSERT_TRUE(waitFor([&] { return trayIconDocked(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 15000));
+    const QPoint icon = *trayIconCentre();
+    run("xdotool", {"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
+    // "退出" is the menu's last entry: Up selects it, Return activates it.
+    ASSERT_TRUE(waitFor([&] { return !run("xdotool", {"search", "--onlyvisible", "--classname", "kestavon"}).isEmpty(); }, 5000));
+    QThread::msleep(300);
+    run("xdotool", {"key", "Up", "Return"});
+    ASSERT_TRUE(kestavon->waitForFinished(10000)) << "still running after 退出";
+    EXPECT_EQ(kestavon->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kestavon->exitCode(), 0);
 }

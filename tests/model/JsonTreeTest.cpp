@@ -97,3 +97,29 @@ TEST(JsonTree, RecordsReadTheSameFromBytesAndFromQJsonValues)
     EXPECT_FALSE(ActionItem::fromJson(QJsonValue(QStringLiteral("x"))).ok());
     EXPECT_EQ(ActionItem::fromJson(QJsonValue(5)).error().kind(), JsonDecodeError::Kind::wrongType);
 }
+
+// The reader steps over plain text and indentation several bytes at a time; special
+// characters must be noticed at every position of such a step.
+TEST(JsonTree, SpecialCharactersAtEveryOffset)
+{
+    const QByteArray specials[] = {"\\\"", "\\\\", "\\n", "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\t", "\x01", "\xff"};
+    for (const QByteArray &special : specials) {
+        for (int before = 0; before < 18; ++before) {
+            for (int indent : {0, 1, 7, 8, 9, 17}) {
+                const QByteArray text = QByteArray(before, 'a') + special + QByteArray(before % 5, 'b');
+                const QByteArray json = "{\n" + QByteArray(indent, ' ') + "\"k\": \"" + text + "\"\n" + QByteArray(indent, ' ') + "}";
+                const auto tree = JsonTree::parse(json);
+                QJsonParseError qtError;
+                const QJsonDocument reference = QJsonDocument::fromJson(json, &qtError);
+                const bool valid = special != "\t" && special != "\x01" && special != "\xff";
+                ASSERT_EQ(tree.ok(), valid) << json.toStdString();
+                if (valid) {
+                    ASSERT_EQ(qtError.error, QJsonParseError::NoError);
+                    EXPECT_EQ(tree.value()->root().value(QLatin1String("k")).toString(),
+                              reference.object().value("k").toString())
+                        << json.toStdString();
+                }
+            }
+        }
+    }
+}

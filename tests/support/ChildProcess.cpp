@@ -50,6 +50,7 @@ bool ChildProcess::start(const QString &program, const QStringList &args, const 
     char **childEnv = environment.isEmpty() ? environ : envp.data();
     const QByteArray exe = path.toLocal8Bit();
     const pid_t parent = ::getpid();
+    const bool discardStderr = m_discardStderr;
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -65,6 +66,8 @@ bool ChildProcess::start(const QString &program, const QStringList &args, const 
         const int devnull = ::open("/dev/null", O_RDONLY);
         ::dup2(devnull, 0);
         ::dup2(pipeFds[1], 1);
+        if (discardStderr)
+            ::dup2(::open("/dev/null", O_WRONLY), 2);
         if (extraFd3 >= 0)
             ::dup2(extraFd3, 3); // dup2 clears close-on-exec
         sigset_t none;

@@ -23,6 +23,8 @@ public:
     // list; empty: inherit). extraFd3: when >= 0, that descriptor becomes the child's fd 3.
     bool start(const QString &program, const QStringList &args, const QStringList &environment = {},
                int extraFd3 = -1);
+    // Sends the child's standard error to /dev/null (set before start()).
+    void setDiscardStderr(bool discard) { m_discardStderr = discard; }
     qint64 pid() const { return m_pid; }
     bool isRunning();
     // SIGTERM to the group, SIGKILL after graceMs; reaps the child.
@@ -51,6 +53,7 @@ private:
     bool m_exited = false;
     int m_exitCode = -1;
     bool m_eof = false;
+    bool m_discardStderr = false;
 };
 
 } // namespace kvtest

@@ -82,6 +82,7 @@ bool XServer::start()
     int busFds[2];
     if (::pipe2(busFds, O_CLOEXEC) == 0) {
         m_bus = std::make_unique<ChildProcess>();
+        m_bus->setDiscardStderr(true); // it complains about file limits it may not raise
         const bool busStarted = m_bus->start(QStringLiteral("dbus-daemon"),
                                              {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=3")},
@@ -102,6 +103,7 @@ bool XServer::start()
 bool XServer::startWindowManager()
 {
     m_wm = std::make_unique<ChildProcess>();
+    m_wm->setDiscardStderr(true); // and about the server going away at the end
     if (!m_wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, environment()))
         return false;
     // Ready once it announces itself on the root window.

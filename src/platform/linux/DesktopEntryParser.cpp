@@ -204,10 +204,12 @@ std::optional<QStringList> DesktopEntryParser::execArguments(const DesktopApplic
                 continue;
             }
             const QChar code = w[++i];
+            if (code != QLatin1Char('%'))
+                dropped = true; // a field code: a word left empty by it disappears
             switch (code.unicode()) {
             case '%': out += QLatin1Char('%'); break;
-            case 'f': if (!targets.isEmpty()) out += asLocalFile(targets.first()); else dropped = true; break;
-            case 'u': if (!targets.isEmpty()) out += asUrl(targets.first()); else dropped = true; break;
+            case 'f': if (!targets.isEmpty()) out += asLocalFile(targets.first()); break;
+            case 'u': if (!targets.isEmpty()) out += asUrl(targets.first()); break;
             case 'c': out += app.name; break;
             case 'k': out += app.filePath; break;
             default: break; // %F/%U inside a word, and the deprecated codes, expand to nothing
@@ -215,8 +217,7 @@ std::optional<QStringList> DesktopEntryParser::execArguments(const DesktopApplic
         }
         if (dropped && out.isEmpty())
             continue;
-        if (!out.isEmpty() || !dropped)
-            args << out;
+        args << out;
     }
     if (args.isEmpty() || args.first().isEmpty())
         return std::nullopt;

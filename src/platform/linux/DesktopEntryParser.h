@@ -1,6 +1,6 @@
 #pragma once
 // Reads one XDG .desktop file ([Desktop Entry] group, localized Name) and expands its Exec
-// line into a program and arguments, following the Desktop Entry specification: no shell
+// line into a program and arguments by the freedesktop.org Desktop Entry rules: no shell
 // is involved, quoting and field codes are resolved here.
 
 #include "platform/DesktopApplication.h"

@@ -60,7 +60,7 @@ QList<DesktopApplication> XdgApplicationCatalogue::applications() const
         if (!a.noDisplay)
             shown << a;
     std::sort(shown.begin(), shown.end(), [](const DesktopApplication &l, const DesktopApplication &r) {
-        const int c = l.name.localeAwareCompare(r.name);
+        const int c = l.name.toLower().localeAwareCompare(r.name.toLower());
         return c != 0 ? c < 0 : l.id < r.id;
     });
     return shown;

@@ -103,9 +103,8 @@ std::optional<ClipboardSnapshot> X11Clipboard::snapshot(bool skipUnreadable) con
         }
         item.insert(f, data);
     }
-    // Reading may have taken a while (another application answered): the content must be
-    // the one we started with.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Reading may have taken a while (another application answered): the content must
+    // still be the one we started with.
     if (m_count != before)
         return std::nullopt;
     snap.items << item;

@@ -54,12 +54,21 @@ X11InputConnection &X11InputConnection::shared()
 
 _XDisplay *X11InputConnection::display() const
 {
-    return m_lost ? nullptr : m_dpy;
+    return m_lost || x11::ioLost(m_dpy) ? nullptr : m_dpy;
 }
 
 bool X11InputConnection::isConnected() const
 {
-    return m_dpy && !m_lost;
+    if (!m_dpy || m_lost)
+        return false;
+    if (!x11::checkAlive(m_dpy)) {
+        // Tell the listeners from the event loop, not from inside the caller's request.
+        QMetaObject::invokeMethod(const_cast<X11InputConnection *>(this), [this] {
+            const_cast<X11InputConnection *>(this)->drain();
+        }, Qt::QueuedConnection);
+        return false;
+    }
+    return true;
 }
 
 void X11InputConnection::addListener(Listener *l)

@@ -103,7 +103,10 @@ void X11KeyRecorderTap::handleXEvent(void *xevent)
             m_heldModifiers.remove(kc);
         return;
     }
-    const KeySym sym = XkbKeycodeToKeysym(m_conn.display(), kc, 0, 0);
+    Display *dpy = m_conn.display();
+    if (!dpy)
+        return;
+    const KeySym sym = XkbKeycodeToKeysym(dpy, kc, 0, 0);
     const auto code = KeyCodeTable::keyCodeForKeysym(static_cast<quint32>(sym));
     if (!code || KeyCodeTable::isModifierKeyCode(*code))
         return; // Caps Lock and keys without a stored code are not recorded

@@ -65,8 +65,10 @@ void X11ModifierWatch::handleXEvent(void *xevent)
     if (!m_active)
         return;
     if (ev->type == MappingNotify) {
-        XRefreshKeyboardMapping(&ev->xmapping);
-        m_map = x11::readModifierMap(m_conn.display());
+        if (m_conn.display()) {
+            XRefreshKeyboardMapping(&ev->xmapping);
+            m_map = x11::readModifierMap(m_conn.display());
+        }
         return;
     }
     if (ev->type != m_conn.xkbEventBase())

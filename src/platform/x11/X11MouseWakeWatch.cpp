@@ -46,6 +46,8 @@ X11MouseWakeWatch::~X11MouseWakeWatch()
 bool X11MouseWakeWatch::grab(int x11Button)
 {
     Display *dpy = m_conn.display();
+    if (!dpy)
+        return false;
     const Window root = DefaultRootWindow(dpy);
     x11::beginErrorTrap(dpy);
     for (unsigned int mods : lockCombinations(dpy))
@@ -164,6 +166,8 @@ void X11MouseWakeWatch::handleXEvent(void *xevent)
     if (!m_x11Button)
         return;
     Display *dpy = m_conn.display();
+    if (!dpy)
+        return;
     switch (ev->type) {
     case ButtonPress: {
         if (static_cast<int>(ev->xbutton.button) != m_x11Button) {

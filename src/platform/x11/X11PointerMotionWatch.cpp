@@ -46,10 +46,17 @@ bool X11PointerMotionWatch::isActive() const
 void X11PointerMotionWatch::handleXEvent(void *xevent)
 {
     auto *ev = static_cast<XEvent *>(xevent);
-    if (!m_active || ev->type != GenericEvent || ev->xcookie.extension != m_conn.xiOpcode()
-        || ev->xcookie.evtype != XI_RawMotion)
+    if (!m_active)
+        return;
+    // Raw motion normally; while this connection holds the wake button's grab the server
+    // sends the grab's own motion events instead.
+    const bool raw = ev->type == GenericEvent && ev->xcookie.extension == m_conn.xiOpcode()
+                     && ev->xcookie.evtype == XI_RawMotion;
+    if (!raw && ev->type != MotionNotify)
         return;
     Display *dpy = m_conn.display();
+    if (!dpy)
+        return;
     Window root = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned int mask = 0;

@@ -21,13 +21,22 @@ bool X11PointerState::query(int *x, int *y, QList<int> *buttons) const
         x11::closeDisplay(m_dpy);
         m_dpy = nullptr;
     }
-    if (!m_dpy)
+    if (!m_dpy) {
         m_dpy = x11::openDisplay(m_displayName);
+        int major = 2, minor = 2;
+        if (m_dpy && XIQueryVersion(m_dpy, &major, &minor) != Success) {
+            x11::closeDisplay(m_dpy);
+            m_dpy = nullptr;
+        }
+    }
     if (!m_dpy)
         return false;
+    // The answer is false when no client pointer was set explicitly; the device is the
+    // server's choice then, which is what we want.
     int deviceId = 0;
-    if (!XIGetClientPointer(m_dpy, None, &deviceId))
-        return false;
+    XIGetClientPointer(m_dpy, None, &deviceId);
+    if (deviceId <= 0)
+        deviceId = 2; // the virtual core pointer
     Window root = 0, child = 0;
     double rx = 0, ry = 0, wx = 0, wy = 0;
     XIButtonState bs{};

@@ -1,0 +1,44 @@
+#include "app/HiddenWindowMemory.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+class HideWatcher : public QObject
+{
+public:
+    explicit HideWatcher(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Hide) {
+            QPointer<QWidget> window = m_window;
+            QTimer::singleShot(0, this, [window] {
+                if (!window || window->isVisible())
+                    return;
+                if (QBackingStore *store = window->backingStore())
+                    store->resize(QSize(1, 1));
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+} // namespace
+
+void releaseDrawingBufferWhileHidden(QWidget *window)
+{
+    if (window)
+        new HideWatcher(window);
+}

@@ -48,9 +48,14 @@ QString WheelDesktop::dataDirectory() const
 QProcess *WheelDesktop::spawn(const QString &program, const QStringList &args, const QString &logFile)
 {
     auto process = std::make_unique<QProcess>();
+    // Output nobody reads must not fill a pipe and stall the program writing it.
     if (!logFile.isEmpty()) {
         process->setStandardOutputFile(logFile, QIODevice::Append);
         process->setStandardErrorFile(logFile, QIODevice::Append);
+    } else {
+        process->setStandardErrorFile(QProcess::nullDevice());
+        if (program != QLatin1String("xev"))
+            process->setStandardOutputFile(QProcess::nullDevice());
     }
     process->setProgram(program);
     process->setArguments(args);
@@ -88,12 +93,21 @@ bool WheelDesktop::startDesktop(QSize size)
     display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
     m_processes.push_back(std::move(xvfb));
     run("xsetroot", {"-solid", "#4d6f8f"});
-    if (!spawn("openbox", {"--sm-disable"}))
-        return false;
-    return waitUntil([this] {
-        QString out;
-        return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 && out.contains("window id");
-    }, 30000);
+    // The window manager is ready once it announces itself on the root window; a slow
+    // start on a busy machine gets another try.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess *wm = spawn("openbox", {"--sm-disable"});
+        if (!wm)
+            return false;
+        if (waitUntil([this] {
+                QString out;
+                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 && out.contains("window id");
+            }, 10000))
+            return true;
+        ::kill(-pid_t(wm->processId()), SIGKILL);
+        wm->waitForFinished(2000);
+    }
+    return false;
 }
 
 bool WheelDesktop::startProgram(const std::function<void(const QString &)> &prepare)

@@ -78,8 +78,15 @@ TEST_F(PlatformDesktopServices, FrontApplicationOfAnotherProcessWithItsApplicati
 TEST_F(PlatformDesktopServices, OwnWindowInFrontIsNoFrontApplication)
 {
     kvtest::ChildProcess *self = x.spawn(kvtest::helperProgram(), kvtest::helperArguments("platform_front_self"));
-    QString line;
-    ASSERT_TRUE(self->waitForLine([](const QString &l) { return l.startsWith("front "); }, 30000, &line));
+    QString shown, line;
+    ASSERT_TRUE(self->waitForLine([](const QString &l) { return l.startsWith("shown "); }, 30000, &shown));
+    const auto isFront = [](const QString &l) { return l.startsWith("front "); };
+    // The window manager may keep a new window without user input out of front
+    // (focus-stealing prevention); bring it forward the way a task bar would.
+    if (!self->waitForLine(isFront, 2000, &line)) {
+        xdo({"windowactivate", shown.section(' ', 1, 1)});
+        ASSERT_TRUE(self->waitForLine(isFront, 30000, &line));
+    }
     EXPECT_EQ(line, "front own=1 current=0");
 }
 

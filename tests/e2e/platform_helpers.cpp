@@ -184,6 +184,7 @@ int frontSelf(int argc, char **argv, const QStringList &)
     w.setGeometry(50, 50, 300, 200);
     w.show();
     w.activateWindow();
+    QTimer::singleShot(0, &w, [&w] { say(QStringLiteral("shown %1").arg(w.winId())); });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         const auto front = provider.frontmost();

@@ -4,8 +4,13 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <cstddef>
+#include <cstring>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace kvtest {
@@ -133,6 +138,10 @@ void XServer::stop()
     m_wm.reset();
     m_bus.reset();
     m_xvfb.reset();
+    if (m_reservedDisplay >= 0) {
+        ::close(m_reservedDisplay); // the display number is free again
+        m_reservedDisplay = -1;
+    }
     if (m_exported) {
         for (const auto &[name, value] : m_savedEnv) {
             if (value.isNull())
@@ -208,8 +217,32 @@ int XServer::run(const QString &program, const QStringList &args, int timeoutMs,
 
 void XServer::killServer()
 {
-    if (m_xvfb)
-        m_xvfb->killHard();
+    if (!m_xvfb)
+        return;
+    m_xvfb->killHard();
+    // The killed server's display number is free now, and another test desktop on this
+    // machine may take it at once: the "server is gone" checks would then talk to that
+    // server. X servers pick a number whose abstract socket they can bind, so binding it
+    // here keeps the number ours until stop(). Not listening on it, a client that tries
+    // the number is refused, as by a dead server.
+    const QByteArray name = "/tmp/.X11-unix/X" + m_display.mid(1).toLatin1();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.constData(), static_cast<size_t>(name.size())); // leading NUL: abstract
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    QElapsedTimer t;
+    t.start();
+    while (m_reservedDisplay < 0 && t.elapsed() < 5000) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), length) == 0) {
+            m_reservedDisplay = fd;
+            break;
+        }
+        ::close(fd);
+        ::usleep(10000); // the old socket may still be on its way out
+    }
 }
 
 } // namespace kvtest

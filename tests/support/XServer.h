@@ -55,7 +55,8 @@ public:
     ChildProcess *spawn(const QString &program, const QStringList &args, const QStringList &extraEnv = {});
     // Runs a program to its end (at most timeoutMs); its exit code, -1 on failure.
     int run(const QString &program, const QStringList &args, int timeoutMs = 10000, QString *output = nullptr);
-    // Kills the X server alone (the bus and window manager follow at stop()).
+    // Kills the X server alone (the bus and window manager follow at stop()). Its display
+    // number stays reserved until stop(), so no other server answers there meanwhile.
     void killServer();
 
 private:
@@ -65,6 +66,7 @@ private:
     QString m_error;
     QString m_display;
     QString m_busAddress;
+    int m_reservedDisplay = -1; // socket that keeps a killed server's display number ours
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<ChildProcess> m_xvfb;
     std::unique_ptr<ChildProcess> m_bus;

@@ -11,6 +11,7 @@
 #include "platform/ApplicationCatalogue.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Platform.h"
+#include "wheel/WheelSymbolIcon.h"
 
 namespace {
 
@@ -142,10 +143,13 @@ QIcon QuickOpenLauncher::quickOpenIcon(const ActionItem &item, const Application
         if (info.exists())
             return provider.icon(info);
     }
-    // Placeholder of the kind.
+    // Placeholder of the kind: its symbol through the one symbol table, else the
+    // desktop's generic folder or file icon.
     if (target == QuickOpenTarget::folder)
-        return QIcon::fromTheme(QStringLiteral("folder"), provider.icon(QFileIconProvider::Folder));
-    return QIcon::fromTheme(QStringLiteral("text-x-generic"), provider.icon(QFileIconProvider::File));
+        return QIcon::fromTheme(WheelSymbolIcon::themeIconName(QStringLiteral("folder.fill")),
+                                provider.icon(QFileIconProvider::Folder));
+    return QIcon::fromTheme(WheelSymbolIcon::themeIconName(QStringLiteral("doc.fill")),
+                            provider.icon(QFileIconProvider::File));
 }
 
 QIcon QuickOpenLauncher::quickOpenIcon(const ActionItem &item)

@@ -103,14 +103,16 @@ void GestureController::resetIfMouseWakeDisabled()
         reset();
 }
 
-void GestureController::handlePress(QPointF)
+void GestureController::handlePress(QPointF position)
 {
     const WheelWakeSettings s = settings();
     if (!s.mouseWakeEnabled)
         return;
     ++m_generation;
     cancelCapture();
-    m_state = State{Phase::pending, pointerLocation(), Source::middleMouse, std::nullopt};
+    // The origin is where the button went down, as the input watch reports it: by the time
+    // this step runs the pointer may already have moved on.
+    m_state = State{Phase::pending, position, Source::middleMouse, std::nullopt};
     m_pressOpenedWheel = false;
 }
 

@@ -7,12 +7,14 @@
 StickyNoteWindow::StickyNoteWindow(Mode mode, QWidget *parent)
     : QWidget(parent, mode == Mode::preview
                           ? Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                                | Qt::WindowTransparentForInput | Qt::WindowTitleHint
+                                | Qt::WindowTransparentForInput | Qt::FramelessWindowHint
+                                | Qt::X11BypassWindowManagerHint
                           : Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                                 | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
       m_mode(mode), m_textView(new QPlainTextEdit(this))
 {
     if (mode == Mode::preview) {
+        setProperty("kestavonWindowLevel", 102); // above the wheel overlay
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -20,6 +22,20 @@ StickyNoteWindow::StickyNoteWindow(Mode mode, QWidget *parent)
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (mode == Mode::preview) {
+        // A preview floats outside the window manager's care: it shows its title itself.
+        m_titleLabel = new QLabel(this);
+        m_titleLabel->setAlignment(Qt::AlignCenter);
+        m_titleLabel->setContentsMargins(8, 4, 8, 4);
+        m_titleLabel->setTextFormat(Qt::PlainText);
+        QFont bold = m_titleLabel->font();
+        bold.setBold(true);
+        m_titleLabel->setFont(bold);
+        m_titleLabel->setAutoFillBackground(true);
+        m_titleLabel->setBackgroundRole(QPalette::Button);
+        layout->addWidget(m_titleLabel);
+    }
     layout->addWidget(m_textView);
     m_textView->setReadOnly(mode == Mode::preview);
     m_textView->setTextInteractionFlags(mode == Mode::preview ? Qt::TextSelectableByMouse
@@ -53,6 +69,13 @@ bool StickyNoteWindow::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void StickyNoteWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowTitleChange && m_titleLabel)
+        m_titleLabel->setText(windowTitle());
+    QWidget::changeEvent(event);
 }
 
 void StickyNoteWindow::keyPressEvent(QKeyEvent *event)

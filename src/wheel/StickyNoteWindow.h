@@ -3,6 +3,7 @@
 // note is an ordinary, editable window that saves with Ctrl+S (the Command-S of the
 // stored shortcut table); a preview floats above the wheel, read-only, never focused and
 // never taking the pointer.
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -31,10 +32,12 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Mode m_mode;
     QPlainTextEdit *m_textView;
+    QLabel *m_titleLabel = nullptr; // the preview draws its own title bar
 };

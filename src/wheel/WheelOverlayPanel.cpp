@@ -41,9 +41,12 @@ QPixmap blurredBackdrop(const QRect &rect)
 } // namespace
 
 WheelOverlayPanel::WheelOverlayPanel(QWidget *parent)
+    // Kept away from the window manager as well: a managed tool window, once hidden, made
+    // the window manager hand the focus to another window of ours instead of leaving it
+    // with the application in front.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
-                          | Qt::NoDropShadowWindowHint)
+                          | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -53,6 +56,7 @@ WheelOverlayPanel::WheelOverlayPanel(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Kestavon Wheel"));
     m_compositing = CompositorProbe::isCompositing();
+    setProperty("kestavonWindowLevel", m_level);
 }
 
 void WheelOverlayPanel::setHostingView(WheelOverlayView *view)
@@ -75,6 +79,7 @@ void WheelOverlayPanel::updateShape()
 void WheelOverlayPanel::orderFront(const QRect &frame, int level)
 {
     m_level = level;
+    setProperty("kestavonWindowLevel", level); // how the activation policy sees this window
     bool wasVisible = isVisible();
     m_compositing = CompositorProbe::isCompositing();
     if (m_view && m_compositing) {

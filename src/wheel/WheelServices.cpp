@@ -4,6 +4,7 @@
 #include "actions/FinderFolderResolver.h"
 #include "actions/SelectionCaptureService.h"
 #include "actions/SelectionSourceContext.h"
+#include "actions/ShellScriptService.h"
 #include "actions/ShellTextContext.h"
 #include "actions/ShortcutExecutionService.h"
 #include "actions/SystemMonitorService.h"
@@ -78,7 +79,11 @@ WheelAppearanceSource appearanceSource()
 QList<WheelOverlayViewModel::RunningActionSource> runningSources()
 {
     WheelOverlayViewModel::RunningActionSource scripts;
-    // The shell-script service joins here once it is part of the program.
+    scripts.read = [] { return ShellScriptService::shared().runningActionIDs(); };
+    scripts.subscribe = [](QObject *context, std::function<void()> onChange) {
+        return QObject::connect(&ShellScriptService::shared(), &ShellScriptService::runningActionIDsChanged,
+                                context, [onChange](const QSet<QUuid> &) { onChange(); }, Qt::QueuedConnection);
+    };
     WheelOverlayViewModel::RunningActionSource shortcuts;
     shortcuts.read = [] { return ShortcutExecutionService::shared().runningActionIDs(); };
     shortcuts.subscribe = [](QObject *context, std::function<void()> onChange) {
@@ -173,6 +178,15 @@ GestureController::Environment gestureEnvironment()
         return std::nullopt;
     };
     env.finderFolder = [] { return FinderFolderResolver::currentFolderURL(); };
+    env.runningShellScripts = [] { return ShellScriptService::shared().runningActionIDs(); };
+    env.stopShellScript = [](const ActionItem &action) { ShellScriptService::shared().stop(action.id); };
+    env.runShellScript = [](const ActionItem &action, const std::optional<QString> &workingDirectory,
+                            const std::optional<QString> &selected, const std::optional<QString> &copied) {
+        std::optional<ShellTextPair> texts;
+        if (selected || copied)
+            texts = ShellTextPair(selected.value_or(QString()), copied.value_or(QString()));
+        ShellScriptService::shared().run(action.id, action, workingDirectory, texts);
+    };
     env.runningShortcuts = [] { return ShortcutExecutionService::shared().runningActionIDs(); };
     env.cancelShortcut = [](const ActionItem &action) { ShortcutExecutionService::shared().cancel(action.id); };
     env.executeAction = [](const ActionItem &action) { ActionExecutor::shared().execute(action); };

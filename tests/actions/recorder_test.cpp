@@ -192,3 +192,26 @@ TEST(Recorder, WithTapProgramKeysAreSwallowedNotRecordedTwice)
     EXPECT_EQ(rig.recorder.capturedStrokes().size(), 2);
     rig.recorder.stop();
 }
+
+TEST(Recorder, DesktopRecorderWithoutADisplayRecordsInProgramKeys)
+{
+    // The shortcut editor makes its recorder this way; in a session without an X
+    // display the tap cannot start and the recorder falls back quietly.
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    {
+        ShortcutRecorder recorder;
+        QString delivered;
+        recorder.onCaptured = [&](const QString &macro) { delivered = macro; };
+        recorder.start();
+        EXPECT_TRUE(recorder.isRecording());
+        EXPECT_FALSE(recorder.isUsingTap());
+        QWindow window;
+        window.show();
+        QTest::keyClick(&window, Qt::Key_F5);
+        recorder.toggle();
+        EXPECT_EQ(ShortcutParser::decodeMacro(delivered).value_or(QList<RecordedKeyStroke>{}).size(), 2);
+    }
+    if (!display.isNull())
+        qputenv("DISPLAY", display);
+}

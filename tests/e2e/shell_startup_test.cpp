@@ -60,8 +60,9 @@ protected:
                                                    QStringLiteral("--height"), QStringLiteral("28")});
         ASSERT_TRUE(waitFor([&] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
                             10000));
-        if (withTray)
+        if (withTray) {
             ASSERT_TRUE(waitFor([&] { return run("xwininfo", {"-root", "-tree"}).contains("panel"); }, 10000));
+        }
     }
 
     void TearDown() override

@@ -305,6 +305,31 @@ std::optional<QString> AtomicFileStore::restoreFromBackup(const QString &primary
     return std::nullopt;
 }
 
+std::optional<QString> AtomicFileStore::moveAside(const QString &primary, std::optional<QString> &preserved) const
+{
+    const QString corrupt = preserveCorruptFile(primary);
+    if (auto e = inject(Step::rename, corrupt))
+        return e->description();
+    // A hard link keeps the file under the new name without replacing anything there;
+    // where links are not possible, a rename to the fresh (unique) name does the same.
+    if (::link(native(primary).constData(), native(corrupt).constData()) == 0) {
+        if (::unlink(native(primary).constData()) != 0) {
+            const int e = errno;
+            ::unlink(native(corrupt).constData());
+            return FileError(FileError::Operation::replace, primary, e).description();
+        }
+    } else {
+        if (exists(corrupt))
+            return FileError(FileError::Operation::replace, corrupt, EEXIST).description();
+        if (::rename(native(primary).constData(), native(corrupt).constData()) != 0)
+            return FileError(FileError::Operation::replace, primary, errno).description();
+    }
+    if (const int e = syncFolder(folderOf(primary)))
+        return FileError(FileError::Operation::sync, primary, e).description();
+    preserved = corrupt;
+    return std::nullopt;
+}
+
 Result<AtomicFileLoadResult<AppConfiguration>, AtomicFileStoreError>
 AtomicFileStore::loadConfiguration(const QString &primary, const QString &backup) const
 {

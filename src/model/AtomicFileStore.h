@@ -99,6 +99,10 @@ private:
                                              const QByteArray &backupBytes,
                                              std::optional<QString> &preserved) const;
 
+    // Renames a file that cannot be read to its preserved corrupt copy's name (never
+    // over an existing file).
+    std::optional<QString> moveAside(const QString &primary, std::optional<QString> &preserved) const;
+
     FaultInjector m_faultInjector;
 };
 
@@ -107,6 +111,9 @@ Result<AtomicFileLoadResult<T>, AtomicFileStoreError>
 AtomicFileStore::load(const QString &primary, const QString &backup, const Decoder<T> &decode) const
 {
     std::optional<QByteArray> primaryBytes;
+    // A primary that is there but could not be read (no permission, an I/O error) may
+    // hold newer content than the backup copy: a recovery moves it aside, never over it.
+    bool primaryPresentButUnreadable = false;
     auto primaryRead = read(primary);
     if (primaryRead.ok()) {
         auto decoded = decode(primaryRead.value());
@@ -114,6 +121,8 @@ AtomicFileStore::load(const QString &primary, const QString &backup, const Decod
             return AtomicFileLoadResult<T>{std::move(decoded).value(), AtomicFileLoadSource::primary,
                                            std::nullopt};
         primaryBytes = primaryRead.value();
+    } else {
+        primaryPresentButUnreadable = exists(primary); // also a link to a missing file
     }
     auto backupRead = read(backup);
     if (!backupRead.ok()) {
@@ -125,6 +134,10 @@ AtomicFileStore::load(const QString &primary, const QString &backup, const Decod
     if (!decoded.ok())
         return AtomicFileStoreError::primaryAndBackupUnreadable(primary, backup);
     std::optional<QString> preserved;
+    if (primaryPresentButUnreadable) {
+        if (const auto reason = moveAside(primary, preserved))
+            return AtomicFileStoreError::recoveryFailed(primary, backup, *reason);
+    }
     if (const auto reason = restoreFromBackup(primary, primaryBytes, backupRead.value(), preserved))
         return AtomicFileStoreError::recoveryFailed(primary, backup, *reason);
     return AtomicFileLoadResult<T>{std::move(decoded).value(), AtomicFileLoadSource::restoredBackup,

@@ -146,21 +146,48 @@ ActionItem ConfigStore::newDefaultStickyNote()
 
 ConfigStore::Loaded<AppConfiguration> ConfigStore::loadConfigurationFile(const QString &path) const
 {
-    return outcome(path, m_files->loadConfiguration(path, AtomicFileStore::backupPath(path)));
+    const auto r = m_files->loadConfiguration(path, AtomicFileStore::backupPath(path));
+    noteLoad(path, r);
+    return outcome(path, r);
 }
 
 ConfigStore::Loaded<QList<AppProfileBinding>> ConfigStore::loadBindingListFile(const QString &path) const
 {
-    return outcome(path, m_files->loadBindingList(path, AtomicFileStore::backupPath(path)));
+    const auto r = m_files->loadBindingList(path, AtomicFileStore::backupPath(path));
+    noteLoad(path, r);
+    return outcome(path, r);
 }
 
 ConfigStore::Loaded<QList<ActionItem>> ConfigStore::loadActionListFile(const QString &path) const
 {
-    return outcome(path, m_files->loadActionList(path, AtomicFileStore::backupPath(path)));
+    const auto r = m_files->loadActionList(path, AtomicFileStore::backupPath(path));
+    noteLoad(path, r);
+    return outcome(path, r);
+}
+
+std::optional<FileError> ConfigStore::keepDamagedBytes(const QString &path)
+{
+    if (!m_damagedFiles.contains(path))
+        return std::nullopt;
+    for (const QString &file : {path, AtomicFileStore::backupPath(path)}) {
+        if (!AtomicFileStore::exists(file))
+            continue;
+        const auto bytes = m_files->read(file);
+        if (!bytes.ok())
+            return bytes.error();
+        if (auto e = m_files->replaceAtomically(bytes.value(), AtomicFileStore::preserveCorruptFile(file)))
+            return e;
+    }
+    m_damagedFiles.remove(path);
+    return std::nullopt;
 }
 
 void ConfigStore::writeOrReport(const QByteArray &data, const QString &path)
 {
+    if (const auto kept = keepDamagedBytes(path)) {
+        setPersistenceMessage(writeFailureText(path, kept->description()));
+        return;
+    }
     if (const auto e = m_files->write(data, path))
         setPersistenceMessage(writeFailureText(path, e->description()));
 }
@@ -183,6 +210,8 @@ void ConfigStore::saveListFile(const QList<ActionItem> &actions, const QString &
 QString ConfigStore::saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID)
 {
     const QString path = profileURL(bindingID);
+    if (const auto kept = keepDamagedBytes(path))
+        return writeFailureText(path, kept->description());
     if (const auto e = m_files->write(configuration.encoded(), path))
         return writeFailureText(path, e->description());
     return QString();

@@ -16,6 +16,7 @@
 #include "model/ProfileSelection.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -169,6 +170,18 @@ private:
     void setAppProfileBindings(const QList<AppProfileBinding> &bindings);
     void setGlobalStickyNotes(const QList<ActionItem> &notes);
     void writeOrReport(const QByteArray &data, const QString &path);
+    // Remembers (or forgets) a file whose load read neither it nor its backup copy.
+    template <typename T>
+    void noteLoad(const QString &path, const Result<AtomicFileLoadResult<T>, AtomicFileStoreError> &r) const
+    {
+        if (!r.ok() && r.error().kind() == AtomicFileStoreError::Kind::primaryAndBackupUnreadable)
+            m_damagedFiles.insert(path);
+        else
+            m_damagedFiles.remove(path);
+    }
+    // Before the first write over such a file: keeps its bytes and those of its backup
+    // copy as preserved corrupt copies, since the write would push them out.
+    std::optional<FileError> keepDamagedBytes(const QString &path);
     void reportIfAny(const QString &message);
 
     KestavonPaths m_paths;
@@ -188,5 +201,6 @@ private:
     // "config.json" exists but neither it nor its backup copy gave a configuration:
     // the start-up never writes over it.
     bool m_configUnreadableAtStart = false;
+    mutable QSet<QString> m_damagedFiles;
     quint64 m_restoreGeneration = 0;
 };

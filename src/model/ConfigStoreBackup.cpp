@@ -87,6 +87,10 @@ std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const Kesta
         writes.append({storedForm(entry.profile).encoded(), profileURL(entry.binding.id)});
     writes.append(wake.write);
 
+    for (const AtomicFileWrite &w : writes) {
+        if (const auto kept = keepDamagedBytes(w.destination))
+            return FullBackupRestoreError(AtomicFileStoreError::writeFailed(*kept));
+    }
     if (const auto failure = m_files->writeBatch(writes))
         return FullBackupRestoreError(*failure);
 

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 #include <charconv>
 #include <cstring>
@@ -31,6 +32,8 @@ public:
 
     bool parseDocument()
     {
+        if (end - p >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0)
+            p += 3;
         skipSpace();
         if (p >= end || (*p != '{' && *p != '['))
             return fail("document is not an object or an array");
@@ -289,6 +292,7 @@ private:
         p = start;
         const size_t offset = t.m_unescaped.size();
         std::string &out = t.m_unescaped;
+        bool surrogates = false;
         while (p < stop) {
             if (*p != '\\') {
                 out.push_back(*p++);
@@ -322,8 +326,10 @@ private:
                     else
                         p = save;
                 }
+                // A lone surrogate is kept (in its three-byte form): QJsonDocument
+                // reads it as that UTF-16 unit and writes it back as the same escape.
                 if (cp >= 0xD800 && cp <= 0xDFFF)
-                    cp = 0xFFFD; // a lone surrogate
+                    surrogates = true;
                 appendUtf8(out, cp);
                 break;
             }
@@ -332,6 +338,7 @@ private:
         }
         ++p; // closing quote
         t.m_nodes[i].escaped = true;
+        t.m_nodes[i].surrogates = surrogates;
         t.m_nodes[i].first = static_cast<qint32>(offset);
         t.m_nodes[i].length = static_cast<qint32>(out.size() - offset);
         return true;
@@ -440,7 +447,45 @@ QString JsonNode::toString() const
     if (!isString())
         return QString();
     const auto &n = m_tree->m_nodes[static_cast<size_t>(m_index)];
-    return QString::fromUtf8(m_tree->textOf(n), n.length);
+    if (!n.surrogates) {
+        const char *text = m_tree->textOf(n);
+        // QString::fromUtf8 drops a byte order mark at the start; in a stored text it is
+        // the user's character (U+FEFF) and is kept.
+        if (n.length >= 3 && std::memcmp(text, "\xef\xbb\xbf", 3) == 0) {
+            QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom
+                                                                | QStringConverter::Flag::Stateless);
+            return decoder(QByteArrayView(text, n.length));
+        }
+        return QString::fromUtf8(text, n.length);
+    }
+    // Valid UTF-8 but for three-byte surrogates: decode by hand, unit by unit.
+    const auto *s = reinterpret_cast<const unsigned char *>(m_tree->textOf(n));
+    const auto *stop = s + n.length;
+    QString text;
+    text.reserve(n.length);
+    while (s < stop) {
+        char32_t cp;
+        if (*s < 0x80) {
+            cp = *s++;
+        } else if (*s < 0xE0) {
+            cp = char32_t(s[0] & 0x1F) << 6 | (s[1] & 0x3F);
+            s += 2;
+        } else if (*s < 0xF0) {
+            cp = char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+            s += 3;
+        } else {
+            cp = char32_t(s[0] & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6
+                 | (s[3] & 0x3F);
+            s += 4;
+        }
+        if (cp >= 0x10000) {
+            text.append(QChar::highSurrogate(cp));
+            text.append(QChar::lowSurrogate(cp));
+        } else {
+            text.append(QChar(char16_t(cp)));
+        }
+    }
+    return text;
 }
 
 QByteArrayView JsonNode::utf8() const
@@ -493,6 +538,14 @@ QByteArrayView JsonNode::keyAt(qsizetype i) const
         return QByteArrayView();
     const auto &n = m_tree->m_nodes[static_cast<size_t>(m_index)];
     return JsonNode(m_tree, m_tree->m_children[static_cast<size_t>(n.first + 2 * i)]).utf8();
+}
+
+QString JsonNode::keyStringAt(qsizetype i) const
+{
+    if (!isObject() || i < 0 || i >= size())
+        return QString();
+    const auto &n = m_tree->m_nodes[static_cast<size_t>(m_index)];
+    return JsonNode(m_tree, m_tree->m_children[static_cast<size_t>(n.first + 2 * i)]).toString();
 }
 
 JsonNode JsonNode::valueAt(qsizetype i) const

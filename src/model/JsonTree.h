@@ -36,7 +36,9 @@ public:
     bool toBool() const;
     double toDouble() const;
     QString toString() const;
-    // The raw UTF-8 bytes of a string node (valid while the tree lives).
+    // The UTF-8 bytes of a string node (valid while the tree lives). A lone surrogate
+    // written as a \u escape appears as its three-byte form; toString() gives it back
+    // as the single UTF-16 unit that QJsonDocument would read.
     QByteArrayView utf8() const;
     // Compares a string node with Latin-1 text without converting it.
     bool stringEquals(QLatin1String text) const;
@@ -47,6 +49,7 @@ public:
     JsonNode at(qsizetype i) const;
     // Objects: the key and the value of member i, in document order.
     QByteArrayView keyAt(qsizetype i) const;
+    QString keyStringAt(qsizetype i) const;
     JsonNode valueAt(qsizetype i) const;
     // Objects: the value of the last member with that key, or undefined.
     JsonNode value(QLatin1String key) const;
@@ -63,7 +66,8 @@ class JsonTree
     friend class JsonNode;
 public:
     // Strict JSON (RFC 8259): an object or an array at the top, valid UTF-8, nesting
-    // no deeper than 512 levels, nothing but white space after the document.
+    // no deeper than 512 levels, nothing but white space after the document. A UTF-8
+    // byte order mark before the document is skipped, as QJsonDocument does.
     static Result<std::shared_ptr<const JsonTree>, JsonDecodeError> parse(const QByteArray &bytes);
     // The same tree for a value already held as QJsonValue.
     static Result<std::shared_ptr<const JsonTree>, JsonDecodeError> fromValue(const QJsonValue &value);
@@ -76,7 +80,8 @@ private:
     struct Node
     {
         JsonNode::Type type;
-        bool escaped = false; // string text lives in m_unescaped
+        bool escaped = false;    // string text lives in m_unescaped
+        bool surrogates = false; // the text holds lone surrogates from \u escapes
         qint32 count = 0;     // containers: number of children
         qint32 first = 0;     // containers: index into m_children; strings: offset
         qint32 length = 0;    // strings: byte length; booleans: 0/1; numbers: index into m_numbers

@@ -41,4 +41,4 @@ done
 sleep 1
 kpid=$(pgrep -n -f "^$build/src/kestavon" || pgrep -n kestavon)
 echo "== opening latency and memory (display $DISPLAY${compositor:+, with a compositor})"
-"$build/bench/wheel_open_latency_bench" 50 "$kpid"
+"$build/bench/wheel_open_latency_bench" "${OPENINGS:-50}" "$kpid"

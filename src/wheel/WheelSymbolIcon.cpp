@@ -86,6 +86,15 @@ const QHash<QString, QString> &table()
         {"questionmark", "dialog-question"},
         {"app.fill", "application-x-executable"},
         {"shortcuts", "emblem-system"},
+        {"square.and.arrow.down", "document-save"},
+        {"arrow.uturn.forward", "edit-redo"},
+        {"arrow.left.arrow.right", "view-refresh"},
+        {"arrow.up.and.down.and.arrow.left.and.right", "view-fullscreen"},
+        {"arrow.up.forward.app", "go-next"},
+        {"xmark.circle", "window-close"},
+        {"checkmark.rectangle", "edit-select-all"},
+        {"selection.pin.in.out", "edit-select-all"},
+        {"arrow", "go-next"},
         {"square.stack.3d.up.fill", "emblem-system"},
     };
     return map;
@@ -133,10 +142,15 @@ QPixmap pixmap(const QString &symbolName, int size, const QColor &colour, double
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         const QString file = iconFile(themeIconName(symbolName));
-        QSvgRenderer renderer(file);
-        if (!file.isEmpty() && renderer.isValid()) {
-            renderer.render(&p, QRectF(0, 0, device, device));
-        } else {
+        bool drawn = false;
+        if (!file.isEmpty()) {
+            QSvgRenderer renderer(file);
+            if (renderer.isValid()) {
+                renderer.render(&p, QRectF(0, 0, device, device));
+                drawn = true;
+            }
+        }
+        if (!drawn) {
             // No icon for this name: a small ring stands in for it.
             QPen pen(Qt::black, device * 0.09);
             p.setPen(pen);

@@ -92,7 +92,6 @@ bool WheelDesktop::startDesktop(QSize size)
         return false;
     display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
     m_processes.push_back(std::move(xvfb));
-    run("xsetroot", {"-solid", "#4d6f8f"});
     // The window manager is ready once it announces itself on the root window; a slow
     // start on a busy machine gets another try.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -102,8 +101,10 @@ bool WheelDesktop::startDesktop(QSize size)
         if (waitUntil([this] {
                 QString out;
                 return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 && out.contains("window id");
-            }, 10000))
+            }, 10000)) {
+            run("xsetroot", {"-solid", "#4d6f8f"}); // after the window manager has its root
             return true;
+        }
         ::kill(-pid_t(wm->processId()), SIGKILL);
         wm->waitForFinished(2000);
     }

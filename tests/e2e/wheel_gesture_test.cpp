@@ -74,7 +74,16 @@ protected:
     {
         ASSERT_TRUE(startDesktop());
         ASSERT_TRUE(startProgram([this](const QString &dir) { layout.write(dir); }));
-        probe = startProbe(probeRect);
+        // For the pictures of the documentation the wheel opens over the desktop.
+        const bool pictures = qEnvironmentVariableIsSet("KV_WHEEL_DOCS");
+        if (pictures) {
+            // The program's first-start windows go out of the picture.
+            QThread::msleep(1500);
+            for (const QString &name : {"^用户手册$", "^Kestavon$"})
+                for (const QString &id : xdoOutput({"search", "--onlyvisible", "--name", name}).split('\n', Qt::SkipEmptyParts))
+                    xdo({"windowminimize", id});
+        }
+        probe = startProbe(pictures ? QRect(60, 60, 360, 240) : probeRect);
         ASSERT_FALSE(probe.isEmpty());
     }
 };
@@ -136,8 +145,10 @@ TEST_F(WheelGesture, FolderRingOpensAndItsNoteIsPinned)
     ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
     // The ring spans 136 to 196 around the centre.
     ASSERT_TRUE(waitUntil([&] { return differs(screenshot().pixel(ringPoint), before); }));
-    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS"))
+    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS")) {
+        QThread::msleep(500); // the ring has sprung open
         screenshot(qEnvironmentVariable("KV_WHEEL_DOCS") + "/wheel-folder-ring.png");
+    }
     // Onto the first folder item (the note, 12 o'clock to 6 o'clock clockwise) in the band.
     dragBy(polar(170, 90) - polar(90, 112.5), 6);
     release();
@@ -162,8 +173,10 @@ TEST_F(WheelGesture, StickyNotePreviewPinAndSave)
     dragBy(polar(90, 22.5), 5);
     // Resting on the note shows its preview.
     EXPECT_TRUE(waitUntil([&] { return !visibleWindow("^顶部便签$").isEmpty(); }));
-    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS"))
+    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS")) {
+        QThread::msleep(500);
         screenshot(qEnvironmentVariable("KV_WHEEL_DOCS") + "/wheel-open.png");
+    }
     release();
     // Releasing pins an editable note window beside the sector.
     QString pinned;

@@ -57,6 +57,11 @@ void sendToFocus(const char *slot)
     QWidget *focus = QApplication::focusWidget();
     if (!focus)
         return;
+    // A button or label in focus has no such slot: the command then does nothing, like a
+    // menu item with no responder, instead of warning on every key equivalent.
+    const QByteArray signature = QByteArray(slot) + "()";
+    if (focus->metaObject()->indexOfMethod(signature.constData()) < 0)
+        return;
     QMetaObject::invokeMethod(focus, slot);
 }
 

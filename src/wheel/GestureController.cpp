@@ -8,7 +8,15 @@
 
 #include <QCursor>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+// Retry intervals of a refused wake button grab: short at first (a window manager that is
+// starting holds the button only briefly), then growing to a cheap steady poll.
+constexpr int kMouseWakeFirstRetryMs = 250;
+constexpr int kMouseWakeLongestRetryMs = 4000;
+} // namespace
 
 GestureController &GestureController::shared()
 {
@@ -19,6 +27,8 @@ GestureController &GestureController::shared()
 GestureController::GestureController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))
 {
+    m_mouseWakeRetry.setSingleShot(true);
+    connect(&m_mouseWakeRetry, &QTimer::timeout, this, &GestureController::retryMouseWake);
 }
 
 WheelWakeSettings GestureController::settings() const
@@ -78,29 +88,69 @@ void GestureController::stop()
         m_env.mouseWake->setPressFilter({});
     }
     m_started = false;
+    stopMouseWakeRetry();
     reset();
 }
 
 void GestureController::resetIfMouseWakeDisabled()
 {
     const WheelWakeSettings s = settings();
-    // The wake button is grabbed only while mouse wake is on, so that it works as usual
-    // otherwise; a change of the button moves the grab.
-    if (m_started && m_env.mouseWake) {
-        MouseWakeWatch *watch = m_env.mouseWake;
-        const int button = int(s.mouseButton.rawValue());
-        if (!s.mouseWakeEnabled) {
-            if (watch->isActive())
-                watch->stop();
-        } else if (!watch->isActive() || watch->buttonNumber() != button) {
-            const PlatformResult result = watch->start(button);
-            if (!result.ok())
-                qWarning("Kestavon: the wake button cannot be watched: %s",
-                         qPrintable(result.message()));
-        }
-    }
+    if (m_started && m_env.mouseWake)
+        applyMouseWake(s);
     if (!s.mouseWakeEnabled && m_state.phase != Phase::idle && m_state.source == Source::middleMouse)
         reset();
+}
+
+void GestureController::applyMouseWake(const WheelWakeSettings &s)
+{
+    // The wake button is grabbed only while mouse wake is on, so that it works as usual
+    // otherwise; a change of the button moves the grab.
+    MouseWakeWatch *watch = m_env.mouseWake;
+    const int button = int(s.mouseButton.rawValue());
+    if (!s.mouseWakeEnabled) {
+        stopMouseWakeRetry();
+        if (watch->isActive())
+            watch->stop();
+        return;
+    }
+    if (watch->isActive() && watch->buttonNumber() == button) {
+        stopMouseWakeRetry();
+        return;
+    }
+    const PlatformResult result = watch->start(button);
+    if (result.ok()) {
+        stopMouseWakeRetry();
+        return;
+    }
+    if (!m_mouseWakeFailureReported) {
+        m_mouseWakeFailureReported = true;
+        qWarning("Kestavon: the wake button cannot be watched: %s", qPrintable(result.message()));
+    }
+    // Another client holding the button lets go of it sooner or later (a window manager
+    // grabs while it starts, at login together with us); a lost or missing display and
+    // an unknown button do not heal by waiting.
+    if (result.code() == PlatformError::Code::GrabFailed) {
+        m_mouseWakeRetryMs = m_mouseWakeRetryMs ? std::min(2 * m_mouseWakeRetryMs, kMouseWakeLongestRetryMs)
+                                                : kMouseWakeFirstRetryMs;
+        m_mouseWakeRetry.start(m_mouseWakeRetryMs);
+    } else {
+        m_mouseWakeRetry.stop();
+    }
+}
+
+void GestureController::retryMouseWake()
+{
+    m_mouseWakeRetry.stop();
+    if (!m_started || !m_env.mouseWake)
+        return;
+    applyMouseWake(settings());
+}
+
+void GestureController::stopMouseWakeRetry()
+{
+    m_mouseWakeRetry.stop();
+    m_mouseWakeRetryMs = 0;
+    m_mouseWakeFailureReported = false;
 }
 
 void GestureController::handlePress(QPointF position)
@@ -140,6 +190,10 @@ void GestureController::handleRelease(QPointF)
             const PlatformResult result = m_env.mouseWake->replayClick();
             if (!result.ok())
                 qWarning("Kestavon: the click could not be replayed: %s", qPrintable(result.message()));
+            // The grab is lifted for the replay; when another client took the button in
+            // that moment, watch it again as soon as it is free.
+            if (m_started && !m_env.mouseWake->isActive())
+                applyMouseWake(settings());
         }
     }
 }

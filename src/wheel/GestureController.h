@@ -102,6 +102,11 @@ public:
     void updateModifierDrag(QPointF point);
     void endModifierDrag(QPointF point);
     void resetIfMouseWakeDisabled();
+    // Tries again to watch the wake button after the grab was refused (another client,
+    // often the window manager while it starts, held the button). The retry timer calls
+    // it with a growing interval until the grab succeeds or mouse wake is switched off.
+    void retryMouseWake();
+    bool isRetryingMouseWake() const { return m_mouseWakeRetry.isActive(); }
 
     bool isWheelVisible() const { return m_isWheelVisible; }
     const State &state() const { return m_state; }
@@ -137,6 +142,8 @@ private:
     void setWheelVisible(bool visible);
     QPointF pointerLocation() const;
     WheelWakeSettings settings() const;
+    void applyMouseWake(const WheelWakeSettings &settings);
+    void stopMouseWakeRetry();
 
     Environment m_env;
     bool m_isWheelVisible = false;
@@ -148,4 +155,9 @@ private:
     // Whether the current mouse press opened the wheel (else its click is replayed).
     bool m_pressOpenedWheel = false;
     QList<QMetaObject::Connection> m_monitors;
+    // Retrying a refused wake button grab: the timer, its current interval, and whether the
+    // failure was already reported (once per run of failures).
+    QTimer m_mouseWakeRetry;
+    int m_mouseWakeRetryMs = 0;
+    bool m_mouseWakeFailureReported = false;
 };

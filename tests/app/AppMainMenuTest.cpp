@@ -3,6 +3,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -169,4 +173,52 @@ TEST(AppMainMenu, WindowsMenuListsTheOpenWindows)
     EXPECT_TRUE(listed.contains(QStringLiteral("用户手册")));
     EXPECT_FALSE(listed.contains(QStringLiteral("高级设置")));
     EXPECT_EQ(listed.count(QStringLiteral("用户手册")), 1);
+}
+
+namespace {
+
+QAction *editItem(QMenuBar *bar, const QString &title)
+{
+    for (QAction *a : bar->actions().at(1)->menu()->actions())
+        if (a->text() == title)
+            return a;
+    return nullptr;
+}
+
+int warningCount = 0;
+void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &)
+{
+    if (type == QtWarningMsg)
+        ++warningCount;
+}
+
+} // namespace
+
+// The edit commands go to the focused widget when it can take them; a focused widget
+// without the command (a button) is left alone, without a warning per key press.
+TEST(AppMainMenu, EditCommandsReachOnlyAFocusedWidgetThatHasThem)
+{
+    std::unique_ptr<QMenuBar> bar(AppMainMenu::buildMainMenu());
+    QMainWindow window;
+    auto *box = new QWidget(&window);
+    auto *edit = new QLineEdit(QStringLiteral("你好"), box);
+    auto *button = new QPushButton(QStringLiteral("好"), box);
+    window.setCentralWidget(box);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }));
+    editItem(bar.get(), QStringLiteral("全选"))->trigger();
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("你好"));
+
+    button->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == button; }));
+    warningCount = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countWarnings);
+    for (const char *title : {"粘贴", "拷贝", "剪切", "撤销", "全选"})
+        editItem(bar.get(), QString::fromUtf8(title))->trigger();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warningCount, 0);
+    EXPECT_EQ(edit->text(), QStringLiteral("你好"));
 }

@@ -39,6 +39,10 @@ public:
     PlatformResult replayClick() override
     {
         ++replayClickCount;
+        // Like the real watch: the grab is lifted for the click, and when it cannot be
+        // taken again the watch is no longer active.
+        if (replayResult.code() == PlatformError::Code::GrabFailed)
+            m_button = 0;
         return replayResult;
     }
 

@@ -157,6 +157,16 @@ QSizeF WheelSectorLabel::frameSize() const
     const double width = labelMaxWidth();
     if (labelMidRadius)
         return {width, labelRingThickness.value_or(0.625 * outerRadius)};
+    // A monitor label is its emblem (symbol with room for a ring) above one or two value
+    // lines; its size does not depend on the colour scheme.
+    // In a crowded wheel the emblem can be wider than the text width: the frame holds it.
+    if (isMonitor()) {
+        const WheelMonitorSectorView::Options options = WheelMonitorSectorView::optionsFor(*this, false);
+        const SystemMonitorSampler &sampler = SystemMonitorService::shared().sampler();
+        const QSizeF size = WheelMonitorSectorView::size(options, sampler);
+        const double emblem = WheelMonitorSectorView::layout(options, sampler).emblemSide;
+        return {std::max(size.width(), emblem), size.height()};
+    }
     const TextLayout text = layoutText();
     const double icon = WheelMetrics::overlayLabelIconSize * contentScale;
     return {width, icon + 2 * contentScale + text.lines.size() * text.lineHeight};

@@ -279,56 +279,10 @@ JsonFields::Decoded<QJsonObject> JsonFields::object(const QJsonValue &value)
     return value.toObject();
 }
 
-JsonFields::Decoded<QString> JsonFields::requiredString(const QJsonObject &o, QLatin1String key)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return JsonDecodeError::missingKey(QString(key));
-    if (!v.isString())
-        return qtWrong(key, QJsonValue::String);
-    return v.toString();
-}
 
-JsonFields::Decoded<std::optional<QString>> JsonFields::optionalString(const QJsonObject &o,
-                                                                       QLatin1String key)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::optional<QString>();
-    if (!v.isString())
-        return qtWrong(key, QJsonValue::String);
-    return std::optional<QString>(v.toString());
-}
 
-JsonFields::Decoded<QUuid> JsonFields::requiredUUID(const QJsonObject &o, QLatin1String key)
-{
-    KV_TRY(text, requiredString(o, key));
-    const auto id = parseUUID(text);
-    if (!id)
-        return JsonDecodeError::invalidValue(QString(key), text.left(64));
-    return *id;
-}
 
-JsonFields::Decoded<bool> JsonFields::requiredBool(const QJsonObject &o, QLatin1String key)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return JsonDecodeError::missingKey(QString(key));
-    if (!v.isBool())
-        return qtWrong(key, QJsonValue::Bool);
-    return v.toBool();
-}
 
-JsonFields::Decoded<std::optional<bool>> JsonFields::optionalBool(const QJsonObject &o,
-                                                                  QLatin1String key)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::optional<bool>();
-    if (!v.isBool())
-        return qtWrong(key, QJsonValue::Bool);
-    return std::optional<bool>(v.toBool());
-}
 
 JsonFields::Decoded<qint64> JsonFields::requiredInteger(const QJsonObject &o, QLatin1String key)
 {
@@ -354,52 +308,8 @@ JsonFields::Decoded<QJsonArray> JsonFields::requiredArray(const QJsonObject &o, 
     return v.toArray();
 }
 
-JsonFields::Decoded<std::optional<QJsonArray>> JsonFields::optionalArray(const QJsonObject &o,
-                                                                         QLatin1String key)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::optional<QJsonArray>();
-    if (!v.isArray())
-        return qtWrong(key, QJsonValue::Array);
-    return std::optional<QJsonArray>(v.toArray());
-}
 
-JsonFields::Decoded<std::optional<QByteArray>> JsonFields::optionalBase64(const QJsonObject &o,
-                                                                          QLatin1String key)
-{
-    KV_TRY(text, optionalString(o, key));
-    if (!text)
-        return std::optional<QByteArray>();
-    auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return JsonDecodeError::invalidValue(QString(key), QStringLiteral("Base64"));
-    return std::optional<QByteArray>(*decoded);
-}
 
-JsonFields::Decoded<QList<std::optional<QUuid>>> JsonFields::slotList(const QJsonObject &o,
-                                                                      QLatin1String key)
-{
-    KV_TRY(array, requiredArray(o, key));
-    QList<std::optional<QUuid>> slotIDs;
-    slotIDs.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const QJsonValue v = array.at(i);
-        if (v.isNull()) {
-            slotIDs.append(std::nullopt);
-            continue;
-        }
-        const QString where = QString(key) + QStringLiteral("[%1]").arg(i);
-        if (!v.isString())
-            return JsonDecodeError::wrongType(where, qtTypeName(QJsonValue::String));
-        const auto id = parseUUID(v.toString());
-        if (!id)
-            return JsonDecodeError::invalidValue(where, v.toString().left(64));
-        slotIDs.append(*id);
-    }
-    return slotIDs;
-}
 
 JsonFields::Decoded<QJsonValue> JsonFields::parse(const QByteArray &bytes)
 {

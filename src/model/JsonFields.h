@@ -90,18 +90,10 @@ public:
     static QByteArray encode(const QJsonObject &object);
     static QByteArray encode(const QJsonArray &array);
 
-    // ---- The same readers over QJsonObject (for callers that hold QJsonValue trees) ----
+    // ---- The few readers the backup file needs over QJsonValue trees ----
     static Decoded<QJsonObject> object(const QJsonValue &value);
-    static Decoded<QString> requiredString(const QJsonObject &o, QLatin1String key);
-    static Decoded<std::optional<QString>> optionalString(const QJsonObject &o, QLatin1String key);
-    static Decoded<QUuid> requiredUUID(const QJsonObject &o, QLatin1String key);
-    static Decoded<bool> requiredBool(const QJsonObject &o, QLatin1String key);
-    static Decoded<std::optional<bool>> optionalBool(const QJsonObject &o, QLatin1String key);
     static Decoded<qint64> requiredInteger(const QJsonObject &o, QLatin1String key);
     static Decoded<QJsonArray> requiredArray(const QJsonObject &o, QLatin1String key);
-    static Decoded<std::optional<QJsonArray>> optionalArray(const QJsonObject &o, QLatin1String key);
-    static Decoded<std::optional<QByteArray>> optionalBase64(const QJsonObject &o, QLatin1String key);
-    static Decoded<QList<std::optional<QUuid>>> slotList(const QJsonObject &o, QLatin1String key);
     template <typename T>
     static Decoded<QList<T>> list(const QJsonArray &array,
                                   const std::function<Decoded<T>(const QJsonValue &)> &decode)

@@ -71,7 +71,10 @@ const QHash<QString, QString> &table()
         {"calendar", "x-office-calendar"},
         {"clock.fill", "alarm"},
         {"tag.fill", "bookmark-new"},
-        {"list.bullet", "view-list"},
+        {"list.bullet", "view-list-bullet"},
+        {"list.number", "view-list-ordered"},
+        {"text.append", "format-indent-more"},
+        {"apple.shortcuts", "preferences-desktop-keyboard-shortcuts"},
         {"square.and.arrow.up", "send-to"},
         {"trash.fill", "user-trash"},
         {"person.fill", "avatar-default"},
@@ -129,6 +132,24 @@ QString themeIconName(const QString &symbolName)
     return table().value(symbolName);
 }
 
+QString iconFilePath(const QString &symbolName)
+{
+    const QString file = iconFile(themeIconName(symbolName));
+    if (!file.isEmpty())
+        return file;
+    return iconFile(themeIconName(defaultSymbolName()));
+}
+
+bool hasIcon(const QString &symbolName)
+{
+    return !iconFile(themeIconName(symbolName)).isEmpty();
+}
+
+QString defaultSymbolName()
+{
+    return QStringLiteral("questionmark");
+}
+
 QPixmap pixmap(const QString &symbolName, int size, const QColor &colour, double dpr)
 {
     static QHash<QString, QPixmap> cache;
@@ -141,7 +162,7 @@ QPixmap pixmap(const QString &symbolName, int size, const QColor &colour, double
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        const QString file = iconFile(themeIconName(symbolName));
+        const QString file = iconFilePath(symbolName);
         bool drawn = false;
         if (!file.isEmpty()) {
             QSvgRenderer renderer(file);
@@ -151,7 +172,7 @@ QPixmap pixmap(const QString &symbolName, int size, const QColor &colour, double
             }
         }
         if (!drawn) {
-            // No icon for this name: a small ring stands in for it.
+            // Not even the default icon is installed: a small ring stands in for it.
             QPen pen(Qt::black, device * 0.09);
             p.setPen(pen);
             p.drawEllipse(QRectF(device * 0.22, device * 0.22, device * 0.56, device * 0.56));

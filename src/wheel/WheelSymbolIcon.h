@@ -1,7 +1,7 @@
 #pragma once
 // Draws the symbol names that actions and folders store, through a table that maps each
 // name to an icon of the installed Adwaita icon set (its symbolic, single-colour icons,
-// tinted to the wanted colour). A name without an icon is drawn as a small glyph.
+// tinted to the wanted colour). A name without an icon is drawn with the default icon.
 #include <QColor>
 #include <QPixmap>
 #include <QString>
@@ -10,6 +10,14 @@ namespace WheelSymbolIcon {
 
 // The icon file's base name for a symbol name ("" when the table has none).
 QString themeIconName(const QString &symbolName);
+
+// The icon file drawn for a symbol name: its own, else the default icon's ("" only when
+// the icon set is not installed).
+QString iconFilePath(const QString &symbolName);
+// Whether the name has an installed icon of its own.
+bool hasIcon(const QString &symbolName);
+// The symbol drawn in place of a name without an icon.
+QString defaultSymbolName();
 
 // The tinted icon, size x size logical pixels at the device ratio; cached.
 QPixmap pixmap(const QString &symbolName, int size, const QColor &colour, double devicePixelRatio);

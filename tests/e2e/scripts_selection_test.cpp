@@ -139,7 +139,14 @@ protected:
                               kvtest::helperArguments(QStringLiteral("scripts_selection_owner"),
                                                       {text.isNull() ? QStringLiteral("-")
                                                                      : QString::fromLatin1(text.toUtf8().toBase64())}));
-        EXPECT_TRUE(owner->waitForLine([](const QString &l) { return l.startsWith("ready "); }, 15000));
+        const auto isReady = [](const QString &l) { return l.startsWith("ready "); };
+        // The window manager may hold the focus back from a new window without user input
+        // (focus-stealing prevention); activate it the way a task bar would.
+        if (!owner->waitForLine(isReady, 2000)) {
+            x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
+                                              QString::number(owner->pid()), QStringLiteral("windowactivate")});
+            EXPECT_TRUE(owner->waitForLine(isReady, 15000));
+        }
         // In front for our provider too.
         EXPECT_TRUE(processEventsUntil([&] {
             const auto f = front->frontmost();

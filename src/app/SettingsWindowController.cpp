@@ -124,3 +124,17 @@ bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+void SettingsWindowController::attachChildWindow(QWidget *child)
+{
+    QMainWindow *settings = m_window;
+    if (!child || !settings || !settings->isVisible())
+        return;
+    if (child->parentWidget() != settings) {
+        const Qt::WindowFlags flags = child->windowFlags();
+        const QPoint pos = child->pos();
+        child->setParent(settings, flags);
+        child->move(pos);
+    }
+    child->raise();
+}

@@ -29,6 +29,9 @@ public:
     static constexpr double ScreenMargin = 48;
 
     QMainWindow *window() const { return m_window; }
+    // Keeps another of our windows in front of the settings window while that one is
+    // shown: it becomes its child window, at the same place, and is raised.
+    void attachChildWindow(QWidget *window);
     void setContentView(QWidget *view);
 
     // Shows and activates the window: permission refresh, appearance, sizing, restore

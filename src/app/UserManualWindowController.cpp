@@ -107,16 +107,7 @@ void UserManualWindowController::applyAppearance()
 
 void UserManualWindowController::attachToSettingsWindow()
 {
-    QMainWindow *settings = SettingsWindowController::shared().window();
-    if (!m_window || !settings || !settings->isVisible())
-        return;
-    if (m_window->parentWidget() != settings) {
-        const Qt::WindowFlags flags = m_window->windowFlags();
-        const QPoint pos = m_window->pos();
-        m_window->setParent(settings, flags);
-        m_window->move(pos);
-    }
-    m_window->raise();
+    SettingsWindowController::shared().attachChildWindow(m_window);
 }
 
 void UserManualWindowController::show(bool markSeenOnClose)

@@ -51,9 +51,9 @@ public:
 
     // Decodes every element of an array with the element decoder; the first failure
     // fails the whole list, its path naming the element.
-    template <typename T>
-    static Decoded<QList<T>> list(const JsonNode &array,
-                                  const std::function<Decoded<T>(const JsonNode &)> &decode)
+    // Works on stored-record nodes and on QJsonArray alike.
+    template <typename T, typename Array, typename Decode>
+    static Decoded<QList<T>> list(const Array &array, const Decode &decode)
     {
         QList<T> out;
         out.reserve(array.size());
@@ -94,20 +94,6 @@ public:
     static Decoded<QJsonObject> object(const QJsonValue &value);
     static Decoded<qint64> requiredInteger(const QJsonObject &o, QLatin1String key);
     static Decoded<QJsonArray> requiredArray(const QJsonObject &o, QLatin1String key);
-    template <typename T>
-    static Decoded<QList<T>> list(const QJsonArray &array,
-                                  const std::function<Decoded<T>(const QJsonValue &)> &decode)
-    {
-        QList<T> out;
-        out.reserve(array.size());
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            auto r = decode(array.at(i));
-            if (!r.ok())
-                return r.error().atIndex(i);
-            out.append(std::move(r).value());
-        }
-        return out;
-    }
     // Parses bytes as a QJsonDocument (object or array).
     static Decoded<QJsonValue> parse(const QByteArray &bytes);
 };

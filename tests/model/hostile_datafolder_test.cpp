@@ -481,7 +481,8 @@ TEST(HostileDataFolder, AFailedRestoreLeavesTheDiskAsItWasWithoutNeedingSpace)
     }
 }
 
-// A restore killed at any moment: the next start finds the data wholly old or wholly new.
+// A restore killed at any moment (and the start after it killed again): the next start
+// finds the data wholly old or wholly new.
 TEST(HostileDataFolder, ARestoreKilledHalfWayIsWhollyOldOrWhollyNewAtTheNextStart)
 {
     const RestoreCase rc = makeRestoreCase();
@@ -509,6 +510,20 @@ TEST(HostileDataFolder, ARestoreKilledHalfWayIsWhollyOldOrWhollyNewAtTheNextStar
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
+        // The start that finishes the interrupted restore is killed too, at some step.
+        const pid_t again = ::fork();
+        ASSERT_GE(again, 0);
+        if (again == 0) {
+            int step = 0;
+            f.files.setFaultInjector([&](AtomicFileStore::Step s, const QString &) -> std::optional<FileError> {
+                if (s != AtomicFileStore::Step::read && ++step == 1 + killAt % 3)
+                    ::_exit(9);
+                return std::nullopt;
+            });
+            f.start();
+            ::_exit(0);
+        }
+        ::waitpid(again, nullptr, 0);
         f.start();
         const auto now = primaries(f.data());
         EXPECT_TRUE(now == oldFiles || now == newFiles) << "killed at step " << killAt;

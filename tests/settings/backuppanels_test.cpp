@@ -178,7 +178,7 @@ TEST_F(PanelCommands, TheBackupFileIsOwnerOnly)
     QFile(file(QStringLiteral("old.json")))
         .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther);
-    for (const QString name : {QStringLiteral("new.json"), QStringLiteral("old.json")}) {
+    for (const QString &name : {QStringLiteral("new.json"), QStringLiteral("old.json")}) {
         kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file(name)); });
         const auto backedUp = FullBackupPanels::backUp(*in.store, *in.wake);
         EXPECT_TRUE(backedUp.succeeded) << name.toStdString();

@@ -10,6 +10,7 @@
 #include "settings/SettingsWindowView.h"
 #include "wheel/PermissionStatus.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -58,6 +59,9 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
     };
     QObject::connect(&store, &ConfigStore::persistenceMessageChanged, view, reportStorage);
     reportStorage();
+
+    // Quitting with the window open never loses an edit of the last 250 ms.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &model, [&model] { model.persistence().flushNow(); });
 
     controller.setContentView(view);
     return view;

@@ -330,9 +330,9 @@ void SettingsViewModel::selectProfile(const ProfileSelection &selection)
     setFolderContentsEditing(false);
     if (selection == m_selectedProfile)
         return;
+    // A failed write has been reported (the storage alert); the store keeps the message.
     saveDraftNow();
-    // A failed write keeps the old profile's edit pending for the old profile.
-    m_persistence->flushNow();
+    m_persistence->cancel();
     setSelectedProfile(selection);
     m_store.setSettingsWheelProfileSelection(selection);
     loadDraftFromStore();

@@ -187,6 +187,9 @@ void SettingsWindowView::changeEvent(QEvent *event)
 void SettingsWindowView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Restoring a minimised window is not a new appearance.
+    if (event->spontaneous())
+        return;
     m_model.handleAppear();
     m_alerts->windowShown();
 }

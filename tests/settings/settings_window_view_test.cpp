@@ -3,7 +3,10 @@
 // designed texts and buttons and clear their state however they are dismissed.
 #include "SettingsTestRig.h"
 
+#include "app/AppearanceSettingsStore.h"
+#include "app/UserDefaults.h"
 #include "settings/ProfileContextBar.h"
+#include "settings/SettingsDesign.h"
 #include "settings/SettingsAlertPresenter.h"
 #include "settings/SettingsContentHost.h"
 #include "settings/SettingsDivider.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -178,4 +182,30 @@ TEST(SettingsWindowView, TheFolderConfirmationRunsTheHeldEditOnDelete)
     QApplication::processEvents();
     EXPECT_FALSE(rig.guard.hasPendingFolderApply());
     EXPECT_TRUE(rig.model->draft().activeWheelPreset().folders.isEmpty());
+}
+
+TEST(SettingsWindowView, LightAndDarkFollowTheAppearanceModeAtOnce)
+{
+    ViewRig rig;
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults{UserDefaults::open(dir.path() + "/Kestavon.conf")};
+    AppearanceSettingsStore appearance(*defaults, {});
+    auto topBarPixel = [&rig] {
+        QApplication::processEvents();
+        // Left end of the top bar, clear of the title and the buttons: the gradient's start.
+        return rig.view->grab(QRect(2, 10, 4, 4)).toImage().pixelColor(1, 1);
+    };
+    auto bodyPixel = [&rig] { return rig.view->grab(QRect(100, 600, 4, 4)).toImage().pixelColor(1, 1); };
+
+    appearance.setMode(AppearanceMode::Dark);
+    QApplication::processEvents();
+    EXPECT_EQ(SettingsDesign::schemeOf(rig.view->topBar()), ColorScheme::Dark);
+    EXPECT_LT(topBarPixel().lightness(), 80);
+    EXPECT_EQ(bodyPixel().rgb(), SettingsDesign::panelBackground(ColorScheme::Dark).rgb());
+
+    appearance.setMode(AppearanceMode::Light);
+    QApplication::processEvents();
+    EXPECT_EQ(SettingsDesign::schemeOf(rig.view->contextBar()), ColorScheme::Light);
+    EXPECT_GT(topBarPixel().lightness(), 230);
+    EXPECT_EQ(bodyPixel().rgb(), QColor(Qt::white).rgb());
 }

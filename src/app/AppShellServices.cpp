@@ -2,6 +2,7 @@
 
 #include "actions/ShellScriptService.h"
 #include "app/MenuBarController.h"
+#include "app/StorageAlertWiring.h"
 #include "app/UserManualWindowController.h"
 #include "model/ConfigStore.h"
 #include "model/WakeSettingsStore.h"
@@ -21,6 +22,8 @@ void AppShellServices::addServiceSteps(AppDelegate::Steps &steps)
         // The data directory and its files exist with their defaults from the first start.
         ConfigStore::shared();
         WakeSettingsStore &wake = WakeSettingsStore::shared();
+        // What the loads found (and every later storage problem) reaches the user.
+        StorageAlertWiring::install(ConfigStore::shared());
         MenuBarController &menu = MenuBarController::shared();
         QObject::connect(&wake, &WakeSettingsStore::settingsChanged, &menu, &MenuBarController::refresh);
         UserManualWindowController &manual = UserManualWindowController::shared();

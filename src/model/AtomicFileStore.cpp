@@ -4,10 +4,12 @@
 #include "model/AppConfiguration.h"
 #include "model/AppProfileBinding.h"
 #include "model/JsonFields.h"
+#include "model/JsonFileLimits.h"
 #include "model/KestavonPaths.h"
 #include "model/WheelWakeSettings.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -123,17 +125,32 @@ Result<QByteArray, FileError> AtomicFileStore::read(const QString &path) const
 {
     if (auto e = inject(Step::read, path))
         return *e;
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray name = native(path);
+    const auto notRegular = [&path](const struct stat &st) {
+        if (S_ISDIR(st.st_mode))
+            return FileError(FileError::Operation::read, path, EISDIR);
+        return FileError::withReason(FileError::Operation::read, path, QStringLiteral("不是普通文件"));
+    };
+    // Looked at before it is opened: opening a FIFO waits for a writer, and opening a
+    // device may do something by itself.
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        return FileError(FileError::Operation::read, path, errno);
+    if (!S_ISREG(st.st_mode))
+        return notRegular(st);
+    if (st.st_size > maximumJSONFileBytes)
+        return FileError(FileError::Operation::read, path, EFBIG);
+    // Non-blocking all the same: the entry may have been replaced in between.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return FileError(FileError::Operation::read, path, errno);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const FileError e = S_ISREG(st.st_mode) ? FileError(FileError::Operation::read, path, errno) : notRegular(st);
         ::close(fd);
-        return FileError(FileError::Operation::read, path, e);
+        return e;
     }
     QByteArray bytes;
-    bytes.reserve(st.st_size > 0 ? static_cast<qsizetype>(st.st_size) : 4096);
+    bytes.reserve(static_cast<qsizetype>(qMin<qint64>(st.st_size, maximumJSONFileBytes)) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -146,6 +163,11 @@ Result<QByteArray, FileError> AtomicFileStore::read(const QString &path) const
         }
         if (n == 0)
             break;
+        // A file that grows while it is read is bounded all the same.
+        if (bytes.size() + n > maximumJSONFileBytes) {
+            ::close(fd);
+            return FileError(FileError::Operation::read, path, EFBIG);
+        }
         bytes.append(buffer, n);
     }
     ::close(fd);
@@ -235,58 +257,6 @@ std::optional<FileError> AtomicFileStore::rollBack(const std::optional<QByteArra
     return std::nullopt;
 }
 
-std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<AtomicFileWrite> &writes) const
-{
-    struct FileSnapshot {
-        QString destination;
-        std::optional<QByteArray> primaryData;
-        std::optional<QByteArray> backupData;
-    };
-    if (writes.isEmpty())
-        return std::nullopt;
-
-    QList<FileSnapshot> snapshots;
-    for (const AtomicFileWrite &w : writes) {
-        FileSnapshot s{w.destination, std::nullopt, std::nullopt};
-        if (exists(w.destination)) {
-            auto bytes = read(w.destination);
-            if (!bytes.ok())
-                return AtomicFileStoreError::writeFailed(bytes.error());
-            s.primaryData = bytes.value();
-        }
-        const QString backup = backupPath(w.destination);
-        if (exists(backup)) {
-            auto bytes = read(backup);
-            if (!bytes.ok())
-                return AtomicFileStoreError::writeFailed(bytes.error());
-            s.backupData = bytes.value();
-        }
-        snapshots.append(s);
-    }
-
-    std::optional<FileError> failure;
-    for (const AtomicFileWrite &w : writes) {
-        failure = write(w.data, w.destination);
-        if (failure)
-            break;
-    }
-    if (!failure)
-        return std::nullopt;
-
-    for (qsizetype i = snapshots.size() - 1; i >= 0; --i) {
-        const FileSnapshot &s = snapshots.at(i);
-        auto rollbackError = rollBack(s.primaryData, s.destination);
-        if (!rollbackError)
-            rollbackError = rollBack(s.backupData, backupPath(s.destination));
-        if (rollbackError) {
-            return AtomicFileStoreError::batchRecoveryFailed(
-                QStringLiteral("写入失败：") + failure->description() + QStringLiteral("；回滚失败：")
-                + rollbackError->description());
-        }
-    }
-    return AtomicFileStoreError::writeFailed(*failure);
-}
-
 std::optional<QString> AtomicFileStore::restoreFromBackup(const QString &primary,
                                                           const std::optional<QByteArray> &damaged,
                                                           const QByteArray &backupBytes,
@@ -328,6 +298,63 @@ std::optional<QString> AtomicFileStore::moveAside(const QString &primary, std::o
         return FileError(FileError::Operation::sync, primary, e).description();
     preserved = corrupt;
     return std::nullopt;
+}
+
+Result<QStringList, FileError> AtomicFileStore::keepAside(const QString &primary) const
+{
+    QStringList kept;
+    for (const QString &file : {primary, backupPath(primary)}) {
+        if (!exists(file))
+            continue;
+        const QString corrupt = preserveCorruptFile(file);
+        if (read(file).ok()) {
+            // The file stays where it is; the save replaces its name, not its bytes.
+            if (auto e = inject(Step::link, corrupt))
+                return *e;
+            if (::link(native(file).constData(), native(corrupt).constData()) != 0) {
+                const int e = errno;
+                if (e != EPERM && e != EOPNOTSUPP && e != EMLINK && e != EXDEV)
+                    return FileError(FileError::Operation::write, corrupt, e);
+                auto bytes = read(file);
+                if (!bytes.ok())
+                    return bytes.error();
+                if (auto copyError = writeNewFile(bytes.value(), corrupt))
+                    return *copyError;
+            }
+            if (const int e = syncFolder(folderOf(file)))
+                return FileError(FileError::Operation::sync, corrupt, e);
+            kept.append(corrupt);
+        } else {
+            std::optional<QString> moved;
+            if (auto reason = moveAside(file, moved))
+                return FileError::withReason(FileError::Operation::replace, file, *reason);
+            kept.append(*moved);
+        }
+    }
+    return kept;
+}
+
+void AtomicFileStore::removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &ourNames) const
+{
+    static const QRegularExpression temporary(QStringLiteral(
+        "^\\.(.+)\\.(tmp|batch)-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    bool removed = false;
+    for (const QString &name : names) {
+        const auto match = temporary.match(name);
+        if (!match.hasMatch() || !ourNames.match(match.captured(1)).hasMatch())
+            continue;
+        // A batch parks only backup copies.
+        if (match.captured(2) == QLatin1String("batch") && !match.captured(1).endsWith(QLatin1String(".backup")))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat st;
+        if (::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        removed = remove(path) == std::nullopt || removed;
+    }
+    if (removed)
+        syncFolder(folder);
 }
 
 Result<AtomicFileLoadResult<AppConfiguration>, AtomicFileStoreError>

@@ -4,6 +4,11 @@
 // content survives as "<name>.backup"; a file that no longer decodes is restored from
 // that copy at load, its damaged bytes kept as "<stem>.corrupt-<UUID>.<ext>". Files are
 // created 0600 and folders 0700. Holds no state between calls.
+//
+// Every read is bounded and never blocks: only regular files are opened (a FIFO, a
+// device or a folder in place of a data file is unreadable, like a file without
+// permission), and a file larger than any configuration is not read at all.
+#include "model/AtomicBatchJournal.h"
 #include "model/AtomicFileStoreError.h"
 #include "model/FileError.h"
 #include "model/JsonDecodeError.h"
@@ -11,7 +16,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -42,7 +49,7 @@ class AtomicFileStore
 {
 public:
     // The individual file-system steps, named for the test hook below.
-    enum class Step { createFolder, read, writeTemporary, rename, remove };
+    enum class Step { createFolder, read, writeTemporary, rename, remove, link };
     // Test hook: called before each step; an error returned makes that step fail.
     using FaultInjector = std::function<std::optional<FileError>(Step, const QString &path)>;
 
@@ -59,12 +66,36 @@ public:
     std::optional<FileError> write(const QByteArray &data, const QString &destination) const;
     // Either every file is written (each with its backup copy), or every destination
     // and its backup copy is put back and the write error is returned, or the error
-    // says that putting back failed.
+    // says that putting back failed (and which files are not back). Putting back needs
+    // no space on the disk; a journal in the folder of the first destination lets the
+    // next start finish a batch that a crash interrupted (finishInterruptedBatch).
     std::optional<AtomicFileStoreError> writeBatch(const QList<AtomicFileWrite> &writes) const;
+
+    // What a start found of a batch that a crash interrupted in that folder.
+    enum class InterruptedBatch { none, rolledBack, completed };
+    // Puts every file of an interrupted batch back when it had not taken effect, or
+    // removes what is left of it when it had: the folder is wholly old or wholly new.
+    Result<InterruptedBatch, AtomicFileStoreError> finishInterruptedBatch(const QString &folder) const;
+
+    // Before a save writes over a file that a load could not use (and so over its backup
+    // copy): gives each of the two that exists a preserved corrupt copy's name. A
+    // regular file keeps its place and gets the second name (a hard link, which needs no
+    // space; a copy where the file system has no links); anything else (a FIFO, a
+    // folder, a dangling link, a file that cannot be read) is moved to it, so that the
+    // save can put a regular file in its place. Returns the names given; on an error
+    // nothing has been written over.
+    Result<QStringList, FileError> keepAside(const QString &primary) const;
+
+    // Removes the temporary files that a crash during a write left in the folder
+    // (".<name>.tmp-<UUID>", and ".<name>.batch-<UUID>" of a batch) whose <name> the
+    // pattern matches. Call it only after finishInterruptedBatch.
+    void removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &ourNames) const;
     // With bytes: rewrite the file atomically; without: remove it when it exists.
     std::optional<FileError> rollBack(const std::optional<QByteArray> &data, const QString &path) const;
 
-    // Reads a whole file. A missing file is an error like any other read failure.
+    // Reads a whole regular file of at most maximumJSONFileBytes. A missing file, a
+    // file that is not a regular file and a larger one are errors like any other read
+    // failure. Never blocks on a FIFO or a device.
     Result<QByteArray, FileError> read(const QString &path) const;
 
     template <typename T>
@@ -103,6 +134,16 @@ private:
     // over an existing file).
     std::optional<QString> moveAside(const QString &primary, std::optional<QString> &preserved) const;
 
+    // The batch write's steps (AtomicFileStoreBatch.cpp).
+    std::optional<FileError> renameEntry(const QString &from, const QString &to, const QString &injectedPath) const;
+    std::optional<FileError> writeBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
+                                             const QByteArray &data) const;
+    std::optional<FileError> rollBackBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry) const;
+    std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const;
+    std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const;
+    QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const;
+    QString notPutBackText(const QString &folder, const AtomicBatchJournal &journal) const;
+
     FaultInjector m_faultInjector;
 };
 
@@ -114,6 +155,7 @@ AtomicFileStore::load(const QString &primary, const QString &backup, const Decod
     // A primary that is there but could not be read (no permission, an I/O error) may
     // hold newer content than the backup copy: a recovery moves it aside, never over it.
     bool primaryPresentButUnreadable = false;
+    std::optional<FileError> primaryError;
     auto primaryRead = read(primary);
     if (primaryRead.ok()) {
         auto decoded = decode(primaryRead.value());
@@ -123,9 +165,13 @@ AtomicFileStore::load(const QString &primary, const QString &backup, const Decod
         primaryBytes = primaryRead.value();
     } else {
         primaryPresentButUnreadable = exists(primary); // also a link to a missing file
+        primaryError = primaryRead.error();
     }
     auto backupRead = read(backup);
     if (!backupRead.ok()) {
+        // A file that is there but cannot be read is not one that was never created.
+        if (primaryPresentButUnreadable)
+            return AtomicFileStoreError::fileUnreadable(primary, backup, primaryError->reason());
         if (!primaryBytes)
             return AtomicFileStoreError::filesNotFound(primary, backup);
         return AtomicFileStoreError::primaryAndBackupUnreadable(primary, backup);

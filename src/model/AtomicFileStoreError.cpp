@@ -19,6 +19,15 @@ AtomicFileStoreError AtomicFileStoreError::primaryAndBackupUnreadable(const QStr
     return e;
 }
 
+AtomicFileStoreError AtomicFileStoreError::fileUnreadable(const QString &primary, const QString &backup,
+                                                          const QString &reason)
+{
+    AtomicFileStoreError e = filesNotFound(primary, backup);
+    e.m_kind = Kind::fileUnreadable;
+    e.m_reason = reason;
+    return e;
+}
+
 AtomicFileStoreError AtomicFileStoreError::recoveryFailed(const QString &primary,
                                                           const QString &backup,
                                                           const QString &reason)
@@ -54,6 +63,9 @@ QString AtomicFileStoreError::description() const
         return QStringLiteral("尚未创建 ") + name + QStringLiteral("。");
     case Kind::primaryAndBackupUnreadable:
         return QStringLiteral("无法读取 ") + name + QStringLiteral(" 及其备份，已保留原文件。");
+    case Kind::fileUnreadable:
+        return QStringLiteral("无法读取 ") + name + QStringLiteral("（") + m_reason
+               + QStringLiteral("），也没有可用的备份，已保留原文件。");
     case Kind::recoveryFailed:
         return QStringLiteral("恢复 ") + name + QStringLiteral(" 失败：") + m_reason;
     case Kind::batchRecoveryFailed:

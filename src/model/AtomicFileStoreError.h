@@ -10,6 +10,7 @@ public:
     enum class Kind {
         filesNotFound,              // neither the file nor its backup copy could be read
         primaryAndBackupUnreadable, // something was read but nothing decoded
+        fileUnreadable,             // the file is there but cannot be read, no backup copy
         recoveryFailed,             // the backup decoded but putting it in place failed
         batchRecoveryFailed,        // a batch write failed and so did putting files back
         writeFailed,                // a batch write failed and every file was put back
@@ -18,6 +19,8 @@ public:
     static AtomicFileStoreError filesNotFound(const QString &primary, const QString &backup);
     static AtomicFileStoreError primaryAndBackupUnreadable(const QString &primary,
                                                            const QString &backup);
+    static AtomicFileStoreError fileUnreadable(const QString &primary, const QString &backup,
+                                               const QString &reason);
     static AtomicFileStoreError recoveryFailed(const QString &primary, const QString &backup,
                                                const QString &reason);
     static AtomicFileStoreError batchRecoveryFailed(const QString &reason);

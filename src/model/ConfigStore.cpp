@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -109,6 +110,47 @@ QString ConfigStore::writeFailureText(const QString &path, const QString &descri
     return QStringLiteral("保存 ") + fileName(path) + QStringLiteral(" 失败：") + description;
 }
 
+QString ConfigStore::keptAsideText(const QString &path, const QStringList &kept)
+{
+    QStringList names;
+    for (const QString &k : kept)
+        names.append(fileName(k));
+    return QStringLiteral("写入 ") + fileName(path) + QStringLiteral(" 前，已将无法载入的原有内容保留为：")
+           + names.join(QStringLiteral("、")) + QStringLiteral("。");
+}
+
+QString ConfigStore::interruptedRestoreText(AtomicFileStore::InterruptedBatch outcome)
+{
+    switch (outcome) {
+    case AtomicFileStore::InterruptedBatch::none:
+        break;
+    case AtomicFileStore::InterruptedBatch::rolledBack:
+        return QStringLiteral("上次恢复完整配置备份时程序意外退出，配置已保持恢复前的内容。");
+    case AtomicFileStore::InterruptedBatch::completed:
+        return QStringLiteral("上次恢复的完整配置备份已全部写入并生效。");
+    }
+    return QString();
+}
+
+QString ConfigStore::tidyDataFolder()
+{
+    const QString dataDirectory = m_paths.applicationSupportDirectory();
+    const auto batch = m_files->finishInterruptedBatch(dataDirectory);
+    if (!batch.ok())
+        return batch.error().description();
+    // Our own names only: anything else in the folder belongs to the user.
+    static const QRegularExpression dataNames(QStringLiteral(
+        "^(config|app-profiles|sticky-notes|wake-settings)"
+        "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"
+        "|^\\.kestavon-batch\\.(journal|done)$"));
+    static const QRegularExpression profileNames(QStringLiteral(
+        "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"
+        "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"));
+    m_files->removeStaleTemporaryFiles(dataDirectory, dataNames);
+    m_files->removeStaleTemporaryFiles(m_profilesDirectory, profileNames);
+    return interruptedRestoreText(batch.value());
+}
+
 QString ConfigStore::recoveryText(const QString &path, const std::optional<QString> &preserved)
 {
     return QStringLiteral("已从备份恢复 ") + fileName(path) + QStringLiteral("，损坏文件保留为 ")
@@ -165,31 +207,29 @@ ConfigStore::Loaded<QList<ActionItem>> ConfigStore::loadActionListFile(const QSt
     return outcome(path, r);
 }
 
-std::optional<FileError> ConfigStore::keepDamagedBytes(const QString &path)
+std::optional<FileError> ConfigStore::keepDamagedBytes(const QString &path, QStringList &kept)
 {
     if (!m_damagedFiles.contains(path))
         return std::nullopt;
-    for (const QString &file : {path, AtomicFileStore::backupPath(path)}) {
-        if (!AtomicFileStore::exists(file))
-            continue;
-        const auto bytes = m_files->read(file);
-        if (!bytes.ok())
-            return bytes.error();
-        if (auto e = m_files->replaceAtomically(bytes.value(), AtomicFileStore::preserveCorruptFile(file)))
-            return e;
-    }
+    auto names = m_files->keepAside(path);
+    if (!names.ok())
+        return names.error();
+    kept = names.value();
     m_damagedFiles.remove(path);
     return std::nullopt;
 }
 
 void ConfigStore::writeOrReport(const QByteArray &data, const QString &path)
 {
-    if (const auto kept = keepDamagedBytes(path)) {
-        setPersistenceMessage(writeFailureText(path, kept->description()));
+    QStringList kept;
+    if (const auto e = keepDamagedBytes(path, kept)) {
+        setPersistenceMessage(writeFailureText(path, e->description()));
         return;
     }
     if (const auto e = m_files->write(data, path))
         setPersistenceMessage(writeFailureText(path, e->description()));
+    else if (!kept.isEmpty())
+        setPersistenceMessage(keptAsideText(path, kept));
 }
 
 void ConfigStore::saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path)
@@ -210,11 +250,12 @@ void ConfigStore::saveListFile(const QList<ActionItem> &actions, const QString &
 QString ConfigStore::saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID)
 {
     const QString path = profileURL(bindingID);
-    if (const auto kept = keepDamagedBytes(path))
-        return writeFailureText(path, kept->description());
+    QStringList kept;
+    if (const auto e = keepDamagedBytes(path, kept))
+        return writeFailureText(path, e->description());
     if (const auto e = m_files->write(configuration.encoded(), path))
         return writeFailureText(path, e->description());
-    return QString();
+    return kept.isEmpty() ? QString() : keptAsideText(path, kept);
 }
 
 AppConfiguration ConfigStore::normalizedConfiguration(const AppConfiguration &configuration)
@@ -247,6 +288,9 @@ void ConfigStore::startUp()
     m_profilesDirectory = dataDirectory + QStringLiteral("/profiles");
 
     KestavonPaths::makeFolder(m_profilesDirectory);
+    QStringList messages;
+    if (const QString tidied = tidyDataFolder(); !tidied.isNull())
+        messages << tidied;
 
     if (!AtomicFileStore::exists(m_configURL) && AtomicFileStore::exists(legacyConfig)) {
         const auto bytes = m_files->read(legacyConfig);
@@ -254,7 +298,6 @@ void ConfigStore::startUp()
             m_files->replaceAtomically(bytes.value(), m_configURL);
     }
 
-    QStringList messages;
     bool legacyMigrated = false;
     std::optional<AppConfiguration> loadedConfiguration;
 

@@ -144,6 +144,10 @@ public:
 
     static QString writeFailureText(const QString &path, const QString &description);
     static QString recoveryText(const QString &path, const std::optional<QString> &preserved);
+    // After a save that first kept a file it could not use (and its backup copy) aside.
+    static QString keptAsideText(const QString &path, const QStringList &kept);
+    // What the start found of a full-backup restore that a crash interrupted.
+    static QString interruptedRestoreText(AtomicFileStore::InterruptedBatch outcome);
 
 Q_SIGNALS:
     void defaultConfigurationChanged();
@@ -170,18 +174,24 @@ private:
     void setAppProfileBindings(const QList<AppProfileBinding> &bindings);
     void setGlobalStickyNotes(const QList<ActionItem> &notes);
     void writeOrReport(const QByteArray &data, const QString &path);
-    // Remembers (or forgets) a file whose load read neither it nor its backup copy.
+    // Remembers (or forgets) a file that is there but whose load gave nothing: neither
+    // it nor its backup copy decoded, it could not be read, or the recovery from the
+    // backup copy failed (then the backup copy holds the good content).
     template <typename T>
     void noteLoad(const QString &path, const Result<AtomicFileLoadResult<T>, AtomicFileStoreError> &r) const
     {
-        if (!r.ok() && r.error().kind() == AtomicFileStoreError::Kind::primaryAndBackupUnreadable)
+        if (!r.ok() && r.error().kind() != AtomicFileStoreError::Kind::filesNotFound)
             m_damagedFiles.insert(path);
         else
             m_damagedFiles.remove(path);
     }
-    // Before the first write over such a file: keeps its bytes and those of its backup
-    // copy as preserved corrupt copies, since the write would push them out.
-    std::optional<FileError> keepDamagedBytes(const QString &path);
+    // Before the first write over such a file: keeps it and its backup copy under
+    // preserved corrupt copies' names, since the write would push them out. The names
+    // kept go into `kept`; on failure nothing may be written over them.
+    std::optional<FileError> keepDamagedBytes(const QString &path, QStringList &kept);
+    // Start-up: finishes a restore that a crash interrupted and removes the temporary
+    // files that crashes left; returns a text for the user or null.
+    QString tidyDataFolder();
     void reportIfAny(const QString &message);
 
     KestavonPaths m_paths;

@@ -87,12 +87,20 @@ std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const Kesta
         writes.append({storedForm(entry.profile).encoded(), profileURL(entry.binding.id)});
     writes.append(wake.write);
 
+    // Files that a load could not use are kept aside before the batch pushes them out.
+    QStringList kept;
     for (const AtomicFileWrite &w : writes) {
-        if (const auto kept = keepDamagedBytes(w.destination))
-            return FullBackupRestoreError(AtomicFileStoreError::writeFailed(*kept));
+        QStringList names;
+        const auto failure = w.destination == wakeSettings.settingsURL() ? wakeSettings.keepDamagedBytes(names)
+                                                                         : keepDamagedBytes(w.destination, names);
+        if (failure)
+            return FullBackupRestoreError(AtomicFileStoreError::writeFailed(*failure));
+        kept += names;
     }
     if (const auto failure = m_files->writeBatch(writes))
         return FullBackupRestoreError(*failure);
+    if (!kept.isEmpty())
+        setPersistenceMessage(keptAsideText(m_configURL, kept));
 
     // Written. From here on a save prepared before the restore is stale.
     m_restoreGeneration += 1;

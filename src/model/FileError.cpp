@@ -33,6 +33,7 @@ QString FileError::reason() const
     case ENOTDIR: text = QStringLiteral("路径中的某一项不是文件夹"); break;
     case EEXIST: text = QStringLiteral("文件已存在"); break;
     case EIO: text = QStringLiteral("输入输出错误"); break;
+    case EFBIG: text = QStringLiteral("文件过大"); break;
     case ENAMETOOLONG: text = QStringLiteral("文件名过长"); break;
     default: text = QStringLiteral("未知错误"); break;
     }

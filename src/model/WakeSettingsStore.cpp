@@ -10,10 +10,12 @@ WakeSettingsStore::WakeSettingsStore(const KestavonPaths &paths, ConfigStore *me
     const auto loaded = m_files->loadWakeSettings(m_settingsURL, AtomicFileStore::backupPath(m_settingsURL));
     if (!loaded.ok()) {
         m_settings = WheelWakeSettings();
-        if (loaded.error().kind() == AtomicFileStoreError::Kind::filesNotFound)
+        if (loaded.error().kind() == AtomicFileStoreError::Kind::filesNotFound) {
             save();
-        else
+        } else {
+            m_damaged = true;
             report(loaded.error().description());
+        }
         return;
     }
     m_settings = loaded.value().value.normalized();
@@ -33,10 +35,29 @@ void WakeSettingsStore::report(const QString &message)
         m_messages->setPersistenceMessage(message);
 }
 
+std::optional<FileError> WakeSettingsStore::keepDamagedBytes(QStringList &kept)
+{
+    if (!m_damaged)
+        return std::nullopt;
+    auto names = m_files->keepAside(m_settingsURL);
+    if (!names.ok())
+        return names.error();
+    kept = names.value();
+    m_damaged = false;
+    return std::nullopt;
+}
+
 void WakeSettingsStore::save()
 {
+    QStringList kept;
+    if (const auto e = keepDamagedBytes(kept)) {
+        report(ConfigStore::writeFailureText(m_settingsURL, e->description()));
+        return;
+    }
     if (const auto e = m_files->write(m_settings.encoded(), m_settingsURL))
         report(ConfigStore::writeFailureText(m_settingsURL, e->description()));
+    else if (!kept.isEmpty())
+        report(ConfigStore::keptAsideText(m_settingsURL, kept));
 }
 
 void WakeSettingsStore::apply(const WheelWakeSettings &candidate)

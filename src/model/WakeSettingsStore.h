@@ -40,8 +40,12 @@ public:
     void setModifierMask(quint64 mask);
     void setUnboundedWheelTrigger(bool unbounded);
 
-    // Writes the current settings; a failure is reported, the settings stay.
+    // Writes the current settings; a failure is reported, the settings stay. When the
+    // load could not use the file, it (and its backup copy) is kept aside first.
     void save();
+    // Keeps the file that the load could not use, and its backup copy, aside (once);
+    // the names kept go into `kept`. On failure nothing may be written over them.
+    std::optional<FileError> keepDamagedBytes(QStringList &kept);
     // Normalises the settings of a backup and forms their write.
     PreparedRestore prepareRestore(const WheelWakeSettings &settings) const;
     // Publishes settings that a restore has already written (no save, no comparison).
@@ -60,4 +64,7 @@ private:
     const AtomicFileStore *m_files;
     WheelWakeSettings m_settings;
     QString m_settingsURL;
+    // The file is there but the load gave nothing (damaged, unreadable, or the recovery
+    // from its backup copy failed): the next write must keep it first.
+    bool m_damaged = false;
 };

@@ -27,8 +27,9 @@ PanelCommandOutcome FullBackupPanels::backUp(ConfigStore &store, WakeSettingsSto
     if (!backup.ok())
         return failed(backup.error().description());
     const QByteArray data = KestavonFullBackup::encodeJSON(backup.value());
-    const JsonFileSaveResult saved =
-        saveJSONFileWithPanel(data, KestavonFullBackup::defaultFileName(now), backupPanelTitle(), parent);
+    // The backup holds every script and note: owner-only, as the data folder is.
+    const JsonFileSaveResult saved = saveJSONFileWithPanel(data, KestavonFullBackup::defaultFileName(now),
+                                                           backupPanelTitle(), parent, JsonFileAccess::ownerOnly);
     if (saved.error)
         return failed(saved.error->description);
     if (!saved.saved)

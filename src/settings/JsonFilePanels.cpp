@@ -26,12 +26,20 @@ QString fileLabel(const QString &path)
 
 } // namespace
 
-JsonFileSaveResult writeJSONFileAtomically(const QByteArray &data, const QString &path)
+JsonFileSaveResult writeJSONFileAtomically(const QByteArray &data, const QString &path, JsonFileAccess access)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return {false, JsonFileError{QStringLiteral("无法写入文件“%1”：%2")
                                          .arg(fileLabel(path), file.errorString())}};
+    }
+    // Set on the temporary file before any byte is in it, so the content is never
+    // readable by others, not even for a moment; the rename keeps the mode.
+    if (access == JsonFileAccess::ownerOnly
+        && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return {false, JsonFileError{QStringLiteral("无法写入文件“%1”：%2").arg(fileLabel(path), reason)}};
     }
     if (file.write(data) != data.size()) {
         const QString reason = file.errorString();
@@ -48,6 +56,12 @@ JsonFileSaveResult writeJSONFileAtomically(const QByteArray &data, const QString
 
 JsonFileOpenResult readJSONFile(const QString &path)
 {
+    // Only regular files: opening a FIFO waits for a writer for good, and a device may
+    // never end (the size limit below bounds the memory, not the waiting).
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        return {std::nullopt, JsonFileError{QStringLiteral("无法读取文件“%1”：不是普通文件").arg(fileLabel(path))}};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {std::nullopt, JsonFileError{QStringLiteral("无法读取文件“%1”：%2")
@@ -64,7 +78,7 @@ JsonFileOpenResult readJSONFile(const QString &path)
 }
 
 JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &suggestedFileName,
-                                         const QString &title, QWidget *parent)
+                                         const QString &title, QWidget *parent, JsonFileAccess access)
 {
     QFileDialog dialog(parent, title, startFolder());
     dialog.setWindowTitle(title);
@@ -80,7 +94,7 @@ JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return {false, std::nullopt};
-    return writeJSONFileAtomically(data, chosen.first());
+    return writeJSONFileAtomically(data, chosen.first(), access);
 }
 
 JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent)

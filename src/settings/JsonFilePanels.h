@@ -34,16 +34,22 @@ struct JsonFileOpenResult
     std::optional<JsonFileError> error;
 };
 
+// Who may read a written file: the umask's default, or its owner alone (0600, for
+// files that hold everything the user configured, scripts and notes included).
+enum class JsonFileAccess { usual, ownerOnly };
+
 // Shows a save panel that offers only JSON files, with the suggested name in its name
 // field, folder creation allowed and the given title. On confirmation the bytes are
 // written atomically to the chosen file (no backup copy, no folder creation).
 JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &suggestedFileName,
-                                         const QString &title, QWidget *parent = nullptr);
+                                         const QString &title, QWidget *parent = nullptr,
+                                         JsonFileAccess access = JsonFileAccess::usual);
 
 // Shows an open panel for one JSON file (files only, single selection) with the given
 // title and reads the chosen file.
 JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent = nullptr);
 
 // The steps after the panels, for callers that already know the path.
-JsonFileSaveResult writeJSONFileAtomically(const QByteArray &data, const QString &path);
+JsonFileSaveResult writeJSONFileAtomically(const QByteArray &data, const QString &path,
+                                           JsonFileAccess access = JsonFileAccess::usual);
 JsonFileOpenResult readJSONFile(const QString &path);

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -246,4 +247,37 @@ TEST_F(ShellDesktop, QuitFromTheTrayMenu)
     ASSERT_TRUE(kestavon->waitForFinished(10000)) << "still running after 退出";
     EXPECT_EQ(kestavon->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kestavon->exitCode(), 0);
+}
+
+// A FIFO in place of "config.json" and a link to an endless device in place of the
+// sticky notes: the program neither blocks nor reads without end; it starts, prints one
+// line per storage message, shows the "配置存储" alert, and quits on SIGTERM. The FIFO
+// is left in place (nothing is written over a file that could not be read).
+TEST_F(ShellDesktop, HostileDataFilesAreToldNotWaitedFor)
+{
+    startDesktop(true);
+    const QString data = home.path() + QStringLiteral("/data/Kestavon");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(data + QStringLiteral("/config.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), data + QStringLiteral("/sticky-notes.json")));
+    auto kestavon = startKestavon();
+    QByteArray err;
+    const auto readErr = [&] {
+        kestavon->waitForReadyRead(50);
+        err += kestavon->readAllStandardError();
+        return err;
+    };
+    EXPECT_TRUE(waitFor([&] { return readErr().contains("kestavon: 配置存储：无法读取 config.json"); }, 20000))
+        << err.toStdString();
+    // The settings window and the alert (both titled with the program's name).
+    EXPECT_TRUE(waitFor([&] {
+        return run("xdotool", {"search", "--onlyvisible", "--name", "^Kestavon$"}).trimmed().split('\n').size() >= 2;
+    }, 20000));
+    EXPECT_EQ(kestavon->state(), QProcess::Running);
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(data + QStringLiteral("/config.json")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ::kill(pid_t(kestavon->processId()), SIGTERM);
+    ASSERT_TRUE(kestavon->waitForFinished(10000)) << "SIGTERM did not end the program";
+    EXPECT_EQ(kestavon->exitStatus(), QProcess::NormalExit);
 }

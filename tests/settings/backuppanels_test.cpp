@@ -6,6 +6,7 @@
 #include "model/KestavonFullBackup.h"
 #include "model/WakeSettingsStore.h"
 #include "settings/FullBackupPanels.h"
+#include "settings/JsonFilePanels.h"
 #include "settings/ShareablePresetPanels.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -164,4 +166,28 @@ TEST_F(PanelCommands, ExportFromOneProfileImportIntoAnother)
     EXPECT_FALSE(rejected.succeeded);
     EXPECT_EQ(rejected.message, QStringLiteral("导入失败：无法识别的轮盘配置文件格式。"));
     EXPECT_EQ(draft, unchanged);
+}
+
+// A full backup holds every script and note: whether the file is new or one the user
+// chose to replace, only its owner may read it; a preset file keeps the usual mode.
+TEST_F(PanelCommands, TheBackupFileIsOwnerOnly)
+{
+    Installation in;
+    const mode_t old = ::umask(022);
+    writeFile(file(QStringLiteral("old.json")), "{}");
+    QFile(file(QStringLiteral("old.json")))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    for (const QString &name : {QStringLiteral("new.json"), QStringLiteral("old.json")}) {
+        kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file(name)); });
+        const auto backedUp = FullBackupPanels::backUp(*in.store, *in.wake);
+        EXPECT_TRUE(backedUp.succeeded) << name.toStdString();
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(file(name)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name.toStdString();
+        EXPECT_TRUE(KestavonFullBackup::decodeJSON(readFile(file(name))).ok());
+    }
+    EXPECT_FALSE(writeJSONFileAtomically("{}", file(QStringLiteral("preset.json"))).error);
+    EXPECT_TRUE(QFile(file(QStringLiteral("preset.json"))).permissions() & QFileDevice::ReadOther);
+    ::umask(old);
 }

@@ -14,6 +14,10 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void whenDialogShows(std::function<void(QFileDialog *)> answer)
@@ -141,4 +145,23 @@ TEST_F(JsonFilePanels, AHugeFileIsReadOnlyPastTheLimit)
     const auto read = readJSONFile(huge);
     ASSERT_TRUE(read.data.has_value());
     EXPECT_EQ(read.data->size(), maximumJSONFileBytes + 1);
+}
+
+// A chosen "file" that is a FIFO or a device is not read: opening a FIFO would wait for
+// a writer for good, and a device may never end.
+TEST_F(JsonFilePanels, AFileThatIsNotARegularFileIsNotRead)
+{
+    std::signal(SIGALRM, [](int) { ::_exit(86); }); // a blocked read ends the test
+    ::alarm(30);
+    const QString fifo = dir.filePath(QStringLiteral("pipe.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString &path : {fifo, zero}) {
+        const auto read = readJSONFile(path);
+        EXPECT_FALSE(read.data.has_value()) << path.toStdString();
+        ASSERT_TRUE(read.error.has_value());
+        EXPECT_TRUE(read.error->description.startsWith(QStringLiteral("无法读取文件")));
+    }
+    ::alarm(0);
 }

@@ -1,0 +1,50 @@
+#pragma once
+// The record that a batch write of the atomic file store keeps on disk while it runs, so
+// that a crash in the middle leaves nothing half done: the next start reads it and puts
+// every file back (the batch had not taken effect) or finishes tidying up (it had). It
+// names each file of the batch relative to the folder that holds the journal, the
+// identity (device and inode) of the file and of its backup copy before the batch, and
+// the hidden name under which the old backup copy waits until the batch is over.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class AtomicBatchJournal
+{
+public:
+    struct FileIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity &) const = default;
+        // The identity of the entry itself (a link is not followed); none when absent.
+        static std::optional<FileIdentity> of(const QString &path);
+    };
+
+    struct Entry
+    {
+        QString path; // relative to the journal's folder, e.g. "profiles/<UUID>.json"
+        std::optional<FileIdentity> file;
+        std::optional<FileIdentity> backup;
+        QString parkedBackup; // a file name in the folder of `path`
+        bool operator==(const Entry &) const = default;
+    };
+
+    QList<Entry> entries;
+
+    bool operator==(const AtomicBatchJournal &) const = default;
+
+    // The journal of a batch under way, and the same journal once the batch took effect
+    // (a rename, so that taking effect needs no space on the disk).
+    static QString pendingName();
+    static QString doneName();
+    // The hidden name under which a backup copy waits during a batch.
+    static QString parkedName(const QString &backupFileName);
+
+    QByteArray encoded() const;
+    // None for anything that is not a journal we wrote, including paths that leave the
+    // folder or parked names that are not of our form.
+    static std::optional<AtomicBatchJournal> decode(const QByteArray &bytes);
+};

@@ -1,0 +1,256 @@
+// The atomic file store's batch write: several files that take effect together or not
+// at all, also across a crash and on a disk without free space.
+//
+// Each file of the batch goes through three steps: its old backup copy is parked under a
+// hidden name, the file itself becomes the backup copy, and the new content is written
+// in its place. Only the last step needs space. Putting things back is renames (and the
+// removal of files the batch created), so it needs none: a batch that fails because the
+// disk is full leaves every file as it was. A journal written before the first step
+// names every file with the identity of its old inode; it is renamed to "done" once all
+// files are written, and removed when the parked copies are gone. A start that finds a
+// pending journal puts every file back; one that finds a done journal removes what is
+// left of the parked copies.
+#include "model/AtomicBatchJournal.h"
+#include "model/AtomicFileStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using Identity = AtomicBatchJournal::FileIdentity;
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).path();
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+struct EntryPaths
+{
+    QString file;
+    QString backup;
+    QString parked;
+};
+
+EntryPaths pathsOf(const QString &folder, const AtomicBatchJournal::Entry &entry)
+{
+    const QString file = folder + QLatin1Char('/') + entry.path;
+    return {file, AtomicFileStore::backupPath(file), folderOf(file) + QLatin1Char('/') + entry.parkedBackup};
+}
+
+} // namespace
+
+std::optional<FileError> AtomicFileStore::renameEntry(const QString &from, const QString &to,
+                                                      const QString &injectedPath) const
+{
+    if (auto e = inject(Step::rename, injectedPath))
+        return e;
+    if (::rename(native(from).constData(), native(to).constData()) != 0)
+        return FileError(FileError::Operation::replace, to, errno);
+    return std::nullopt;
+}
+
+std::optional<FileError> AtomicFileStore::writeBatchEntry(const QString &folder,
+                                                         const AtomicBatchJournal::Entry &entry,
+                                                         const QByteArray &data) const
+{
+    const EntryPaths p = pathsOf(folder, entry);
+    if (entry.backup) {
+        if (auto e = renameEntry(p.backup, p.parked, p.backup))
+            return e;
+    }
+    if (entry.file) {
+        if (auto e = renameEntry(p.file, p.backup, p.backup))
+            return e;
+    }
+    if (auto e = createFolder(folderOf(p.file)))
+        return e;
+    return replaceAtomically(data, p.file);
+}
+
+std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &folder,
+                                                            const AtomicBatchJournal::Entry &entry) const
+{
+    const EntryPaths p = pathsOf(folder, entry);
+    if (entry.file) {
+        if (Identity::of(p.backup) == entry.file) {
+            if (auto e = renameEntry(p.backup, p.file, p.file))
+                return e;
+        } else if (Identity::of(p.file) != entry.file) {
+            return FileError(FileError::Operation::replace, p.file, ENOENT);
+        }
+    } else if (exists(p.file)) {
+        if (auto e = remove(p.file))
+            return e;
+    }
+    if (entry.backup) {
+        if (Identity::of(p.parked) == entry.backup) {
+            if (auto e = renameEntry(p.parked, p.backup, p.backup))
+                return e;
+        } else if (Identity::of(p.backup) != entry.backup) {
+            return FileError(FileError::Operation::replace, p.backup, ENOENT);
+        }
+    }
+    syncFolder(folderOf(p.file));
+    return std::nullopt;
+}
+
+std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const
+{
+    for (qsizetype i = journal.entries.size() - 1; i >= 0; --i) {
+        if (auto e = rollBackBatchEntry(folder, journal.entries.at(i)))
+            return e;
+    }
+    if (auto e = remove(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
+        return e;
+    syncFolder(folder);
+    return std::nullopt;
+}
+
+std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const
+{
+    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
+        const EntryPaths p = pathsOf(folder, entry);
+        if (entry.backup && Identity::of(p.parked) == entry.backup) {
+            if (auto e = remove(p.parked))
+                return e;
+            syncFolder(folderOf(p.parked));
+        }
+    }
+    if (auto e = remove(folder + QLatin1Char('/') + AtomicBatchJournal::doneName()))
+        return e;
+    syncFolder(folder);
+    return std::nullopt;
+}
+
+QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const
+{
+    QStringList names;
+    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
+        const EntryPaths p = pathsOf(folder, entry);
+        const bool back = entry.file ? Identity::of(p.file) == entry.file : !exists(p.file);
+        if (!back)
+            names.append(QFileInfo(p.file).fileName());
+    }
+    return names;
+}
+
+Result<AtomicFileStore::InterruptedBatch, AtomicFileStoreError>
+AtomicFileStore::finishInterruptedBatch(const QString &folder) const
+{
+    const QString done = folder + QLatin1Char('/') + AtomicBatchJournal::doneName();
+    const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
+    const bool isDone = exists(done);
+    if (!isDone && !exists(pending))
+        return InterruptedBatch::none;
+    const QString path = isDone ? done : pending;
+    const auto bytes = read(path);
+    const auto journal = bytes.ok() ? AtomicBatchJournal::decode(bytes.value()) : std::nullopt;
+    if (!journal) {
+        // Not a journal we wrote: kept aside for the user, nothing is put back.
+        std::optional<QString> kept;
+        moveAside(path, kept);
+        return AtomicFileStoreError::batchRecoveryFailed(
+            QStringLiteral("无法读取上次未完成的恢复记录，文件保持现状。"));
+    }
+    if (isDone) {
+        if (const auto e = tidyUpBatch(folder, *journal))
+            return AtomicFileStoreError::batchRecoveryFailed(e->description());
+        return InterruptedBatch::completed;
+    }
+    if (const auto e = rollBackBatch(folder, *journal)) {
+        return AtomicFileStoreError::batchRecoveryFailed(
+            QStringLiteral("上次未完成的恢复未能还原：") + e->description() + notPutBackText(folder, *journal));
+    }
+    return InterruptedBatch::rolledBack;
+}
+
+QString AtomicFileStore::notPutBackText(const QString &folder, const AtomicBatchJournal &journal) const
+{
+    const QStringList names = filesNotPutBack(folder, journal);
+    if (names.isEmpty())
+        return QStringLiteral("；各文件已是恢复前的内容，下次启动时将再次检查。");
+    return QStringLiteral("；以下文件仍是备份中的内容：") + names.join(QStringLiteral("、"))
+           + QStringLiteral("，下次启动时将再次还原。");
+}
+
+std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<AtomicFileWrite> &writes) const
+{
+    if (writes.isEmpty())
+        return std::nullopt;
+    const QString folder = folderOf(writes.first().destination);
+
+    // A batch that an earlier crash interrupted is finished before a new one begins.
+    if (auto earlier = finishInterruptedBatch(folder); !earlier.ok())
+        return earlier.error();
+
+    AtomicBatchJournal journal;
+    QSet<QString> destinations;
+    for (const AtomicFileWrite &w : writes) {
+        const QString relative = QDir(folder).relativeFilePath(w.destination);
+        if (relative.startsWith(QLatin1String("..")) || destinations.contains(relative))
+            return AtomicFileStoreError::writeFailed(FileError(FileError::Operation::write, w.destination, EINVAL));
+        destinations.insert(relative);
+        AtomicBatchJournal::Entry entry;
+        entry.path = relative;
+        if (exists(w.destination)) {
+            // A file that cannot be read (or is not a regular file) stops the batch
+            // before anything is written.
+            const auto bytes = read(w.destination);
+            if (!bytes.ok())
+                return AtomicFileStoreError::writeFailed(bytes.error());
+            entry.file = Identity::of(w.destination);
+        }
+        entry.backup = Identity::of(backupPath(w.destination));
+        entry.parkedBackup = AtomicBatchJournal::parkedName(QFileInfo(backupPath(w.destination)).fileName());
+        journal.entries.append(entry);
+    }
+
+    if (auto e = createFolder(folder))
+        return AtomicFileStoreError::writeFailed(*e);
+    const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
+    if (auto e = replaceAtomically(journal.encoded(), pending))
+        return AtomicFileStoreError::writeFailed(*e);
+
+    std::optional<FileError> failure;
+    for (qsizetype i = 0; i < writes.size() && !failure; ++i)
+        failure = writeBatchEntry(folder, journal.entries.at(i), writes.at(i).data);
+    if (!failure) {
+        // Taking effect is one rename: it needs no space.
+        failure = renameEntry(pending, folder + QLatin1Char('/') + AtomicBatchJournal::doneName(), pending);
+        if (!failure) {
+            syncFolder(folder);
+            // Parked copies that cannot be removed now are removed at the next start.
+            tidyUpBatch(folder, journal);
+            return std::nullopt;
+        }
+    }
+
+    if (const auto rollbackError = rollBackBatch(folder, journal)) {
+        return AtomicFileStoreError::batchRecoveryFailed(
+            QStringLiteral("写入失败：") + failure->description() + QStringLiteral("；回滚失败：")
+            + rollbackError->description() + notPutBackText(folder, journal));
+    }
+    return AtomicFileStoreError::writeFailed(*failure);
+}

@@ -77,7 +77,7 @@ private:
 const QList<AddActionTypeSheet::Kind> &AddActionTypeSheet::kinds()
 {
     static const QList<Kind> list = {
-        {ActionType::shortcut, QStringLiteral("command"), QStringLiteral("模拟 ⌘C、⌘V 等按键")},
+        {ActionType::shortcut, QStringLiteral("command"), QStringLiteral("模拟 Ctrl+C、Ctrl+V 等按键")},
         {ActionType::text, QStringLiteral("text.bubble"), QStringLiteral("输入预设短语或长文本")},
         {ActionType::stickyNote, QStringLiteral("note.text"), QStringLiteral("悬停轮盘时弹出便签预览")},
         {ActionType::openApp, QStringLiteral("arrow.up.forward.app"), QStringLiteral("打开 App、文件夹或文件")},

@@ -2,6 +2,7 @@
 
 #include "actions/RunningShellWheelGuard.h"
 #include "app/GeneralSettingsWindowController.h"
+#include "app/LibraryWiring.h"
 #include "app/SettingsWindowController.h"
 #include "model/ConfigStore.h"
 #include "online/UsageAnalytics.h"
@@ -62,6 +63,8 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
 
     // Quitting with the window open never loses an edit of the last 250 ms.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &model, [&model] { model.persistence().flushNow(); });
+
+    installActionLibrary(*view, model);
 
     controller.setContentView(view);
     return view;

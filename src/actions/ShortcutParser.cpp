@@ -231,22 +231,30 @@ QList<ParsedShortcut> parseSequence(const QString &field)
 
 QString shortcutDisplayText(const QString &text)
 {
-    // Longer names first where one contains another ("option" before "opt").
-    static const QList<QPair<QString, QString>> replacements = {
-        {QStringLiteral("command"), QStringLiteral("⌘")},
-        {QStringLiteral("cmd"), QStringLiteral("⌘")},
-        {QStringLiteral("control"), QStringLiteral("⌃")},
-        {QStringLiteral("ctrl"), QStringLiteral("⌃")},
-        {QStringLiteral("option"), QStringLiteral("⌥")},
-        {QStringLiteral("opt"), QStringLiteral("⌥")},
-        {QStringLiteral("alt"), QStringLiteral("⌥")},
-        {QStringLiteral("shift"), QStringLiteral("⇧")},
+    // The stored names are the other desktop's keys; a Linux keyboard has Ctrl where that
+    // one has Command, Super for Control and Alt for Option, so users read those names.
+    static const QHash<QString, QString> modifiers = {
+        {QStringLiteral("command"), QStringLiteral("Ctrl")},
+        {QStringLiteral("cmd"), QStringLiteral("Ctrl")},
+        {QStringLiteral("control"), QStringLiteral("Super")},
+        {QStringLiteral("ctrl"), QStringLiteral("Super")},
+        {QStringLiteral("option"), QStringLiteral("Alt")},
+        {QStringLiteral("opt"), QStringLiteral("Alt")},
+        {QStringLiteral("alt"), QStringLiteral("Alt")},
+        {QStringLiteral("shift"), QStringLiteral("Shift")},
     };
-    QString result = text;
-    for (const auto &r : replacements)
-        result.replace(r.first, r.second, Qt::CaseSensitive);
-    result.replace(kKeycodePrefix, QStringLiteral("键码:"), Qt::CaseSensitive);
-    return result.toUpper();
+    QStringList shown;
+    for (const QString &raw : text.split(QLatin1Char('+'))) {
+        const QString part = trimmed(raw, isBlankOrTab);
+        const QString lower = part.toLower();
+        if (const auto it = modifiers.constFind(lower); it != modifiers.constEnd())
+            shown.append(*it);
+        else if (lower.startsWith(kKeycodePrefix))
+            shown.append(QStringLiteral("键码:") + part.mid(kKeycodePrefix.size()));
+        else
+            shown.append(keyCodeForName(lower) ? keyDisplayName(lower) : raw.toUpper());
+    }
+    return shown.join(QLatin1Char('+'));
 }
 
 QString displayText(const QString &field)
@@ -423,12 +431,12 @@ std::optional<QList<RecordedKeyStroke>> decodeMacro(const QString &text)
 QString modifierKeyLabel(quint16 keyCode)
 {
     switch (keyCode) {
-    case 55: return QStringLiteral("⌘");
-    case 56: return QStringLiteral("⇧");
-    case 57: return QStringLiteral("⇪");
-    case 58: return QStringLiteral("⌥");
-    case 59: return QStringLiteral("⌃");
-    case 63: return QStringLiteral("fn");
+    case 55: return QStringLiteral("Ctrl");
+    case 56: return QStringLiteral("Shift");
+    case 57: return QStringLiteral("CapsLock");
+    case 58: return QStringLiteral("Alt");
+    case 59: return QStringLiteral("Super");
+    case 63: return QStringLiteral("Fn");
     default: return keyLabel(keyCode);
     }
 }
@@ -436,14 +444,16 @@ QString modifierKeyLabel(quint16 keyCode)
 QString modifierSymbols(quint64 flags)
 {
     QString out;
+    // Linux names (Command = Ctrl, Control = Super, Option = Alt), each followed by "+",
+    // so that the key name can follow directly: "Ctrl+Shift+Z".
     if (flags & CommandFlag)
-        out += QStringLiteral("⌘");
+        out += QStringLiteral("Ctrl+");
     if (flags & ControlFlag)
-        out += QStringLiteral("⌃");
+        out += QStringLiteral("Super+");
     if (flags & OptionFlag)
-        out += QStringLiteral("⌥");
+        out += QStringLiteral("Alt+");
     if (flags & ShiftFlag)
-        out += QStringLiteral("⇧");
+        out += QStringLiteral("Shift+");
     return out;
 }
 

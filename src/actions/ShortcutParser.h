@@ -72,6 +72,9 @@ std::optional<quint64> modifierFlagForName(const QString &name);
 // Shortcut texts.
 std::optional<ParsedShortcut> parse(const QString &text);
 QList<ParsedShortcut> parseSequence(const QString &field);
+// What users read: the Linux names of the modifier keys ("cmd+shift+z" shows
+// "Ctrl+Shift+Z"); a field of several combinations joins them with " → ", a macro shows
+// its description. The stored text itself never changes.
 QString shortcutDisplayText(const QString &text);
 QString displayText(const QString &field);
 std::optional<QString> keyName(quint16 keyCode);

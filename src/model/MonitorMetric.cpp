@@ -7,21 +7,22 @@ struct Row {
     const char *raw;
     const char *symbol;
     const char16_t *title;
+    const char16_t *longTitle;
     const char *actionID;
 };
 const Row kRows[] = {
-    {"cpuUsage", "cpu", u"CPU", "A1000001-0000-4000-8000-000000000001"},
-    {"memoryUsage", "memorychip", u"内存", "A1000001-0000-4000-8000-000000000002"},
-    {"cpuTemperature", "thermometer.medium", u"温度", "A1000001-0000-4000-8000-000000000005"},
-    {"thermalState", "flame", u"散热", "A1000001-0000-4000-8000-000000000008"},
-    {"networkTraffic", "arrow.up.arrow.down.circle", u"网速",
+    {"cpuUsage", "cpu", u"CPU", u"CPU 使用率", "A1000001-0000-4000-8000-000000000001"},
+    {"memoryUsage", "memorychip", u"内存", u"内存使用率", "A1000001-0000-4000-8000-000000000002"},
+    {"cpuTemperature", "thermometer.medium", u"温度", u"设备温度", "A1000001-0000-4000-8000-000000000005"},
+    {"thermalState", "flame", u"散热", u"系统散热状态", "A1000001-0000-4000-8000-000000000008"},
+    {"networkTraffic", "arrow.up.arrow.down.circle", u"网速", u"网络速度",
      "A1000001-0000-4000-8000-000000000003"},
-    {"diskIO", "internaldrive", u"读写", "A1000001-0000-4000-8000-000000000010"},
-    {"diskSpace", "externaldrive", u"磁盘", "A1000001-0000-4000-8000-000000000007"},
-    {"swapUsage", "arrow.left.arrow.right.square", u"交换",
+    {"diskIO", "internaldrive", u"读写", u"磁盘读写速度", "A1000001-0000-4000-8000-000000000010"},
+    {"diskSpace", "externaldrive", u"磁盘", u"系统磁盘占用", "A1000001-0000-4000-8000-000000000007"},
+    {"swapUsage", "arrow.left.arrow.right.square", u"交换", u"交换内存占用",
      "A1000001-0000-4000-8000-000000000009"},
-    {"batteryLevel", "battery.100", u"电池", "A1000001-0000-4000-8000-000000000006"},
-    {"systemPower", "bolt.fill", u"功耗", "A1000001-0000-4000-8000-000000000011"},
+    {"batteryLevel", "battery.100", u"电池", u"电池电量和充电功率", "A1000001-0000-4000-8000-000000000006"},
+    {"systemPower", "bolt.fill", u"功耗", u"系统总功耗", "A1000001-0000-4000-8000-000000000011"},
 };
 constexpr int kCount = 10;
 } // namespace
@@ -68,6 +69,11 @@ QString MonitorMetric::symbolName() const
 QString MonitorMetric::shortTitle() const
 {
     return QString::fromUtf16(kRows[m_value].title);
+}
+
+QString MonitorMetric::title() const
+{
+    return QString::fromUtf16(kRows[m_value].longTitle);
 }
 
 QUuid MonitorMetric::builtInActionID() const

@@ -37,6 +37,8 @@ public:
 
     QString symbolName() const;
     QString shortTitle() const;
+    // The long name the action library shows under the short title ("CPU 使用率").
+    QString title() const;
     // Id of the built-in monitor action of this metric (fixed, the same every time).
     QUuid builtInActionID() const;
     // The built-in monitor action of this metric.

@@ -99,6 +99,15 @@ const QHash<QString, QString> &table()
         {"selection.pin.in.out", "edit-select-all"},
         {"arrow", "go-next"},
         {"square.stack.3d.up.fill", "emblem-system"},
+        // The action library's own symbols: row buttons, category hints, add sheet.
+        {"square.and.pencil", "document-edit"},
+        {"trash", "user-trash"},
+        {"arrow.up.arrow.down", "view-sort-ascending"},
+        {"arrow.up.right.circle", "send-to"},
+        {"list.bullet.rectangle", "view-list-bullet"},
+        {"gauge.with.dots.needle.50percent", "power-profile-balanced"},
+        {"rectangle.stack", "view-paged"},
+        {"text.bubble", "chat-message-new"},
     };
     return map;
 }

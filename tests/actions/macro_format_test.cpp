@@ -101,7 +101,7 @@ TEST(MacroFormat, Descriptions)
         {55, false, 0, 1500},
     };
     EXPECT_EQ(SP::macroDescription(commandC),
-              QStringLiteral("⌘ 按下 → 120ms → ⌘C 按下 → 80ms → ⌘C 松开 → 1.5s → ⌘ 松开"));
+              QStringLiteral("Ctrl 按下 → 120ms → Ctrl+C 按下 → 80ms → Ctrl+C 松开 → 1.5s → Ctrl 松开"));
     EXPECT_EQ(SP::macroDescription({}), QStringLiteral("宏未设置"));
 
     const struct {
@@ -123,11 +123,11 @@ TEST(MacroFormat, Descriptions)
         const char *shown;
     } strokes[] = {
         {114, true, 0x100000, "键码 114 按下"},
-        {57, false, 0, "⇪ 松开"},
-        {63, true, 0, "fn 按下"},
-        {59, true, 0x40000, "⌃ 按下"},
-        {105, true, 0x1E0000, "⌘⌃⌥⇧键码 105 按下"},
-        {36, false, 0x20000, "⇧回车 松开"},
+        {57, false, 0, "CapsLock 松开"},
+        {63, true, 0, "Fn 按下"},
+        {59, true, 0x40000, "Super 按下"},
+        {105, true, 0x1E0000, "Ctrl+Super+Alt+Shift+键码 105 按下"},
+        {36, false, 0x20000, "Shift+回车 松开"},
     };
     for (const auto &s : strokes) {
         SCOPED_TRACE(s.shown);

@@ -114,20 +114,22 @@ TEST(ShortcutParse, SequenceSplitsOnSemicolons)
 TEST(ShortcutDisplay, Texts)
 {
     const QPair<const char *, const char *> rows[] = {
-        {"cmd+shift+z", "⌘+⇧+Z"},
+        {"cmd+shift+z", "Ctrl+Shift+Z"},
         {"keycode:105", "键码:105"},
-        {"opt+option+alt+c", "⌥+⌥+⌥+C"},
-        {"CMD+C", "CMD+C"},
-        {"command+control+ctrl+a", "⌘+⌃+⌃+A"},
+        {"opt+option+alt+c", "Alt+Alt+Alt+C"},
+        {"CMD+Shift+Z", "Ctrl+Shift+Z"},
+        {"command+control+ctrl+a", "Ctrl+Super+Super+A"},
+        {"cmd+return", "Ctrl+回车"},
+        {"ctrl+keycode:105", "Super+键码:105"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.first);
         EXPECT_EQ(SP::shortcutDisplayText(QString::fromUtf8(row.first)), QString::fromUtf8(row.second));
     }
     const QPair<const char *, const char *> fields[] = {
-        {"cmd+c;cmd+v", "⌘+C → ⌘+V"},
-        {" cmd+c ; ", "⌘+C"},
-        {"cmd+c;bogus", "⌘+C → BOGUS"},
+        {"cmd+c;cmd+v", "Ctrl+C → Ctrl+V"},
+        {" cmd+c ; ", "Ctrl+C"},
+        {"cmd+c;bogus", "Ctrl+C → BOGUS"},
         {" ; ", " ; "},
         {"", ""},
     };
@@ -136,7 +138,7 @@ TEST(ShortcutDisplay, Texts)
         EXPECT_EQ(SP::displayText(QString::fromUtf8(row.first)), QString::fromUtf8(row.second));
     }
     const auto macro = SP::encodeMacro({{8, true, Cmd, 0}, {8, false, Cmd, 120}});
-    EXPECT_EQ(SP::displayText(*macro), QStringLiteral("⌘C 按下 → 120ms → ⌘C 松开"));
+    EXPECT_EQ(SP::displayText(*macro), QStringLiteral("Ctrl+C 按下 → 120ms → Ctrl+C 松开"));
 }
 
 TEST(ShortcutKeys, NamesAndDisplayNames)

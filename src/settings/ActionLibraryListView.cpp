@@ -1,0 +1,344 @@
+#include "settings/ActionLibraryListView.h"
+
+#include "settings/ActionLibraryListModel.h"
+#include "settings/ActionLibraryRow.h"
+#include "wheel/WheelSymbolIcon.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+using Part = ActionLibraryRowDelegate::Part;
+
+namespace {
+
+// The drag image: the label on a light rounded plate.
+QPixmap dragPreview(const QString &label, qreal dpr, bool dark)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    const QFontMetrics fm(font);
+    const QSize size(fm.horizontalAdvance(label) + 16, fm.height() + 16);
+    QPixmap pm(size * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
+    p.fillPath(path, dark ? QColor(40, 42, 48, 215) : QColor(246, 246, 248, 215));
+    p.setFont(font);
+    p.setPen(dark ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 217));
+    p.drawText(QRect(QPoint(8, 8), QSize(size.width() - 16, fm.height())), Qt::AlignCenter, label);
+    return pm;
+}
+
+} // namespace
+
+ActionLibraryListView::ActionLibraryListView(ActionLibraryListModel *model, QWidget *parent)
+    : QListView(parent)
+    , m_model(model)
+    , m_delegate(new ActionLibraryRowDelegate(this))
+{
+    setModel(model);
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("动作列表"));
+    // The last row keeps 10 of space below it.
+    setViewportMargins(0, 0, 0, 0);
+    setSpacing(0);
+}
+
+void ActionLibraryListView::setDark(bool dark)
+{
+    auto s = m_delegate->state();
+    if (s.dark == dark)
+        return;
+    s.dark = dark;
+    m_delegate->setState(s);
+    viewport()->update();
+}
+
+void ActionLibraryListView::setScrollerInset(int inset)
+{
+    auto s = m_delegate->state();
+    s.scrollerInset = inset;
+    m_delegate->setState(s);
+    viewport()->update();
+}
+
+ActionItem ActionLibraryListView::actionAt(int row) const
+{
+    return m_model->actionAt(row);
+}
+
+QRect ActionLibraryListView::partRect(int row, Part part) const
+{
+    const QRect r = visualRect(m_model->index(row));
+    switch (part) {
+    case Part::editButton: return m_delegate->editButtonRect(r);
+    case Part::deleteButton: return m_delegate->deleteButtonRect(r);
+    case Part::dragArea:
+        return QRect(r.left(), r.top(), m_delegate->editButtonRect(r).left() - ActionLibraryRow::buttonSpacing - r.left(),
+                     r.height());
+    case Part::none: break;
+    }
+    return {};
+}
+
+void ActionLibraryListView::updateHover(const QPoint &pos)
+{
+    const QModelIndex index = indexAt(pos);
+    auto s = m_delegate->state();
+    const int row = index.isValid() ? index.row() : -1;
+    const Part part = row >= 0 ? m_delegate->partAt(visualRect(index), pos) : Part::none;
+    if (s.hoveredRow == row && s.hoveredPart == part)
+        return;
+    s.hoveredRow = row;
+    s.hoveredPart = part;
+    m_delegate->setState(s);
+    viewport()->update();
+    if (row >= 0 && (part == Part::editButton || part == Part::deleteButton))
+        setToolTip(part == Part::editButton ? QStringLiteral("编辑") : QStringLiteral("删除"));
+    else
+        setToolTip(QString());
+}
+
+void ActionLibraryListView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if ((event->buttons() & Qt::LeftButton) && m_pressRow >= 0 && m_pressPart == Part::dragArea
+        && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        const int row = m_pressRow;
+        m_pressRow = -1;
+        startRowDrag(row);
+        return;
+    }
+    updateHover(pos);
+}
+
+void ActionLibraryListView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    m_pressRow = index.isValid() ? index.row() : -1;
+    m_pressPart = index.isValid() ? m_delegate->partAt(visualRect(index), pos) : Part::none;
+    m_pressPos = pos;
+    if (event->button() == Qt::LeftButton && !index.isValid()) {
+        if (m_callbacks.onBackgroundClick)
+            m_callbacks.onBackgroundClick();
+        return;
+    }
+    if (index.isValid()) {
+        setCurrentIndex(index);
+        setFocus(Qt::MouseFocusReason);
+    }
+    event->accept();
+}
+
+void ActionLibraryListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const int row = index.isValid() ? index.row() : -1;
+    if (event->button() == Qt::LeftButton && row >= 0 && row == m_pressRow) {
+        const Part part = m_delegate->partAt(visualRect(index), pos);
+        // A button acts when pressed and released on it, as a push button does.
+        if (part == m_pressPart && part == Part::editButton && m_callbacks.onEdit)
+            m_callbacks.onEdit(actionAt(row));
+        else if (part == m_pressPart && part == Part::deleteButton && m_callbacks.onDelete)
+            m_callbacks.onDelete(actionAt(row));
+    }
+    m_pressRow = -1;
+    m_pressPart = Part::none;
+    event->accept();
+}
+
+void ActionLibraryListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A quick second click on a button is a second click, not an activation of the row.
+    mousePressEvent(event);
+}
+
+void ActionLibraryListView::leaveEvent(QEvent *event)
+{
+    auto s = m_delegate->state();
+    s.hoveredRow = -1;
+    s.hoveredPart = Part::none;
+    m_delegate->setState(s);
+    viewport()->update();
+    QListView::leaveEvent(event);
+}
+
+void ActionLibraryListView::keyPressEvent(QKeyEvent *event)
+{
+    // Keyboard users reach the row's buttons through keys: Return edits, Delete deletes,
+    // the menu key opens the context menu.
+    const QModelIndex index = currentIndex();
+    if (index.isValid()) {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_callbacks.onEdit) {
+            m_callbacks.onEdit(actionAt(index.row()));
+            return;
+        }
+        if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && m_callbacks.onDelete) {
+            m_callbacks.onDelete(actionAt(index.row()));
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+QMenu *ActionLibraryListView::makeContextMenu(int row)
+{
+    const ActionItem action = actionAt(row);
+    if (row < 0 || row >= m_model->rowCount() || !ActionLibraryRow::hasContextMenu(action))
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setAccessibleName(QStringLiteral("动作菜单"));
+    QAction *edit = menu->addAction(QStringLiteral("编辑"));
+    connect(edit, &QAction::triggered, this, [this, action] {
+        if (m_callbacks.onEdit)
+            m_callbacks.onEdit(action);
+    });
+    if (!m_copyTargets.isEmpty()) {
+        QMenu *copy = menu->addMenu(QStringLiteral("复制到其他应用配置"));
+        for (const ProfileMoveTarget &target : m_copyTargets) {
+            QAction *entry = copy->addAction(target.title);
+            const ProfileSelection selection = target.selection;
+            connect(entry, &QAction::triggered, this, [this, action, selection] {
+                if (m_callbacks.onCopyToProfile)
+                    m_callbacks.onCopyToProfile(action, selection);
+            });
+        }
+    }
+    menu->addSeparator();
+    QAction *remove = menu->addAction(QIcon(WheelSymbolIcon::pixmap(QStringLiteral("trash"), 16,
+                                                                   palette().color(QPalette::Text),
+                                                                   devicePixelRatioF())),
+                                      QStringLiteral("删除"));
+    connect(remove, &QAction::triggered, this, [this, action] {
+        if (m_callbacks.onDelete)
+            m_callbacks.onDelete(action);
+    });
+    return menu;
+}
+
+void ActionLibraryListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    if (!index.isValid())
+        return;
+    QMenu *menu = makeContextMenu(index.row());
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                  : viewport()->mapToGlobal(visualRect(index).center());
+    menu->popup(at);
+}
+
+void ActionLibraryListView::startDrag(Qt::DropActions)
+{
+    // Drags start only from a row's drag area (mouseMoveEvent), never from the base class.
+}
+
+void ActionLibraryListView::startRowDrag(int row)
+{
+    const ActionItem action = actionAt(row);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(DragPayload::toMimeData(DragPayload::action(action.id)));
+    const QPixmap preview = dragPreview(action.label, devicePixelRatioF(), m_delegate->state().dark);
+    drag->setPixmap(preview);
+    drag->setHotSpot(QPoint(int(preview.width() / preview.devicePixelRatio() / 2),
+                            int(preview.height() / preview.devicePixelRatio() / 2)));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    setDropTarget(-1);
+    updateHover(viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+void ActionLibraryListView::setDropTarget(int row)
+{
+    auto s = m_delegate->state();
+    if (s.dropTargetRow == row)
+        return;
+    s.dropTargetRow = row;
+    m_delegate->setState(s);
+    viewport()->update();
+}
+
+bool ActionLibraryListView::acceptsDrag(QDropEvent *event, int *rowOut)
+{
+    const auto payload = DragPayload::fromMimeData(event->mimeData());
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const int row = index.isValid() ? index.row() : -1;
+    *rowOut = row;
+    return payload && m_callbacks.canDrop && m_callbacks.canDrop(*payload, row);
+}
+
+void ActionLibraryListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    int row = -1;
+    // Enter is accepted for any text, so that moves over rows that would refuse it still
+    // reach dragMoveEvent; whether a drop is possible is decided per position below.
+    if (DragPayload::hasText(event->mimeData())) {
+        event->accept();
+        if (acceptsDrag(event, &row)) {
+            event->acceptProposedAction();
+            setDropTarget(row);
+        }
+        return;
+    }
+    event->ignore();
+}
+
+void ActionLibraryListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    int row = -1;
+    if (acceptsDrag(event, &row)) {
+        event->acceptProposedAction();
+        setDropTarget(row);
+    } else {
+        event->ignore();
+        setDropTarget(-1);
+    }
+}
+
+void ActionLibraryListView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTarget(-1);
+    event->accept();
+}
+
+void ActionLibraryListView::dropEvent(QDropEvent *event)
+{
+    setDropTarget(-1);
+    // The drop is taken only once its text was read and the owner took it; otherwise the
+    // drag's source learns that nothing took it.
+    const auto payload = DragPayload::fromMimeData(event->mimeData());
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const int row = index.isValid() ? index.row() : -1;
+    if (payload && m_callbacks.drop && m_callbacks.drop(*payload, row))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}

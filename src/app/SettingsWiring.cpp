@@ -1,6 +1,7 @@
 #include "app/SettingsWiring.h"
 
 #include "actions/RunningShellWheelGuard.h"
+#include "app/EditorsWiring.h"
 #include "app/GeneralSettingsWindowController.h"
 #include "app/SettingsWindowController.h"
 #include "model/ConfigStore.h"
@@ -62,6 +63,8 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
 
     // Quitting with the window open never loses an edit of the last 250 ms.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &model, [&model] { model.persistence().flushNow(); });
+
+    installEditors(*view, model);
 
     controller.setContentView(view);
     return view;

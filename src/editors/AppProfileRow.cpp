@@ -2,6 +2,8 @@
 
 #include "editors/EditorColors.h"
 #include "editors/MiniSwitch.h"
+#include "settings/ContextMenuDeleteButton.h"
+#include "settings/OverlayScrollView.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -61,7 +64,7 @@ AppProfileRow::AppProfileRow(Config config, QWidget *parent)
 
     auto *row = new QHBoxLayout(this);
     // 10 leading, 9 top and bottom; trailing the width of a mini overlay scroller plus 8.
-    row->setContentsMargins(10, 9, 8 + 7, 9);
+    row->setContentsMargins(10, 9, OverlayScrollView::overlayScrollerTrailingPadding(8), 9);
     row->setSpacing(10);
     m_icon->setFixedSize(30, 30);
     m_icon->setAlignment(Qt::AlignCenter);
@@ -231,11 +234,10 @@ QMenu *AppProfileRow::makeContextMenu(QWidget *parent)
     if (m_config.onDelete) {
         if (m_config.showsConfigToggle)
             menu->addSeparator();
-        QAction *remove = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), QStringLiteral("删除"));
-        remove->setObjectName(QStringLiteral("destructive"));
-        connect(remove, &QAction::triggered, this, [this] {
-            if (m_config.onDelete)
-                m_config.onDelete();
+        QPointer<AppProfileRow> self(this);
+        ContextMenuDeleteButton::addTo(menu, [self] {
+            if (self && self->m_config.onDelete)
+                self->m_config.onDelete();
         });
     }
     return menu;

@@ -6,6 +6,8 @@
 #include "model/ConfigStore.h"
 #include "platform/ApplicationCatalogue.h"
 #include "platform/Platform.h"
+#include "settings/OverlayScrollView.h"
+#include "settings/SettingsSectionHeader.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -95,28 +97,18 @@ AppProfileSidebarView::AppProfileSidebarView(ConfigStore &store, Callbacks callb
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto *header = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("应用配置"), this);
-    title->setFont(EditorColors::font(15, QFont::DemiBold));
-    header->addWidget(title);
-    header->addStretch(1);
     m_add = new AddButton(this);
     connect(m_add, &QPushButton::clicked, this, &AppProfileSidebarView::addApplication);
-    header->addWidget(m_add);
-    column->addLayout(header);
+    column->addWidget(new SettingsSectionHeader(QStringLiteral("应用配置"), m_add, this));
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = new OverlayScrollView(this);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     m_rowsLayout = new QVBoxLayout(content);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(4);
     m_rowsLayout->addStretch(1);
-    m_scroll->setWidget(content);
+    m_scroll->setContent(content);
     column->addWidget(m_scroll, 1);
 
     AppProfileRow::Config global;

@@ -19,7 +19,7 @@ class AppProfileRow;
 class ConfigStore;
 class QLabel;
 class QPushButton;
-class QScrollArea;
+class OverlayScrollView;
 class QVBoxLayout;
 
 class AppProfileSidebarView : public QWidget
@@ -69,7 +69,7 @@ private:
     std::function<std::optional<Choice>()> m_chooseApplication;
     ProfileSelection m_selected;
     QPushButton *m_add;
-    QScrollArea *m_scroll;
+    OverlayScrollView *m_scroll;
     QVBoxLayout *m_rowsLayout;
     AppProfileRow *m_globalRow;
     QList<QUuid> m_order;

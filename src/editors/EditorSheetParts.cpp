@@ -4,62 +4,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 
 namespace EditorSheetParts {
-
-QString typeBadgeText(ActionType type)
-{
-    switch (type) {
-    case ActionType::shortcut: return QStringLiteral("快捷键");
-    case ActionType::text: return QStringLiteral("文本");
-    case ActionType::openApp: return QStringLiteral("快速打开");
-    case ActionType::macShortcut: return QStringLiteral("快捷指令");
-    case ActionType::shellScript: return QStringLiteral("Shell 脚本");
-    case ActionType::monitor: return QStringLiteral("监控");
-    case ActionType::stickyNote: return QStringLiteral("便签");
-    }
-    return {};
-}
-
-QWidget *makeHeader(const QString &title, ActionType type, QWidget *parent)
-{
-    auto *header = new QWidget(parent);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto *titleLabel = new QLabel(title, header);
-    titleLabel->setObjectName(QStringLiteral("sheetTitle"));
-    titleLabel->setFont(EditorColors::headlineFont());
-    row->addWidget(titleLabel);
-    auto *badge = new QLabel(typeBadgeText(type), header);
-    badge->setFont(EditorColors::font(10, QFont::Medium));
-    const QColor accent = EditorColors::accent(header->palette());
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 1px 6px; }")
-                             .arg(EditorColors::css(accent), EditorColors::css(EditorColors::withOpacity(accent, 0.14))));
-    row->addWidget(badge);
-    row->addStretch(1);
-    return header;
-}
-
-QWidget *makeNameRow(const QString &title, QLineEdit *field, const QString &prompt, QWidget *parent)
-{
-    auto *rowWidget = new QWidget(parent);
-    auto *row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto *caption = new QLabel(title, rowWidget);
-    caption->setFont(EditorColors::font(11, QFont::Medium));
-    caption->setFixedWidth(64);
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(EditorColors::css(EditorColors::secondary(parent->palette()))));
-    row->addWidget(caption);
-    field->setParent(rowWidget);
-    field->setPlaceholderText(prompt);
-    field->setAccessibleName(title);
-    row->addWidget(field, 1);
-    return rowWidget;
-}
 
 QLabel *makeCaption(const QString &text, QWidget *parent)
 {

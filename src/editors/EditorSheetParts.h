@@ -1,21 +1,14 @@
 #pragma once
-// Small pieces shared by the action sheets of this folder: the header with its type badge,
-// the name row, the grey rounded box and text trimming as the sheets define it.
+// Small pieces shared by the action sheets of this folder: captions, the grey rounded box
+// and text trimming as the sheets define it.
 #include <QString>
 #include <QWidget>
 
-#include "model/ActionType.h"
 
 class QLabel;
-class QLineEdit;
 
 namespace EditorSheetParts {
 
-// "添加动作"/"编辑动作" in the semibold headline font and the type's badge.
-QWidget *makeHeader(const QString &title, ActionType type, QWidget *parent);
-QString typeBadgeText(ActionType type);
-// A 64-wide leading caption beside a rounded text field with the prompt as placeholder.
-QWidget *makeNameRow(const QString &title, QLineEdit *field, const QString &prompt, QWidget *parent);
 // A caption in the subheadline font and the secondary colour.
 QLabel *makeCaption(const QString &text, QWidget *parent);
 

@@ -4,6 +4,8 @@
 #include "editors/ApplicationPickerDialog.h"
 #include "editors/EditorColors.h"
 #include "editors/EditorSheetParts.h"
+#include "settings/ActionEditSheetHeader.h"
+#include "settings/ActionNameFieldRow.h"
 #include "editors/MiddleElidedLabel.h"
 #include "editors/SegmentedPicker.h"
 #include "platform/Platform.h"
@@ -63,7 +65,7 @@ QuickOpenEditSheet::QuickOpenEditSheet(QWidget *parent)
 }
 
 QuickOpenEditSheet::QuickOpenEditSheet(Collaborators collaborators, QWidget *parent)
-    : QWidget(parent),
+    : ActionEditorSheet(parent),
       m_applications(collaborators.applications ? *collaborators.applications
                                                 : Platform::shared().applications()),
       m_c(std::move(collaborators))
@@ -92,7 +94,12 @@ void QuickOpenEditSheet::load(const ActionItem &action, bool isNew)
     m_bundleIdentifier = action.bundleIdentifier.value_or(QString());
     m_targetPath = action.content.value_or(QString());
     const QString title = isNew ? QStringLiteral("添加动作") : QStringLiteral("编辑动作");
-    m_title->setText(title);
+    // The header's title is fixed when it is made: a fresh one for this action.
+    auto *header = new ActionEditSheetHeader(title, ActionType::openApp, this);
+    if (QLayout *column = layout())
+        delete column->replaceWidget(m_header, header);
+    delete m_header;
+    m_header = header;
     setAccessibleName(title);
     m_name->setText(action.label);
     m_focusPlaced = false;
@@ -107,11 +114,11 @@ void QuickOpenEditSheet::build()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    QWidget *header = EditorSheetParts::makeHeader(QStringLiteral("编辑动作"), ActionType::openApp, this);
-    m_title = header->findChild<QLabel *>(QStringLiteral("sheetTitle"));
-    column->addWidget(header);
-    m_name = new QLineEdit;
-    column->addWidget(EditorSheetParts::makeNameRow(QStringLiteral("动作名称"), m_name, QStringLiteral("显示名"), this));
+    m_header = new ActionEditSheetHeader(QStringLiteral("编辑动作"), ActionType::openApp, this);
+    column->addWidget(m_header);
+    auto *nameRow = new ActionNameFieldRow(QStringLiteral("动作名称"), QStringLiteral("显示名"), this);
+    m_name = nameRow->field();
+    column->addWidget(nameRow);
 
     QStringList titles;
     for (auto target : QuickOpenTarget::allCases())
@@ -312,7 +319,7 @@ void QuickOpenEditSheet::refresh()
 void QuickOpenEditSheet::showEvent(QShowEvent *event)
 {
     if (event)
-        QWidget::showEvent(event);
+        ActionEditorSheet::showEvent(event);
     if (!m_focusPlaced) {
         m_focusPlaced = true;
         m_name->setFocus(Qt::OtherFocusReason);
@@ -329,5 +336,5 @@ void QuickOpenEditSheet::keyPressEvent(QKeyEvent *event)
         cancel();
         return;
     }
-    QWidget::keyPressEvent(event);
+    ActionEditorSheet::keyPressEvent(event);
 }

@@ -3,13 +3,13 @@
 // target (application, folder or file), and the target chosen with a picker; the chosen
 // application's or item's name becomes the label unless the user typed one. Everything
 // stays in the sheet until "保存" hands one finished action to the caller.
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 #include "app/QuickOpenPathSelection.h"
 #include "model/ActionItem.h"
+#include "settings/ActionEditorSheet.h"
 
 class ApplicationCatalogue;
 class QLabel;
@@ -18,7 +18,7 @@ class QPushButton;
 class MiddleElidedLabel;
 class SegmentedPicker;
 
-class QuickOpenEditSheet : public QWidget
+class QuickOpenEditSheet : public ActionEditorSheet
 {
 Q_OBJECT
 public:
@@ -40,7 +40,7 @@ public:
     explicit QuickOpenEditSheet(Collaborators collaborators, QWidget *parent = nullptr);
 
     // Fills the sheet from an action, once, when it is shown for that action.
-    void load(const ActionItem &action, bool isNew);
+    void load(const ActionItem &action, bool isNew) override;
 
     QuickOpenTarget openTarget() const { return m_openTarget; }
     void setOpenTarget(QuickOpenTarget target);
@@ -48,11 +48,11 @@ public:
     QString targetValue() const;
     bool hasTargetValue() const;
     bool shouldReplaceLabel() const;
-    bool canSave() const;
-    QString cannotSaveReason() const;
+    bool canSave() const override;
+    QString cannotSaveReason() const override;
     // The item whose icon the target row shows.
     ActionItem previewItem() const;
-    ActionItem editedAction() const;
+    ActionItem editedAction() const override;
 
     void chooseTarget();
     void save();
@@ -72,13 +72,6 @@ public:
     static QString placeholderText(QuickOpenTarget target);
     static QString chooserTitle(QuickOpenTarget target);
 
-Q_SIGNALS:
-    // "保存" (with a valid state): the host takes editedAction() and closes the sheet.
-    void saveRequested();
-    // "取消": the host closes the sheet; nothing is saved.
-    void cancelRequested();
-    void canSaveChanged();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -96,7 +89,7 @@ private:
     bool m_focusPlaced = false;
     bool m_lastCanSave = false;
 
-    QLabel *m_title = nullptr;
+    class ActionEditSheetHeader *m_header = nullptr;
     QLineEdit *m_name = nullptr;
     SegmentedPicker *m_picker = nullptr;
     QLabel *m_icon = nullptr;

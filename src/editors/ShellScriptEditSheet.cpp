@@ -5,6 +5,8 @@
 #include "actions/ShellWorkingDirectory.h"
 #include "editors/EditorColors.h"
 #include "editors/EditorSheetParts.h"
+#include "settings/ActionEditSheetHeader.h"
+#include "settings/ActionNameFieldRow.h"
 #include "editors/MiddleElidedLabel.h"
 #include "editors/ShellScriptRunResultPanel.h"
 #include "editors/ShellTextContextHelpButton.h"
@@ -58,7 +60,7 @@ ShellScriptEditSheet::ShellScriptEditSheet(QWidget *parent)
 }
 
 ShellScriptEditSheet::ShellScriptEditSheet(Collaborators collaborators, QWidget *parent)
-    : QWidget(parent),
+    : ActionEditorSheet(parent),
       m_service(collaborators.service ? *collaborators.service : ShellScriptService::shared()),
       m_chooseFolder(collaborators.chooseFolder ? std::move(collaborators.chooseFolder)
                                                 : std::function<std::optional<QString>()>(chooseFolderWithPanel))
@@ -74,9 +76,8 @@ void ShellScriptEditSheet::build()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    QWidget *header = EditorSheetParts::makeHeader(QStringLiteral("编辑动作"), ActionType::shellScript, this);
-    m_title = header->findChild<QLabel *>(QStringLiteral("sheetTitle"));
-    column->addWidget(header);
+    m_header = new ActionEditSheetHeader(QStringLiteral("编辑动作"), ActionType::shellScript, this);
+    column->addWidget(m_header);
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -88,8 +89,9 @@ void ShellScriptEditSheet::build()
     items->setContentsMargins(0, 0, 4, 0);
     items->setSpacing(16);
 
-    m_name = new QLineEdit;
-    items->addWidget(EditorSheetParts::makeNameRow(QStringLiteral("动作名称"), m_name, QStringLiteral("名称"), form));
+    auto *nameRow = new ActionNameFieldRow(QStringLiteral("动作名称"), QStringLiteral("名称"), form);
+    m_name = nameRow->field();
+    items->addWidget(nameRow);
     items->addWidget(EditorSheetParts::makeCaption(QStringLiteral("脚本内容"), form));
 
     // The warning: orange caption text on orange at 10 %.
@@ -200,7 +202,12 @@ void ShellScriptEditSheet::load(const ActionItem &action, bool isNew)
     m_originalAction = action;
     m_isNew = isNew;
     const QString title = isNew ? QStringLiteral("添加动作") : QStringLiteral("编辑动作");
-    m_title->setText(title);
+    // The header's title is fixed when it is made: a fresh one for this action.
+    auto *header = new ActionEditSheetHeader(title, ActionType::shellScript, this);
+    if (QLayout *column = layout())
+        delete column->replaceWidget(m_header, header);
+    delete m_header;
+    m_header = header;
     setAccessibleName(title);
     delete m_panel;
     m_panel = new ShellScriptRunResultPanel(m_service, action.id, m_formItems->parentWidget());
@@ -346,7 +353,7 @@ void ShellScriptEditSheet::refresh()
 
 void ShellScriptEditSheet::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    ActionEditorSheet::showEvent(event);
     placeFocus();
 }
 
@@ -372,5 +379,5 @@ void ShellScriptEditSheet::keyPressEvent(QKeyEvent *event)
         cancel();
         return;
     }
-    QWidget::keyPressEvent(event);
+    ActionEditorSheet::keyPressEvent(event);
 }

@@ -6,12 +6,12 @@
 // ended last. Closing the sheet leaves a running script to the service, which still owns,
 // stops and records it. Saving hands one finished action to the caller.
 #include <QUuid>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 #include "model/ActionItem.h"
+#include "settings/ActionEditorSheet.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,7 +24,7 @@ class ShellScriptRunResultPanel;
 class ShellScriptService;
 class ShellTextContextHelpButton;
 
-class ShellScriptEditSheet : public QWidget
+class ShellScriptEditSheet : public ActionEditorSheet
 {
 Q_OBJECT
 public:
@@ -42,19 +42,19 @@ public:
     explicit ShellScriptEditSheet(Collaborators collaborators, QWidget *parent = nullptr);
 
     // Fills the sheet from an action, once, when it is shown for that action.
-    void load(const ActionItem &action, bool isNew);
+    void load(const ActionItem &action, bool isNew) override;
 
     bool isNew() const { return m_isNew; }
     QUuid actionID() const { return m_originalAction.id; }
     const ActionItem &originalAction() const { return m_originalAction; }
 
-    bool canSave() const;
+    bool canSave() const override;
     // Why "保存" is disabled; empty when it is not.
-    QString cannotSaveReason() const;
+    QString cannotSaveReason() const override;
     // The action the sheet stands for, used by the trial run and by saving.
     ActionItem buildAction() const;
     // What "保存" hands over.
-    ActionItem editedAction() const;
+    ActionItem editedAction() const override;
     bool isRunning() const;
 
     void save();
@@ -82,13 +82,6 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *saveButton() const { return m_save; }
 
-Q_SIGNALS:
-    // "保存" (with a valid state): the host takes editedAction() and closes the sheet.
-    void saveRequested();
-    // "取消": the host closes the sheet; nothing is saved.
-    void cancelRequested();
-    void canSaveChanged();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -108,7 +101,7 @@ private:
     // View state.
     QString m_workingDirectoryPath;
 
-    class QLabel *m_title = nullptr;
+    class ActionEditSheetHeader *m_header = nullptr;
     class QVBoxLayout *m_formItems = nullptr;
     QLineEdit *m_name = nullptr;
     QPlainTextEdit *m_script = nullptr;

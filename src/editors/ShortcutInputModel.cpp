@@ -2,7 +2,6 @@
 
 #include "actions/ShortcutParser.h"
 #include "actions/ShortcutRecorder.h"
-#include "editors/ShortcutLinuxText.h"
 
 #include <QStringList>
 
@@ -227,13 +226,13 @@ QString ShortcutInputModel::displayedText() const
     if (m_recorder.isRecording()) {
         if (m_recorder.capturedStrokes().isEmpty())
             return QStringLiteral("宏录制中…");
-        return ShortcutLinuxText::macroDescription(m_recorder.capturedStrokes());
+        return ShortcutParser::macroDescription(m_recorder.capturedStrokes());
     }
     if (const auto strokes = ShortcutParser::decodeMacro(m_shortcut))
-        return ShortcutLinuxText::macroDescription(*strokes);
+        return ShortcutParser::macroDescription(*strokes);
     if (ShortcutParser::parseSequence(m_shortcut).isEmpty())
         return QStringLiteral("未设置");
-    return ShortcutLinuxText::displayText(m_shortcut);
+    return ShortcutParser::displayText(m_shortcut);
 }
 
 bool ShortcutInputModel::isShowingMacro() const

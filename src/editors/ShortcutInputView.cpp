@@ -6,7 +6,6 @@
 #include "editors/ModifierKeyButton.h"
 #include "editors/SegmentedPicker.h"
 #include "editors/ShortcutDisplayBox.h"
-#include "editors/ShortcutLinuxText.h"
 #include "platform/ModifierFlags.h"
 
 #include <QEvent>
@@ -104,7 +103,7 @@ QWidget *ShortcutInputView::buildManualSection()
     const QList<quint64> flags = {ModifierFlags::Command, ModifierFlags::Control,
                                   ModifierFlags::Option, ModifierFlags::Shift};
     for (int i = 0; i < flags.size(); ++i) {
-        auto *button = new ModifierKeyButton(ShortcutLinuxText::modifierName(flags[i]), section);
+        auto *button = new ModifierKeyButton(ModifierFlags::linuxName(flags[i]), section);
         connect(button, &QAbstractButton::clicked, this, [this, i](bool on) {
             switch (i) {
             case 0: m_model->setUseCmd(on); break;
@@ -154,7 +153,7 @@ QWidget *ShortcutInputView::buildPresetSection()
     m_presetMenu = new QMenu(m_presetButton);
     for (const auto &preset : ShortcutParser::presets()) {
         QAction *action = m_presetMenu->addAction(
-            preset.label + QStringLiteral("  ") + ShortcutLinuxText::displayText(preset.shortcut));
+            preset.label + QStringLiteral("  ") + ShortcutParser::displayText(preset.shortcut));
         const QString text = preset.shortcut;
         connect(action, &QAction::triggered, this, [this, text] { m_model->applyShortcutText(text); });
     }

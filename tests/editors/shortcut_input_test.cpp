@@ -6,7 +6,6 @@
 #include "editors/ShortcutDisplayBox.h"
 #include "editors/ShortcutInputModel.h"
 #include "editors/ShortcutInputView.h"
-#include "editors/ShortcutLinuxText.h"
 #include "fakes/FakeKeyRecorderTap.h"
 #include "actions/script_fake_ui.h"
 
@@ -64,18 +63,6 @@ struct ModelRig : RecorderRig
 };
 
 } // namespace
-
-TEST(ShortcutLinuxText, NamesModifiersAsLinuxDoesAndKeepsStoredText)
-{
-    EXPECT_EQ(ShortcutLinuxText::displayText(QStringLiteral("cmd+shift+z")), QStringLiteral("Ctrl+Shift+Z"));
-    EXPECT_EQ(ShortcutLinuxText::displayText(QStringLiteral("ctrl+opt+f5; cmd+v")),
-              QStringLiteral("Super+Alt+F5 → Ctrl+V"));
-    EXPECT_EQ(ShortcutLinuxText::displayText(QStringLiteral("cmd+return")), QStringLiteral("Ctrl+回车"));
-    const QList<RecordedKeyStroke> strokes = {{6, true, kCmd, 0}, {6, false, kCmd, 250}, {55, false, 0, 1500}};
-    EXPECT_EQ(ShortcutLinuxText::macroDescription(strokes),
-              QStringLiteral("Ctrl+Z 按下 → 250ms → Ctrl+Z 松开 → 1.5s → Ctrl 松开"));
-    EXPECT_EQ(ShortcutLinuxText::macroDescription({}), QStringLiteral("宏未设置"));
-}
 
 // Each row: starting text, what the user does in the manual or preset mode, the stored text.
 TEST(ShortcutInputModel, ManualControlsAndPresetsWriteTheStoredText)

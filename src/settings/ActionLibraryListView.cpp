@@ -2,6 +2,7 @@
 
 #include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
+#include "settings/ContextMenuDeleteButton.h"
 #include "wheel/WheelSymbolIcon.h"
 
 #include <QApplication>
@@ -232,11 +233,7 @@ QMenu *ActionLibraryListView::makeContextMenu(int row)
         }
     }
     menu->addSeparator();
-    QAction *remove = menu->addAction(QIcon(WheelSymbolIcon::pixmap(QStringLiteral("trash"), 16,
-                                                                   palette().color(QPalette::Text),
-                                                                   devicePixelRatioF())),
-                                      QStringLiteral("删除"));
-    connect(remove, &QAction::triggered, this, [this, action] {
+    ContextMenuDeleteButton::addTo(menu, [this, action] {
         if (m_callbacks.onDelete)
             m_callbacks.onDelete(action);
     });

@@ -5,24 +5,24 @@
 #include "editors/ShellScriptEditSheet.h"
 #include "editors/ShortcutInputView.h"
 #include "model/ConfigStore.h"
+#include "settings/ActionEditSheet.h"
 #include "settings/ActionEditorSheetRegistry.h"
 #include "settings/SettingsViewModel.h"
 #include "settings/SettingsWindowView.h"
 
-// The common action sheet (shortcut, text, sticky note) is built alongside; until it is
-// part of the program the registry has no sheet for those kinds and nothing is plugged.
-#if __has_include("settings/ActionEditSheet.h")
-#include "settings/ActionEditSheet.h"
-#define KV_HAS_ACTION_EDIT_SHEET 1
-#endif
+#include <QIcon>
 
 void registerEditorSheets()
 {
+    // Desktop entries name their icons by theme name. Outside a desktop session Qt looks
+    // in hicolor alone; the icon set the program is installed with is Adwaita.
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QStringLiteral("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+
     ActionEditorSheetRegistry &registry = ActionEditorSheetRegistry::shared();
     registry.registerSheet(ActionType::shellScript, [](QWidget *parent) { return new ShellScriptEditSheet(parent); });
     registry.registerSheet(ActionType::openApp, [](QWidget *parent) { return new QuickOpenEditSheet(parent); });
 
-#ifdef KV_HAS_ACTION_EDIT_SHEET
     // The shortcut action's sheet embeds our input view: record, compose or pick.
     ActionEditSheet::setShortcutInputFactory([](QWidget *parent) {
         auto *view = new ShortcutInputView(QStringLiteral("快捷键"), true, parent);
@@ -36,7 +36,6 @@ void registerEditorSheets()
         };
         return input;
     });
-#endif
 }
 
 AppProfileSidebarView *installEditors(SettingsWindowView &window, SettingsViewModel &model)

@@ -4,6 +4,7 @@
 #include "editors/MiniSwitch.h"
 #include "settings/ContextMenuDeleteButton.h"
 #include "settings/OverlayScrollView.h"
+#include "wheel/WheelSymbolIcon.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -34,19 +35,10 @@ protected:
     }
 };
 
-QPixmap globePixmap(const QColor &accent)
+QPixmap globePixmap(const QColor &accent, double devicePixelRatio)
 {
-    // The globe symbol at 22, in the accent colour.
-    const QIcon globe = QIcon::fromTheme(QStringLiteral("globe-symbolic"),
-                                         QIcon::fromTheme(QStringLiteral("web-browser-symbolic"),
-                                                          QIcon::fromTheme(QStringLiteral("web-browser"))));
-    QPixmap pixmap = globe.pixmap(22, 22);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter p(&pixmap);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(pixmap.rect(), accent);
-    return pixmap;
+    // The globe symbol at 22, medium, in the accent colour.
+    return WheelSymbolIcon::pixmap(QStringLiteral("globe"), 22, accent, devicePixelRatio);
 }
 
 } // namespace
@@ -99,7 +91,7 @@ AppProfileRow::AppProfileRow(Config config, QWidget *parent)
     }
     setTitle(m_config.title);
     if (m_config.isGlobal)
-        m_icon->setPixmap(globePixmap(EditorColors::accent(palette())));
+        m_icon->setPixmap(globePixmap(EditorColors::accent(palette()), devicePixelRatioF()));
     restyle();
 }
 
@@ -156,7 +148,7 @@ void AppProfileRow::restyle()
     if (m_dot)
         m_dot->setVisible(m_selected);
     if (m_config.isGlobal)
-        m_icon->setPixmap(globePixmap(EditorColors::accent(palette())));
+        m_icon->setPixmap(globePixmap(EditorColors::accent(palette()), devicePixelRatioF()));
 }
 
 void AppProfileRow::changeEvent(QEvent *event)

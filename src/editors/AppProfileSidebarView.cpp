@@ -1,6 +1,7 @@
 #include "editors/AppProfileSidebarView.h"
 
 #include "editors/AppProfileRow.h"
+#include "editors/ApplicationListModel.h"
 #include "editors/ApplicationPickerDialog.h"
 #include "editors/EditorColors.h"
 #include "model/ConfigStore.h"
@@ -182,7 +183,7 @@ void AppProfileSidebarView::rebuildRows()
         }
         row->setTitle(binding.displayName);
         // Looked up again on every rebuild: an application installed since shows its icon.
-        row->setIcon(m_applications.icon(binding.bundleIdentifier));
+        row->setIcon(ApplicationListModel::iconOrGeneric(m_applications, binding.bundleIdentifier));
         row->setConfigEnabled(binding.configEnabled);
         kept.insert(binding.id, row);
         order << binding.id;

@@ -24,6 +24,8 @@ public:
     const DesktopApplication &application(int row) const { return m_apps.at(row); }
     // The name shown and stored for an application: its Name, else its id.
     static QString displayName(const DesktopApplication &app);
+    // The application's icon, or the generic application icon when it has none.
+    static QIcon iconOrGeneric(const ApplicationCatalogue &catalogue, const QString &id);
     int iconLookups() const { return m_iconLookups; }
 
 private:

@@ -36,6 +36,7 @@ ApplicationPickerDialog::ApplicationPickerDialog(const ApplicationCatalogue &cat
     m_list = new QListView(this);
     m_list->setModel(m_proxy);
     m_list->setIconSize(QSize(24, 24));
+    m_list->setSpacing(2);
     m_list->setUniformItemSizes(true); // rows are measured once, not 500 times
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,6 +1,7 @@
 #include "editors/QuickOpenEditSheet.h"
 
 #include "actions/QuickOpenLauncher.h"
+#include "editors/ApplicationListModel.h"
 #include "editors/ApplicationPickerDialog.h"
 #include "editors/EditorColors.h"
 #include "editors/EditorSheetParts.h"
@@ -299,7 +300,10 @@ void QuickOpenEditSheet::refresh()
     m_placeholder->setVisible(!has);
     m_placeholder->setText(placeholderText(m_openTarget));
     if (has) {
-        const QIcon icon = QuickOpenLauncher::quickOpenIcon(previewItem(), m_applications);
+        // An application without an icon of its own shows the generic one.
+        const QIcon icon = m_openTarget == QuickOpenTarget::app
+                               ? ApplicationListModel::iconOrGeneric(m_applications, m_bundleIdentifier.trimmed())
+                               : QuickOpenLauncher::quickOpenIcon(previewItem(), m_applications);
         m_icon->setPixmap(icon.pixmap(32, 32));
         m_targetName->setText(label().isEmpty() ? QStringLiteral("未命名") : label());
         m_targetValue->setText(targetValue());

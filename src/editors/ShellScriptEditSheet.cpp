@@ -79,7 +79,7 @@ void ShellScriptEditSheet::build()
     m_header = new ActionEditSheetHeader(QStringLiteral("编辑动作"), ActionType::shellScript, this);
     column->addWidget(m_header);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -335,6 +335,9 @@ void ShellScriptEditSheet::refresh()
     m_folderPath->setColor(hasPath ? EditorColors::secondary(palette())
                                    : EditorColors::withOpacity(EditorColors::red(palette()), 0.85));
     m_clearFolder->setVisible(hasPath);
+    // The form scrolls only beyond 600: below that the sheet grows with it.
+    if (QWidget *form = m_scroll->widget())
+        m_scroll->setMinimumHeight(std::min(600, form->sizeHint().height()));
 
     const bool running = isRunning();
     const bool ok = canSave();

@@ -103,6 +103,7 @@ private:
 
     class ActionEditSheetHeader *m_header = nullptr;
     class QVBoxLayout *m_formItems = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QLineEdit *m_name = nullptr;
     QPlainTextEdit *m_script = nullptr;
     QComboBox *m_mode = nullptr;

@@ -5,6 +5,7 @@
 #include "editors/MiddleElidedLabel.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -155,6 +156,10 @@ void ShellScriptRunResultPanel::refresh()
         const QString output = result.displayOutput();
         if (m_output->toPlainText() != output)
             m_output->setPlainText(output);
+        // As tall as the output, scrolling beyond 120.
+        const int lines = int(output.count(QLatin1Char('\n'))) + 1;
+        const int wanted = lines * QFontMetrics(m_output->font()).lineSpacing() + 12;
+        m_output->setFixedHeight(std::min(120, wanted));
         m_boxes->setCurrentIndex(int(Box::result));
         restyle();
     } else {

@@ -48,7 +48,8 @@ AppProfileRow::AppProfileRow(Config config, QWidget *parent)
       m_opacity(new QGraphicsOpacityEffect(this))
 {
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click selects without leaving a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_opacity->setOpacity(1.0);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 using EditorSheetParts::trimmedBlanks;
@@ -365,8 +366,11 @@ void ShellScriptEditSheet::placeFocus()
     if (m_focusPlaced)
         return;
     m_focusPlaced = true;
-    if (m_isNew)
+    if (m_isNew) {
+        // Typing goes after the prepared first line, not before it.
+        m_script->moveCursor(QTextCursor::End);
         m_script->setFocus(Qt::OtherFocusReason);
+    }
     else
         m_name->setFocus(Qt::OtherFocusReason);
 }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -158,7 +159,8 @@ void ShellScriptRunResultPanel::refresh()
             m_output->setPlainText(output);
         // As tall as the output, scrolling beyond 120.
         const int lines = int(output.count(QLatin1Char('\n'))) + 1;
-        const int wanted = lines * QFontMetrics(m_output->font()).lineSpacing() + 12;
+        const int wanted = lines * QFontMetrics(m_output->font()).lineSpacing()
+                         + 2 * int(m_output->document()->documentMargin()) + 2 * m_output->frameWidth() + 4;
         m_output->setFixedHeight(std::min(120, wanted));
         m_boxes->setCurrentIndex(int(Box::result));
         restyle();

@@ -21,7 +21,6 @@ public:
         : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
     {
         setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_TranslucentBackground);
     }
 
 protected:
@@ -30,9 +29,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QPalette pal = palette();
+        // Square outer corners: without a compositor a translucent window shows black there.
+        p.fillRect(rect(), pal.color(QPalette::Window));
         p.setPen(QPen(EditorColors::withOpacity(EditorColors::secondary(pal), 0.5), 1));
-        p.setBrush(pal.color(QPalette::Window));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
 };
 

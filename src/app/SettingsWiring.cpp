@@ -1,6 +1,7 @@
 #include "app/SettingsWiring.h"
 
 #include "actions/RunningShellWheelGuard.h"
+#include "app/EditorsWiring.h"
 #include "app/GeneralSettingsWindowController.h"
 #include "app/LibraryWiring.h"
 #include "app/SettingsWindowController.h"
@@ -65,6 +66,7 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &model, [&model] { model.persistence().flushNow(); });
 
     installActionLibrary(*view, model);
+    installEditors(*view, model);
 
     controller.setContentView(view);
     return view;

@@ -1,0 +1,182 @@
+#include "editors/AppProfileRow.h"
+#include "editors/AppProfileSidebarView.h"
+#include "editors/ApplicationListModel.h"
+#include "editors/ApplicationPickerDialog.h"
+#include "editors/MiniSwitch.h"
+#include "fakes/FakeApplicationCatalogue.h"
+#include "model/ConfigStore.h"
+#include "platform/linux/XdgApplicationCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SidebarRig
+{
+    SidebarRig()
+        : store(KestavonPaths(dir.path()))
+    {
+        apps.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+        apps.add(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("文本编辑器"));
+        AppProfileSidebarView::Callbacks callbacks;
+        callbacks.onSelectProfile = [this](const ProfileSelection &s) { selected << s; };
+        callbacks.onSetConfigEnabled = [this](const ProfileSelection &s, bool on) {
+            switched << qMakePair(s, on);
+            store.setProfileConfigEnabled(s, on);
+        };
+        callbacks.onRemoveProfile = [this](const AppProfileBinding &b) { removed << b; };
+        AppProfileSidebarView::Collaborators c;
+        c.applications = &apps;
+        c.chooseApplication = [this] { return answer; };
+        sidebar = std::make_unique<AppProfileSidebarView>(store, callbacks, c);
+        sidebar->resize(260, 500);
+        sidebar->show();
+    }
+    void add(const QString &id, const QString &name)
+    {
+        answer = AppProfileSidebarView::Choice{id, name};
+        QTest::mouseClick(sidebar->addButton(), Qt::LeftButton);
+    }
+
+    QTemporaryDir dir;
+    ConfigStore store;
+    FakeApplicationCatalogue apps;
+    std::optional<AppProfileSidebarView::Choice> answer;
+    QList<ProfileSelection> selected;
+    QList<QPair<ProfileSelection, bool>> switched;
+    QList<AppProfileBinding> removed;
+    std::unique_ptr<AppProfileSidebarView> sidebar;
+};
+
+} // namespace
+
+TEST(ProfileSidebar, GlobalRowAloneThenAddedApplicationsAppendedOff)
+{
+    SidebarRig rig;
+    ASSERT_EQ(rig.sidebar->rows().size(), 1);
+    AppProfileRow *global = rig.sidebar->rows().first();
+    EXPECT_EQ(global->titleText(), QStringLiteral("全局"));
+    EXPECT_TRUE(global->isSelected());
+    EXPECT_TRUE(global->selectedDot()->isVisibleTo(global));
+    EXPECT_EQ(global->configSwitch(), nullptr);
+    QScopedPointer<QMenu> globalMenu(global->makeContextMenu(nullptr));
+    EXPECT_TRUE(globalMenu->isEmpty());
+    QTest::mouseClick(global, Qt::LeftButton);
+    ASSERT_EQ(rig.selected.size(), 1);
+    EXPECT_TRUE(rig.selected.first().isDefault());
+
+    // A cancelled picker changes nothing.
+    QTest::mouseClick(rig.sidebar->addButton(), Qt::LeftButton);
+    EXPECT_TRUE(rig.store.appProfileBindings().isEmpty());
+
+    rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    rig.add(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("文本编辑器"));
+    rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox again")); // duplicate: ignored
+    const auto bindings = rig.store.appProfileBindings();
+    ASSERT_EQ(bindings.size(), 2);
+    EXPECT_EQ(bindings[1].bundleIdentifier, QStringLiteral("org.gnome.TextEditor"));
+    EXPECT_FALSE(bindings[1].configEnabled);
+    // The stored file has the binding, the profile file exists.
+    EXPECT_TRUE(QFile::exists(rig.store.profileURL(bindings[1].id)));
+    QFile file(rig.store.bindingsURL());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("org.gnome.TextEditor"));
+
+    const auto rows = rig.sidebar->rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2]->titleText(), QStringLiteral("文本编辑器"));
+    EXPECT_FALSE(rows[2]->isSelected()); // the selection stays where it was
+    EXPECT_DOUBLE_EQ(rows[2]->rowOpacity(), 0.55);
+    EXPECT_FALSE(rows[2]->configSwitch()->isChecked());
+    EXPECT_TRUE(rig.apps.iconRequests.contains(QStringLiteral("org.gnome.TextEditor")));
+}
+
+TEST(ProfileSidebar, SwitchContextMenuAndDeletion)
+{
+    SidebarRig rig;
+    rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    const AppProfileBinding binding = rig.store.appProfileBindings().first();
+    const ProfileSelection selection = ProfileSelection::app(binding.id);
+    AppProfileRow *row = rig.sidebar->rowFor(selection);
+    ASSERT_NE(row, nullptr);
+
+    QTest::mouseClick(row->configSwitch(), Qt::LeftButton);
+    ASSERT_EQ(rig.switched.size(), 1);
+    EXPECT_EQ(rig.switched[0], qMakePair(selection, true));
+    EXPECT_TRUE(rig.store.appProfileBindings().first().configEnabled);
+    EXPECT_EQ(rig.sidebar->rowFor(selection), row); // the same row, kept by id
+    EXPECT_DOUBLE_EQ(row->rowOpacity(), 1.0);
+    EXPECT_TRUE(row->configSwitch()->isChecked());
+
+    QScopedPointer<QMenu> menu(row->makeContextMenu(nullptr));
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("停用配置"));
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("删除"));
+    actions[0]->trigger();
+    EXPECT_EQ(rig.switched.last(), qMakePair(selection, false));
+    EXPECT_DOUBLE_EQ(row->rowOpacity(), 0.55);
+    QScopedPointer<QMenu> again(row->makeContextMenu(nullptr));
+    EXPECT_EQ(again->actions().first()->text(), QStringLiteral("启用配置"));
+
+    // Delete asks the window (which confirms); the column removes nothing itself.
+    actions[2]->trigger();
+    ASSERT_EQ(rig.removed.size(), 1);
+    EXPECT_EQ(rig.removed[0].id, binding.id);
+    EXPECT_EQ(rig.store.appProfileBindings().size(), 1);
+
+    // Selecting follows the window; confirmed deletion removes the row.
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_EQ(rig.selected.last(), selection);
+    rig.sidebar->setSelectedProfile(selection);
+    EXPECT_TRUE(row->isSelected());
+    EXPECT_FALSE(rig.sidebar->rows().first()->isSelected());
+    rig.store.deleteAppProfile(binding.id);
+    EXPECT_EQ(rig.sidebar->rows().size(), 1);
+    EXPECT_FALSE(QFile::exists(rig.store.profileURL(binding.id)));
+}
+
+// The picker reads installed applications from .desktop files, as data only.
+TEST(ApplicationPicker, ListsDesktopEntriesByNameAndGivesTheirId)
+{
+    QTemporaryDir data;
+    const QString apps = data.filePath(QStringLiteral("applications"));
+    QDir().mkpath(apps + QStringLiteral("/kde"));
+    const QString marker = data.filePath(QStringLiteral("ran"));
+    auto write = [&](const QString &name, const QByteArray &body) {
+        QFile f(apps + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+    };
+    write(QStringLiteral("zed.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Zed Editor\nExec=touch " + marker.toUtf8() + "\nIcon=zed\n");
+    write(QStringLiteral("kde/kate.desktop"), "[Desktop Entry]\nType=Application\nName=Kate\nExec=kate\n");
+    write(QStringLiteral("hidden.desktop"), "[Desktop Entry]\nType=Application\nName=Hidden\nNoDisplay=true\nExec=x\n");
+    XdgApplicationCatalogue catalogue({data.path()});
+
+    ApplicationPickerDialog dialog(catalogue);
+    ASSERT_EQ(dialog.visibleCount(), 2);
+    EXPECT_EQ(dialog.listModel()->data(dialog.listModel()->index(0), Qt::DisplayRole).toString(), QStringLiteral("Kate"));
+    EXPECT_FALSE(dialog.chooseButton()->isEnabled());
+    dialog.setFilterText(QStringLiteral("zed"));
+    ASSERT_EQ(dialog.visibleCount(), 1);
+    const auto choice = dialog.currentChoice();
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->applicationId, QStringLiteral("zed"));
+    EXPECT_EQ(choice->displayName, QStringLiteral("Zed Editor"));
+    EXPECT_EQ(catalogue.applicationIdForWindowClass(QStringLiteral("zed"), QStringLiteral("Zed")), choice->applicationId);
+    dialog.setFilterText(QStringLiteral("kate"));
+    EXPECT_EQ(dialog.currentChoice()->applicationId, QStringLiteral("kde-kate"));
+    dialog.show();
+    QTest::qWait(50);
+    EXPECT_FALSE(QFile::exists(marker)) << "an entry's command ran";
+}

@@ -11,7 +11,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +41,11 @@ double maximum(const std::vector<double> &v)
 void showAndPaint(GeneralSettingsWindowController &controller)
 {
     controller.show();
-    QTest::qWaitForWindowExposed(controller.window());
+    QElapsedTimer limit;
+    limit.start();
+    while (!(controller.window()->windowHandle() && controller.window()->windowHandle()->isExposed())
+           && limit.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     controller.window()->repaint();
     QCoreApplication::processEvents();
 }

@@ -13,10 +13,7 @@
 #include "online/UsageAnalytics.h"
 #include "platform/Platform.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
-
-#ifndef KESTAVON_WEBSITE_URL
-#define KESTAVON_WEBSITE_URL "https://kestavon.example"
-#endif
+#include "settings/SettingsDesign.h"
 
 LaunchAtLoginManager &LaunchAtLoginManager::shared()
 {
@@ -41,7 +38,7 @@ void installGeneralSettingsView(GeneralSettingsWindowController &controller)
         Platform::shared().launcher().openUrl(url.toString(QUrl::FullyEncoded));
     };
     s.openUserManual = [] { UserManualWindowController::shared().show(true); };
-    const QUrl website(QStringLiteral(KESTAVON_WEBSITE_URL));
+    const QUrl website = SettingsDesign::websiteURL();
     s.websiteURL = website;
     s.privacyPolicyURL = website.resolved(QUrl(QStringLiteral("/privacy")));
     s.userAgreementURL = website.resolved(QUrl(QStringLiteral("/terms")));

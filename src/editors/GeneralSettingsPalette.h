@@ -1,7 +1,7 @@
 #pragma once
-// Colours and fonts of the general settings and the wake panel, light and dark: the
-// platform's label colours (primary, secondary), its accent, orange and red, and the
-// window background, with the sizes of the design in device-independent pixels.
+// The colours and fonts that the general settings and the wake panel draw with, light and
+// dark, taken from the settings design where it has them (window background, label
+// colours, the platform accent, fonts) plus the platform's orange and red.
 #include "app/AppearanceMode.h"
 
 #include <QColor>
@@ -26,7 +26,6 @@ struct GeneralSettingsPalette
     // A colour at a fraction of its own opacity ("the secondary colour at 0.06").
     static QColor faded(QColor colour, double opacity);
 
-    static QFont bodyFont();          // 13
-    static QFont captionFont();       // 10
-    static QFont sectionHeaderFont(); // 15, semibold
+    static QFont bodyFont();    // 13
+    static QFont captionFont(); // 10
 };

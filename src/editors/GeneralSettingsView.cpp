@@ -12,6 +12,9 @@
 #include "model/WakeSettingsStore.h"
 #include "online/UsageAnalytics.h"
 #include "settings/FullBackupPanels.h"
+#include "settings/SettingsDesign.h"
+#include "settings/SettingsDivider.h"
+#include "settings/SettingsSectionHeader.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -24,9 +27,9 @@
 
 namespace {
 
-constexpr int SectionSpacing = 12;
-constexpr int ContentPadding = 16;
-constexpr int ContentBottomPadding = 12;
+constexpr int SectionSpacing = int(SettingsDesign::sectionSpacing);
+constexpr int ContentPadding = int(SettingsDesign::contentPadding);
+constexpr int ContentBottomPadding = int(SettingsDesign::contentBottomPadding);
 
 const QString ApprovalHint = QStringLiteral("请在「系统设置 → 通用 → 登录项」中允许 Kestavon 开机启动。");
 
@@ -37,13 +40,11 @@ void tint(QWidget *widget, const QColor &colour)
     widget->setPalette(p);
 }
 
-QLabel *sectionHeader(const QString &title, const GeneralSettingsPalette &colours)
+QWidget *sectionHeader(const QString &title)
 {
-    auto *label = new QLabel(title);
-    label->setFont(GeneralSettingsPalette::sectionHeaderFont());
-    label->setAccessibleName(title);
-    tint(label, colours.primary);
-    return label;
+    auto *header = new SettingsSectionHeader(title);
+    header->setAccessibleName(title);
+    return header;
 }
 
 QLabel *hint(const QString &text, const GeneralSettingsPalette &colours)
@@ -55,21 +56,9 @@ QLabel *hint(const QString &text, const GeneralSettingsPalette &colours)
     return label;
 }
 
-// A one-pixel line of the primary colour at 0.045 over the window background.
-QWidget *divider(const GeneralSettingsPalette &colours)
+QWidget *divider()
 {
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    const QColor over = colours.dark ? QColor(Qt::white) : QColor(Qt::black);
-    const double a = 0.045;
-    const QColor mixed = QColor::fromRgbF(float(colours.background.redF() * (1 - a) + over.redF() * a),
-                                          float(colours.background.greenF() * (1 - a) + over.greenF() * a),
-                                          float(colours.background.blueF() * (1 - a) + over.blueF() * a));
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, mixed);
-    line->setPalette(p);
-    return line;
+    return new SettingsDivider(SettingsDivider::Axis::horizontal);
 }
 
 QPushButton *pushButton(const QString &text)
@@ -165,7 +154,7 @@ QWidget *GeneralSettingsView::buildColumn()
     col->setSpacing(SectionSpacing);
 
     // Appearance.
-    col->addWidget(sectionHeader(QStringLiteral("外观"), colours));
+    col->addWidget(sectionHeader(QStringLiteral("外观")));
     auto *modes = new SettingsSegmentedControl(
         QStringLiteral("外观模式"), {QStringLiteral("跟随系统"), QStringLiteral("浅色"), QStringLiteral("深色")}, content);
     if (m_s.appearance) {
@@ -181,10 +170,10 @@ QWidget *GeneralSettingsView::buildColumn()
         });
     }
     col->addWidget(modes);
-    col->addWidget(divider(colours));
+    col->addWidget(divider());
 
     // Start-up.
-    col->addWidget(sectionHeader(QStringLiteral("启动"), colours));
+    col->addWidget(sectionHeader(QStringLiteral("启动")));
     if (m_s.launchAtLogin) {
         Setting<bool> launch;
         LaunchAtLoginManager *manager = m_s.launchAtLogin;
@@ -199,16 +188,16 @@ QWidget *GeneralSettingsView::buildColumn()
     m_launchStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     col->addWidget(m_launchStatus);
     updateLaunchStatusLine();
-    col->addWidget(divider(colours));
+    col->addWidget(divider());
 
     // Wake gestures.
-    col->addWidget(sectionHeader(QStringLiteral("唤出方式"), colours));
+    col->addWidget(sectionHeader(QStringLiteral("唤出方式")));
     if (m_s.wakeSettings)
         col->addWidget(new WakeSettingsPanel(*m_s.wakeSettings, content));
-    col->addWidget(divider(colours));
+    col->addWidget(divider());
 
     // Wheel.
-    col->addWidget(sectionHeader(QStringLiteral("轮盘"), colours));
+    col->addWidget(sectionHeader(QStringLiteral("轮盘")));
     if (m_s.wakeSettings) {
         WakeSettingsStore *wake = m_s.wakeSettings;
         Setting<bool> unbounded;
@@ -221,10 +210,10 @@ QWidget *GeneralSettingsView::buildColumn()
     }
     col->addWidget(hint(QStringLiteral("拖动到轮盘外圈之外时，仍按光标方向选中扇区；关闭后需拖回轮盘环带内才能选中。"),
                         colours));
-    col->addWidget(divider(colours));
+    col->addWidget(divider());
 
     // Backup and restore.
-    col->addWidget(sectionHeader(QStringLiteral("备份与恢复"), colours));
+    col->addWidget(sectionHeader(QStringLiteral("备份与恢复")));
     auto *backupRow = new QHBoxLayout;
     backupRow->setSpacing(12);
     auto *backupButton = pushButton(QStringLiteral("备份本机配置"));
@@ -237,10 +226,10 @@ QWidget *GeneralSettingsView::buildColumn()
     backupRow->addWidget(restoreButton, 0, Qt::AlignVCenter);
     backupRow->addStretch(1);
     col->addLayout(backupRow);
-    col->addWidget(divider(colours));
+    col->addWidget(divider());
 
     // Privacy.
-    col->addWidget(sectionHeader(QStringLiteral("隐私"), colours));
+    col->addWidget(sectionHeader(QStringLiteral("隐私")));
     if (m_s.analytics)
         col->addWidget(new SettingsSwitchRow(
             QStringLiteral("发送匿名使用统计"),
@@ -262,10 +251,10 @@ QWidget *GeneralSettingsView::buildColumn()
     addLink(QStringLiteral("用户协议"), m_s.userAgreementURL);
     links->addStretch(1);
     col->addLayout(links);
-    col->addWidget(divider(colours));
+    col->addWidget(divider());
 
     // Website.
-    col->addWidget(sectionHeader(QStringLiteral("官网"), colours));
+    col->addWidget(sectionHeader(QStringLiteral("官网")));
     const QUrl site = m_s.websiteURL;
     auto *website = new SettingsLinkButton(isWebAddress(site) ? site.host() : site.toString(),
                                            GeneralSettingsPalette::bodyFont(), true, content);
@@ -274,10 +263,10 @@ QWidget *GeneralSettingsView::buildColumn()
     connect(website, &QAbstractButton::clicked, this, [this, site] { openWebPage(site); });
     col->addWidget(website, 0, Qt::AlignLeft);
     col->addWidget(hint(QStringLiteral("官网预设库可下载轮盘预设，在轮盘编排栏右下角「导入预设」复用。"), colours));
-    col->addWidget(divider(colours));
+    col->addWidget(divider());
 
     // User manual.
-    col->addWidget(sectionHeader(QStringLiteral("使用说明"), colours));
+    col->addWidget(sectionHeader(QStringLiteral("使用说明")));
     auto *manual = pushButton(QStringLiteral("打开用户手册"));
     connect(manual, &QPushButton::clicked, this, [this] {
         if (m_s.openUserManual)

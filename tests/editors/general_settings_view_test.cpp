@@ -18,6 +18,7 @@
 #include "model/SettingsDraftSaveRequest.h"
 #include "model/WakeSettingsStore.h"
 #include "online/UsageAnalytics.h"
+#include "settings/SettingsDesign.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -222,7 +223,7 @@ TEST_F(GeneralSettings, LaunchAtLoginShowsTheDesktopsErrorInRedAndTheRealState)
     EXPECT_FALSE(atLogin->isChecked());
     line = launchStatusLine();
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->palette().color(QPalette::WindowText), QColor(0, 0, 0, 128));
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), SettingsDesign::secondary(ColorScheme::Light));
 }
 
 TEST_F(GeneralSettings, DarkRebuildsTheColumnOnTheDarkBackground)

@@ -148,6 +148,9 @@ QWidget *GeneralSettingsView::buildColumn()
     const GeneralSettingsPalette colours = GeneralSettingsPalette::forScheme(m_builtScheme);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("general-settings-column"));
+    // The rows pick their colours when they are made, and they are made before the column
+    // joins the view: it carries the scheme's palette from the start.
+    content->setPalette(palette());
     content->setAutoFillBackground(true);
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(ContentPadding, ContentPadding, ContentPadding, ContentBottomPadding);

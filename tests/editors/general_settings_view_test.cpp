@@ -235,6 +235,17 @@ TEST_F(GeneralSettings, DarkRebuildsTheColumnOnTheDarkBackground)
     EXPECT_NE(view->column(), before);
     EXPECT_EQ(view->palette().color(QPalette::Window), QColor::fromRgbF(0.18f, 0.19f, 0.22f));
     EXPECT_EQ(control<SettingsSegmentedControl>(QStringLiteral("外观模式"))->currentIndex(), 2);
+    // Every secondary text of the rebuilt column, the wake panel's included, is the dark one.
+    int secondaries = 0;
+    for (QLabel *label : view->column()->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("按键") || label->text().startsWith(QStringLiteral("侧键对应"))
+            || label->text().startsWith(QStringLiteral("按住所选按键"))) {
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), SettingsDesign::secondary(ColorScheme::Dark))
+                << label->text().toStdString();
+            ++secondaries;
+        }
+    }
+    EXPECT_EQ(secondaries, 4);
     // The rebuilt rows still write through and follow their stores.
     QTest::mouseClick(toggle(QStringLiteral("无界触发")), Qt::LeftButton);
     EXPECT_FALSE(wake->settings().unboundedWheelTrigger);

@@ -352,6 +352,9 @@ void GeneralSettingsView::showBackupAlert(const QString &message)
         m_alert->setWindowTitle(QStringLiteral("备份与恢复"));
         m_alert->setText(QStringLiteral("备份与恢复"));
         m_alert->setIcon(QMessageBox::NoIcon);
+        m_alert->setTextFormat(Qt::PlainText);
+        // Without this the box is as narrow as its button and the title is cut off.
+        m_alert->setStyleSheet(QStringLiteral("QLabel { min-width: 280px; }"));
         QPushButton *ok = m_alert->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
         ok->setAccessibleName(QStringLiteral("好"));
         m_alert->setEscapeButton(ok);

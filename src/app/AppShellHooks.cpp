@@ -1,5 +1,6 @@
 #include "app/AppShellHooks.h"
 
+#include "editors/LaunchAtLoginManager.h"
 #include "model/ConfigStore.h"
 #include "wheel/PermissionStatus.h"
 
@@ -15,4 +16,5 @@ void AppShellHooks::clearSettingsProfileSelection()
 
 void AppShellHooks::refreshLaunchAtLogin()
 {
+    LaunchAtLoginManager::shared().refresh();
 }

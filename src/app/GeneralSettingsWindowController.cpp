@@ -9,12 +9,17 @@
 #include "app/HiddenWindowMemory.h"
 #include "app/AppShellHooks.h"
 #include "app/AppearanceSettingsStore.h"
+#include "app/GeneralSettingsWiring.h"
 #include "app/SettingsWindowController.h"
 #include "app/WindowAppearance.h"
 
 GeneralSettingsWindowController &GeneralSettingsWindowController::shared()
 {
-    static GeneralSettingsWindowController *instance = new GeneralSettingsWindowController;
+    static GeneralSettingsWindowController *instance = [] {
+        auto *controller = new GeneralSettingsWindowController;
+        installGeneralSettingsView(*controller);
+        return controller;
+    }();
     return *instance;
 }
 

@@ -1,6 +1,7 @@
 #include "app/SettingsWiring.h"
 
 #include "actions/RunningShellWheelGuard.h"
+#include "app/EditorWiring.h"
 #include "app/GeneralSettingsWindowController.h"
 #include "app/SettingsWindowController.h"
 #include "model/ConfigStore.h"
@@ -63,6 +64,7 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
     // Quitting with the window open never loses an edit of the last 250 ms.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &model, [&model] { model.persistence().flushNow(); });
 
+    installWheelEditor(*view, model);
     controller.setContentView(view);
     return view;
 }

@@ -1,6 +1,7 @@
 #include "app/SettingsWiring.h"
 
 #include "actions/RunningShellWheelGuard.h"
+#include "app/EditorWiring.h"
 #include "app/EditorsWiring.h"
 #include "app/GeneralSettingsWindowController.h"
 #include "app/LibraryWiring.h"
@@ -67,6 +68,7 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
 
     installActionLibrary(*view, model);
     installEditors(*view, model);
+    installWheelEditor(*view, model);
 
     controller.setContentView(view);
     return view;

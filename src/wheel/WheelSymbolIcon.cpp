@@ -108,6 +108,10 @@ const QHash<QString, QString> &table()
         {"gauge.with.dots.needle.50percent", "power-profile-balanced"},
         {"rectangle.stack", "view-paged"},
         {"text.bubble", "chat-message-new"},
+        // The wheel editor's hint row.
+        {"arrow.up.left.and.arrow.down.right", "view-fullscreen"},
+        {"folder.badge.plus", "folder-new"},
+        {"cursorarrow.click.2", "input-mouse"},
     };
     return map;
 }

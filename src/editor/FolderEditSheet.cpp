@@ -1,0 +1,91 @@
+#include "editor/FolderEditSheet.h"
+
+#include "editor/WheelEditorModel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+FolderEditSheet::FolderEditSheet(const QString &title, const QString &label, const QString &icon, QWidget *parent)
+    : QDialog(parent), m_icon(icon)
+{
+    setWindowTitle(title);
+    setAccessibleName(title);
+    setFixedWidth(sheetWidth);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(24, 24, 24, 24);
+    m_layout->setSpacing(16);
+
+    auto *heading = new QLabel(title, this);
+    QFont headingFont = heading->font();
+    headingFont.setPixelSize(13);
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    m_layout->addWidget(heading);
+
+    m_field = new QLineEdit(label, this);
+    m_field->setPlaceholderText(QStringLiteral("分组名称"));
+    m_field->setAccessibleName(QStringLiteral("分组名称"));
+    m_layout->addWidget(m_field);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("取消"), this);
+    m_cancel->setAccessibleName(QStringLiteral("取消"));
+    m_cancel->setAutoDefault(false);
+    m_save = new QPushButton(QStringLiteral("保存"), this);
+    m_save->setAccessibleName(QStringLiteral("保存"));
+    m_save->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    m_layout->addLayout(buttons);
+
+    connect(m_field, &QLineEdit::textChanged, this, [this] { updateSaveEnabled(); });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    updateSaveEnabled();
+}
+
+QString FolderEditSheet::label() const
+{
+    return m_field->text();
+}
+
+void FolderEditSheet::setSelectedIcon(const QString &icon)
+{
+    if (icon == m_icon)
+        return;
+    m_icon = icon;
+    Q_EMIT selectedIconChanged(icon);
+}
+
+bool FolderEditSheet::canSave() const
+{
+    return WheelEditorModel::isSavableFolderLabel(label());
+}
+
+void FolderEditSheet::setIconPicker(QWidget *picker)
+{
+    if (m_picker)
+        m_picker->deleteLater();
+    m_picker = picker;
+    if (picker)
+        m_layout->insertWidget(2, picker);
+}
+
+void FolderEditSheet::updateSaveEnabled()
+{
+    m_save->setEnabled(canSave());
+}
+
+void FolderEditSheet::save()
+{
+    // Return reaches here through the default button even when it is disabled.
+    if (!canSave())
+        return;
+    if (onSave)
+        onSave(label(), m_icon);
+    accept();
+}

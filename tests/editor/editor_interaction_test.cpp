@@ -1,0 +1,254 @@
+// The interaction layer over the wheel and the editor widget's drop target.
+#include "editor/FolderEditSheet.h"
+#include "editor/WheelEditorView.h"
+#include "editor/WheelUnifiedSectorInteraction.h"
+#include "editor_test_support.h"
+#include "model/JsonFields.h"
+#include "settings/DragPayload.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace {
+
+struct LayerRig
+{
+    WheelUnifiedSectorInteraction view;
+    QList<std::optional<int>> highlights;
+    QList<int> doubleClicks;
+    QList<QString> endedWithoutDrop;
+    QList<QString> dragged;
+    QList<QString> menuShown;
+    Qt::DropAction dragResult = Qt::IgnoreAction;
+
+    explicit LayerRig(double s)
+    {
+        view.resize(500, 500);
+        view.setCanvas(QPointF(20, 30), 424 * s);
+        WheelUnifiedSectorInteraction::Layer main;
+        main.sectorCount = 8;
+        main.hitGeometry = WheelSectorHitGeometry::overlayInner(s);
+        main.payloadForSector = [](int i) { return QStringLiteral("slot:") + QString::number(i); };
+        main.previewTextForSector = [](int) { return QString(); };
+        main.onDoubleClick = [this](int i) { doubleClicks.append(i); };
+        main.menuItemsForSector = [](int i) {
+            QList<WheelDragContextMenuItem> items;
+            if (i != 7)
+                items.append({QUuid::createUuid(), QStringLiteral("移除"), true, {}});
+            return items;
+        };
+        main.onSectorHighlight = [this](std::optional<int> i) { highlights.append(i); };
+        main.onDragEndedWithoutDrop = [this](const QString &p) { endedWithoutDrop.append(p); };
+        view.setMainLayer(main);
+        view.execDrag = [this](QDrag *drag) {
+            dragged.append(drag->mimeData()->text());
+            EXPECT_TRUE(DragPayload::isFromThisProcess(drag->mimeData()));
+            return dragResult;
+        };
+        view.execMenu = [this](QMenu *menu, QPoint) {
+            for (QAction *a : menu->actions())
+                menuShown.append(a->text());
+        };
+    }
+    QPointF point(int sector, double drawnDistance)
+    {
+        const WheelEditorGeometry g(view.canvasSize() / 424);
+        return view.canvasOrigin() + ringPoint(g, sector, drawnDistance * g.scale());
+    }
+};
+
+class Layer : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(Layer, HoverPressDragAndMenuUseTheDrawnRing)
+{
+    const double s = GetParam();
+    LayerRig rig(s);
+    // Hover: one report per change, none for moves within a sector.
+    auto hover = [&](QPointF at) {
+        QMouseEvent e(QEvent::MouseMove, at, rig.view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&rig.view, &e);
+    };
+    hover(rig.point(2, 88));
+    hover(rig.point(2, 100));
+    hover(rig.point(2, 20));  // the hub
+    hover(rig.point(2, 140)); // beyond the drawn ring
+    EXPECT_EQ(rig.highlights, (QList<std::optional<int>>{2, std::nullopt}));
+
+    // Press on a sector, move 3.9 points: no drag; 4 points: the drag of the pressed sector.
+    const QPointF start = rig.point(3, 88);
+    QTest::mousePress(&rig.view, Qt::LeftButton, {}, start.toPoint());
+    QMouseEvent small(QEvent::MouseMove, start + QPointF(3.9, 0), rig.view.mapToGlobal(start + QPointF(3.9, 0)),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&rig.view, &small);
+    EXPECT_TRUE(rig.dragged.isEmpty());
+    const QPointF far = rig.point(4, 88);
+    QMouseEvent move(QEvent::MouseMove, far, rig.view.mapToGlobal(far), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&rig.view, &move);
+    EXPECT_EQ(rig.dragged, QStringList{QStringLiteral("slot:3")});
+    EXPECT_TRUE(rig.endedWithoutDrop.isEmpty()) << "reported only after the drag has finished";
+    QTest::qWait(20);
+    EXPECT_EQ(rig.endedWithoutDrop, QStringList{QStringLiteral("slot:3")});
+
+    // A drag that a target took reports nothing.
+    rig.dragResult = Qt::MoveAction;
+    QTest::mousePress(&rig.view, Qt::LeftButton, {}, rig.point(5, 88).toPoint());
+    QMouseEvent move2(QEvent::MouseMove, far, rig.view.mapToGlobal(far), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&rig.view, &move2);
+    QTest::qWait(20);
+    EXPECT_EQ(rig.endedWithoutDrop.size(), 1);
+
+    // A press beyond the drawn ring is not claimed: it goes to the editor beneath.
+    EXPECT_FALSE(rig.view.claims(rig.point(1, 140)));
+    EXPECT_TRUE(rig.view.claims(rig.point(1, 88)));
+
+    // Right click: the sector's menu; an empty list shows none.
+    QTest::mousePress(&rig.view, Qt::RightButton, {}, rig.point(1, 88).toPoint());
+    EXPECT_EQ(rig.menuShown, QStringList{QStringLiteral("移除")});
+    QTest::mousePress(&rig.view, Qt::RightButton, {}, rig.point(7, 88).toPoint());
+    EXPECT_EQ(rig.menuShown.size(), 1);
+}
+
+TEST_P(Layer, DoubleAndTripleClicksReportAndNeverDrag)
+{
+    LayerRig rig(GetParam());
+    const QPoint p = rig.point(6, 88).toPoint();
+    QTest::mouseClick(&rig.view, Qt::LeftButton, {}, p);
+    QTest::mouseDClick(&rig.view, Qt::LeftButton, {}, p);
+    EXPECT_EQ(rig.doubleClicks, QList<int>{6});
+    QTest::mousePress(&rig.view, Qt::LeftButton, {}, p);
+    EXPECT_EQ(rig.doubleClicks, (QList<int>{6, 6}));
+    const QPointF far = rig.point(2, 88);
+    QMouseEvent move(QEvent::MouseMove, far, rig.view.mapToGlobal(far), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&rig.view, &move);
+    EXPECT_TRUE(rig.dragged.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Layer, ::testing::Values(1.0, 0.7));
+
+TEST(Layer, DragImageAndMenuColours)
+{
+    const QPixmap empty = WheelUnifiedSectorInteraction::makeDragImage(QString(), 2);
+    const QPixmap named = WheelUnifiedSectorInteraction::makeDragImage(QStringLiteral("很长的动作名称"), 2);
+    EXPECT_GT(named.deviceIndependentSize().width(), empty.deviceIndependentSize().width());
+    EXPECT_EQ(empty.devicePixelRatio(), 2);
+    QMenu *menu = WheelUnifiedSectorInteraction::makeContextMenu(
+        {{QUuid::createUuid(), QStringLiteral("创建分组"), false, {}}, {QUuid::createUuid(), QStringLiteral("移除"), true, {}}},
+        nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_FALSE(menu->actions()[0]->property("kestavonDestructive").toBool());
+    EXPECT_TRUE(menu->actions()[1]->property("kestavonDestructive").toBool());
+    delete menu;
+}
+
+// ---- The editor widget as a drop target ----------------------------------------------------
+
+QMimeData *ownData(const QString &text)
+{
+    return DragPayload::toMimeData(*DragPayload::parse(text));
+}
+
+bool drop(WheelEditorView &view, QMimeData *data, QPointF at)
+{
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    QDropEvent dropEvent(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &dropEvent);
+    QCoreApplication::processEvents();
+    return dropEvent.isAccepted();
+}
+
+TEST(EditorView, DropsLandWhereTheSectorIsDrawn)
+{
+    for (double height : {700.0, 420.0}) {
+        EditorFixture f(sampleConfiguration());
+        WheelEditorView view(f.model.get(), WheelAppearanceSource{});
+        view.resize(520, int(height));
+        view.show();
+        const double s = f.model->geometry().scale();
+        SCOPED_TRACE(testing::Message() << "s=" << s);
+        if (height < 500) {
+            EXPECT_LT(s, 1);
+        }
+        const QRectF square = view.canvasRect();
+        auto sector = [&](int i) { return square.topLeft() + ringPoint(f.model->geometry(), i, 88 * s); };
+
+        // A library action onto the drawn sector 4.
+        QMimeData *action = ownData(JsonFields::uuidText(actionB()));
+        EXPECT_TRUE(drop(view, action, sector(4)));
+        EXPECT_EQ(f.draft.value.activeWheelPreset().layout.slotIDs[4], actionB());
+        delete action;
+
+        // A foreign "slot:" text: the drop is taken as text but moves nothing.
+        auto *foreign = new QMimeData;
+        foreign->setText(QStringLiteral("slot:0"));
+        drop(view, foreign, sector(5));
+        EXPECT_EQ(f.draft.value.activeWheelPreset().layout.slotIDs[0], actionA());
+        EXPECT_FALSE(f.draft.value.activeWheelPreset().layout.slotIDs[5]);
+        delete foreign;
+
+        // Our own "slot:" swaps.
+        QMimeData *own = ownData(QStringLiteral("slot:0"));
+        drop(view, own, sector(5));
+        EXPECT_EQ(f.draft.value.activeWheelPreset().layout.slotIDs[5], actionA());
+        delete own;
+
+        // Data without a text is refused outright.
+        auto *noText = new QMimeData;
+        noText->setData(QStringLiteral("application/octet-stream"), "x");
+        EXPECT_FALSE(drop(view, noText, sector(6)));
+        delete noText;
+    }
+}
+
+TEST(EditorView, FolderSheetSavesWhatWasAsked)
+{
+    EditorFixture f(sampleConfiguration());
+    WheelEditorView view(f.model.get(), WheelAppearanceSource{});
+    view.resize(520, 700);
+    FolderEditSheet *shown = nullptr;
+    view.presentSheet = [&](FolderEditSheet *sheet) { shown = sheet; };
+    f.model->beginCreateFolder(5);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("创建分组"));
+    EXPECT_EQ(shown->label(), QStringLiteral("新分组"));
+    EXPECT_TRUE(shown->saveButton()->isEnabled());
+    shown->labelField()->setText(QStringLiteral("\n"));
+    EXPECT_FALSE(shown->saveButton()->isEnabled());
+    shown->labelField()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(shown->saveButton()->isEnabled());
+    QTest::keyClick(shown->labelField(), Qt::Key_Return);
+    EXPECT_FALSE(f.model->folderAtSlot(5));
+    shown->labelField()->setText(QStringLiteral(" 常用 "));
+    shown->setSelectedIcon(QStringLiteral("star.fill"));
+    shown->saveButton()->click();
+    ASSERT_TRUE(f.model->folderAtSlot(5));
+    EXPECT_EQ(f.model->folderAtSlot(5)->label, QStringLiteral("常用"));
+    EXPECT_EQ(f.model->folderAtSlot(5)->icon, QStringLiteral("star.fill"));
+    EXPECT_FALSE(f.model->folderEditSlotIndex());
+}
+
+TEST(EditorView, SpringSettlesAndOvershootsLittle)
+{
+    EXPECT_DOUBLE_EQ(WheelEditorView::springProgress(0), 0);
+    EXPECT_DOUBLE_EQ(WheelEditorView::springProgress(1), 1);
+    double peak = 0;
+    for (double t = 0; t <= 1; t += 0.01)
+        peak = std::max(peak, WheelEditorView::springProgress(t));
+    EXPECT_GT(peak, 1.0);
+    EXPECT_LT(peak, 1.06);
+    EXPECT_NEAR(WheelEditorView::springProgress(0.99), 1, 0.01);
+}
+
+} // namespace

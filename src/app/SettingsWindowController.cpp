@@ -13,6 +13,7 @@
 #include "app/AppMainMenu.h"
 #include "app/HiddenWindowMemory.h"
 #include "app/AppShellHooks.h"
+#include "app/SettingsWiring.h"
 #include "app/AppearanceSettingsStore.h"
 #include "app/WindowAppearance.h"
 
@@ -101,6 +102,7 @@ void SettingsWindowController::show()
 {
     if (!m_window)
         return;
+    installSettingsWindowContent(*this);
     AppShellHooks::refreshPermission();
     applyWindowControllerAppearance(m_window);
     applyWindowSizing();

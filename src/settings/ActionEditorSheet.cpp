@@ -1,0 +1,3 @@
+#include "settings/ActionEditorSheet.h"
+
+ActionEditorSheet::~ActionEditorSheet() = default;

@@ -1,0 +1,95 @@
+#include "settings/ActionLibraryHelpButton.h"
+
+#include "settings/SettingsButtonPainter.h"
+#include "settings/SettingsDesign.h"
+#include "settings/SettingsSymbol.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+// The bubble: the message at its ideal size, padded 10 x 7, panel fill, border 0.1,
+// shadow 0.1 (radius 3, 1 down).
+class HelpBubble : public QWidget
+{
+public:
+    HelpBubble(const QString &message, QWidget *parent)
+        : QWidget(parent), m_message(message)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFont(SettingsDesign::systemFont(11, QFont::Normal));
+        const QSize text = fontMetrics().size(Qt::TextSingleLine, message);
+        resize(text.width() + 20 + 6, text.height() + 14 + 6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ColorScheme scheme = SettingsDesign::schemeOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(rect()).adjusted(0, 0, -6, -6);
+        SettingsButtonPainter::paintShadow(p, face, 0.1, 3, 1);
+        QPainterPath path;
+        path.addRoundedRect(face, 8, 8);
+        p.fillPath(path, SettingsDesign::panelBackground(scheme));
+        SettingsButtonPainter::paintRoundedBorder(p, face, scheme, 0.1);
+        p.setPen(SettingsDesign::primary(scheme));
+        p.drawText(face, Qt::AlignCenter, m_message);
+    }
+
+private:
+    QString m_message;
+};
+} // namespace
+
+ActionLibraryHelpButton::ActionLibraryHelpButton(const QString &message, QWidget *parent)
+    : QWidget(parent), m_message(message)
+{
+    setFixedSize(16, 16);
+    setAccessibleName(message);
+    setToolTip(QString());
+    setAttribute(Qt::WA_Hover);
+}
+
+void ActionLibraryHelpButton::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    if (hovered) {
+        // The bubble lies over the list below, so it lives in the top-level window.
+        QWidget *host = window();
+        auto *bubble = new HelpBubble(m_message, host);
+        bubble->move(mapTo(host, QPoint(22, -4)));
+        bubble->show();
+        bubble->raise();
+        m_bubble = bubble;
+    } else if (m_bubble) {
+        m_bubble->deleteLater();
+        m_bubble = nullptr;
+    }
+    update();
+}
+
+void ActionLibraryHelpButton::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void ActionLibraryHelpButton::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setHovered(false);
+}
+
+void ActionLibraryHelpButton::paintEvent(QPaintEvent *)
+{
+    const ColorScheme scheme = SettingsDesign::schemeOf(this);
+    QPainter p(this);
+    const QColor ink = m_hovered ? SettingsDesign::systemAccent(scheme) : SettingsDesign::secondary(scheme);
+    p.drawPixmap(2, 2, SettingsSymbol::pixmap(QStringLiteral("questionmark.circle"), 12, ink, devicePixelRatioF()));
+}

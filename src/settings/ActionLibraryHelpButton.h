@@ -1,0 +1,32 @@
+#pragma once
+// The question mark beside the library title: secondary, accent while hovered; hovering
+// shows the message in a small bubble 22 px right of and 4 px above the symbol's corner,
+// over whatever lies below, taking no pointer events, gone when the pointer leaves.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+class ActionLibraryHelpButton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ActionLibraryHelpButton(const QString &message, QWidget *parent = nullptr);
+    bool isHovered() const { return m_hovered; }
+    QString message() const { return m_message; }
+    // The bubble while it shows; null otherwise.
+    QWidget *bubble() const { return m_bubble; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void setHovered(bool hovered);
+
+    QString m_message;
+    bool m_hovered = false;
+    QPointer<QWidget> m_bubble;
+};

@@ -1,0 +1,41 @@
+#include "settings/ActionNameFieldRow.h"
+
+#include "settings/SettingsDesign.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+ActionNameFieldRow::ActionNameFieldRow(const QString &title, const QString &prompt, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_title = new QLabel(title);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(SettingsDesign::subheadlineFont());
+    m_title->setFixedWidth(64);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette p = m_title->palette();
+    p.setColor(QPalette::WindowText, SettingsDesign::secondary(SettingsDesign::schemeOf(this)));
+    m_title->setPalette(p);
+    m_field = new QLineEdit;
+    m_field->setPlaceholderText(prompt);
+    m_field->setAccessibleName(title);
+    m_title->setBuddy(m_field);
+    row->addWidget(m_title);
+    row->addWidget(m_field, 1);
+    connect(m_field, &QLineEdit::textChanged, this, &ActionNameFieldRow::textChanged);
+}
+
+QString ActionNameFieldRow::text() const
+{
+    return m_field->text();
+}
+
+void ActionNameFieldRow::setText(const QString &text)
+{
+    if (m_field->text() != text)
+        m_field->setText(text);
+}

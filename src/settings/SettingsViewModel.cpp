@@ -1,0 +1,835 @@
+#include "settings/SettingsViewModel.h"
+
+#include "actions/RunningShellWheelGuard.h"
+#include "model/ConfigStore.h"
+#include "model/JsonFields.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+QString appProfileTitle(const ConfigStore &store, const QUuid &id, const QString &fallback)
+{
+    const QList<AppProfileBinding> bindings = store.appProfileBindings();
+    for (const AppProfileBinding &b : bindings) {
+        if (b.id == id)
+            return b.displayName;
+    }
+    return fallback;
+}
+
+} // namespace
+
+SettingsViewModel::SettingsViewModel(ConfigStore &store, RunningShellWheelGuard &guard,
+                                     DebounceTimerFactory timerFactory, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_guard(guard)
+    , m_persistence(makeSettingsDraftPersistence(store, std::move(timerFactory)))
+{
+    m_draft = m_store.configuration(m_selectedProfile);
+    m_draftGeneration = m_store.restoreGeneration();
+    connect(&m_store, &ConfigStore::kestavonFullBackupDidRestore, this,
+            &SettingsViewModel::handleFullBackupRestored);
+    connect(&m_store, &ConfigStore::kestavonFlushSettingsDraft, this, &SettingsViewModel::flushDraftNow);
+    connect(&m_store, &ConfigStore::globalStickyNotesChanged, this, &SettingsViewModel::mergeGlobalStickyNotes);
+}
+
+SettingsViewModel::~SettingsViewModel()
+{
+    // An edit made in the last 250 ms is written before the model goes.
+    if (m_persistence)
+        m_persistence->flushNow();
+}
+
+// ---- Derived values --------------------------------------------------------------
+
+QString SettingsViewModel::profileTitle(const ProfileSelection &profile) const
+{
+    if (profile.isDefault())
+        return QStringLiteral("全局");
+    return appProfileTitle(m_store, *profile.appID(), QStringLiteral("应用"));
+}
+
+QString SettingsViewModel::scopeTitle() const
+{
+    return profileTitle(m_selectedProfile);
+}
+
+QString SettingsViewModel::scopeDescription() const
+{
+    if (m_selectedProfile.isDefault())
+        return QStringLiteral("除了单独配置的应用，其他所有应用均适用此配置");
+    const QList<AppProfileBinding> bindings = m_store.appProfileBindings();
+    for (const AppProfileBinding &b : bindings) {
+        if (b.id == *m_selectedProfile.appID())
+            return QStringLiteral("仅适用于 ") + b.displayName;
+    }
+    return QStringLiteral("仅适用于当前应用");
+}
+
+WheelOverlayIdentity SettingsViewModel::wheelEditorIdentity() const
+{
+    WheelOverlayIdentity identity;
+    identity.appName = scopeTitle();
+    identity.presetName = m_draft.wheelPresets.isEmpty() ? QString() : m_draft.activeWheelPreset().name;
+    return identity;
+}
+
+QList<ProfileMoveTarget> SettingsViewModel::copyTargets() const
+{
+    return ProfileMoveTarget::copyTargets(m_store.appProfileBindings(), m_selectedProfile);
+}
+
+std::optional<ActionItem> SettingsViewModel::actionInSlot(qint64 index) const
+{
+    if (m_draft.wheelPresets.isEmpty())
+        return std::nullopt;
+    const WheelPreset preset = m_draft.activeWheelPreset();
+    const SlotList &ringSlots = preset.layout.slotIDs;
+    if (index < 0 || index >= ringSlots.size() || !ringSlots[index])
+        return std::nullopt;
+    const QUuid id = *ringSlots[index];
+    for (const ActionItem &a : m_draft.actions) {
+        if (a.id == id)
+            return a;
+    }
+    return std::nullopt;
+}
+
+// ---- The draft -------------------------------------------------------------------
+
+void SettingsViewModel::setDraft(const AppConfiguration &configuration)
+{
+    if (configuration == m_draft)
+        return;
+    const bool actionsDiffer = configuration.actions != m_draft.actions;
+    const bool enabledDiffers = configuration.wheelEnabled != m_draft.wheelEnabled;
+    const bool presetDiffers = configuration.activeWheelPresetID != m_draft.activeWheelPresetID;
+    m_draft = configuration;
+    scheduleDraftSave();
+    if (actionsDiffer)
+        Q_EMIT actionsChanged();
+    if (enabledDiffers)
+        Q_EMIT wheelEnabledChanged(m_draft.wheelEnabled);
+    if (presetDiffers)
+        Q_EMIT activePresetChanged();
+    Q_EMIT draftChanged();
+}
+
+void SettingsViewModel::editDraft(const std::function<void(AppConfiguration &)> &edit)
+{
+    if (!edit)
+        return;
+    AppConfiguration copy = m_draft;
+    edit(copy);
+    setDraft(copy);
+}
+
+void SettingsViewModel::setActions(const QList<ActionItem> &actions)
+{
+    editDraft([&actions](AppConfiguration &c) { c.actions = actions; });
+}
+
+void SettingsViewModel::setWheelEnabled(bool enabled)
+{
+    editDraft([enabled](AppConfiguration &c) { c.wheelEnabled = enabled; });
+}
+
+void SettingsViewModel::requestSlotEdit(const std::optional<ActionItem> &replaced,
+                                        const std::function<void(AppConfiguration &)> &edit)
+{
+    // The held edit applies to the draft as it is when the user confirms, never to a
+    // stale copy: edits made meanwhile stay.
+    QPointer<SettingsViewModel> self(this);
+    m_guard.requestSlotChange(replaced, [self, edit] {
+        if (self)
+            self->editDraft(edit);
+    });
+}
+
+void SettingsViewModel::requestRingSlotEdit(qint64 ringIndex, const std::optional<ActionItem> &replaced,
+                                            const std::function<void(AppConfiguration &)> &edit)
+{
+    QPointer<SettingsViewModel> self(this);
+    m_guard.requestFolderChange(ringIndex, m_draft, replaced, [self, edit] {
+        if (self)
+            self->editDraft(edit);
+    });
+}
+
+void SettingsViewModel::scheduleDraftSave()
+{
+    m_persistence->schedule(SettingsDraftSaveRequest{m_draft, m_selectedProfile, m_draftGeneration});
+}
+
+bool SettingsViewModel::saveDraftNow()
+{
+    m_persistence->cancel();
+    // A draft loaded before a full backup was restored never overwrites the restore.
+    if (m_draftGeneration != m_store.restoreGeneration())
+        return false;
+    const std::optional<QString> failure = writeProfile(m_draft, m_selectedProfile);
+    if (failure) {
+        // The edit stays pending, so a later flush (closing the window) tries again.
+        scheduleDraftSave();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> SettingsViewModel::writeProfile(const AppConfiguration &configuration,
+                                                       const ProfileSelection &profile)
+{
+    std::optional<QString> failure;
+    const QMetaObject::Connection watch =
+        connect(&m_store, &ConfigStore::persistenceMessageChanged, this, [this, &failure] {
+            if (!m_store.persistenceMessage().isNull())
+                failure = m_store.persistenceMessage();
+        });
+    if (profile.isApp()) {
+        // Written here rather than through saveConfiguration so that a failed write of
+        // this one file is known to the caller, not only recorded for the alert.
+        bool bound = false;
+        const QList<AppProfileBinding> bindings = m_store.appProfileBindings();
+        for (const AppProfileBinding &b : bindings)
+            bound = bound || b.id == *profile.appID();
+        if (bound) {
+            AppConfiguration c = configuration;
+            const bool notesDiffer = [&] {
+                QList<ActionItem> notes;
+                for (const ActionItem &a : c.actions) {
+                    if (a.type == ActionType::stickyNote)
+                        notes.append(a);
+                }
+                return notes != m_store.globalStickyNotes();
+            }();
+            if (notesDiffer) {
+                // The global notes are the store's to write; let it do the whole save.
+                m_store.saveConfiguration(configuration, profile);
+            } else {
+                c.removeStickyNoteActions();
+                c = ConfigStore::normalizedConfiguration(c);
+                const QString error = m_store.saveProfileConfiguration(c, *profile.appID());
+                if (!error.isNull()) {
+                    failure = error;
+                    m_store.setPersistenceMessage(error);
+                } else {
+                    Q_EMIT m_store.changed();
+                    Q_EMIT m_store.wheelConfigurationDidChange();
+                }
+            }
+        }
+    } else {
+        m_store.saveConfiguration(configuration, profile);
+    }
+    disconnect(watch);
+    return failure;
+}
+
+std::optional<AppConfiguration> SettingsViewModel::readProfile(const ProfileSelection &profile,
+                                                              QString *failure)
+{
+    if (profile.isDefault())
+        return m_store.configuration(profile);
+    const auto loaded = m_store.loadConfigurationFile(m_store.profileURL(*profile.appID()));
+    if (!loaded.value && !loaded.message.isNull()) {
+        // Neither the file nor its backup copy could be read: writing anything now
+        // would replace what is still on disk.
+        m_store.setPersistenceMessage(loaded.message);
+        if (failure)
+            *failure = loaded.message;
+        return std::nullopt;
+    }
+    if (!loaded.message.isNull())
+        m_store.setPersistenceMessage(loaded.message);
+    const AppConfiguration base = loaded.value ? *loaded.value : ConfigStore::newDefaultConfiguration();
+    return AppConfiguration::withGlobalStickyNotes(m_store.globalStickyNotes(),
+                                                   ConfigStore::normalizedConfiguration(base));
+}
+
+void SettingsViewModel::loadDraftFromStore()
+{
+    m_draftGeneration = m_store.restoreGeneration();
+    const AppConfiguration loaded = m_store.configuration(m_selectedProfile);
+    setDraft(loaded);
+}
+
+// ---- Showing and hiding ----------------------------------------------------------
+
+void SettingsViewModel::handleAppear()
+{
+    if (m_refreshPermission)
+        m_refreshPermission();
+    m_isActive = true;
+    // Nothing pending may be thrown away by the reload: write it first.
+    m_persistence->flushNow();
+    loadDraftFromStore();
+    m_store.setSettingsWheelProfileSelection(m_selectedProfile);
+}
+
+void SettingsViewModel::handleDisappear()
+{
+    m_persistence->flushNow();
+    m_store.setSettingsWheelProfileSelection(std::nullopt);
+    m_isActive = false;
+}
+
+void SettingsViewModel::flushDraftNow()
+{
+    saveDraftNow();
+}
+
+void SettingsViewModel::handleFullBackupRestored()
+{
+    m_persistence->cancel();
+    setSelectedProfile(ProfileSelection::defaultProfile());
+    if (m_isActive)
+        m_store.setSettingsWheelProfileSelection(m_selectedProfile);
+    m_draftGeneration = m_store.restoreGeneration();
+    const AppConfiguration restored = m_store.configuration(m_selectedProfile);
+    if (restored != m_draft) {
+        setDraft(restored);
+        // The restored files are already on disk: nothing to write back.
+        m_persistence->cancel();
+    }
+    resetEditingState();
+}
+
+void SettingsViewModel::mergeGlobalStickyNotes()
+{
+    AppConfiguration merged = m_draft;
+    merged.actions.removeIf([](const ActionItem &a) { return a.type == ActionType::stickyNote; });
+    merged.actions.append(m_store.globalStickyNotes());
+    ActionItem::sortByTypeOrder(merged.actions);
+    setDraft(merged);
+}
+
+// ---- Profile column --------------------------------------------------------------
+
+void SettingsViewModel::setSelectedProfile(const ProfileSelection &selection)
+{
+    if (selection == m_selectedProfile)
+        return;
+    m_selectedProfile = selection;
+    Q_EMIT selectedProfileChanged();
+}
+
+void SettingsViewModel::resetEditingState()
+{
+    setEditingAction(std::nullopt);
+    setNewActionDraft(std::nullopt);
+    setLibraryCategory(ActionType::shortcut);
+}
+
+void SettingsViewModel::selectProfile(const ProfileSelection &selection)
+{
+    setFolderContentsEditing(false);
+    if (selection == m_selectedProfile)
+        return;
+    // A failed write has been reported (the storage alert); the store keeps the message.
+    saveDraftNow();
+    m_persistence->cancel();
+    setSelectedProfile(selection);
+    m_store.setSettingsWheelProfileSelection(selection);
+    loadDraftFromStore();
+    resetEditingState();
+}
+
+void SettingsViewModel::setProfileEnabled(const ProfileSelection &selection, bool enabled)
+{
+    m_store.setProfileConfigEnabled(selection, enabled);
+}
+
+void SettingsViewModel::requestRemoveProfile(const AppProfileBinding &binding)
+{
+    setProfilePendingDeletion(binding);
+}
+
+void SettingsViewModel::confirmRemoveProfile()
+{
+    const std::optional<AppProfileBinding> binding = m_profilePendingDeletion;
+    if (binding)
+        deleteProfile(*binding);
+    setProfilePendingDeletion(std::nullopt);
+}
+
+void SettingsViewModel::cancelRemoveProfile()
+{
+    setProfilePendingDeletion(std::nullopt);
+}
+
+void SettingsViewModel::deleteProfile(const AppProfileBinding &binding)
+{
+    const bool wasSelected = m_selectedProfile.isApp() && *m_selectedProfile.appID() == binding.id;
+    m_store.deleteAppProfile(binding.id);
+    if (wasSelected) {
+        // The pending save of the deleted profile writes nothing (it has no binding).
+        setSelectedProfile(ProfileSelection::defaultProfile());
+        m_store.setSettingsWheelProfileSelection(m_selectedProfile);
+        loadDraftFromStore();
+    }
+    setEditingAction(std::nullopt);
+    setNewActionDraft(std::nullopt);
+}
+
+void SettingsViewModel::setProfilePendingDeletion(const std::optional<AppProfileBinding> &binding)
+{
+    if (binding == m_profilePendingDeletion)
+        return;
+    m_profilePendingDeletion = binding;
+    Q_EMIT profilePendingDeletionChanged();
+}
+
+// ---- Library column --------------------------------------------------------------
+
+void SettingsViewModel::setLibraryCategory(ActionType category)
+{
+    if (category == m_libraryCategory)
+        return;
+    m_libraryCategory = category;
+    Q_EMIT libraryCategoryChanged(category);
+}
+
+void SettingsViewModel::setEditingAction(const std::optional<ActionItem> &action)
+{
+    if (action == m_editingAction)
+        return;
+    m_editingAction = action;
+    Q_EMIT editingActionChanged();
+}
+
+void SettingsViewModel::setNewActionDraft(const std::optional<ActionItem> &action)
+{
+    if (action == m_newActionDraft)
+        return;
+    m_newActionDraft = action;
+    Q_EMIT newActionDraftChanged();
+}
+
+void SettingsViewModel::setShowingAddTypePicker(bool showing)
+{
+    if (showing == m_showingAddTypePicker)
+        return;
+    m_showingAddTypePicker = showing;
+    Q_EMIT addTypePickerChanged(showing);
+}
+
+std::optional<ActionItem> SettingsViewModel::defaultNewAction(ActionType type)
+{
+    ActionItem a;
+    a.id = JsonFields::newUUID();
+    a.type = type;
+    switch (type) {
+    case ActionType::shortcut:
+        a.label = QStringLiteral("新快捷键");
+        a.shortcut = QStringLiteral("cmd+c");
+        a.icon = QStringLiteral("command");
+        break;
+    case ActionType::text:
+        a.label = QStringLiteral("新快捷输入");
+        a.content = QString(QLatin1String(""));
+        a.icon = QStringLiteral("text.bubble.fill");
+        break;
+    case ActionType::openApp:
+        a.label = QStringLiteral("新应用");
+        a.openTarget = QuickOpenTarget::app;
+        a.icon = QStringLiteral("arrow.up.forward.app");
+        break;
+    case ActionType::shellScript:
+        a.label = QStringLiteral("新脚本");
+        a.content = QStringLiteral("#!/bin/bash\n\n");
+        a.shellShowsResultAlert = true;
+        a.shellConfirmsBeforeRun = false;
+        a.shellUsesTextContext = false;
+        a.icon = QStringLiteral("terminal.fill");
+        break;
+    case ActionType::stickyNote:
+        a.label = QStringLiteral("新便签");
+        a.content = QString(QLatin1String(""));
+        a.icon = QStringLiteral("note.text");
+        break;
+    case ActionType::macShortcut:
+    case ActionType::monitor:
+        return std::nullopt;
+    }
+    return a;
+}
+
+void SettingsViewModel::addAction()
+{
+    switch (m_libraryCategory) {
+    case ActionType::shortcut:
+    case ActionType::text:
+    case ActionType::openApp:
+    case ActionType::shellScript:
+        setShowingAddTypePicker(true);
+        break;
+    case ActionType::macShortcut:
+    case ActionType::monitor:
+        break;
+    case ActionType::stickyNote:
+        setNewActionDraft(defaultNewAction(ActionType::stickyNote));
+        break;
+    }
+}
+
+void SettingsViewModel::editAction(const ActionItem &action)
+{
+    setEditingAction(action);
+}
+
+void SettingsViewModel::closeEditSheet()
+{
+    setEditingAction(std::nullopt);
+}
+
+void SettingsViewModel::closeAddTypePicker()
+{
+    setShowingAddTypePicker(false);
+}
+
+void SettingsViewModel::makeNewActionDraft(ActionType type)
+{
+    setNewActionDraft(defaultNewAction(type));
+}
+
+void SettingsViewModel::closeNewActionSheet()
+{
+    setNewActionDraft(std::nullopt);
+}
+
+void SettingsViewModel::saveEditedAction(const ActionItem &action)
+{
+    editDraft([&action](AppConfiguration &c) { ActionItem::replaceByID(c.actions, action); });
+}
+
+void SettingsViewModel::appendNewAction(const ActionItem &action)
+{
+    editDraft([&action](AppConfiguration &c) {
+        c.actions.removeIf([&action](const ActionItem &a) { return a.id == action.id; });
+        c.actions.append(action);
+        ActionItem::sortByTypeOrder(c.actions);
+    });
+}
+
+void SettingsViewModel::deleteAction(const ActionItem &action)
+{
+    switch (action.type) {
+    case ActionType::monitor:
+        return;
+    case ActionType::stickyNote:
+        // The store rewrites every profile; an edit still waiting for its save would be
+        // replaced by the reload below, so it is written first.
+        saveDraftNow();
+        m_store.deleteStickyNote(action);
+        loadDraftFromStore();
+        // The reloaded draft is what the store just wrote.
+        m_persistence->cancel();
+        return;
+    default:
+        break;
+    }
+    const QUuid id = action.id;
+    requestSlotEdit(action, [id](AppConfiguration &c) { c.removeAction(id); });
+}
+
+std::optional<QString> SettingsViewModel::copyActionToProfile(const ActionItem &action,
+                                                              const ProfileSelection &target)
+{
+    if (target == m_selectedProfile || action.type == ActionType::stickyNote)
+        return std::nullopt;
+    QString failure;
+    std::optional<AppConfiguration> configuration = readProfile(target, &failure);
+    if (!configuration) {
+        showStorageAlert(failure);
+        return failure;
+    }
+    ActionItem copy = action;
+    copy.id = JsonFields::newUUID();
+    configuration->actions.removeIf([&copy](const ActionItem &a) { return a.id == copy.id; });
+    configuration->actions.append(copy);
+    ActionItem::sortByTypeOrder(configuration->actions);
+    const std::optional<QString> written = writeProfile(*configuration, target);
+    if (written)
+        showStorageAlert(*written);
+    return written;
+}
+
+void SettingsViewModel::unassignSlot(qint64 index)
+{
+    requestRingSlotEdit(index, actionInSlot(index), [index](AppConfiguration &c) { c.clearSlot(index); });
+}
+
+void SettingsViewModel::unassignFolderSlot(const QUuid &folderID, qint64 index)
+{
+    if (m_draft.wheelPresets.isEmpty())
+        return;
+    const WheelPreset preset = m_draft.activeWheelPreset();
+    for (const WheelFolder &folder : preset.folders) {
+        if (folder.id != folderID)
+            continue;
+        if (index < 0 || index >= folder.slotIDs.size())
+            return;
+        const WheelSlotContent content = m_draft.slotContent(folder.slotIDs[index]);
+        std::optional<ActionItem> replaced;
+        if (content.isAction())
+            replaced = content.actionItem();
+        requestSlotEdit(replaced, [folderID, index](AppConfiguration &c) { c.clearFolderSlot(folderID, index); });
+        return;
+    }
+}
+
+void SettingsViewModel::setFolderContentsEditing(bool editing)
+{
+    if (editing == m_isFolderContentsEditing)
+        return;
+    m_isFolderContentsEditing = editing;
+    Q_EMIT folderContentsEditingChanged(editing);
+}
+
+// ---- Wheel column ----------------------------------------------------------------
+
+void SettingsViewModel::setPresetSwitchDirection(int direction)
+{
+    if (direction == m_wheelPresetSwitchDirection)
+        return;
+    m_wheelPresetSwitchDirection = direction;
+    Q_EMIT wheelPresetSwitchDirectionChanged(direction);
+}
+
+void SettingsViewModel::activatePreset(const QUuid &presetID)
+{
+    if (presetID == m_draft.activeWheelPresetID)
+        return;
+    qsizetype target = -1;
+    for (qsizetype i = 0; i < m_draft.wheelPresets.size(); ++i) {
+        if (m_draft.wheelPresets.at(i).id == presetID) {
+            target = i;
+            break;
+        }
+    }
+    if (target < 0)
+        return;
+    const qsizetype current = std::max<qsizetype>(m_draft.activeWheelPresetIndex(), 0);
+    setPresetSwitchDirection(current < target ? 1 : -1);
+    editDraft([presetID](AppConfiguration &c) { c.activeWheelPresetID = presetID; });
+    setEditingAction(std::nullopt);
+    setNewActionDraft(std::nullopt);
+}
+
+void SettingsViewModel::switchPresetByOffset(qint64 offset)
+{
+    const std::optional<QUuid> id = m_draft.presetIDAtOffset(offset);
+    if (!id)
+        return;
+    if (*id != m_draft.activeWheelPresetID) {
+        const QUuid target = *id;
+        editDraft([target](AppConfiguration &c) { c.activeWheelPresetID = target; });
+    }
+    setEditingAction(std::nullopt);
+    setNewActionDraft(std::nullopt);
+}
+
+QUuid SettingsViewModel::addPreset(bool copyActivePreset, const std::optional<QString> &name)
+{
+    QUuid id;
+    editDraft([&](AppConfiguration &c) { id = c.addPreset(copyActivePreset, name); });
+    return id;
+}
+
+void SettingsViewModel::renamePreset(const QUuid &presetID, const QString &name)
+{
+    editDraft([&](AppConfiguration &c) { c.renamePreset(presetID, name); });
+}
+
+bool SettingsViewModel::deletePreset(const QUuid &presetID)
+{
+    bool deleted = false;
+    editDraft([&](AppConfiguration &c) { deleted = c.deletePreset(presetID); });
+    return deleted;
+}
+
+void SettingsViewModel::copyActivePresetToProfile(const ProfileSelection &target)
+{
+    if (target == m_selectedProfile || m_draft.wheelPresets.isEmpty())
+        return;
+    // Both files are written before the message: the edited profile first.
+    saveDraftNow();
+    QString failure;
+    std::optional<AppConfiguration> configuration = readProfile(target, &failure);
+    if (!configuration) {
+        showWheelIOAlert(QStringLiteral("复制失败：") + failure);
+        return;
+    }
+    const WheelPreset preset = m_draft.activeWheelPreset();
+    ConfigStore *store = &m_store;
+    const AppConfiguration::PresetCopyResult result = AppConfiguration::copyPreset(
+        preset, std::nullopt, m_draft, *configuration,
+        [store](const ActionItem &note) { return store->resolveGlobalStickyNote(note); });
+    if (const std::optional<QString> written = writeProfile(*configuration, target)) {
+        showWheelIOAlert(QStringLiteral("复制失败：") + *written);
+        return;
+    }
+    showWheelIOAlert(QStringLiteral("已将「") + preset.name + QStringLiteral("」复制到「") + profileTitle(target)
+                     + QStringLiteral("」为「") + result.name + QStringLiteral("」。") + QStringLiteral(" 新增 ")
+                     + QString::number(result.added) + QStringLiteral(" 个动作，复用 ")
+                     + QString::number(result.reused) + QStringLiteral(" 个。"));
+}
+
+void SettingsViewModel::exportShareablePreset()
+{
+    if (!m_transfer.exportPreset)
+        return;
+    const TransferOutcome outcome = m_transfer.exportPreset(m_draft, scopeTitle());
+    if (outcome.message)
+        showWheelIOAlert(*outcome.message);
+}
+
+void SettingsViewModel::importShareablePreset()
+{
+    if (!m_transfer.importPreset)
+        return;
+    AppConfiguration merged = m_draft;
+    const TransferOutcome outcome = m_transfer.importPreset(merged, scopeTitle());
+    if (outcome.succeeded) {
+        setDraft(merged);
+        if (m_recordImport)
+            m_recordImport();
+    }
+    if (outcome.message)
+        showWheelIOAlert(*outcome.message);
+}
+
+void SettingsViewModel::assignAction(const QUuid &actionID, qint64 ringIndex)
+{
+    requestRingSlotEdit(ringIndex, actionInSlot(ringIndex),
+                        [=](AppConfiguration &c) { c.assignAction(actionID, ringIndex); });
+}
+
+void SettingsViewModel::assignActionToFolderSlot(const QUuid &actionID, const QUuid &folderID, qint64 slotIndex)
+{
+    requestSlotEdit(folderSlotAction(folderID, slotIndex),
+                    [=](AppConfiguration &c) { c.assignActionToFolderSlot(actionID, folderID, slotIndex); });
+}
+
+void SettingsViewModel::assignMacShortcut(const QString &shortcutName, qint64 ringIndex)
+{
+    requestRingSlotEdit(ringIndex, actionInSlot(ringIndex),
+                        [=](AppConfiguration &c) { c.assignMacShortcut(shortcutName, ringIndex); });
+}
+
+void SettingsViewModel::placeMacShortcutInFolder(const QString &shortcutName, const QUuid &folderID,
+                                                 qint64 slotIndex)
+{
+    requestSlotEdit(folderSlotAction(folderID, slotIndex), [=](AppConfiguration &c) {
+        c.placeMacShortcutInFolder(shortcutName, folderID, slotIndex);
+    });
+}
+
+void SettingsViewModel::assignMonitor(MonitorMetric metric, qint64 ringIndex)
+{
+    requestRingSlotEdit(ringIndex, actionInSlot(ringIndex),
+                        [=](AppConfiguration &c) { c.assignMonitor(metric, ringIndex); });
+}
+
+void SettingsViewModel::assignMonitorToFolderSlot(MonitorMetric metric, const QUuid &folderID, qint64 slotIndex)
+{
+    requestSlotEdit(folderSlotAction(folderID, slotIndex),
+                    [=](AppConfiguration &c) { c.assignMonitorToFolderSlot(metric, folderID, slotIndex); });
+}
+
+void SettingsViewModel::clearSlot(qint64 ringIndex)
+{
+    unassignSlot(ringIndex);
+}
+
+void SettingsViewModel::clearFolderSlot(const QUuid &folderID, qint64 slotIndex)
+{
+    unassignFolderSlot(folderID, slotIndex);
+}
+
+void SettingsViewModel::swapSlots(qint64 first, qint64 second)
+{
+    editDraft([=](AppConfiguration &c) { c.swapSlots(first, second); });
+}
+
+void SettingsViewModel::swapFolderSlots(const QUuid &folderID, qint64 first, qint64 second)
+{
+    editDraft([=](AppConfiguration &c) { c.swapFolderSlots(folderID, first, second); });
+}
+
+void SettingsViewModel::swapSlotWithFolderSlot(qint64 ringIndex, const QUuid &folderID, qint64 slotIndex)
+{
+    editDraft([=](AppConfiguration &c) { c.swapSlotWithFolderSlot(ringIndex, folderID, slotIndex); });
+}
+
+void SettingsViewModel::createFolder(const QString &label, const QString &icon, qint64 ringIndex)
+{
+    requestSlotEdit(actionInSlot(ringIndex),
+                    [=](AppConfiguration &c) { c.createFolder(label, icon, ringIndex); });
+}
+
+void SettingsViewModel::updateFolder(const WheelFolder &folder)
+{
+    editDraft([&folder](AppConfiguration &c) { c.updateFolder(folder); });
+}
+
+void SettingsViewModel::removeFolder(const QUuid &folderID)
+{
+    editDraft([&folderID](AppConfiguration &c) { c.removeFolder(folderID); });
+}
+
+std::optional<ActionItem> SettingsViewModel::folderSlotAction(const QUuid &folderID, qint64 slotIndex) const
+{
+    if (m_draft.wheelPresets.isEmpty())
+        return std::nullopt;
+    const WheelPreset preset = m_draft.activeWheelPreset();
+    for (const WheelFolder &folder : preset.folders) {
+        if (folder.id != folderID)
+            continue;
+        if (slotIndex < 0 || slotIndex >= folder.slotIDs.size())
+            return std::nullopt;
+        return m_draft.actionForSlot(folder.slotIDs[slotIndex]);
+    }
+    return std::nullopt;
+}
+
+// ---- Alerts ----------------------------------------------------------------------
+
+void SettingsViewModel::showWheelIOAlert(const QString &message)
+{
+    m_wheelIOAlertMessage = message;
+    m_showingWheelIOAlert = true;
+    Q_EMIT wheelIOAlertChanged();
+}
+
+void SettingsViewModel::dismissWheelIOAlert()
+{
+    if (!m_showingWheelIOAlert)
+        return;
+    m_showingWheelIOAlert = false;
+    Q_EMIT wheelIOAlertChanged();
+}
+
+void SettingsViewModel::showStorageAlert(const QString &message)
+{
+    if (message.isEmpty() || m_storageAlertMessage == message)
+        return;
+    m_storageAlertMessage = message;
+    Q_EMIT storageAlertChanged();
+}
+
+void SettingsViewModel::dismissStorageAlert()
+{
+    if (!m_storageAlertMessage)
+        return;
+    const QString shown = *m_storageAlertMessage;
+    m_storageAlertMessage.reset();
+    if (m_store.persistenceMessage() == shown)
+        m_store.clearPersistenceMessage();
+    Q_EMIT storageAlertChanged();
+}

@@ -1,0 +1,203 @@
+#include "settings/SettingsWindowView.h"
+
+#include "model/ConfigStore.h"
+#include "settings/ActionEditorSheetRegistry.h"
+#include "settings/FolderEditingOutsideTapDismiss.h"
+#include "settings/ProfileContextBar.h"
+#include "settings/SettingsAlertPresenter.h"
+#include "settings/SettingsColumn.h"
+#include "settings/SettingsContentHost.h"
+#include "settings/SettingsDesign.h"
+#include "settings/SettingsDivider.h"
+#include "settings/SettingsLibraryColumn.h"
+#include "settings/SettingsSheetPresenter.h"
+#include "settings/SettingsTopBar.h"
+#include "settings/SettingsViewModel.h"
+#include "settings/SettingsWheelColumn.h"
+#include "settings/ShareablePresetPanels.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+int px(double v)
+{
+    return int(std::lround(v));
+}
+} // namespace
+
+SettingsWindowView::SettingsWindowView(SettingsViewModel &model, PermissionMenuButton::Permission permission,
+                                       QWidget *parent)
+    : QWidget(parent), m_model(model), m_metrics(SettingsLayoutMetrics::defaultMetrics())
+{
+    setObjectName(QStringLiteral("settingsWindowView"));
+    setMinimumSize(px(SettingsDesign::settingsWindowMinimumWidth),
+                   int(std::ceil(SettingsDesign::settingsWindowMinimumHeight)));
+
+    m_topBar = new SettingsTopBar(std::move(permission), this);
+    connect(m_topBar, &SettingsTopBar::noticesRequested, this, &SettingsWindowView::noticesRequested);
+    connect(m_topBar, &SettingsTopBar::settingsRequested, this, &SettingsWindowView::generalSettingsRequested);
+
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("settingsBody"));
+
+    m_profileColumn = new SettingsColumn(m_metrics.profileColumnWidth, false, 0, m_body);
+    m_profileColumn->setObjectName(QStringLiteral("profileColumn"));
+    m_profileHost = new SettingsContentHost(QStringLiteral("profileHost"));
+    m_profileColumn->addContent(m_profileHost, 1);
+
+    m_contextBar = new ProfileContextBar(m_body);
+    m_libraryColumn = new SettingsLibraryColumn(m_model, m_body);
+    m_wheelColumn = new SettingsWheelColumn(m_model, m_body);
+
+    m_profileDivider = new SettingsDivider(SettingsDivider::Axis::vertical, m_body);
+    m_columnDivider = new SettingsDivider(SettingsDivider::Axis::vertical, m_body);
+    m_contextDivider = new SettingsDivider(SettingsDivider::Axis::horizontal, m_body);
+
+    auto endEditing = [this] { m_model.setFolderContentsEditing(false); };
+    m_contextCatcher = new FolderEditingOutsideTapDismiss(m_contextBar, endEditing);
+    m_topBarCatcher = new FolderEditingOutsideTapDismiss(m_topBar, endEditing);
+    for (FolderEditingOutsideTapDismiss *catcher : {m_contextCatcher, m_topBarCatcher}) {
+        catcher->setActive(m_model.isFolderContentsEditing());
+        connect(&m_model, &SettingsViewModel::folderContentsEditingChanged, catcher,
+                &FolderEditingOutsideTapDismiss::setActive);
+    }
+
+    m_alerts = new SettingsAlertPresenter(m_model, this);
+    m_sheets = new SettingsSheetPresenter(m_model, ActionEditorSheetRegistry::shared(), this);
+
+    SettingsViewModel::PresetTransfer transfer;
+    transfer.exportPreset = [this](const AppConfiguration &draft, const QString &scopeTitle) {
+        const PanelCommandOutcome outcome = ShareablePresetPanels::exportActivePreset(draft, scopeTitle, window());
+        return SettingsViewModel::TransferOutcome{outcome.succeeded, outcome.message};
+    };
+    transfer.importPreset = [this](AppConfiguration &draft, const QString &scopeTitle) {
+        const PanelCommandOutcome outcome = ShareablePresetPanels::importPreset(draft, scopeTitle, window());
+        return SettingsViewModel::TransferOutcome{outcome.succeeded, outcome.message};
+    };
+    m_model.setPresetTransfer(std::move(transfer));
+
+    connect(&m_model, &SettingsViewModel::selectedProfileChanged, this, &SettingsWindowView::syncContext);
+    connect(&m_model.store(), &ConfigStore::appProfileBindingsChanged, this, &SettingsWindowView::syncContext);
+    syncContext();
+    resize(px(SettingsDesign::settingsWindowPreferredWidth), px(SettingsDesign::settingsWindowPreferredHeight));
+    relayout();
+}
+
+SettingsWindowView::~SettingsWindowView() = default;
+
+QList<SettingsDivider *> SettingsWindowView::dividers() const
+{
+    return {m_profileDivider, m_columnDivider, m_contextDivider};
+}
+
+void SettingsWindowView::setProfileColumnContent(QWidget *sidebar)
+{
+    m_profileHost->setContent(sidebar);
+}
+
+void SettingsWindowView::setLibraryContent(QWidget *library)
+{
+    m_libraryColumn->libraryHost()->setContent(library);
+}
+
+void SettingsWindowView::setPresetBar(QWidget *presetBar)
+{
+    m_wheelColumn->presetBarHost()->setContent(presetBar);
+}
+
+void SettingsWindowView::setWheelEditor(QWidget *editor)
+{
+    m_wheelColumn->editorHost()->setContent(editor);
+}
+
+void SettingsWindowView::setBellWidget(QWidget *bell)
+{
+    m_topBar->setBellWidget(bell);
+}
+
+void SettingsWindowView::syncContext()
+{
+    m_contextBar->setContext(m_model.scopeTitle(), m_model.scopeDescription());
+}
+
+void SettingsWindowView::relayout()
+{
+    const int topBar = px(SettingsDesign::topBarHeight);
+    m_topBar->setGeometry(0, 0, width(), topBar);
+    const QSizeF content(width(), std::max(0, height() - topBar));
+    const SettingsLayoutMetrics metrics = SettingsLayoutMetrics::make(content);
+    const bool changed = !(metrics == m_metrics);
+    m_metrics = metrics;
+    SettingsLayoutMetrics::publish(this, metrics);
+
+    // The body is as large as the metrics say (the window cannot be smaller), from the
+    // top bar down.
+    const int bodyWidth = px(metrics.contentSize.width());
+    const int bodyHeight = std::max(px(metrics.bodyHeight), height() - topBar);
+    m_body->setGeometry(0, topBar, bodyWidth, bodyHeight);
+
+    const int p = px(metrics.profileColumnWidth);
+    const int pl = px(metrics.profileColumnWidth + metrics.libraryColumnWidth);
+    const int contextBar = px(SettingsDesign::contextBarHeight);
+    const int columnsTop = contextBar + px(SettingsDesign::sectionSpacing);
+
+    m_profileColumn->setColumnWidth(metrics.profileColumnWidth);
+    m_profileColumn->setGeometry(0, 0, p, bodyHeight);
+    m_contextBar->setGeometry(p, 0, bodyWidth - p, contextBar);
+    m_libraryColumn->applyMetrics(metrics);
+    m_libraryColumn->setGeometry(p, columnsTop, pl - p, bodyHeight - columnsTop);
+    m_wheelColumn->applyMetrics(metrics);
+    m_wheelColumn->setGeometry(pl, columnsTop, bodyWidth - pl, bodyHeight - columnsTop);
+
+    m_profileDivider->setGeometry(p, 0, 1, bodyHeight);
+    m_columnDivider->setGeometry(pl, px(SettingsDesign::columnDividerTopY),
+                                 1, std::max(0, bodyHeight - px(SettingsDesign::contextBarHeight)));
+    m_contextDivider->setGeometry(p, px(SettingsDesign::contextBarDividerY), std::max(0, bodyWidth - p), 1);
+    for (SettingsDivider *d : dividers())
+        d->raise();
+
+    if (changed)
+        Q_EMIT layoutMetricsChanged(metrics);
+}
+
+void SettingsWindowView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void SettingsWindowView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), SettingsDesign::panelBackground(SettingsDesign::schemeOf(this)));
+}
+
+void SettingsWindowView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        update();
+}
+
+void SettingsWindowView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Restoring a minimised window is not a new appearance.
+    if (event->spontaneous())
+        return;
+    m_model.handleAppear();
+    m_alerts->windowShown();
+}
+
+void SettingsWindowView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Only a hide of the window itself (close), not of a parent being minimised.
+    if (!event->spontaneous())
+        m_model.handleDisappear();
+}

@@ -1,6 +1,7 @@
 #include "app/NoticesWiring.h"
 
 #include <QDesktopServices>
+#include <QPainter>
 #include <QPointer>
 
 #include "app/ActivationPolicy.h"
@@ -14,6 +15,10 @@
 #include "online/InAppNoticeStore.h"
 #include "online/InAppNoticeWindowController.h"
 #include "online/NetworkClient.h"
+#include "settings/SettingsButtonPainter.h"
+#include "settings/SettingsDesign.h"
+#include "settings/SettingsSymbol.h"
+#include "settings/SettingsWindowView.h"
 
 InAppNoticeStore &InAppNoticeStore::shared()
 {
@@ -132,7 +137,37 @@ void showNotices()
 
 QWidget *makeBellButton(QWidget *parent)
 {
-    return new InAppNoticeBellButton(InAppNoticeStore::shared(), &showNotices, parent);
+    auto *bell = new InAppNoticeBellButton(InAppNoticeStore::shared(), &showNotices, parent);
+    // The face of the top bar's other icon buttons: 30 by 28 with room for its shadow.
+    InAppNoticeBellButton::Face face;
+    face.size = QSize(42, 40);
+    face.symbolFrame = QRect(12, 11, 18, 18);
+    face.paint = [](QPainter &p, const InAppNoticeBellButton &button) {
+        const ColorScheme scheme = SettingsDesign::schemeOf(&button);
+        const QRectF panel(6, 6, 30, 28);
+        p.save();
+        if (button.isDown())
+            p.setOpacity(0.86);
+        SettingsButtonPainter::paintFace(p, panel, scheme, button.isDown(), 0.08, 0.06, 5);
+        p.drawPixmap(QPointF(panel.center().x() - 7, panel.center().y() - 7),
+                     SettingsSymbol::pixmap(QStringLiteral("bell"), 14, SettingsDesign::primary(scheme),
+                                            button.devicePixelRatioF()));
+        if (button.hasFocus()) {
+            p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(panel.adjusted(-1, -1, 1, 1), 9, 9);
+        }
+        p.restore();
+    };
+    bell->setFace(face);
+    return bell;
+}
+
+void plugIntoSettingsWindow(SettingsWindowView &view)
+{
+    view.setBellWidget(makeBellButton(nullptr));
+    QObject::connect(&view, &SettingsWindowView::noticesRequested, &view, &showNotices);
+    installPromptOverSettingsWindow();
 }
 
 } // namespace NoticesWiring

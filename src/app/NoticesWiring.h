@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 
 class QWidget;
+class SettingsWindowView;
 
 // Wires the notices and the update check into the program: the shared notice store,
 // update controller and notice window, the start-up step that loads the latest notice,
@@ -18,7 +19,11 @@ void installPromptOverSettingsWindow();
 // The settings window's notices action: shows the notice window.
 void showNotices();
 
-// A bell for the settings window's top bar, opening the notice window.
+// A bell for the settings window's top bar (the top bar's icon-button face with the
+// unread badge), opening the notice window.
 QWidget *makeBellButton(QWidget *parent);
+
+// Puts the bell into the settings window's top bar and the pop-up over its window.
+void plugIntoSettingsWindow(SettingsWindowView &view);
 
 } // namespace NoticesWiring

@@ -2,6 +2,7 @@
 
 #include "actions/RunningShellWheelGuard.h"
 #include "app/GeneralSettingsWindowController.h"
+#include "app/NoticesWiring.h"
 #include "app/SettingsWindowController.h"
 #include "model/ConfigStore.h"
 #include "online/UsageAnalytics.h"
@@ -51,6 +52,7 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
                      &SettingsTopBar::permissionChanged);
     QObject::connect(view, &SettingsWindowView::generalSettingsRequested, view,
                      [] { GeneralSettingsWindowController::shared().show(); });
+    NoticesWiring::plugIntoSettingsWindow(*view);
 
     // The store's load and save problems come up as the "配置存储" alert.
     auto reportStorage = [&store, &model] {

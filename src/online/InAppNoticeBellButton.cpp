@@ -16,7 +16,21 @@ InAppNoticeBellButton::InAppNoticeBellButton(InAppNoticeStore &store, std::funct
     setToolTip(QStringLiteral("站内信"));
     setAccessibleName(QStringLiteral("站内信"));
     setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(sizeHint());
+    Face plain;
+    plain.size = QSize(28, 28);
+    plain.symbolFrame = QRect(5, 5, 18, 18);
+    plain.paint = [](QPainter &p, const InAppNoticeBellButton &bell) {
+        const bool dark = InAppNoticeDesign::isDark();
+        if (bell.isHovered() || bell.isDown() || bell.hasFocus()) {
+            QPainterPath bg;
+            bg.addRoundedRect(QRectF(bell.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+            p.fillPath(bg, InAppNoticeDesign::hoverFill(dark));
+        }
+        const QPixmap glyph = InAppNoticeDesign::symbol(bell.symbolName(), 16, InAppNoticeDesign::primaryText(dark),
+                                                        bell.devicePixelRatioF());
+        p.drawPixmap(QRect(6, 6, 16, 16), glyph);
+    };
+    setFace(plain);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_action)
             m_action();
@@ -30,7 +44,15 @@ InAppNoticeBellButton::InAppNoticeBellButton(InAppNoticeStore &store, std::funct
 
 QSize InAppNoticeBellButton::sizeHint() const
 {
-    return {28, 28};
+    return m_face.size;
+}
+
+void InAppNoticeBellButton::setFace(Face face)
+{
+    m_face = std::move(face);
+    setFixedSize(m_face.size);
+    updateGeometry();
+    update();
 }
 
 int InAppNoticeBellButton::unreadCount() const
@@ -73,38 +95,37 @@ void InAppNoticeBellButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
-void InAppNoticeBellButton::paintEvent(QPaintEvent *)
+QRectF InAppNoticeBellButton::badgeRect() const
 {
-    const bool dark = InAppNoticeDesign::isDark();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered || isDown() || hasFocus()) {
-        QPainterPath bg;
-        bg.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-        p.fillPath(bg, InAppNoticeDesign::hoverFill(dark));
-    }
-    // The 18 by 18 symbol frame, centred.
-    const QRect frame((width() - 18) / 2, (height() - 18) / 2, 18, 18);
-    const QPixmap glyph = InAppNoticeDesign::symbol(symbolName(), 16, InAppNoticeDesign::primaryText(dark),
-                                                    devicePixelRatioF());
-    p.drawPixmap(frame.adjusted(1, 1, -1, -1), glyph);
-
     const QString text = badgeText(unreadCount());
     if (text.isEmpty())
-        return;
-    const QFont f = InAppNoticeDesign::systemFont(8, QFont::Bold);
-    const QFontMetricsF fm(f);
+        return {};
+    const QFontMetricsF fm(InAppNoticeDesign::systemFont(8, QFont::Bold));
     const qreal w = std::max<qreal>(14, fm.horizontalAdvance(text) + 8);
     const qreal h = 14;
-    // Aligned to the frame's top-trailing corner and moved 7 right and 7 up from it, but
-    // kept inside the button so no part of it is cut off.
+    // Aligned to the symbol frame's top-trailing corner and moved 7 right and 7 up from
+    // it, but kept inside the button so no part of it is cut off.
+    const QRect &frame = m_face.symbolFrame;
     QRectF badge(0, 0, w, h);
     badge.moveRight(std::min<qreal>(frame.x() + frame.width() + 7, width()));
     badge.moveTop(std::max<qreal>(frame.y() - 7, 0));
+    return badge;
+}
+
+void InAppNoticeBellButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_face.paint)
+        m_face.paint(p, *this);
+    const QRectF badge = badgeRect();
+    if (badge.isEmpty())
+        return;
+    p.setOpacity(1);
     QPainterPath capsule;
-    capsule.addRoundedRect(badge, h / 2, h / 2);
-    p.fillPath(capsule, InAppNoticeDesign::red(dark));
+    capsule.addRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+    p.fillPath(capsule, InAppNoticeDesign::red(InAppNoticeDesign::isDark()));
     p.setPen(Qt::white);
-    p.setFont(f);
-    p.drawText(badge, Qt::AlignCenter, text);
+    p.setFont(InAppNoticeDesign::systemFont(8, QFont::Bold));
+    p.drawText(badge, Qt::AlignCenter, badgeText(unreadCount()));
 }

@@ -1,8 +1,13 @@
 #pragma once
 #include <QAbstractButton>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <functional>
+
+class QPainter;
 
 class InAppNoticeStore;
 
@@ -14,8 +19,21 @@ class InAppNoticeBellButton : public QAbstractButton
 {
     Q_OBJECT
 public:
+    // How the button itself looks (the top bar's icon-button face with the bell symbol);
+    // the badge is always drawn by the bell, over the face.
+    struct Face
+    {
+        QSize size;
+        QRect symbolFrame;   // the 18 by 18 frame of the symbol, which the badge hangs from
+        std::function<void(QPainter &, const InAppNoticeBellButton &)> paint;
+    };
+
     InAppNoticeBellButton(InAppNoticeStore &store, std::function<void()> action,
                           QWidget *parent = nullptr);
+    void setFace(Face face);
+    // The badge's rectangle for the current count (empty without a badge).
+    QRectF badgeRect() const;
+    bool isHovered() const { return m_hovered; }
 
     int unreadCount() const;
     // "" for none, the digit below ten, else "9+".
@@ -35,4 +53,5 @@ private:
     InAppNoticeStore &m_store;
     std::function<void()> m_action;
     bool m_hovered = false;
+    Face m_face;
 };

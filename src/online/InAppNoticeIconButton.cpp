@@ -19,7 +19,7 @@ InAppNoticeIconButton::InAppNoticeIconButton(const QString &symbolName, const QS
 
 QSize InAppNoticeIconButton::sizeHint() const
 {
-    return {28, 28};
+    return {30, 28};
 }
 
 void InAppNoticeIconButton::enterEvent(QEnterEvent *event)
@@ -38,21 +38,28 @@ void InAppNoticeIconButton::leaveEvent(QEvent *event)
 
 void InAppNoticeIconButton::paintEvent(QPaintEvent *)
 {
+    // The face of the top bar's icon buttons: a rounded panel-coloured face with a faint
+    // border, darker while pressed, a focus ring in the accent colour.
     const bool dark = InAppNoticeDesign::isDark();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (isEnabled() && (m_hovered || isDown() || hasFocus())) {
-        QColor fill = InAppNoticeDesign::hoverFill(dark);
-        if (isDown())
-            fill.setAlpha(fill.alpha() * 2);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-        p.fillPath(path, fill);
-    }
+    const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(face, 8, 8);
+    QColor fill = InAppNoticeDesign::windowBackground(dark);
+    if (isDown())
+        fill = QColor::fromRgbF(fill.redF() * 0.82, fill.greenF() * 0.82, fill.blueF() * 0.82);
+    else if (m_hovered && isEnabled())
+        fill = fill.lighter(dark ? 125 : 97);
+    p.fillPath(path, fill);
+    QColor border = InAppNoticeDesign::primaryText(dark);
+    border.setAlphaF(hasFocus() ? 1.0 : 0.10);
+    p.setPen(QPen(hasFocus() ? InAppNoticeDesign::accent(dark) : border, hasFocus() ? 2 : 1));
+    p.drawPath(path);
     QColor colour = InAppNoticeDesign::primaryText(dark);
     if (!isEnabled())
         colour.setAlphaF(0.35);
-    const int s = 16;   // the glyph inside its 18 by 18 frame
+    const int s = 14;
     const QPixmap glyph = InAppNoticeDesign::symbol(m_symbol, s, colour, devicePixelRatioF());
     p.drawPixmap(QRect((width() - s) / 2, (height() - s) / 2, s, s), glyph);
 }

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 
 #include "app/AppearanceSettingsStore.h"
 #include "wheel/WheelSymbolIcon.h"
@@ -95,6 +96,27 @@ void setTextColour(QWidget *widget, const QColor &colour)
     p.setColor(QPalette::Text, colour);
     p.setColor(QPalette::ButtonText, colour);
     widget->setPalette(p);
+}
+
+void styleButton(QPushButton *button, bool prominent, bool dark)
+{
+    const QColor accentColour = accent(dark);
+    const QColor face = dark ? QColor(0x4A, 0x4B, 0x50) : QColor(0xFF, 0xFF, 0xFF);
+    const QColor border = dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 46);
+    const QString common = QStringLiteral("padding: 4px 14px; border-radius: 6px; min-height: 18px; font-size: 13px;");
+    if (prominent) {
+        button->setStyleSheet(QStringLiteral("QPushButton { %1 color: white; background: %2; border: 1px solid %2; }"
+                                             "QPushButton:pressed { background: %3; }"
+                                             "QPushButton:focus { border: 2px solid %4; }")
+                                  .arg(common, accentColour.name(), accentColour.darker(120).name(),
+                                       accentColour.lighter(150).name()));
+    } else {
+        button->setStyleSheet(QStringLiteral("QPushButton { %1 color: %2; background: %3; border: 1px solid %4; }"
+                                             "QPushButton:pressed { background: %5; }"
+                                             "QPushButton:focus { border: 2px solid %6; }")
+                                  .arg(common, primaryText(dark).name(), face.name(),
+                                       border.name(QColor::HexArgb), face.darker(115).name(), accentColour.name()));
+    }
 }
 
 } // namespace InAppNoticeDesign

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // Colours, fonts and symbols of the notice views (bell, pop-up, notice window), light and
@@ -34,5 +35,8 @@ QPixmap symbol(const QString &name, int size, const QColor &colour, double devic
 // markup, a link or an image.
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 void setTextColour(QWidget *widget, const QColor &colour);
+// The bordered prominent style (accent fill, white text) or the default style of a
+// dialog button, in the scheme's colours.
+void styleButton(QPushButton *button, bool prominent, bool dark);
 
 } // namespace InAppNoticeDesign

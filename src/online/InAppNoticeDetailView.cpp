@@ -103,6 +103,8 @@ void InAppNoticeDetailView::applyColours()
     setTextColour(this, primaryText(dark));
     setTextColour(m_version, secondaryText(dark));
     setTextColour(m_status, secondaryText(dark));
+    styleButton(m_update, true, dark);
+    styleButton(m_dismiss, false, dark);
     update();
 }
 
@@ -124,13 +126,14 @@ void InAppNoticeDetailView::keyPressEvent(QKeyEvent *event)
 void InAppNoticeDetailView::closeEvent(QCloseEvent *event)
 {
     QDialog::closeEvent(event);
-    if (!m_quiet && event->isAccepted())
+    if (!m_quiet && event->isAccepted() && event->spontaneous())
         emit dismissed();
 }
 
 void InAppNoticeDetailView::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    (m_update->isVisibleTo(this) ? m_update : m_dismiss)->setFocus(Qt::OtherFocusReason);
     if (QWidget *host = parentWidget() ? parentWidget()->window() : nullptr) {
         adjustSize();
         const QRect frame = host->geometry();

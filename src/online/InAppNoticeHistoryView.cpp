@@ -139,6 +139,7 @@ InAppNoticeHistoryView::Content InAppNoticeHistoryView::content() const
 void InAppNoticeHistoryView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_list->setFocus(Qt::OtherFocusReason);
     // Each time the window is shown (not when the window system merely restores it).
     if (!event->spontaneous())
         m_store.loadHistory();

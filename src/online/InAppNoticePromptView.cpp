@@ -111,6 +111,7 @@ void InAppNoticePromptView::setCanUpdate(bool canUpdate)
     m_acknowledge->setVisible(!canUpdate);
     QPushButton *prominent = canUpdate ? m_update : m_acknowledge;
     prominent->setDefault(true);
+    applyColours();
 }
 
 void InAppNoticePromptView::setUpdateStatus(const std::optional<QString> &status)
@@ -133,6 +134,10 @@ void InAppNoticePromptView::applyColours()
     setTextColour(m_kind, accent(dark));
     setTextColour(m_status, secondaryText(dark));
     const double dpr = devicePixelRatioF();
+    styleButton(m_update, true, dark);
+    styleButton(m_acknowledge, true, dark);
+    if (m_ignore)
+        styleButton(m_ignore, false, dark);
     m_kindIcon->setPixmap(symbol(m_notice.isUpdate() ? QStringLiteral("arrow.down.app.fill")
                                                      : QStringLiteral("envelope.fill"),
                                  12, accent(dark), dpr));
@@ -156,13 +161,15 @@ void InAppNoticePromptView::keyPressEvent(QKeyEvent *event)
 
 void InAppNoticePromptView::closeEvent(QCloseEvent *event)
 {
-    if (!m_quiet) {
-        // Closed by the window system: that is a dismissal, and the store decides
-        // whether the sheet really goes (it always does).
+    if (!m_quiet && event->spontaneous()) {
+        // Closed from the window's frame: that is a dismissal, and the store closes the
+        // sheet through the dismissal rule.
         event->ignore();
         emit dismissRequested();
         return;
     }
+    // The program closing its windows as it quits: no dismissal, nothing recorded, and
+    // never a refusal that would keep the program from quitting.
     QDialog::closeEvent(event);
 }
 
@@ -170,6 +177,8 @@ void InAppNoticePromptView::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     placeOverParent();
+    // Return and Space act on the prominent button, as on the sheet's default button.
+    (m_canUpdate ? m_update : m_acknowledge)->setFocus(Qt::OtherFocusReason);
 }
 
 void InAppNoticePromptView::placeOverParent()

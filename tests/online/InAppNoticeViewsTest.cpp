@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <QCloseEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -77,6 +80,14 @@ protected:
     }
 };
 
+// A close from the window's frame (the window manager's close), as the platform delivers
+// it: to the window, which hands it to the widget as a spontaneous close.
+void closeFromFrame(QWidget *widget)
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(widget->windowHandle(), &event);
+}
+
 int redPixels(const QImage &image)
 {
     int n = 0;
@@ -142,8 +153,13 @@ TEST_F(InAppNoticeViewsTest, PromptWaitsForTheHostAndPlainNoticesAreAcknowledged
     EXPECT_GE(prompt->bodyText()->height(), 170);
     EXPECT_LE(prompt->bodyText()->height(), 260);
 
-    // Closed by the window system (any other dismissal): a plain notice counts as read.
-    prompt->close();
+    // The program closing its windows as it quits: nothing recorded, nothing refused.
+    EXPECT_TRUE(prompt->close());
+    EXPECT_TRUE(store->acknowledgedIDs().isEmpty());
+    prompt->show();
+
+    // Any other dismissal (Escape, the window's frame): a plain notice counts as read.
+    QTest::keyClick(prompt, Qt::Key_Escape);
     EXPECT_FALSE(store->presentedNotice().has_value());
     EXPECT_TRUE(store->acknowledgedIDs().contains(QStringLiteral("n1")));
     ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() == nullptr; }));
@@ -166,6 +182,12 @@ TEST_F(InAppNoticeViewsTest, UpdatePromptButtons)
     EXPECT_FALSE(store->presentedNotice().has_value());
     EXPECT_TRUE(store->acknowledgedIDs().isEmpty());
     EXPECT_TRUE(store->ignoredUpdateKeys().isEmpty());
+    // Closing it from the window's frame does the same.
+    present(noticefix::update("u1", "2.0", "1"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() && modifier.prompt()->isVisible(); }));
+    closeFromFrame(modifier.prompt());
+    EXPECT_FALSE(store->presentedNotice().has_value());
+    EXPECT_TRUE(store->acknowledgedIDs().isEmpty());
 
     // "忽略此版本": the version is ignored for good.
     present(noticefix::update("u1", "2.0", "1"));
@@ -260,7 +282,7 @@ TEST_F(InAppNoticeViewsTest, HistoryWindowLoadsListsAndOpensTheDetailSheet)
     ASSERT_NE(view->detailSheet(), nullptr);
     EXPECT_EQ(view->detailSheet()->dismissButton()->text(), QStringLiteral("我已知晓"));
     EXPECT_FALSE(view->detailSheet()->versionLabel()->isVisibleTo(view->detailSheet()));
-    view->detailSheet()->close();
+    closeFromFrame(view->detailSheet());
     EXPECT_FALSE(view->selectedNotice().has_value());
     EXPECT_FALSE(store->acknowledgedIDs().contains(QStringLiteral("n1")));
 

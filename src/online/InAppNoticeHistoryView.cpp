@@ -176,7 +176,13 @@ void InAppNoticeHistoryView::syncState()
         m_stack->setCurrentWidget(m_loading);
         break;
     case Content::List:
-        m_stack->setCurrentWidget(m_list);
+        if (m_stack->currentWidget() != m_list) {
+            m_stack->setCurrentWidget(m_list);
+            // The list takes the focus the loading page could not hold.
+            QWidget *focused = window()->focusWidget();
+            if (!focused || focused == m_refresh)
+                m_list->setFocus(Qt::OtherFocusReason);
+        }
         break;
     case Content::Empty:
         m_stack->setCurrentWidget(m_empty);

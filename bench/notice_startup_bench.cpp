@@ -18,6 +18,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QSettings>
+
+#include <memory>
+#include <utility>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,6 +32,9 @@
 #include "app/AppDelegate.h"
 #include "app/KestavonApp.h"
 #include "app/SettingsWindowController.h"
+#include "app/UserDefaults.h"
+#include "online/InAppNoticeStore.h"
+#include "online/NetworkClient.h"
 
 namespace {
 
@@ -115,6 +122,38 @@ int main(int argc, char **argv)
         return runChild(argc, argv);
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 8;
+
+    // The launch step itself, in this process: how long the GUI thread is held by
+    // loadLatest (the first call also makes the network client's access manager), and
+    // when its answer comes, against a slow and an absent service.
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<QSettings> defaults(UserDefaults::open(dir.path() + "/k.conf"));
+        SlowService slow(8000);
+        quint16 closedPort = 0;
+        {
+            SlowService closed(0);
+            closedPort = closed.server.serverPort();
+        }
+        std::printf("The launch step on the GUI thread (loadLatest returns; the answer comes later)\n");
+        for (auto [name, port] : {std::pair{"absent", closedPort}, std::pair{"slow (8 s)", slow.server.serverPort()}}) {
+            NetworkClient network;
+            InAppNoticeStore store(*defaults, InAppNoticeAPIClient(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)),
+                                                                   network, 10000));
+            const qint64 t0 = monotonicMicros();
+            bool done = false;
+            store.loadLatest([&] { done = true; });
+            const qint64 t1 = monotonicMicros();
+            QDeadlineTimer wait(name[0] == 'a' ? 5000 : 200);
+            while (!done && !wait.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::printf("  service %-12s loadLatest held the thread %6.2f ms; %s\n", name, (t1 - t0) / 1000.0,
+                        done ? qPrintable(QStringLiteral("ended after %1 ms with \"%2\"")
+                                              .arg((monotonicMicros() - t0) / 1000.0, 0, 'f', 1)
+                                              .arg(store.errorMessage().value_or(QString())))
+                             : "still waiting 200 ms later, as it should");
+        }
+    }
 
     // A private desktop: Xvfb and openbox.
     QProcess xvfb;

@@ -10,6 +10,7 @@
 #include "app/AppMainMenu.h"
 #include "app/AppShellServices.h"
 #include "app/AppearanceSettingsStore.h"
+#include "app/NoticesWiring.h"
 #include "app/ProgramResources.h"
 #include "app/SettingsWindowController.h"
 #include "app/UserDefaults.h"
@@ -59,6 +60,7 @@ AppDelegate::Steps AppDelegate::programSteps()
         return UserDefaults::standard().value(QString::fromLatin1(ManualSeenVersionKey), 0).toInt();
     };
     AppShellServices::addServiceSteps(s);
+    NoticesWiring::addNoticeSteps(s);
     return s;
 }
 

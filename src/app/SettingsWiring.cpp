@@ -5,6 +5,7 @@
 #include "app/EditorsWiring.h"
 #include "app/GeneralSettingsWindowController.h"
 #include "app/LibraryWiring.h"
+#include "app/NoticesWiring.h"
 #include "app/SettingsWindowController.h"
 #include "model/ConfigStore.h"
 #include "online/UsageAnalytics.h"
@@ -54,6 +55,7 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
                      &SettingsTopBar::permissionChanged);
     QObject::connect(view, &SettingsWindowView::generalSettingsRequested, view,
                      [] { GeneralSettingsWindowController::shared().show(); });
+    NoticesWiring::plugIntoSettingsWindow(*view);
 
     // The store's load and save problems come up as the "配置存储" alert.
     auto reportStorage = [&store, &model] {

@@ -1,5 +1,6 @@
 #include "online/ServiceBaseURL.h"
 
+#include <QHostAddress>
 #include <QProcessEnvironment>
 #include <QtGlobal>
 
@@ -80,6 +81,32 @@ const QUrl &defaultNoticeAPIBaseURL()
 QUrl endpointURL(const QUrl &base, const QString &absolutePath)
 {
     return base.resolved(QUrl(absolutePath));
+}
+
+bool isUsableServiceBaseURL(const QUrl &base)
+{
+    if (!base.isValid() || base.host().isEmpty())
+        return false;
+    const QString scheme = base.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = base.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+std::optional<QUrl> serviceEndpointURL(const QUrl &base, const QString &absolutePath)
+{
+    if (!isUsableServiceBaseURL(base))
+        return std::nullopt;
+    const QUrl url = endpointURL(base, absolutePath);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
 }
 
 ProcessEnvironment currentProcessEnvironment()

@@ -39,5 +39,13 @@ const QUrl &defaultNoticeAPIBaseURL();
 // base's scheme, host and port stay, its own path is replaced.
 QUrl endpointURL(const QUrl &base, const QString &absolutePath);
 
+// Whether requests may go to this base URL: it has a scheme and a host, and it is https,
+// or plain http to a loopback host ("localhost", 127.0.0.0/8, ::1). "localhost:8787" has
+// no host (it reads as the scheme "localhost") and is refused, never guessed at; plain
+// http to any other host is refused so that nothing leaves the machine unencrypted.
+bool isUsableServiceBaseURL(const QUrl &base);
+// endpointURL of a usable base URL; none for a base URL that is not usable.
+std::optional<QUrl> serviceEndpointURL(const QUrl &base, const QString &absolutePath);
+
 // The environment of this process as a map.
 ProcessEnvironment currentProcessEnvironment();

@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -17,6 +16,7 @@
 #include "model/ConfigStore.h"
 #include "online/AppVersion.h"
 #include "online/BundleInfo.h"
+#include "online/NetworkClient.h"
 #include "online/ServiceBaseURL.h"
 
 struct UsageAnalytics::FlushRun
@@ -102,15 +102,17 @@ UsageAnalytics &UsageAnalytics::shared()
                                          UserDefaults::standard(), currentProcessEnvironment(),
                                          BundleInfo::mainBundleInfoDictionary());
         };
-        return new UsageAnalytics(UserDefaults::standard(), env);
+        return new UsageAnalytics(UserDefaults::standard(), NetworkClient::shared(), env);
     }();
     return *instance;
 }
 
-UsageAnalytics::UsageAnalytics(QSettings &defaults, Environment environment, QObject *parent)
+UsageAnalytics::UsageAnalytics(QSettings &defaults, NetworkClient &network, Environment environment,
+                               QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_env(std::move(environment))
+    , m_network(network)
 {
     if (!m_env.now)
         m_env.now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -290,6 +292,11 @@ void UsageAnalytics::flush()
 {
     if (!m_isEnabled)
         return;
+    if (m_uploading) {
+        m_flushDueAfterUpload = true;
+        return;
+    }
+    m_uploading = true;
     auto run = std::make_shared<FlushRun>();
     run->generation = m_collectionGeneration;
     pruneRecords();
@@ -320,15 +327,26 @@ QJsonObject UsageAnalytics::reportPayload(const DailyRecord &record, const QStri
     };
 }
 
+void UsageAnalytics::finishRun(bool completed)
+{
+    m_uploading = false;
+    emit flushFinished(completed);
+    if (m_flushDueAfterUpload) {
+        m_flushDueAfterUpload = false;
+        // From the event loop, not from inside the reply that ended this run.
+        QMetaObject::invokeMethod(this, &UsageAnalytics::flush, Qt::QueuedConnection);
+    }
+}
+
 void UsageAnalytics::sendNext(const std::shared_ptr<FlushRun> &run)
 {
     while (true) {
         if (run->index >= run->keys.size()) {
-            emit flushFinished(true);
+            finishRun(true);
             return;
         }
         if (!flushMayGoOn(*run)) {
-            emit flushFinished(false);
+            finishRun(false);
             return;
         }
         if (m_records.contains(run->keys.at(run->index)))
@@ -342,23 +360,22 @@ void UsageAnalytics::sendNext(const std::shared_ptr<FlushRun> &run)
         sentIDs.insert(m.eventID);
 
     const QUrl base = (m_env.baseURL ? m_env.baseURL() : std::nullopt).value_or(defaultServiceAPIBaseURL());
-    QNetworkRequest request(endpointURL(base, QStringLiteral("/v1/analytics/app")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(8000);
+    const std::optional<QUrl> endpoint = serviceEndpointURL(base, QStringLiteral("/v1/analytics/app"));
+    if (!endpoint) {
+        finishRun(false);   // an unusable address is a failed upload: quiet, days kept
+        return;
+    }
     const QByteArray body = QJsonDocument(reportPayload(record, key)).toJson(QJsonDocument::Compact);
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkReply *reply = m_network->post(request, body);
-    QPointer<UsageAnalytics> self(this);
+    QNetworkReply *reply = m_network.post(*endpoint, QByteArrayLiteral("application/json"), body, 8000);
     connect(reply, &QNetworkReply::finished, this, [this, reply, run, key, sentIDs] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-            emit flushFinished(false);   // dropped quietly; the days wait for the next upload
+            finishRun(false);   // dropped quietly; the days wait for the next upload
             return;
         }
         if (!flushMayGoOn(*run)) {
-            emit flushFinished(false);
+            finishRun(false);
             return;
         }
         auto it = m_records.find(key);

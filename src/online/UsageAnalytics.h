@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+class NetworkClient;
 class QSettings;
 class QTimer;
 
@@ -60,7 +60,8 @@ public:
     };
 
     static UsageAnalytics &shared();
-    UsageAnalytics(QSettings &defaults, Environment environment, QObject *parent = nullptr);
+    UsageAnalytics(QSettings &defaults, NetworkClient &network, Environment environment,
+                   QObject *parent = nullptr);
     ~UsageAnalytics() override;
 
     bool isEnabled() const { return m_isEnabled; }
@@ -74,8 +75,11 @@ public:
     void scheduleFlush();
     bool isFlushScheduled() const { return m_scheduledFlush != nullptr; }
 
-    // Uploads the kept days now (oldest first), stopping at the first failure.
+    // Uploads the kept days now (oldest first), stopping at the first failure. One upload
+    // runs at a time: asked while one runs, the next starts when that one has ended, so
+    // a day and its milestones are never in flight twice.
     void flush();
+    bool isUploading() const { return m_uploading; }
 
     const QMap<QString, DailyRecord> &records() const { return m_records; }
     QSet<QString> seenMilestones() const { return m_seenMilestones; }
@@ -105,12 +109,15 @@ private:
     void saveRecords();
     void pruneRecords();
     void sendNext(const std::shared_ptr<FlushRun> &run);
+    void finishRun(bool completed);
     bool flushMayGoOn(const FlushRun &run) const;
     QString today() const;
 
     QSettings &m_defaults;
     Environment m_env;
-    QNetworkAccessManager *m_network = nullptr;
+    NetworkClient &m_network;
+    bool m_uploading = false;
+    bool m_flushDueAfterUpload = false;
     bool m_isEnabled = true;
     QMap<QString, DailyRecord> m_records;
     QSet<QString> m_seenMilestones;

@@ -69,3 +69,39 @@ TEST(ServiceBaseURL, DefaultsAndEndpoints)
     EXPECT_EQ(ServiceBaseURLChain::notices().environmentVariable,
               QStringLiteral("KESTAVON_NOTICE_API_BASE_URL"));
 }
+
+TEST(ServiceBaseURL, OnlyUsableAddressesGetEndpoints)
+{
+    struct Case
+    {
+        const char *base;
+        const char *endpoint;   // nullptr: refused
+    } cases[] = {
+        {"localhost:8787", nullptr},                      // no scheme and host, not guessed at
+        {"127.0.0.1:4000", nullptr},
+        {"api.example.test", nullptr},
+        {"http://notices.example.test", nullptr},         // plain http leaves the machine
+        {"http://10.0.0.8:4000", nullptr},
+        {"ftp://127.0.0.1:21", nullptr},
+        {"file:///tmp/notices", nullptr},
+        {"https:///path-only", nullptr},
+        {"http://127.0.0.1:4000", "http://127.0.0.1:4000/api/notices"},
+        {"http://127.8.9.10:4000", "http://127.8.9.10:4000/api/notices"},
+        {"http://localhost:4000/base/path", "http://localhost:4000/api/notices"},
+        {"http://[::1]:4000", "http://[::1]:4000/api/notices"},
+        {"https://notices.example.test", "https://notices.example.test/api/notices"},
+        {"HTTPS://Notices.Example.Test:8443/v2", "https://notices.example.test:8443/api/notices"},
+    };
+    for (const Case &c : cases) {
+        const auto normalised = normalizedBaseURL(QString::fromLatin1(c.base));
+        if (!normalised) {   // not even a URL: refused before any request, too
+            EXPECT_EQ(c.endpoint, nullptr) << c.base;
+            continue;
+        }
+        const auto url = serviceEndpointURL(*normalised, QStringLiteral("/api/notices"));
+        if (!c.endpoint)
+            EXPECT_FALSE(url.has_value()) << c.base << " gave " << url.value_or(QUrl()).toString().toStdString();
+        else
+            EXPECT_EQ(url.value_or(QUrl()), QUrl(QString::fromLatin1(c.endpoint))) << c.base;
+    }
+}

@@ -3,81 +3,24 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "app/UserDefaults.h"
+#include "online/NetworkClient.h"
 #include "online/UsageAnalytics.h"
+#include "support/HttpTestServer.h"
 
 namespace {
 
-// A loopback HTTP endpoint that records each POST and answers with the next status of
-// its list (200 when the list is empty). It can run a step before it answers, to change
-// the service while a report is in flight.
-class ReportServer
+// The reports arrive at the shared test service; its base URL carries a path that the
+// endpoint rule must drop.
+QUrl reportBase(const kvtest::HttpTestServer &server)
 {
-public:
-    struct Request
-    {
-        QString path;
-        QByteArray contentType;
-        QJsonObject body;
-    };
-
-    ReportServer()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-        });
-    }
-
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/ignored/base").arg(server.serverPort())); }
-
-    QList<Request> requests;
-    QList<int> statuses;
-    std::function<void()> beforeAnswer;
-
-private:
-    void read(QTcpSocket *socket)
-    {
-        QByteArray &buf = buffers[socket];
-        buf += socket->readAll();
-        const int headerEnd = buf.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        const QList<QByteArray> lines = buf.left(headerEnd).split('\n');
-        int length = 0;
-        QByteArray contentType;
-        for (const QByteArray &raw : lines) {
-            const QByteArray line = raw.trimmed();
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toInt();
-            if (line.toLower().startsWith("content-type:"))
-                contentType = line.mid(13).trimmed();
-        }
-        if (buf.size() < headerEnd + 4 + length)
-            return;
-        const QList<QByteArray> first = lines.first().trimmed().split(' ');
-        requests.append({QString::fromLatin1(first.value(1)), contentType,
-                         QJsonDocument::fromJson(buf.mid(headerEnd + 4, length)).object()});
-        buffers.remove(socket);
-        if (beforeAnswer)
-            beforeAnswer();
-        const int status = statuses.isEmpty() ? 200 : statuses.takeFirst();
-        socket->write(QStringLiteral("HTTP/1.1 %1 X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
-                          .arg(status).toLatin1());
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server;
-    QHash<QTcpSocket *, QByteArray> buffers;
-};
+    return server.url(QStringLiteral("/ignored/base"));
+}
 
 class UsageAnalyticsTest : public ::testing::Test
 {
@@ -87,6 +30,7 @@ protected:
     QDateTime now = QDateTime(QDate(2025, 3, 10), QTime(4, 0), Qt::UTC);
     std::optional<QUrl> base;
     bool hasProfile = false;
+    NetworkClient network;
 
     std::unique_ptr<UsageAnalytics> make()
     {
@@ -95,7 +39,7 @@ protected:
         env.hasAppProfile = [this] { return hasProfile; };
         env.baseURL = [this] { return base; };
         env.flushDelayMs = 60 * 60 * 1000; // tests flush by hand
-        return std::make_unique<UsageAnalytics>(*defaults, env);
+        return std::make_unique<UsageAnalytics>(*defaults, network, env);
     }
 
     static bool flushAndWait(UsageAnalytics &a)
@@ -176,8 +120,8 @@ TEST_F(UsageAnalyticsTest, MilestonesAreRecordedOncePerInstallation)
 
 TEST_F(UsageAnalyticsTest, ReportsOldestFirstAndKeepsCountsButNotSentMilestones)
 {
-    ReportServer server;
-    base = server.url();
+    kvtest::HttpTestServer server;
+    base = reportBase(server);
     hasProfile = true;
     auto a = make();
     now = now.addDays(-2);
@@ -190,8 +134,8 @@ TEST_F(UsageAnalyticsTest, ReportsOldestFirstAndKeepsCountsButNotSentMilestones)
     ASSERT_EQ(server.requests.size(), 2);
     EXPECT_EQ(server.requests.at(0).path, QStringLiteral("/v1/analytics/app"));
     EXPECT_EQ(server.requests.at(0).contentType, QByteArray("application/json"));
-    EXPECT_EQ(server.requests.at(0).body.value("day").toString(), QStringLiteral("2025-03-08"));
-    const QJsonObject report = server.requests.at(1).body;
+    EXPECT_EQ(server.requests.at(0).json.value("day").toString(), QStringLiteral("2025-03-08"));
+    const QJsonObject report = server.requests.at(1).json;
     EXPECT_EQ(report.value("day").toString(), QStringLiteral("2025-03-10"));
     EXPECT_EQ(report.value("daily_id").toString().size(), 64);
     EXPECT_EQ(report.value("app_version").toString(),
@@ -210,15 +154,15 @@ TEST_F(UsageAnalyticsTest, ReportsOldestFirstAndKeepsCountsButNotSentMilestones)
     server.requests.clear();
     ASSERT_TRUE(flushAndWait(*a));
     ASSERT_EQ(server.requests.size(), 2);
-    EXPECT_EQ(server.requests.at(1).body.value("action_counts").toObject().value("shortcut").toInt(), 2);
-    EXPECT_EQ(server.requests.at(1).body.value("daily_id"), report.value("daily_id"));
-    EXPECT_TRUE(server.requests.at(1).body.value("milestones").toArray().isEmpty());
+    EXPECT_EQ(server.requests.at(1).json.value("action_counts").toObject().value("shortcut").toInt(), 2);
+    EXPECT_EQ(server.requests.at(1).json.value("daily_id"), report.value("daily_id"));
+    EXPECT_TRUE(server.requests.at(1).json.value("milestones").toArray().isEmpty());
 }
 
 TEST_F(UsageAnalyticsTest, FailureStopsTheUploadAndKeepsEverything)
 {
-    ReportServer server;
-    base = server.url();
+    kvtest::HttpTestServer server;
+    base = reportBase(server);
     auto a = make();
     now = now.addDays(-1);
     a->recordMilestone(UsageAnalytics::Milestone::AppFirstOpen);
@@ -237,11 +181,11 @@ TEST_F(UsageAnalyticsTest, FailureStopsTheUploadAndKeepsEverything)
 
 TEST_F(UsageAnalyticsTest, MilestoneRecordedDuringAReportStaysPending)
 {
-    ReportServer server;
-    base = server.url();
+    kvtest::HttpTestServer server;
+    base = reportBase(server);
     auto a = make();
     a->recordMilestone(UsageAnalytics::Milestone::AppFirstOpen);
-    server.beforeAnswer = [&] { a->recordMilestone(UsageAnalytics::Milestone::ManualCompleted); };
+    server.beforeAnswer = [&](const kvtest::HttpTestServer::Request &) { a->recordMilestone(UsageAnalytics::Milestone::ManualCompleted); };
     ASSERT_TRUE(flushAndWait(*a));
     const auto pending = a->records().value(QStringLiteral("2025-03-10")).milestones;
     ASSERT_EQ(pending.size(), 1);
@@ -250,14 +194,14 @@ TEST_F(UsageAnalyticsTest, MilestoneRecordedDuringAReportStaysPending)
 
 TEST_F(UsageAnalyticsTest, SwitchingOffDuringAReportStopsIt)
 {
-    ReportServer server;
-    base = server.url();
+    kvtest::HttpTestServer server;
+    base = reportBase(server);
     auto a = make();
     now = now.addDays(-1);
     a->incrementCount(QStringLiteral("text"));
     now = now.addDays(1);
     a->incrementCount(QStringLiteral("text"));
-    server.beforeAnswer = [&] { a->setEnabled(false); };
+    server.beforeAnswer = [&](const kvtest::HttpTestServer::Request &) { a->setEnabled(false); };
     EXPECT_FALSE(flushAndWait(*a));
     EXPECT_EQ(server.requests.size(), 1);
     EXPECT_TRUE(a->records().isEmpty());
@@ -280,8 +224,8 @@ TEST_F(UsageAnalyticsTest, PruningKeepsThirtyFiveDaysBack)
 
 TEST_F(UsageAnalyticsTest, ImportedPresetMarksEveryLaterReport)
 {
-    ReportServer server;
-    base = server.url();
+    kvtest::HttpTestServer server;
+    base = reportBase(server);
     auto a = make();
     a->incrementCount(QStringLiteral("text"));
     a->recordMilestone(UsageAnalytics::Milestone::PresetImported);
@@ -289,8 +233,8 @@ TEST_F(UsageAnalyticsTest, ImportedPresetMarksEveryLaterReport)
     a->incrementCount(QStringLiteral("text"));
     ASSERT_TRUE(flushAndWait(*a));
     ASSERT_EQ(server.requests.size(), 2);
-    EXPECT_TRUE(server.requests.at(0).body.value("has_imported_preset").toBool());
-    EXPECT_TRUE(server.requests.at(1).body.value("has_imported_preset").toBool());
+    EXPECT_TRUE(server.requests.at(0).json.value("has_imported_preset").toBool());
+    EXPECT_TRUE(server.requests.at(1).json.value("has_imported_preset").toBool());
     EXPECT_FALSE(a->records().value(QStringLiteral("2025-03-11")).hasImportedPreset);
 }
 
@@ -315,4 +259,52 @@ TEST_F(UsageAnalyticsTest, OneBadStoredRecordDiscardsThemAll)
                                   R"("2025-03-09":{"actionCounts":{}}})"));
     auto a = make();
     EXPECT_TRUE(a->records().isEmpty());
+}
+
+TEST_F(UsageAnalyticsTest, UploadsNeverOverlapAndTheNextOneStartsAfter)
+{
+    // A slow service: while the first upload waits for its answer, a second becomes due.
+    kvtest::HttpTestServer server;
+    server.route(QStringLiteral("/v1/analytics/app"), [](const kvtest::HttpTestServer::Request &) {
+        kvtest::HttpTestServer::Response r;
+        r.delayMs = 150;
+        return r;
+    });
+    base = reportBase(server);
+    auto a = make();
+    now = now.addDays(-1);
+    a->recordMilestone(UsageAnalytics::Milestone::AppFirstOpen);
+    now = now.addDays(1);
+    a->incrementCount(QStringLiteral("text"));
+
+    QSignalSpy done(a.get(), &UsageAnalytics::flushFinished);
+    a->flush();
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_TRUE(a->isUploading());
+    a->flush();   // due while the first one sends
+    a->flush();   // and again: still one more upload, not two
+    ASSERT_TRUE(kvtest::waitUntil([&] { return done.size() >= 2 && !a->isUploading(); }));
+    kvtest::waitUntil([&] { return server.pendingAnswers() == 0; }, 300);
+
+    EXPECT_EQ(server.mostConcurrentRequests(), 1);
+    EXPECT_EQ(done.size(), 2);
+    // Two days per upload, two uploads; the milestone went out once only.
+    ASSERT_EQ(server.requests.size(), 4);
+    int milestonesSent = 0;
+    for (const auto &r : server.requests)
+        milestonesSent += int(r.json.value("milestones").toArray().size());
+    EXPECT_EQ(milestonesSent, 1);
+    EXPECT_EQ(server.requests.at(0).json.value("day").toString(), QStringLiteral("2025-03-09"));
+    EXPECT_EQ(server.requests.at(2).json.value("day").toString(), QStringLiteral("2025-03-09"));
+}
+
+TEST_F(UsageAnalyticsTest, UnusableServiceAddressSendsNothing)
+{
+    auto a = make();
+    a->incrementCount(QStringLiteral("text"));
+    for (const char *address : {"localhost:8787", "http://reports.example.test", "ftp://127.0.0.1:21"}) {
+        base = QUrl(QString::fromLatin1(address));
+        EXPECT_FALSE(flushAndWait(*a)) << address;
+    }
+    EXPECT_EQ(a->records().value(QStringLiteral("2025-03-10")).actionCounts.value("text"), 1);
 }

@@ -1,0 +1,68 @@
+#include "online/InAppNoticeAPIError.h"
+
+InAppNoticeAPIError InAppNoticeAPIError::serverMessage(int statusCode)
+{
+    InAppNoticeAPIError e(Kind::ServerMessage, QStringLiteral("请求失败（%1）").arg(statusCode));
+    e.m_statusCode = statusCode;
+    return e;
+}
+
+InAppNoticeAPIError InAppNoticeAPIError::invalidURL()
+{
+    return InAppNoticeAPIError(Kind::InvalidURL, QStringLiteral("服务地址无效"));
+}
+
+InAppNoticeAPIError InAppNoticeAPIError::invalidResponse()
+{
+    return InAppNoticeAPIError(Kind::InvalidResponse, QStringLiteral("服务响应无效"));
+}
+
+InAppNoticeAPIError InAppNoticeAPIError::transport(QNetworkReply::NetworkError error, bool timedOut)
+{
+    QString text;
+    if (timedOut || error == QNetworkReply::TimeoutError) {
+        text = QStringLiteral("请求超时。");
+    } else {
+        switch (error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+            text = QStringLiteral("未能连接到服务器。");
+            break;
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::ProxyNotFoundError:
+            text = QStringLiteral("未能找到使用指定主机名的服务器。");
+            break;
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+            text = QStringLiteral("网络连接已中断。");
+            break;
+        case QNetworkReply::SslHandshakeFailedError:
+            text = QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。");
+            break;
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+            text = QStringLiteral("似乎已断开与互联网的连接。");
+            break;
+        case QNetworkReply::OperationCanceledError:
+            text = QStringLiteral("已取消");
+            break;
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError:
+            text = QStringLiteral("重定向过多或不安全。");
+            break;
+        default:
+            text = QStringLiteral("发生了未知错误。");
+            break;
+        }
+    }
+    InAppNoticeAPIError e(Kind::Transport, text);
+    e.m_detail = QStringLiteral("network error %1").arg(int(error));
+    return e;
+}
+
+InAppNoticeAPIError InAppNoticeAPIError::decoding(const QString &detail)
+{
+    InAppNoticeAPIError e(Kind::Decoding, QStringLiteral("未能读取数据，因为它的格式不正确。"));
+    e.m_detail = detail;
+    return e;
+}

@@ -1,0 +1,159 @@
+#include <QObject>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "NoticeFixtures.h"
+#include "online/InAppNoticeAPIClient.h"
+#include "online/NetworkClient.h"
+#include "support/HttpTestServer.h"
+
+namespace {
+
+using Server = kvtest::HttpTestServer;
+
+class InAppNoticeAPIClientTest : public ::testing::Test
+{
+protected:
+    Server server;
+    NetworkClient network;
+    QObject context;
+
+    InAppNoticeAPIClient client(int timeoutMs = 5000)
+    {
+        // The base URL carries a path that every request must drop.
+        return InAppNoticeAPIClient(server.url(QStringLiteral("/some/base")), network, timeoutMs);
+    }
+
+    InAppNoticeAPIClient::LatestResult latest(const InAppNoticeAPIClient &c)
+    {
+        std::optional<InAppNoticeAPIClient::LatestResult> out;
+        c.fetchLatest(&context, [&](InAppNoticeAPIClient::LatestResult r) { out.emplace(std::move(r)); });
+        EXPECT_FALSE(out.has_value()) << "answered inside the call";
+        EXPECT_TRUE(kvtest::waitUntil([&] { return out.has_value(); }));
+        return out.value_or(InAppNoticeAPIError::invalidResponse());
+    }
+
+    InAppNoticeAPIClient::HistoryResult history(const InAppNoticeAPIClient &c)
+    {
+        std::optional<InAppNoticeAPIClient::HistoryResult> out;
+        c.fetchHistory(&context, [&](InAppNoticeAPIClient::HistoryResult r) { out.emplace(std::move(r)); });
+        EXPECT_TRUE(kvtest::waitUntil([&] { return out.has_value(); }));
+        return out.value_or(InAppNoticeAPIError::invalidResponse());
+    }
+};
+
+} // namespace
+
+TEST_F(InAppNoticeAPIClientTest, FetchesLatestAndHistoryWithPlainGets)
+{
+    server.serveJson("/api/notices/latest", noticefix::latest(noticefix::notice("n1")));
+    server.serveJson("/api/notices", noticefix::history({noticefix::update("u2", "2.0", "7"), noticefix::notice("n1")}));
+    const auto c = client();
+    const auto l = latest(c);
+    ASSERT_TRUE(l.ok());
+    EXPECT_EQ(l.value().notice->id, QStringLiteral("n1"));
+    const auto h = history(c);
+    ASSERT_TRUE(h.ok());
+    ASSERT_EQ(h.value().notices.size(), 2);
+    EXPECT_EQ(h.value().notices.at(0).id, QStringLiteral("u2"));
+
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_EQ(server.requests.at(0).method, QByteArray("GET"));
+    EXPECT_EQ(server.requests.at(0).path, QStringLiteral("/api/notices/latest"));
+    EXPECT_EQ(server.requests.at(1).path, QStringLiteral("/api/notices"));
+    EXPECT_TRUE(server.requests.at(1).body.isEmpty());
+}
+
+TEST_F(InAppNoticeAPIClientTest, ServiceFailuresReadAsDesigned)
+{
+    struct Case
+    {
+        int status;
+        QByteArray body;
+        InAppNoticeAPIError::Kind kind;
+        const char *description;
+    } cases[] = {
+        {404, "not here", InAppNoticeAPIError::Kind::ServerMessage, "请求失败（404）"},
+        {503, R"({"notices": []})", InAppNoticeAPIError::Kind::ServerMessage, "请求失败（503）"},
+        {302, "", InAppNoticeAPIError::Kind::ServerMessage, "请求失败（302）"},
+        {200, "<html>oops</html>", InAppNoticeAPIError::Kind::Decoding, "未能读取数据，因为它的格式不正确。"},
+        {200, "{}", InAppNoticeAPIError::Kind::Decoding, "未能读取数据，因为它的格式不正确。"},
+        {200, "", InAppNoticeAPIError::Kind::Decoding, "未能读取数据，因为它的格式不正确。"},
+        {200, R"({"notices": [{"id": 1}]})", InAppNoticeAPIError::Kind::Decoding,
+         "未能读取数据，因为它的格式不正确。"},
+    };
+    const auto c = client();
+    for (const Case &cs : cases) {
+        server.serveJson("/api/notices", cs.body, cs.status);
+        const auto h = history(c);
+        ASSERT_FALSE(h.ok()) << cs.status;
+        EXPECT_EQ(h.error().kind(), cs.kind) << cs.status << " " << cs.body.toStdString();
+        EXPECT_EQ(h.error().description(), QString::fromUtf8(cs.description));
+        if (cs.kind == InAppNoticeAPIError::Kind::ServerMessage) {
+            EXPECT_EQ(h.error().statusCode(), cs.status);
+        }
+    }
+}
+
+TEST_F(InAppNoticeAPIClientTest, SlowAnswersArriveAndSilentServicesTimeOut)
+{
+    Server::Response slow;
+    slow.body = noticefix::latest(noticefix::notice("late"));
+    slow.delayMs = 200;
+    server.serve("/api/notices/latest", slow);
+    const auto l = latest(client(5000));
+    ASSERT_TRUE(l.ok());
+    EXPECT_EQ(l.value().notice->id, QStringLiteral("late"));
+
+    // A service that accepts the request and never answers: the injected short silence
+    // limit ends the request with the time-out text.
+    Server::Response never;
+    never.neverAnswer = true;
+    server.serve("/api/notices", never);
+    const auto h = history(client(150));
+    ASSERT_FALSE(h.ok());
+    EXPECT_EQ(h.error().kind(), InAppNoticeAPIError::Kind::Transport);
+    EXPECT_EQ(h.error().description(), QStringLiteral("请求超时。"));
+}
+
+TEST_F(InAppNoticeAPIClientTest, NoServiceAndUnusableAddresses)
+{
+    // Nothing listens on the port of a closed server.
+    quint16 closedPort = 0;
+    {
+        Server gone;
+        closedPort = gone.port();
+    }
+    const InAppNoticeAPIClient absent(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), network);
+    const auto h = history(absent);
+    ASSERT_FALSE(h.ok());
+    EXPECT_EQ(h.error().kind(), InAppNoticeAPIError::Kind::Transport);
+    EXPECT_EQ(h.error().description(), QStringLiteral("未能连接到服务器。"));
+
+    for (const char *address : {"localhost:8787", "http://notices.example.test", "file:///etc"}) {
+        const InAppNoticeAPIClient bad(QUrl(QString::fromLatin1(address)), network);
+        const auto l = latest(bad);
+        ASSERT_FALSE(l.ok()) << address;
+        EXPECT_EQ(l.error().kind(), InAppNoticeAPIError::Kind::InvalidURL) << address;
+        EXPECT_EQ(l.error().description(), QStringLiteral("服务地址无效"));
+    }
+    const InAppNoticeAPIClient none(std::nullopt, network);
+    EXPECT_EQ(latest(none).error().description(), QStringLiteral("服务地址无效"));
+}
+
+TEST_F(InAppNoticeAPIClientTest, AnswerAfterTheAskerIsGoneIsDropped)
+{
+    Server::Response slow;
+    slow.body = noticefix::latest(noticefix::notice("late"));
+    slow.delayMs = 50;
+    server.serve("/api/notices/latest", slow);
+    bool called = false;
+    auto *asker = new QObject;
+    client().fetchLatest(asker, [&](InAppNoticeAPIClient::LatestResult) { called = true; });
+    ASSERT_TRUE(server.waitForRequests(1));
+    delete asker;
+    kvtest::waitUntil([&] { return server.pendingAnswers() == 0; }, 2000);
+    kvtest::waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(called);
+}

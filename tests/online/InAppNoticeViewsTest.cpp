@@ -1,0 +1,328 @@
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <QCloseEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "NoticeFixtures.h"
+#include "app/UserDefaults.h"
+#include "online/AppUpdateController.h"
+#include "online/InAppNoticeBellButton.h"
+#include "online/InAppNoticeBodyText.h"
+#include "online/InAppNoticeDetailView.h"
+#include "online/InAppNoticeHistoryView.h"
+#include "online/InAppNoticeIconButton.h"
+#include "online/InAppNoticePromptModifier.h"
+#include "online/InAppNoticePromptView.h"
+#include "online/InAppNoticeRow.h"
+#include "online/InAppNoticeStore.h"
+#include "online/NetworkClient.h"
+#include "support/HttpTestServer.h"
+
+namespace {
+
+using Server = kvtest::HttpTestServer;
+
+class InAppNoticeViewsTest : public ::testing::Test
+{
+protected:
+    Server server;
+    NetworkClient network;
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults{UserDefaults::open(dir.path() + "/Kestavon.conf")};
+    AppVersionInfo running{QStringLiteral("1.2.0"), QStringLiteral("5")};
+    int dismissCalls = 0;
+    std::unique_ptr<InAppNoticeStore> store = makeStore();
+    std::unique_ptr<AppUpdateController> updater = makeUpdater();
+
+    std::unique_ptr<InAppNoticeStore> makeStore()
+    {
+        return std::make_unique<InAppNoticeStore>(*defaults, InAppNoticeAPIClient(server.url(), network, 5000),
+                                                  [this] { return running; });
+    }
+
+    std::unique_ptr<AppUpdateController> makeUpdater()
+    {
+        AppUpdateController::Hooks hooks;
+        hooks.dismissNoticeInterface = [this] {
+            ++dismissCalls;
+            store->clearPresentedNotice();
+        };
+        hooks.runningVersion = [this] { return running; };
+        hooks.delayMs = 60 * 60 * 1000;   // the check itself is tested elsewhere
+        return std::make_unique<AppUpdateController>(InAppNoticeAPIClient(server.url(), network), hooks);
+    }
+
+    void present(const QJsonObject &notice)
+    {
+        server.serveJson("/api/notices/latest", noticefix::latest(notice));
+        bool done = false;
+        store->loadLatest([&] { done = true; });
+        ASSERT_TRUE(kvtest::waitUntil([&] { return done; }));
+        ASSERT_TRUE(store->presentedNotice().has_value());
+    }
+
+    void loadHistory(const QList<QJsonObject> &list)
+    {
+        server.serveJson("/api/notices", noticefix::history(list));
+        bool done = false;
+        store->loadHistory([&] { done = true; });
+        ASSERT_TRUE(kvtest::waitUntil([&] { return done; }));
+    }
+};
+
+// A close from the window's frame (the window manager's close), as the platform delivers
+// it: to the window, which hands it to the widget as a spontaneous close.
+void closeFromFrame(QWidget *widget)
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(widget->windowHandle(), &event);
+}
+
+int redPixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 200 && c.green() < 110 && c.blue() < 110;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(InAppNoticeViewsTest, BellCountsUnreadNoticesOfTheLoadedHistoryOnly)
+{
+    struct Case
+    {
+        int n;
+        const char *text;
+    } cases[] = {{0, ""}, {1, "1"}, {9, "9"}, {10, "9+"}, {25, "9+"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(InAppNoticeBellButton::badgeText(c.n), QString::fromLatin1(c.text)) << c.n;
+
+    int opened = 0;
+    InAppNoticeBellButton bell(*store, [&] { ++opened; });
+    EXPECT_EQ(bell.accessibleName(), QStringLiteral("站内信"));
+    EXPECT_EQ(bell.toolTip(), QStringLiteral("站内信"));
+    present(noticefix::notice("launch"));
+    EXPECT_EQ(bell.unreadCount(), 0);   // the launch fetch does not count
+    EXPECT_EQ(bell.symbolName(), QStringLiteral("bell"));
+    EXPECT_EQ(redPixels(bell.grab().toImage()), 0);
+
+    QList<QJsonObject> ten;
+    for (int i = 0; i < 10; ++i)
+        ten << noticefix::notice(QStringLiteral("n%1").arg(i));
+    loadHistory(ten);
+    EXPECT_EQ(bell.unreadCount(), 10);
+    EXPECT_EQ(bell.symbolName(), QStringLiteral("bell.badge.fill"));
+    EXPECT_GT(redPixels(bell.grab().toImage()), 40);   // the badge is drawn, inside the button
+    store->acknowledge(store->notices().at(3));
+    EXPECT_EQ(bell.unreadCount(), 9);
+    EXPECT_EQ(bell.accessibleDescription(), QStringLiteral("9 条未读"));
+
+    bell.click();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(InAppNoticeViewsTest, PromptWaitsForTheHostAndPlainNoticesAreAcknowledged)
+{
+    QMainWindow host;
+    host.resize(800, 600);
+    InAppNoticePromptModifier modifier(*store, *updater, &host);
+    present(noticefix::notice("n1"));
+    EXPECT_EQ(modifier.prompt(), nullptr);   // the settings window is not on screen yet
+    host.show();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() && modifier.prompt()->isVisible(); }));
+    InAppNoticePromptView *prompt = modifier.prompt();
+    EXPECT_EQ(prompt->ignoreButton(), nullptr);   // plain notices cannot be ignored
+    EXPECT_FALSE(prompt->updateButton()->isVisible());
+    EXPECT_EQ(prompt->acknowledgeButton()->text(), QStringLiteral("我已知晓"));
+    EXPECT_EQ(prompt->closeButton()->accessibleName(), QStringLiteral("关闭"));
+    EXPECT_EQ(prompt->width(), InAppNoticePromptView::Width);
+    EXPECT_GE(prompt->bodyText()->height(), 170);
+    EXPECT_LE(prompt->bodyText()->height(), 260);
+
+    // The program closing its windows as it quits: nothing recorded, nothing refused.
+    EXPECT_TRUE(prompt->close());
+    EXPECT_TRUE(store->acknowledgedIDs().isEmpty());
+    prompt->show();
+
+    // Any other dismissal (Escape, the window's frame): a plain notice counts as read.
+    QTest::keyClick(prompt, Qt::Key_Escape);
+    EXPECT_FALSE(store->presentedNotice().has_value());
+    EXPECT_TRUE(store->acknowledgedIDs().contains(QStringLiteral("n1")));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() == nullptr; }));
+}
+
+TEST_F(InAppNoticeViewsTest, UpdatePromptButtons)
+{
+    QMainWindow host;
+    host.show();
+    InAppNoticePromptModifier modifier(*store, *updater, &host);
+
+    // The close button: closes, records nothing.
+    present(noticefix::update("u1", "2.0", "1"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() != nullptr; }));
+    ASSERT_NE(modifier.prompt()->ignoreButton(), nullptr);
+    EXPECT_EQ(modifier.prompt()->ignoreButton()->text(), QStringLiteral("忽略此版本"));
+    EXPECT_TRUE(modifier.prompt()->updateButton()->isVisibleTo(modifier.prompt()));
+    EXPECT_FALSE(modifier.prompt()->acknowledgeButton()->isVisibleTo(modifier.prompt()));
+    modifier.prompt()->closeButton()->click();
+    EXPECT_FALSE(store->presentedNotice().has_value());
+    EXPECT_TRUE(store->acknowledgedIDs().isEmpty());
+    EXPECT_TRUE(store->ignoredUpdateKeys().isEmpty());
+    // Closing it from the window's frame does the same.
+    present(noticefix::update("u1", "2.0", "1"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() && modifier.prompt()->isVisible(); }));
+    closeFromFrame(modifier.prompt());
+    EXPECT_FALSE(store->presentedNotice().has_value());
+    EXPECT_TRUE(store->acknowledgedIDs().isEmpty());
+
+    // "忽略此版本": the version is ignored for good.
+    present(noticefix::update("u1", "2.0", "1"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() != nullptr; }));
+    modifier.prompt()->ignoreButton()->click();
+    EXPECT_FALSE(store->presentedNotice().has_value());
+    EXPECT_EQ(store->ignoredUpdateKeys(), QSet<QString>{"2.0#1"});
+
+    // "更新至最新版本": the sheet closes, the id is recorded, the check starts.
+    present(noticefix::update("u2", "2.1", "1"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() != nullptr; }));
+    modifier.prompt()->updateButton()->click();
+    EXPECT_FALSE(store->presentedNotice().has_value());
+    EXPECT_TRUE(store->acknowledgedIDs().contains(QStringLiteral("u2")));
+    EXPECT_EQ(updater->statusMessage(), QStringLiteral("正在检查更新..."));
+    EXPECT_EQ(dismissCalls, 1);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() == nullptr; }));
+
+    // An update the program is already past offers no update button.
+    present(noticefix::notice("n-after"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() != nullptr; }));
+    EXPECT_EQ(modifier.prompt()->statusLabel()->text(), QStringLiteral("正在检查更新..."));
+}
+
+TEST_F(InAppNoticeViewsTest, NetworkTextStaysPlainText)
+{
+    QJsonObject n = noticefix::notice("markup");
+    const QString title = QStringLiteral("<b>粗体</b> <a href=\"https://evil.example.test\">点此</a>");
+    const QString body = QStringLiteral("<img src=\"http://127.0.0.1:9/track.png\"><script>x()</script>\n第二行 https://example.test");
+    n.insert("title", title);
+    n.insert("body", body);
+    n.insert("summary", QStringLiteral("<i>摘要</i>"));
+    const auto notice = *InAppNotice::fromJson(n);
+
+    InAppNoticePromptView prompt(notice, false, std::nullopt);
+    EXPECT_EQ(prompt.titleLabel()->text(), title);
+    EXPECT_EQ(prompt.titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(prompt.titleLabel()->openExternalLinks());
+    EXPECT_EQ(prompt.bodyText()->toPlainText(), body);
+    EXPECT_FALSE(prompt.bodyText()->toHtml().contains(QStringLiteral("<img")));
+    EXPECT_FALSE(prompt.bodyText()->toHtml().contains(QStringLiteral("href=")));
+
+    InAppNoticeDetailView detail(notice, false, std::nullopt);
+    EXPECT_EQ(detail.titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(detail.bodyText()->toPlainText(), body);
+    InAppNoticeRow row(notice, false);
+    EXPECT_EQ(row.summaryLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row.titleLabel()->textFormat(), Qt::PlainText);
+    // Nothing was fetched for the image address.
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST_F(InAppNoticeViewsTest, HistoryWindowLoadsListsAndOpensTheDetailSheet)
+{
+    Server::Response slow;
+    slow.body = noticefix::history({noticefix::update("u1", "2.0", "9"), noticefix::notice("n1"),
+                                    noticefix::update("u-old", "1.0", "1")});
+    slow.delayMs = 300;
+    server.serve("/api/notices", slow);
+    QMainWindow window;
+    auto *view = new InAppNoticeHistoryView(*store, *updater);
+    window.setCentralWidget(view);
+    window.show();   // coming on screen loads the history
+    EXPECT_EQ(view->content(), InAppNoticeHistoryView::Content::Loading);
+    EXPECT_TRUE(view->loadingLabel()->isVisible());
+    EXPECT_EQ(view->loadingLabel()->text(), QStringLiteral("正在加载站内信..."));
+    EXPECT_FALSE(view->refreshButton()->isEnabled());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return view->content() == InAppNoticeHistoryView::Content::List; }));
+    EXPECT_TRUE(view->refreshButton()->isEnabled());
+    EXPECT_FALSE(view->errorLine()->isVisible());
+    ASSERT_EQ(view->list()->count(), 3);
+
+    auto rowAt = [&](int i) { return qobject_cast<InAppNoticeRow *>(view->list()->itemWidget(view->list()->item(i))); };
+    EXPECT_EQ(rowAt(0)->kindLabel()->text(), QStringLiteral("版本更新"));
+    EXPECT_TRUE(rowAt(0)->updateMark()->isVisibleTo(rowAt(0)));
+    EXPECT_EQ(rowAt(1)->kindLabel()->text(), QStringLiteral("公告"));
+    EXPECT_FALSE(rowAt(2)->updateMark()->isVisibleTo(rowAt(2)));   // not newer than what runs
+
+    // An update already behind the running program: no update button, "关闭".
+    view->select(store->notices().at(2));
+    ASSERT_NE(view->detailSheet(), nullptr);
+    EXPECT_FALSE(view->detailSheet()->updateButton()->isVisibleTo(view->detailSheet()));
+    EXPECT_EQ(view->detailSheet()->dismissButton()->text(), QStringLiteral("关闭"));
+    EXPECT_EQ(view->detailSheet()->versionLabel()->text(), QStringLiteral("v1.0 · build 1"));
+    view->detailSheet()->dismissButton()->click();
+    EXPECT_EQ(view->detailSheet(), nullptr);
+    EXPECT_FALSE(view->selectedNotice().has_value());
+    EXPECT_TRUE(store->acknowledgedIDs().contains(QStringLiteral("u-old")));
+
+    // A plain notice: "我已知晓", no version line; closing the sheet otherwise records nothing.
+    view->select(store->notices().at(1));
+    ASSERT_NE(view->detailSheet(), nullptr);
+    EXPECT_EQ(view->detailSheet()->dismissButton()->text(), QStringLiteral("我已知晓"));
+    EXPECT_FALSE(view->detailSheet()->versionLabel()->isVisibleTo(view->detailSheet()));
+    closeFromFrame(view->detailSheet());
+    EXPECT_FALSE(view->selectedNotice().has_value());
+    EXPECT_FALSE(store->acknowledgedIDs().contains(QStringLiteral("n1")));
+
+    // A newer update: "更新至最新版本" records it and starts the check.
+    view->select(store->notices().at(0));
+    ASSERT_TRUE(view->detailSheet()->updateButton()->isVisibleTo(view->detailSheet()));
+    view->detailSheet()->updateButton()->click();
+    EXPECT_TRUE(store->acknowledgedIDs().contains(QStringLiteral("u1")));
+    EXPECT_EQ(updater->statusMessage(), QStringLiteral("正在检查更新..."));
+    EXPECT_EQ(view->detailSheet(), nullptr);
+
+    // Showing the window again reloads, keeping the list on screen meanwhile.
+    const qsizetype before = server.requests.size();
+    window.hide();
+    window.show();
+    EXPECT_EQ(server.requests.size(), before);   // asked, not yet arrived
+    ASSERT_TRUE(server.waitForRequests(int(before) + 1));
+    EXPECT_EQ(view->content(), InAppNoticeHistoryView::Content::List);
+    EXPECT_FALSE(view->refreshButton()->isEnabled());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !store->isLoading(); }));
+}
+
+TEST_F(InAppNoticeViewsTest, FailedLoadShowsTheEmptyStateAndTheErrorLine)
+{
+    server.serveJson("/api/notices", "{}", 503);
+    QMainWindow window;
+    auto *view = new InAppNoticeHistoryView(*store, *updater);
+    window.setCentralWidget(view);
+    window.show();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !store->isLoading(); }));
+    EXPECT_EQ(view->content(), InAppNoticeHistoryView::Content::Empty);
+    EXPECT_TRUE(view->errorLine()->isVisible());
+    EXPECT_EQ(view->errorLine()->text(), QStringLiteral("请求失败（503）"));
+    EXPECT_EQ(view->errorLine()->textFormat(), Qt::PlainText);
+
+    // Refresh: the error line goes as the load starts and the list arrives.
+    server.serveJson("/api/notices", noticefix::history({noticefix::notice("n1")}));
+    view->refreshButton()->click();
+    EXPECT_FALSE(view->errorLine()->isVisible());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return view->content() == InAppNoticeHistoryView::Content::List; }));
+    for (QWidget *w : {static_cast<QWidget *>(view->refreshButton()), static_cast<QWidget *>(view->closeButton())})
+        EXPECT_FALSE(w->accessibleName().isEmpty());
+}

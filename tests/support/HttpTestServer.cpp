@@ -1,0 +1,133 @@
+#include "support/HttpTestServer.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace kvtest {
+
+HttpTestServer::HttpTestServer(QObject *parent)
+    : QObject(parent)
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
+        }
+    });
+}
+
+HttpTestServer::~HttpTestServer() = default;
+
+QUrl HttpTestServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+}
+
+void HttpTestServer::route(const QString &path, Handler handler)
+{
+    m_routes.insert(path, std::move(handler));
+}
+
+void HttpTestServer::serve(const QString &path, const Response &response)
+{
+    route(path, [response](const Request &) { return response; });
+}
+
+void HttpTestServer::serveJson(const QString &path, const QByteArray &json, int status)
+{
+    Response r;
+    r.status = status;
+    r.body = json;
+    serve(path, r);
+}
+
+bool HttpTestServer::waitForRequests(int count, int timeoutMs)
+{
+    return waitUntil([&] { return requests.size() >= count; }, timeoutMs);
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+void HttpTestServer::read(QTcpSocket *socket)
+{
+    QByteArray &buf = m_buffers[socket];
+    buf += socket->readAll();
+    const int headerEnd = buf.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+    const QList<QByteArray> lines = buf.left(headerEnd).split('\n');
+    Request request;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    const int length = request.headers.value("content-length").toInt();
+    if (buf.size() < headerEnd + 4 + length)
+        return;
+    const QList<QByteArray> first = lines.first().trimmed().split(' ');
+    request.method = first.value(0);
+    const QString target = QString::fromLatin1(first.value(1));
+    request.path = target.section(QLatin1Char('?'), 0, 0);
+    request.contentType = request.headers.value("content-type");
+    request.body = buf.mid(headerEnd + 4, length);
+    request.json = QJsonDocument::fromJson(request.body).object();
+    m_buffers.remove(socket);
+
+    requests.append(request);
+    ++m_pending;
+    m_mostConcurrent = std::max(m_mostConcurrent, m_pending);
+    emit requestReceived();
+    if (beforeAnswer)
+        beforeAnswer(request);
+
+    Response response;
+    if (const auto it = m_routes.constFind(request.path); it != m_routes.constEnd())
+        response = it.value()(request);
+    else
+        response.status = statuses.isEmpty() ? 200 : statuses.takeFirst();
+    if (response.neverAnswer) {
+        // The client gives up by itself; the request no longer counts once it does.
+        connect(socket, &QTcpSocket::disconnected, this, [this] { --m_pending; });
+        return;
+    }
+    QPointer<QTcpSocket> guarded(socket);
+    if (response.delayMs > 0)
+        QTimer::singleShot(response.delayMs, this, [this, guarded, response] { answer(guarded, response); });
+    else
+        answer(guarded, response);
+}
+
+void HttpTestServer::answer(QPointer<QTcpSocket> socket, const Response &response)
+{
+    --m_pending;
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
+    if (!response.contentType.isEmpty())
+        head += "Content-Type: " + response.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head + response.body);
+    socket->disconnectFromHost();
+}
+
+} // namespace kvtest

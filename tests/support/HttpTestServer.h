@@ -1,0 +1,93 @@
+#pragma once
+// A small HTTP/1.1 service on 127.0.0.1 for the tests of the online clients. It records
+// every request and answers each path from its route table: a status and a body, after a
+// delay, or never (the connection stays open and silent). Paths without a route get the
+// next status of the `statuses` queue (200 when empty) and an empty body. Everything runs
+// on the test's own event loop; nothing here sleeps.
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+
+class QTcpSocket;
+
+namespace kvtest {
+
+class HttpTestServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QByteArray method;
+        QString path;
+        QByteArray contentType;
+        QByteArray body;
+        QHash<QByteArray, QByteArray> headers;  // lower-case names
+        QJsonObject json;                       // the body as a JSON object, if it is one
+    };
+
+    struct Response
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        int delayMs = 0;           // answer this much later (a slow service)
+        bool neverAnswer = false;  // keep the connection open and say nothing
+    };
+
+    using Handler = std::function<Response(const Request &)>;
+
+    explicit HttpTestServer(QObject *parent = nullptr);
+    ~HttpTestServer() override;
+
+    quint16 port() const { return m_server.serverPort(); }
+    // http://127.0.0.1:<port> followed by path.
+    QUrl url(const QString &path = {}) const;
+
+    // Answers every request for the path (query ignored) through the handler.
+    void route(const QString &path, Handler handler);
+    // Answers the path with a fixed response.
+    void serve(const QString &path, const Response &response);
+    void serveJson(const QString &path, const QByteArray &json, int status = 200);
+
+    // Requests in the order they arrived (complete ones only).
+    QList<Request> requests;
+    // Statuses for paths without a route, taken one per request.
+    QList<int> statuses;
+    // Runs after a request is read and before it is answered.
+    std::function<void(const Request &)> beforeAnswer;
+
+    // Requests that have arrived but are not answered yet.
+    int pendingAnswers() const { return m_pending; }
+    // The most requests that were ever awaiting an answer at the same time.
+    int mostConcurrentRequests() const { return m_mostConcurrent; }
+    // Waits (running the event loop) until count requests have arrived; false on time-out.
+    bool waitForRequests(int count, int timeoutMs = 10000);
+
+signals:
+    void requestReceived();
+
+private:
+    void read(QTcpSocket *socket);
+    void answer(QPointer<QTcpSocket> socket, const Response &response);
+
+    QTcpServer m_server;
+    QHash<QString, Handler> m_routes;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    int m_pending = 0;
+    int m_mostConcurrent = 0;
+};
+
+// Runs the event loop until the condition holds; false when it still does not after
+// timeoutMs (a safety net for a broken build, never a measure of speed).
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+
+} // namespace kvtest

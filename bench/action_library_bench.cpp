@@ -14,7 +14,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <malloc.h>
 
@@ -133,11 +138,54 @@ int main(int argc, char **argv)
 
     std::printf("action library, %d actions per category, view 340x560, platform %s\n", count,
                 qPrintable(QGuiApplication::platformName()));
+    if (qEnvironmentVariableIsSet("KV_BENCH_VERBOSE")) {
+        for (double v : switchMs)
+            std::printf("%.2f ", v);
+        std::printf("\n");
+    }
     report("category switch to first painted frame", switchMs);
     report("scroll frame (12 px step, repaint)", scrollMs);
     std::printf("%-44s heap %+8.2f MB   resident %+8.2f MB\n", "memory of the rows (after scrolling all)",
                 double(heapRows - heapEmpty) / 1048576.0, double(rssRows - rssEmpty) / 1024.0);
     std::printf("%-44s heap %+8.2f MB   resident %+8.2f MB\n", "memory of the empty library view",
                 double(heapEmpty - heap0) / 1048576.0, double(rssEmpty - rss0) / 1024.0);
+
+    // For comparison: the same rows as one widget each (icon, two labels, two buttons)
+    // in a plain scroll area, built when the category is shown.
+    {
+        const size_t heapBefore = heapBytes();
+        std::vector<double> buildMs;
+        QScrollArea area;
+        area.resize(340, 560);
+        area.setWidgetResizable(true);
+        area.show();
+        for (int round = 0; round < 4; ++round) {
+            QElapsedTimer t;
+            t.start();
+            auto *content = new QWidget;
+            auto *stack = new QVBoxLayout(content);
+            stack->setSpacing(0);
+            for (const ActionItem &a : (round % 2 == 0 ? texts : shortcuts)) {
+                auto *row = new QWidget(content);
+                auto *h = new QHBoxLayout(row);
+                h->setContentsMargins(6, 4, 13, 4);
+                h->addWidget(new QLabel(QStringLiteral("•"), row));
+                auto *v = new QVBoxLayout;
+                v->addWidget(new QLabel(a.label, row));
+                v->addWidget(new QLabel(a.shortcut.value_or(a.content.value_or(QString())), row));
+                h->addLayout(v, 1);
+                h->addWidget(new QToolButton(row));
+                h->addWidget(new QToolButton(row));
+                stack->addWidget(row);
+            }
+            area.setWidget(content); // deletes the previous content
+            area.repaint();
+            buildMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            app.processEvents();
+        }
+        report("row widgets: category switch to painted frame", buildMs);
+        std::printf("%-44s heap %+8.2f MB\n", "row widgets: memory of the rows",
+                    double(heapBytes() - heapBefore) / 1048576.0);
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -46,7 +47,14 @@ LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)
     , m_title(new QLabel(title, this))
     , m_payload(payload)
     , m_previewText(previewText)
+    , m_hoverAnimation(new QVariantAnimation(this))
 {
+    m_hoverAnimation->setDuration(120);
+    m_hoverAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_hoverLevel = v.toReal();
+        update();
+    });
     setAttribute(Qt::WA_Hover);
     setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral("，") + subtitle);
     setAccessibleDescription(QStringLiteral("拖到轮盘添加"));
@@ -106,14 +114,14 @@ void LibraryItemRow::changeEvent(QEvent *event)
 
 void LibraryItemRow::paintEvent(QPaintEvent *)
 {
-    if (!m_hovered)
+    if (m_hoverLevel <= 0)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
     QColor fill = SettingsDesign::accentBlue();
-    fill.setAlphaF(0.1f);
+    fill.setAlphaF(float(0.1 * m_hoverLevel));
     p.fillPath(path, fill);
 }
 
@@ -122,7 +130,10 @@ void LibraryItemRow::setHovered(bool hovered)
     if (m_hovered == hovered)
         return;
     m_hovered = hovered;
-    update();
+    m_hoverAnimation->stop();
+    m_hoverAnimation->setStartValue(m_hoverLevel);
+    m_hoverAnimation->setEndValue(hovered ? 1.0 : 0.0);
+    m_hoverAnimation->start();
 }
 
 void LibraryItemRow::enterEvent(QEnterEvent *event)

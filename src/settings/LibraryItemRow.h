@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVariantAnimation;
 
 class LibraryItemRow : public QWidget
 {
@@ -44,4 +45,7 @@ private:
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_inPaletteChange = false;
+    // The hover fill fades in and out over 0.12 s (ease-out); 0 = clear, 1 = full.
+    qreal m_hoverLevel = 0;
+    QVariantAnimation *m_hoverAnimation;
 };

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QThread>
@@ -43,10 +44,22 @@ MacShortcutsLibraryList::MacShortcutsLibraryList(Lister lister, ActionLibraryRul
     , m_stack(new QStackedLayout(this))
 {
     setAccessibleName(QStringLiteral("快捷指令列表"));
-    m_progress = new QLabel(QStringLiteral("正在读取快捷指令…"), this);
-    m_progress->setAlignment(Qt::AlignCenter);
-    m_progress->setForegroundRole(QPalette::PlaceholderText);
-    m_progress->setAccessibleName(m_progress->text());
+    // The progress line: a busy indicator (it moves only while a read is under way)
+    // labelled "正在读取快捷指令…", centred.
+    m_progress = new QWidget(this);
+    auto *progressLayout = new QVBoxLayout(m_progress);
+    progressLayout->addStretch(1);
+    auto *busy = new QProgressBar(m_progress);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(120, 6);
+    busy->setAccessibleName(QStringLiteral("正在读取快捷指令…"));
+    auto *progressLabel = new QLabel(QStringLiteral("正在读取快捷指令…"), m_progress);
+    progressLabel->setAlignment(Qt::AlignCenter);
+    progressLabel->setForegroundRole(QPalette::PlaceholderText);
+    progressLayout->addWidget(busy, 0, Qt::AlignHCenter);
+    progressLayout->addWidget(progressLabel, 0, Qt::AlignHCenter);
+    progressLayout->addStretch(1);
 
     m_errorPage = new QWidget(this);
     auto *errorLayout = new QVBoxLayout(m_errorPage);

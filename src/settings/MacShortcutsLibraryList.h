@@ -64,7 +64,7 @@ private:
     Lister m_lister;
     UnassignDropTarget *m_dropTarget;
     QStackedLayout *m_stack;
-    QLabel *m_progress;
+    QWidget *m_progress;
     QWidget *m_errorPage;
     QLabel *m_errorLabel;
     QPushButton *m_retry;

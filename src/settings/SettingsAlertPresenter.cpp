@@ -127,12 +127,16 @@ void SettingsAlertPresenter::present(Kind kind)
         p.setColor(QPalette::ButtonText, QColor(255, 59, 48));
         confirmButton->setPalette(p);
     }
-    const QString cancelText = confirm.isEmpty() ? okButtonText() : QStringLiteral("取消");
-    QPushButton *cancelButton = box->addButton(cancelText, QMessageBox::RejectRole);
-    cancelButton->setAccessibleName(cancelText);
+    QPushButton *cancelButton = nullptr;
+    if (confirm.isEmpty()) {
+        cancelButton = addOkButton(*box);
+    } else {
+        cancelButton = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        cancelButton->setAccessibleName(QStringLiteral("取消"));
+        box->setEscapeButton(cancelButton);
+        box->setDefaultButton(cancelButton);
+    }
     cancelButton->setObjectName(QStringLiteral("alertCancel"));
-    box->setEscapeButton(cancelButton);
-    box->setDefaultButton(cancelButton);
 
     m_box = box;
     m_kind = kind;
@@ -182,4 +186,13 @@ QMessageBox *SettingsAlertPresenter::currentAlert() const
 SettingsAlertPresenter::Kind SettingsAlertPresenter::currentKind() const
 {
     return m_box ? m_kind : Kind::none;
+}
+
+QPushButton *SettingsAlertPresenter::addOkButton(QMessageBox &box)
+{
+    QPushButton *ok = box.addButton(okButtonText(), QMessageBox::RejectRole);
+    ok->setAccessibleName(okButtonText());
+    box.setEscapeButton(ok);
+    box.setDefaultButton(ok);
+    return ok;
 }

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 class QMessageBox;
+class QPushButton;
 class QWidget;
 class SettingsViewModel;
 
@@ -33,6 +34,9 @@ public:
     void refresh();
 
     static QString okButtonText() { return QStringLiteral("好"); }
+    // The single "好" button of an alert (cancel role, no action; Escape answers it), as
+    // the settings windows' alerts use it.
+    static QPushButton *addOkButton(QMessageBox &box);
 
 private:
     Kind wantedKind() const;

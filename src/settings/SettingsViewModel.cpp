@@ -301,9 +301,22 @@ void SettingsViewModel::handleFullBackupRestored()
 
 void SettingsViewModel::mergeGlobalStickyNotes()
 {
+    // A hidden window reloads its draft when it is shown again; merging into a draft
+    // nobody looks at would only write an old copy back.
+    if (!m_isActive)
+        return;
+    const QList<ActionItem> notes = m_store.globalStickyNotes();
     AppConfiguration merged = m_draft;
+    for (const ActionItem &a : std::as_const(m_draft.actions)) {
+        if (a.type != ActionType::stickyNote)
+            continue;
+        const bool kept = std::any_of(notes.begin(), notes.end(), [&a](const ActionItem &n) { return n.id == a.id; });
+        // The store cleared a deleted note's slots on disk; the draft must not bring them back.
+        if (!kept)
+            merged.clearSlotReferences(a.id);
+    }
     merged.actions.removeIf([](const ActionItem &a) { return a.type == ActionType::stickyNote; });
-    merged.actions.append(m_store.globalStickyNotes());
+    merged.actions.append(notes);
     ActionItem::sortByTypeOrder(merged.actions);
     setDraft(merged);
 }

@@ -356,6 +356,7 @@ TEST(SettingsViewModel, StickyNotesFromTheStoreAreMergedIntoTheDraft)
 {
     Rig rig;
     const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    rig.model->handleAppear();
     rig.model->selectProfile(ProfileSelection::app(a));
     const QList<QUuid> before = [&] {
         QList<QUuid> ids;
@@ -379,4 +380,21 @@ TEST(SettingsViewModel, StickyNotesFromTheStoreAreMergedIntoTheDraft)
             nonNotes << x.id;
     }
     EXPECT_EQ(nonNotes, before);
+}
+
+TEST(SettingsViewModel, ANoteDeletedInItsWindowLeavesNoSlotBehindInTheDraft)
+{
+    Rig rig;
+    rig.model->handleAppear();
+    const ActionItem note = makeAction(ActionType::stickyNote, QStringLiteral("在槽里的便签"));
+    rig.model->appendNewAction(note);
+    rig.model->assignAction(note.id, 0);
+    rig.wait->elapse();
+    ASSERT_EQ(rig.model->draft().activeWheelPreset().layout.slotIDs.at(0), std::optional(note.id));
+
+    // Deleted from its own window while the settings window shows the global profile.
+    rig.store->deleteStickyNote(note);
+    EXPECT_EQ(rig.model->draft().activeWheelPreset().layout.slotIDs.at(0), std::nullopt);
+    rig.wait->elapse();
+    EXPECT_EQ(rig.globalOnDisk().activeWheelPreset().layout.slotIDs.at(0), std::nullopt);
 }

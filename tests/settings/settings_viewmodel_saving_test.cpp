@@ -173,9 +173,10 @@ TEST(SettingsDraftSaving, AFailedWriteOfTheEditedProfileKeepsTheEditPending)
         << "the edit that could not be written is still waiting for its save";
     EXPECT_FALSE(rig.store->persistenceMessage().isNull());
     // The copy itself reached the other profile.
-    ASSERT_TRUE(rig.profileOnDisk(a));
+    const std::optional<AppConfiguration> target = rig.profileOnDisk(a);
+    ASSERT_TRUE(target);
     bool copied = false;
-    for (const WheelPreset &p : rig.profileOnDisk(a)->wheelPresets)
+    for (const WheelPreset &p : target->wheelPresets)
         copied = copied || p.name.startsWith(QStringLiteral("写不进去"));
     EXPECT_TRUE(copied);
 }

@@ -10,11 +10,11 @@ StorageMessageLog::StorageMessageLog(ConfigStore &store, PrintLine printLine, QO
 void StorageMessageLog::start()
 {
     connect(&m_store, &ConfigStore::persistenceMessageChanged, this, &StorageMessageLog::messageChanged);
-    // The alert shows the start-up's first message; standard error gets every one.
-    const QStringList startUp = m_store.startUpMessages();
-    for (qsizetype i = 1; i < startUp.size(); ++i) {
-        if (m_printLine && startUp.at(i) != m_store.persistenceMessage())
-            m_printLine(lineFor(startUp.at(i)));
+    // The store keeps one message (the start-up's first, or a later one of the wake
+    // settings); standard error gets every one.
+    for (const QString &message : m_store.startUpMessages()) {
+        if (m_printLine && message != m_store.persistenceMessage())
+            m_printLine(lineFor(message));
     }
     messageChanged();
 }

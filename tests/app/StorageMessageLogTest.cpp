@@ -27,6 +27,21 @@ TEST(StorageMessageLog, EveryNewMessageIsOneLine)
     EXPECT_TRUE(store.persistenceMessage().startsWith(QStringLiteral("无法读取 config.json")));
     lines.removeFirst();
 
+    // A later message of the wake settings replaced the first before the log started:
+    // every one is written all the same.
+    {
+        QStringList again;
+        store.setPersistenceMessage(QStringLiteral("无法读取 wake-settings.json"));
+        StorageMessageLog later(store, [&again](const QString &line) { again.append(line); });
+        later.start();
+        ASSERT_EQ(again.size(), 3);
+        EXPECT_TRUE(again.at(0).contains(QStringLiteral("config.json")));
+        EXPECT_TRUE(again.at(1).contains(QStringLiteral("sticky-notes.json")));
+        EXPECT_TRUE(again.at(2).contains(QStringLiteral("wake-settings.json")));
+        lines.clear();
+        lines.append(StorageMessageLog::lineFor(store.persistenceMessage()));
+    }
+
     store.setPersistenceMessage(QStringLiteral("保存 sticky-notes.json 失败：甲\n乙"));
     store.setPersistenceMessage(QStringLiteral("保存 sticky-notes.json 失败：甲\n乙"));
     ASSERT_EQ(lines.size(), 2);

@@ -1,12 +1,10 @@
 #pragma once
-// Connects the configuration store's storage messages to the user (standard error and
-// the "配置存储" alert). Called once at start-up, after both stores have loaded.
+// Brings the configuration store's storage messages to the user: one line on standard
+// error for each (here), and the "配置存储" alert of the settings window, which the
+// settings window's wiring connects to the same message (app/SettingsWiring.cpp).
+// Called once at start-up, after both stores have loaded.
 class ConfigStore;
-struct ModalAlert;
-class QString;
 
 namespace StorageAlertWiring {
 void install(ConfigStore &store);
-// The designed alert: title "配置存储", the message verbatim, the single button "好".
-void configureAlert(ModalAlert &alert, const QString &message);
 }

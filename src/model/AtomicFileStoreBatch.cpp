@@ -175,8 +175,10 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
             QStringLiteral("无法读取上次未完成的恢复记录，文件保持现状。"));
     }
     if (isDone) {
-        if (const auto e = tidyUpBatch(folder, *journal))
-            return AtomicFileStoreError::batchRecoveryFailed(e->description());
+        if (const auto e = tidyUpBatch(folder, *journal)) {
+            return AtomicFileStoreError::batchRecoveryFailed(
+                QStringLiteral("上次的恢复已生效，但其临时文件未能清理：") + e->description());
+        }
         return InterruptedBatch::completed;
     }
     if (const auto e = rollBackBatch(folder, *journal)) {

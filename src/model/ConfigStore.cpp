@@ -340,6 +340,7 @@ void ConfigStore::startUp()
                                                     : QList<ActionItem>{newDefaultStickyNote()});
 
     m_persistenceMessage = messages.isEmpty() ? QString() : messages.first();
+    m_startUpMessages = messages;
 
     migrateStickyNotes();
 

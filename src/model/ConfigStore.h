@@ -67,6 +67,8 @@ public:
     // The status text of the latest load or save problem; a null string when none.
     QString persistenceMessage() const { return m_persistenceMessage; }
     void setPersistenceMessage(const QString &message);
+    // Every status text of the start-up, in order; persistenceMessage holds the first.
+    QStringList startUpMessages() const { return m_startUpMessages; }
     void clearPersistenceMessage() { setPersistenceMessage(QString()); }
 
     // The profile the settings window is editing; none while it is not shown.
@@ -202,6 +204,7 @@ private:
     QList<AppProfileBinding> m_appProfileBindings;
     QList<ActionItem> m_globalStickyNotes;
     QString m_persistenceMessage;
+    QStringList m_startUpMessages;
     std::optional<ProfileSelection> m_settingsWheelProfileSelection;
 
     QString m_configURL;

@@ -269,10 +269,9 @@ TEST_F(ShellDesktop, HostileDataFilesAreToldNotWaitedFor)
     };
     EXPECT_TRUE(waitFor([&] { return readErr().contains("kestavon: 配置存储：无法读取 config.json"); }, 20000))
         << err.toStdString();
-    // The settings window and the alert (both titled with the program's name).
-    EXPECT_TRUE(waitFor([&] {
-        return run("xdotool", {"search", "--onlyvisible", "--name", "^Kestavon$"}).trimmed().split('\n').size() >= 2;
-    }, 20000));
+    // The settings window with its "配置存储" alert.
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^配置存储$")); }, 20000));
     EXPECT_EQ(kestavon->state(), QProcess::Running);
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(data + QStringLiteral("/config.json")).constData(), &st), 0);

@@ -8,6 +8,7 @@
 #include "wheel/WheelAppearanceSource.h"
 #include "wheel/WheelCanvasView.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -83,6 +84,8 @@ private:
     void beginTransition(const QUuid &previousID, int direction);
     void updateGuidance();
     void paintNeighbours(QPainter &p);
+    void paintBackground(QPainter &p, const QRectF &square);
+    QString backgroundKey(double dpr) const;
     void paintFloorShadow(QPainter &p, const QRectF &canvas);
     void paintWheel(QPainter &p, const WheelCanvasView &canvas, const QRectF &square);
     QPointF carouselCentre() const;
@@ -104,7 +107,11 @@ private:
     double m_transitionProgress = 1;
     int m_transitionDirection = 1;
     QPixmap m_outgoing;
+    QPixmap m_incoming;
     WheelCanvasView m_lastCanvas; // the wheel as last drawn
+    QPixmap m_wheelBuffer;
+    QString m_backgroundKey;
+    QPixmap m_background;
     QVariantAnimation m_shadowFade;
     double m_shadowOpacity = 1;
     QTimer m_runningTimer;

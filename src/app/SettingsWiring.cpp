@@ -3,6 +3,7 @@
 #include "actions/RunningShellWheelGuard.h"
 #include "app/EditorWiring.h"
 #include "app/GeneralSettingsWindowController.h"
+#include "app/LibraryWiring.h"
 #include "app/SettingsWindowController.h"
 #include "model/ConfigStore.h"
 #include "online/UsageAnalytics.h"
@@ -64,7 +65,9 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
     // Quitting with the window open never loses an edit of the last 250 ms.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &model, [&model] { model.persistence().flushNow(); });
 
+    installActionLibrary(*view, model);
     installWheelEditor(*view, model);
+
     controller.setContentView(view);
     return view;
 }

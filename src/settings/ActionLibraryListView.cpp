@@ -2,6 +2,7 @@
 
 #include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
+#include "settings/ContextMenuDeleteButton.h"
 #include "wheel/WheelSymbolIcon.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 using Part = ActionLibraryRowDelegate::Part;
 
@@ -46,9 +48,41 @@ ActionLibraryListView::ActionLibraryListView(ActionLibraryListModel *model, QWid
     : QListView(parent)
     , m_model(model)
     , m_delegate(new ActionLibraryRowDelegate(this))
+    , m_hoverAnimation(new QVariantAnimation(this))
 {
+    // Hover fills fade in and out with an ease-out curve over 0.12 s; the animation runs
+    // only while a fill changes.
+    m_hoverAnimation->setDuration(120);
+    m_hoverAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    m_hoverAnimation->setStartValue(0.0);
+    m_hoverAnimation->setEndValue(1.0);
+    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        const qreal t = v.toReal();
+        auto s = m_delegate->state();
+        for (auto it = m_hoverStart.cbegin(); it != m_hoverStart.cend(); ++it) {
+            const qreal target = it.key() == s.hoveredRow ? 1.0 : 0.0;
+            const qreal level = it.value() + (target - it.value()) * t;
+            if (level <= 0.0)
+                s.hoverLevels.remove(it.key());
+            else
+                s.hoverLevels.insert(it.key(), level);
+        }
+        m_delegate->setState(s);
+        viewport()->update();
+    });
     setModel(model);
     setItemDelegate(m_delegate);
+    // Rows of another category take the indexes: no fill carries over.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        m_hoverAnimation->stop();
+        m_hoverStart.clear();
+        auto s = m_delegate->state();
+        s.hoverLevels.clear();
+        s.hoveredRow = -1;
+        s.hoveredPart = Part::none;
+        s.dropTargetRow = -1;
+        m_delegate->setState(s);
+    });
     setUniformItemSizes(true);
     setMouseTracking(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -114,14 +148,28 @@ void ActionLibraryListView::updateHover(const QPoint &pos)
     const Part part = row >= 0 ? m_delegate->partAt(visualRect(index), pos) : Part::none;
     if (s.hoveredRow == row && s.hoveredPart == part)
         return;
+    const bool rowChanged = s.hoveredRow != row;
     s.hoveredRow = row;
     s.hoveredPart = part;
     m_delegate->setState(s);
     viewport()->update();
+    if (rowChanged)
+        animateHover();
     if (row >= 0 && (part == Part::editButton || part == Part::deleteButton))
         setToolTip(part == Part::editButton ? QStringLiteral("编辑") : QStringLiteral("删除"));
     else
         setToolTip(QString());
+}
+
+void ActionLibraryListView::animateHover()
+{
+    // Every row with a fill, and the row under the pointer, moves from where it is now.
+    const auto s = m_delegate->state();
+    m_hoverStart = s.hoverLevels;
+    if (s.hoveredRow >= 0 && !m_hoverStart.contains(s.hoveredRow))
+        m_hoverStart.insert(s.hoveredRow, 0.0);
+    m_hoverAnimation->stop();
+    m_hoverAnimation->start();
 }
 
 void ActionLibraryListView::mouseMoveEvent(QMouseEvent *event)
@@ -187,6 +235,7 @@ void ActionLibraryListView::leaveEvent(QEvent *event)
     s.hoveredPart = Part::none;
     m_delegate->setState(s);
     viewport()->update();
+    animateHover();
     QListView::leaveEvent(event);
 }
 
@@ -232,11 +281,7 @@ QMenu *ActionLibraryListView::makeContextMenu(int row)
         }
     }
     menu->addSeparator();
-    QAction *remove = menu->addAction(QIcon(WheelSymbolIcon::pixmap(QStringLiteral("trash"), 16,
-                                                                   palette().color(QPalette::Text),
-                                                                   devicePixelRatioF())),
-                                      QStringLiteral("删除"));
-    connect(remove, &QAction::triggered, this, [this, action] {
+    ContextMenuDeleteButton::addTo(menu, [this, action] {
         if (m_callbacks.onDelete)
             m_callbacks.onDelete(action);
     });

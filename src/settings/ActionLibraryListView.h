@@ -15,6 +15,7 @@
 #include <optional>
 
 class ActionLibraryListModel;
+class QVariantAnimation;
 
 class ActionLibraryListView : public QListView
 {
@@ -66,6 +67,7 @@ protected:
 private:
     void updateHover(const QPoint &pos);
     void setDropTarget(int row);
+    void animateHover();
     void startRowDrag(int row);
     bool acceptsDrag(QDropEvent *event, int *rowOut);
     ActionItem actionAt(int row) const;
@@ -77,4 +79,6 @@ private:
     int m_pressRow = -1;
     ActionLibraryRowDelegate::Part m_pressPart = ActionLibraryRowDelegate::Part::none;
     QPoint m_pressPos;
+    QVariantAnimation *m_hoverAnimation;
+    QHash<int, qreal> m_hoverStart;
 };

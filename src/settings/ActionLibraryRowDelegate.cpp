@@ -106,12 +106,12 @@ void ActionLibraryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
 
-    const bool hovered = index.row() == m_state.hoveredRow || index.row() == m_state.dropTargetRow;
-    if (hovered) {
+    const qreal level = index.row() == m_state.dropTargetRow ? 1.0 : m_state.hoverLevels.value(index.row(), 0.0);
+    if (level > 0) {
         QPainterPath path;
         path.addRoundedRect(QRectF(row), ActionLibraryRow::cornerRadius, ActionLibraryRow::cornerRadius);
         QColor fill = accentBlue(dark);
-        fill.setAlphaF(0.1f);
+        fill.setAlphaF(float(0.1 * level));
         p->fillPath(path, fill);
     }
     if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected)) {

@@ -3,6 +3,7 @@
 // the label over its summary, and the edit and delete buttons at the trailing edge, with
 // the hover fill. Knows the rectangles of those parts, so the list view can hit-test
 // clicks and drags against exactly what is drawn.
+#include <QHash>
 #include <QStyledItemDelegate>
 
 class ActionLibraryRowDelegate : public QStyledItemDelegate
@@ -15,6 +16,8 @@ public:
     struct State
     {
         int hoveredRow = -1;
+        // The hover fill of each row that shows one, 0..1 (it fades over 0.12 s).
+        QHash<int, qreal> hoverLevels;
         Part hoveredPart = Part::none;
         int dropTargetRow = -1;
         bool dark = false;

@@ -15,7 +15,7 @@ namespace {
 
 QString fixture(const char *name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures/") + QLatin1String(name);
+    return QStringLiteral(KV_TESTS_SOURCE_DIR "/platform/fixtures/") + QLatin1String(name);
 }
 
 // A small tree of files below a temporary folder.

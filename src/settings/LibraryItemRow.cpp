@@ -1,0 +1,176 @@
+#include "settings/LibraryItemRow.h"
+
+#include "settings/OverlayScrollView.h"
+#include "settings/SettingsDesign.h"
+#include "wheel/WheelSymbolIcon.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+QPixmap preview(const QString &text, qreal dpr, bool dark)
+{
+    QFont font = SettingsDesign::systemFont(13);
+    const QFontMetrics fm(font);
+    const QSize size(fm.horizontalAdvance(text) + 16, fm.height() + 16);
+    QPixmap pm(size * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
+    p.fillPath(path, dark ? QColor(40, 42, 48, 215) : QColor(246, 246, 248, 215));
+    p.setFont(font);
+    p.setPen(dark ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 217));
+    p.drawText(QRect(8, 8, size.width() - 16, fm.height()), Qt::AlignCenter, text);
+    return pm;
+}
+
+} // namespace
+
+LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)(bool dark),
+                               const QString &title, const QString &subtitle, int titleMaxLines,
+                               const DragPayload &payload, const QString &previewText, QWidget *parent)
+    : QWidget(parent)
+    , m_symbolName(symbolName)
+    , m_symbolColour(symbolColour)
+    , m_symbol(new QLabel(this))
+    , m_title(new QLabel(title, this))
+    , m_payload(payload)
+    , m_previewText(previewText)
+    , m_hoverAnimation(new QVariantAnimation(this))
+{
+    m_hoverAnimation->setDuration(120);
+    m_hoverAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_hoverLevel = v.toReal();
+        update();
+    });
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral("，") + subtitle);
+    setAccessibleDescription(QStringLiteral("拖到轮盘添加"));
+    setToolTip(subtitle.isEmpty() ? title : subtitle);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 6, OverlayScrollView::overlayScrollerTrailingPadding(6), 6);
+    row->setSpacing(10);
+    m_symbol->setFixedWidth(20);
+    m_symbol->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_symbol);
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->setContentsMargins(0, 0, 0, 0);
+    m_title->setFont(SettingsDesign::systemFont(12, QFont::DemiBold));
+    m_title->setTextFormat(Qt::PlainText);
+    if (titleMaxLines > 1) {
+        m_title->setWordWrap(true);
+        m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * titleMaxLines);
+    }
+    text->addWidget(m_title);
+    if (!subtitle.isEmpty()) {
+        m_subtitle = new QLabel(subtitle, this);
+        m_subtitle->setFont(SettingsDesign::systemFont(11));
+        m_subtitle->setTextFormat(Qt::PlainText);
+        text->addWidget(m_subtitle);
+    }
+    row->addLayout(text, 1);
+    applyColours();
+}
+
+void LibraryItemRow::applyColours()
+{
+    const ColorScheme scheme = SettingsDesign::schemeOf(this);
+    const bool dark = scheme == ColorScheme::Dark;
+    m_symbol->setPixmap(WheelSymbolIcon::pixmap(m_symbolName, 16, m_symbolColour(dark), devicePixelRatioF()));
+    QPalette title = m_title->palette();
+    title.setColor(QPalette::WindowText, SettingsDesign::primary(scheme));
+    m_title->setPalette(title);
+    if (m_subtitle) {
+        QPalette sub = m_subtitle->palette();
+        sub.setColor(QPalette::WindowText, SettingsDesign::secondary(scheme));
+        m_subtitle->setPalette(sub);
+    }
+}
+
+void LibraryItemRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange && !m_inPaletteChange) {
+        m_inPaletteChange = true;
+        applyColours();
+        m_inPaletteChange = false;
+    }
+    QWidget::changeEvent(event);
+}
+
+void LibraryItemRow::paintEvent(QPaintEvent *)
+{
+    if (m_hoverLevel <= 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    QColor fill = SettingsDesign::accentBlue();
+    fill.setAlphaF(float(0.1 * m_hoverLevel));
+    p.fillPath(path, fill);
+}
+
+void LibraryItemRow::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    m_hoverAnimation->stop();
+    m_hoverAnimation->setStartValue(m_hoverLevel);
+    m_hoverAnimation->setEndValue(hovered ? 1.0 : 0.0);
+    m_hoverAnimation->start();
+}
+
+void LibraryItemRow::enterEvent(QEnterEvent *event)
+{
+    setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void LibraryItemRow::leaveEvent(QEvent *event)
+{
+    setHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+void LibraryItemRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_pressPos = event->position().toPoint();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void LibraryItemRow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed || !(event->buttons() & Qt::LeftButton)
+        || (event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressed = false;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(DragPayload::toMimeData(m_payload));
+    const QPixmap pm = preview(m_previewText, devicePixelRatioF(),
+                               SettingsDesign::schemeOf(this) == ColorScheme::Dark);
+    drag->setPixmap(pm);
+    drag->setHotSpot(QPoint(int(pm.width() / pm.devicePixelRatio() / 2), int(pm.height() / pm.devicePixelRatio() / 2)));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    setHovered(rect().contains(mapFromGlobal(QCursor::pos())));
+}

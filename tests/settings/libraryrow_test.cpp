@@ -1,0 +1,163 @@
+#include "settings/ActionCategoryButton.h"
+#include "settings/ActionCategoryPicker.h"
+#include "settings/ActionLibraryRow.h"
+#include "settings/ActionLibraryView.h"
+#include "settings/AddActionTypeSheet.h"
+#include "settings/EmptyActionCategoryView.h"
+#include "wheel/WheelSymbolIcon.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ActionItem make(ActionType type)
+{
+    ActionItem a;
+    a.id = QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    a.type = type;
+    a.label = QStringLiteral("label");
+    return a;
+}
+
+TEST(ActionLibraryRow, ScriptSummaryTable)
+{
+    const QPair<QString, QString> rows[] = {
+        {"#!/bin/zsh\n\n  \n", "Shell 脚本"},
+        {"#!/bin/zsh\n   # a comment\n\n   say hi  \nnext", "say hi"},
+        {"# only\n\t# comments\n", "Shell 脚本"},
+        {"", "Shell 脚本"},
+        {"\r\n\r\necho a\r\n", "echo a"},
+        {QStringLiteral("#x\u2028 run \u2029"), "run"},
+        {"\t\techo\t", "echo"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.first.toStdString());
+        EXPECT_EQ(ActionLibraryRow::scriptSummary(row.first), row.second);
+    }
+}
+
+TEST(ActionLibraryRow, SubtitlesByKind)
+{
+    ActionItem shortcut = make(ActionType::shortcut);
+    shortcut.shortcut = "cmd+shift+z";
+    // Users read the Linux names of the keys; the stored text stays as it is.
+    EXPECT_EQ(ActionLibraryRow::subtitle(shortcut), "Ctrl+Shift+Z");
+    EXPECT_EQ(*shortcut.shortcut, "cmd+shift+z");
+
+    ActionItem text = make(ActionType::text);
+    text.content = "first line\nsecond";
+    EXPECT_EQ(ActionLibraryRow::subtitleLine(text), "first line");
+
+    ActionItem open = make(ActionType::openApp);
+    EXPECT_EQ(ActionLibraryRow::subtitle(open), "");
+
+    ActionItem monitor = make(ActionType::monitor);
+    monitor.content = "networkUpload";
+    EXPECT_EQ(ActionLibraryRow::subtitle(monitor), MonitorMetric(MonitorMetric::networkTraffic).title());
+    monitor.content = "nothing";
+    EXPECT_EQ(ActionLibraryRow::subtitle(monitor), "CPU 使用率");
+
+    ActionItem mac = make(ActionType::macShortcut);
+    mac.workflowName = "翻译";
+    EXPECT_EQ(ActionLibraryRow::subtitle(mac), "翻译");
+
+    EXPECT_EQ(ActionLibraryRow::dragPayload(shortcut), "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    EXPECT_TRUE(ActionLibraryRow::hasContextMenu(shortcut));
+    EXPECT_FALSE(ActionLibraryRow::hasContextMenu(make(ActionType::stickyNote)));
+    EXPECT_FALSE(ActionLibraryRow::hasContextMenu(make(ActionType::monitor)));
+}
+
+TEST(ActionCategoryPicker, FittedWidthsTable)
+{
+    const auto current = ActionCategoryPicker::currentAppCategories();
+    const auto global = ActionCategoryPicker::globalCategories();
+    EXPECT_EQ(ActionCategoryPicker::preferredSegmentWidths(ActionType::allCases()),
+              QList<double>({70, 82, 82, 82, 130, 70, 58}));
+    const struct {
+        QList<ActionType> group;
+        double width;
+        QList<double> expected;
+    } rows[] = {
+        {current, 308, {58, 58, 58, 116}},
+        {current, 400, {84, 84, 84, 130}},
+        {current, 250, {58, 58, 58, 58}},
+        {global, 250, {78, 82, 78}},
+        {global, 308, {296.0 / 3, 296.0 / 3, 296.0 / 3}},
+        {current, 10, {0, 0, 0, 0}},
+        {{}, 300, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.width);
+        const QList<double> got = ActionCategoryPicker::fittedWidths(row.group, row.width);
+        ASSERT_EQ(got.size(), row.expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], row.expected[i], 0.01) << i;
+    }
+}
+
+TEST(ActionCategoryPicker, OneSelectionAcrossBothGroups)
+{
+    ActionCategoryPicker picker;
+    picker.resize(308, picker.sizeHint().height());
+    QList<ActionType> reported;
+    QObject::connect(&picker, &ActionCategoryPicker::selectionChanged,
+                     [&](ActionType t) { reported << t; });
+    picker.button(ActionType::monitor)->click();
+    picker.button(ActionType::monitor)->click(); // again: nothing changes
+    EXPECT_EQ(reported, QList<ActionType>({ActionType::monitor}));
+    int checked = 0;
+    for (ActionType t : ActionType::allCases())
+        checked += picker.button(t)->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(picker.button(ActionType::monitor)->isChecked());
+    EXPECT_EQ(picker.button(ActionType::shellScript)->accessibleName(), "Shell 脚本");
+}
+
+TEST(EmptyActionCategoryView, HintNamesTheCategory)
+{
+    EXPECT_EQ(EmptyActionCategoryView::hintText(ActionType::shellScript),
+              "当前Shell 脚本分类动作为空，请点击右上角 + 号添加。");
+}
+
+TEST(AddActionTypeSheet, OffersFiveKindsAndCancelCallsNothing)
+{
+    AddActionTypeSheet sheet;
+    QList<ActionType> offered;
+    for (const auto &k : AddActionTypeSheet::kinds())
+        offered << k.type;
+    EXPECT_EQ(offered, QList<ActionType>({ActionType::shortcut, ActionType::text, ActionType::stickyNote,
+                                          ActionType::openApp, ActionType::shellScript}));
+    EXPECT_EQ(sheet.kindButton(ActionType::monitor), nullptr);
+    EXPECT_EQ(sheet.kindButton(ActionType::macShortcut), nullptr);
+
+    QStringList events;
+    QObject::connect(&sheet, &AddActionTypeSheet::typeSelected,
+                     [&](ActionType t) { events << "select:" + t.rawValue(); });
+    QObject::connect(&sheet, &AddActionTypeSheet::dismissRequested, [&] { events << "dismiss"; });
+    sheet.kindButton(ActionType::stickyNote)->click();
+    EXPECT_EQ(events, QStringList({"select:stickyNote", "dismiss"}));
+    events.clear();
+    sheet.cancelButton()->click();
+    EXPECT_EQ(events, QStringList({"dismiss"}));
+}
+
+// Every symbol the library and its sheets draw has an icon of its own.
+TEST(LibrarySymbols, EveryNameHasAnIcon)
+{
+    QStringList names = ActionItem::iconChoices();
+    for (ActionType t : ActionType::allCases())
+        for (const auto &item : ActionLibraryView::guidanceItems(t))
+            names << item.systemImage;
+    for (const auto &k : AddActionTypeSheet::kinds())
+        names << k.symbol;
+    for (MonitorMetric m : MonitorMetric::allCases())
+        names << m.symbolName();
+    names << "square.and.pencil" << "trash" << "wand.and.stars" << "terminal.fill" << "text.bubble.fill"
+          << "gauge.with.dots.needle.67percent";
+    for (const QString &name : names)
+        EXPECT_TRUE(WheelSymbolIcon::hasIcon(name)) << name.toStdString();
+}
+
+} // namespace

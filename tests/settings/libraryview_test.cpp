@@ -1,0 +1,222 @@
+#include "settings/ActionCategoryButton.h"
+#include "settings/ActionCategoryPicker.h"
+#include "settings/ActionLibraryListModel.h"
+#include "settings/ActionLibraryListView.h"
+#include "settings/ActionLibraryView.h"
+#include "settings/EmptyActionCategoryView.h"
+#include "settings/LibraryItemRow.h"
+#include "settings/MacShortcutsLibraryList.h"
+#include "settings/MonitorLibraryList.h"
+#include "settings/SettingsGuidancePillRow.h"
+
+#include <QAbstractButton>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+ActionItem make(ActionType type, const QString &label)
+{
+    ActionItem a;
+    a.id = QUuid::createUuid();
+    a.type = type;
+    a.label = label;
+    if (type == ActionType::shortcut)
+        a.shortcut = "cmd+c";
+    return a;
+}
+
+MacShortcutsListResult noTool(std::stop_token)
+{
+    return ProcessRunError{ProcessRunError::Kind::LaunchFailed, 2, "No such file or directory"};
+}
+
+struct Fixture
+{
+    QList<qint64> unassigned;
+    QList<QList<ActionItem>> writes;
+    QList<ActionItem> edited, deleted;
+    std::unique_ptr<ActionLibraryView> view;
+
+    explicit Fixture(MacShortcutsLibraryList::Lister lister = noTool)
+    {
+        view = std::make_unique<ActionLibraryView>(lister, nullptr);
+        ActionLibraryView::Callbacks c;
+        c.onEdit = [this](const ActionItem &a) { edited << a; };
+        c.onDelete = [this](const ActionItem &a) { deleted << a; };
+        c.onUnassignSlot = [this](qint64 i) { unassigned << i; };
+        c.onActionsChanged = [this](const QList<ActionItem> &l) { writes << l; };
+        view->setCallbacks(c);
+        view->resize(340, 560);
+        view->show();
+    }
+};
+
+QStringList labels(const QList<ActionItem> &l)
+{
+    QStringList out;
+    for (const auto &a : l)
+        out << a.label;
+    return out;
+}
+
+// Sends a drop of the data at a point of the widget, as the platform does; returns
+// whether the drop was accepted.
+bool drop(QWidget *target, const QPoint &pos, QMimeData *data)
+{
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent dropEvent(QPointF(pos), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropEvent);
+    return dropEvent.isAccepted();
+}
+
+TEST(ActionLibraryView, EachCategoryShowsItsRowsOrItsHint)
+{
+    Fixture f;
+    f.view->setActions({make(ActionType::shortcut, "A"), make(ActionType::text, "T"),
+                        make(ActionType::shortcut, "B"), make(ActionType::monitor, "CPU")});
+    f.view->setSelectedCategory(ActionType::shortcut);
+    EXPECT_EQ(f.view->currentContent(), f.view->listView()->parentWidget()->parentWidget());
+    EXPECT_EQ(labels(f.view->listView()->listModel()->actions()), QStringList({"A", "B"}));
+    EXPECT_EQ(f.view->pillRow()->items().first().title, "拖动排序");
+
+    f.view->setSelectedCategory(ActionType::openApp);
+    EXPECT_EQ(f.view->currentContent(), f.view->emptyView());
+    EXPECT_EQ(f.view->emptyView()->text(), EmptyActionCategoryView::hintText(ActionType::openApp));
+
+    // The list categories never show the hint: the monitor list always has its ten rows.
+    f.view->setSelectedCategory(ActionType::monitor);
+    EXPECT_EQ(f.view->currentContent(), f.view->monitorList());
+    ASSERT_EQ(f.view->monitorList()->rows().size(), 10);
+    EXPECT_EQ(f.view->monitorList()->rows().at(2)->payload().text(), "monitor:cpuTemperature");
+    EXPECT_EQ(f.view->pillRow()->items().first().title, "内置监视项");
+
+    f.view->setSelectedCategory(ActionType::stickyNote);
+    EXPECT_EQ(f.view->currentContent(), f.view->emptyView());
+    EXPECT_EQ(f.view->pillRow()->items().first().title, "所有配置共用");
+
+    // A click on a picker button reports the category to the owner.
+    ActionType reported = ActionType::shortcut;
+    auto c = ActionLibraryView::Callbacks{};
+    c.onCategoryChanged = [&](ActionType t) { reported = t; };
+    f.view->setCallbacks(c);
+    f.view->picker()->button(ActionType::text)->click();
+    EXPECT_EQ(reported, ActionType::text);
+    EXPECT_EQ(labels(f.view->filteredActions()), QStringList({"T"}));
+}
+
+TEST(ActionLibraryView, DroppingRowsReordersAndSectorsAreUnassigned)
+{
+    Fixture f;
+    const QList<ActionItem> actions = {make(ActionType::shortcut, "A"), make(ActionType::shortcut, "B"),
+                                       make(ActionType::monitor, "CPU"), make(ActionType::shortcut, "C"),
+                                       make(ActionType::shortcut, "D")};
+    f.view->setActions(actions);
+    f.view->setSelectedCategory(ActionType::shortcut);
+    ActionLibraryListView *list = f.view->listView();
+    QTest::qWait(1);
+    const QPoint row2 = list->visualRect(list->listModel()->index(2)).center();
+
+    // Our own drag of row A dropped on the third row.
+    EXPECT_TRUE(drop(list->viewport(), row2, DragPayload::toMimeData(DragPayload::action(actions[0].id))));
+    ASSERT_EQ(f.writes.size(), 1);
+    EXPECT_EQ(labels(f.writes.first()), QStringList({"B", "C", "A", "D", "CPU"}));
+    EXPECT_EQ(labels(list->listModel()->actions()), QStringList({"B", "C", "A", "D"}));
+
+    // The same id dropped on its own row, an id of another kind, and plain junk change
+    // nothing and are not taken.
+    const QPoint row0 = list->visualRect(list->listModel()->index(0)).center();
+    const QUuid bID = list->listModel()->actions().first().id;
+    EXPECT_FALSE(drop(list->viewport(), row0, DragPayload::toMimeData(DragPayload::action(bID))));
+    auto *junk = new QMimeData;
+    junk->setText("hello");
+    EXPECT_FALSE(drop(list->viewport(), row0, junk));
+    EXPECT_FALSE(drop(list->viewport(), row0, DragPayload::toMimeData(DragPayload::action(actions[2].id))));
+    EXPECT_EQ(f.writes.size(), 1);
+
+    // A sector of our own wheel dropped on a row is emptied; the same text from another
+    // application is refused.
+    EXPECT_TRUE(drop(list->viewport(), row0, DragPayload::toMimeData(DragPayload::slot(3))));
+    auto *foreign = new QMimeData;
+    foreign->setText("slot:4");
+    EXPECT_FALSE(drop(list->viewport(), row0, foreign));
+    // On the picker (the library's own area) the same rule holds.
+    EXPECT_TRUE(drop(f.view.get(), f.view->picker()->geometry().center(), DragPayload::toMimeData(DragPayload::slot(-1))));
+    EXPECT_EQ(f.unassigned, QList<qint64>({3, -1}));
+    // Folder slots are refused while the owner gives no folder callback.
+    EXPECT_FALSE(drop(f.view.get(), f.view->picker()->geometry().center(),
+                      DragPayload::toMimeData(DragPayload::folderSlot(QUuid::createUuid(), 1))));
+}
+
+TEST(ActionLibraryView, RowButtonsAndMenuAskTheOwner)
+{
+    Fixture f;
+    QList<ActionItem> actions = {make(ActionType::shortcut, "A"), make(ActionType::shortcut, "B")};
+    f.view->setActions(actions);
+    ActionLibraryListView *list = f.view->listView();
+    QTest::qWait(1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->partRect(1, ActionLibraryRowDelegate::Part::editButton).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->partRect(0, ActionLibraryRowDelegate::Part::deleteButton).center());
+    ASSERT_EQ(f.edited.size(), 1);
+    EXPECT_EQ(f.edited.first().label, "B");
+    ASSERT_EQ(f.deleted.size(), 1);
+    EXPECT_EQ(f.deleted.first().label, "A");
+
+    // The context menu without copy targets: 编辑, a divider, 删除.
+    std::unique_ptr<QMenu> menu(list->makeContextMenu(0));
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction *a : menu->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(entries, QStringList({"编辑", "-", "删除"}));
+    list->setCopyTargets({ProfileMoveTarget{ProfileSelection::defaultProfile(), "全局"}});
+    menu.reset(list->makeContextMenu(0));
+    EXPECT_EQ(menu->actions().at(1)->text(), "复制到其他应用配置");
+
+    // Sticky notes have no menu, but keep their buttons.
+    f.view->setActions({make(ActionType::stickyNote, "N")});
+    f.view->setSelectedCategory(ActionType::stickyNote);
+    EXPECT_EQ(list->makeContextMenu(0), nullptr);
+}
+
+TEST(MacShortcutsLibraryList, FailedReadShowsTheSystemTextAndRetry)
+{
+    int calls = 0;
+    Fixture f([&calls](std::stop_token) -> MacShortcutsListResult {
+        ++calls;
+        if (calls == 1)
+            return ProcessRunError{ProcessRunError::Kind::LaunchFailed, 2, "No such file or directory"};
+        return QStringList{"翻译 🌍", "Timer"};
+    });
+    f.view->setSelectedCategory(ActionType::macShortcut);
+    MacShortcutsLibraryList *list = f.view->macShortcutsList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isLoading() && list->errorMessage(); }, 5000));
+    EXPECT_EQ(*list->errorMessage(), "No such file or directory");
+    EXPECT_TRUE(list->retryButton()->isVisible());
+    list->retryButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isLoading() && !list->shortcutNames().isEmpty(); }, 5000));
+    EXPECT_EQ(list->shortcutNames(), QStringList({"翻译 🌍", "Timer"}));
+    EXPECT_FALSE(list->errorMessage());
+    const auto rows = list->findChildren<LibraryItemRow *>();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(DragPayload::parse(rows.first()->payload().text())->shortcutName(), "翻译 🌍");
+
+    // Leaving and coming back reads again.
+    f.view->setSelectedCategory(ActionType::shortcut);
+    f.view->setSelectedCategory(ActionType::macShortcut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 3 && !list->isLoading(); }, 5000));
+}
+
+} // namespace

@@ -2,7 +2,6 @@
 
 #include "settings/SettingsButtonPainter.h"
 #include "settings/SettingsDesign.h"
-#include "settings/SettingsSymbol.h"
 
 #include <QEnterEvent>
 #include <QLabel>
@@ -88,8 +87,15 @@ void ActionLibraryHelpButton::leaveEvent(QEvent *event)
 
 void ActionLibraryHelpButton::paintEvent(QPaintEvent *)
 {
+    // "questionmark.circle", 12 px: a ring with a question mark.
     const ColorScheme scheme = SettingsDesign::schemeOf(this);
     QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = m_hovered ? SettingsDesign::systemAccent(scheme) : SettingsDesign::secondary(scheme);
-    p.drawPixmap(2, 2, SettingsSymbol::pixmap(QStringLiteral("questionmark.circle"), 12, ink, devicePixelRatioF()));
+    const QRectF ring(2.5, 2.5, 11, 11);
+    p.setPen(QPen(ink, 1.1));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(ring);
+    p.setFont(SettingsDesign::systemFont(9, QFont::DemiBold));
+    p.drawText(ring.adjusted(0, -0.5, 0, 0), Qt::AlignCenter, QStringLiteral("?"));
 }

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 namespace SettingsButtonPainter {
 
@@ -47,6 +48,11 @@ void paintFace(QPainter &painter, const QRectF &face, ColorScheme scheme, bool p
     path.addRoundedRect(face, cornerRadius, cornerRadius);
     painter.fillPath(path, fill);
     paintRoundedBorder(painter, face, scheme, borderOpacity);
+}
+
+bool showsFocusRing(const QWidget *widget)
+{
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 } // namespace SettingsButtonPainter

@@ -8,6 +8,7 @@
 #include <QRectF>
 
 class QPainter;
+class QWidget;
 
 namespace SettingsButtonPainter {
 inline constexpr double cornerRadius = 8;
@@ -20,4 +21,6 @@ void paintFace(QPainter &painter, const QRectF &face, ColorScheme scheme, bool p
 void paintRoundedBorder(QPainter &painter, const QRectF &rect, ColorScheme scheme, double opacity);
 // A soft shadow of the rounded rectangle, offset (0, dy).
 void paintShadow(QPainter &painter, const QRectF &rect, double opacity, double radius, double dy);
+// Whether to draw the focus ring: focus that came by the keyboard, as the platform does.
+bool showsFocusRing(const QWidget *widget);
 } // namespace SettingsButtonPainter

@@ -1,5 +1,6 @@
 #include "settings/SettingsDashedAddActionButton.h"
 
+#include "settings/SettingsButtonPainter.h"
 #include "settings/SettingsDesign.h"
 
 #include <QFontMetrics>
@@ -41,7 +42,7 @@ void SettingsDashedAddActionButton::paintEvent(QPaintEvent *)
     p.drawPath(path);
     p.setPen(SettingsDesign::primary(scheme));
     p.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus()) {
+    if (SettingsButtonPainter::showsFocusRing(this)) {
         p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(face, 8, 8);

@@ -1,5 +1,6 @@
 #include "settings/SettingsSwitch.h"
 
+#include "settings/SettingsButtonPainter.h"
 #include "settings/SettingsDesign.h"
 
 #include <QFontMetrics>
@@ -54,7 +55,7 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     p.setBrush(Qt::white);
     p.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     p.drawEllipse(QRectF(knobX, track.top() + 1.5, knob, knob));
-    if (hasFocus()) {
+    if (SettingsButtonPainter::showsFocusRing(this)) {
         p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), TrackHeight / 2.0 + 2, TrackHeight / 2.0 + 2);

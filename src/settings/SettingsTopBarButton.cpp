@@ -56,7 +56,7 @@ void SettingsTopBarButton::paintEvent(QPaintEvent *)
     p.setPen(ink);
     p.setFont(font());
     p.drawText(QRectF(x, face.top(), textWidth + 2, face.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (hasFocus()) {
+    if (SettingsButtonPainter::showsFocusRing(this)) {
         QPen pen(SettingsDesign::systemAccent(scheme), 2);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);

@@ -61,7 +61,7 @@ void SettingsTopBarIconButton::paintEvent(QPaintEvent *)
         p.setFont(SettingsDesign::systemFont(8, QFont::DemiBold));
         p.drawText(dot, Qt::AlignCenter, m_badge > 9 ? QStringLiteral("9+") : QString::number(m_badge));
     }
-    if (hasFocus()) {
+    if (SettingsButtonPainter::showsFocusRing(this)) {
         p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(face.adjusted(-1, -1, 1, 1), 9, 9);

@@ -1,0 +1,382 @@
+// Every command of the settings window, driven without widgets: what it does to the
+// draft and the window state, and which change signals it sends (only real changes).
+#include "SettingsTestRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace settingstest;
+
+namespace {
+
+struct SignalCounts
+{
+    explicit SignalCounts(SettingsViewModel *m)
+        : draft(m, &SettingsViewModel::draftChanged)
+        , actions(m, &SettingsViewModel::actionsChanged)
+        , preset(m, &SettingsViewModel::activePresetChanged)
+        , enabled(m, &SettingsViewModel::wheelEnabledChanged)
+    {
+    }
+    QSignalSpy draft;
+    QSignalSpy actions;
+    QSignalSpy preset;
+    QSignalSpy enabled;
+};
+
+int indexOf(const QList<ActionItem> &actions, const QUuid &id)
+{
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actions.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+// A draft with three presets ("一", "二", "三"), "一" active.
+void threePresets(Rig &rig)
+{
+    rig.renameActivePreset(QStringLiteral("一"));
+    rig.model->addPreset(false, QStringLiteral("二"));
+    rig.model->addPreset(false, QStringLiteral("三"));
+    rig.model->activatePreset(rig.model->draft().wheelPresets.first().id);
+}
+
+} // namespace
+
+struct CommandCase
+{
+    const char *name;
+    std::function<void(Rig &)> arrange;
+    std::function<void(Rig &)> act;
+    std::function<void(Rig &)> check;
+    int draftSignals; // -1: at least one
+};
+
+class SettingsCommands : public ::testing::TestWithParam<CommandCase>
+{
+};
+
+TEST_P(SettingsCommands, ChangeTheDraftAndSignalOnlyRealChanges)
+{
+    const CommandCase &c = GetParam();
+    Rig rig;
+    if (c.arrange)
+        c.arrange(rig);
+    SignalCounts spies(rig.model.get());
+    c.act(rig);
+    c.check(rig);
+    if (c.draftSignals < 0)
+        EXPECT_GE(spies.draft.count(), 1);
+    else
+        EXPECT_EQ(spies.draft.count(), c.draftSignals);
+    if (spies.draft.count() == 0)
+        EXPECT_EQ(spies.actions.count() + spies.preset.count() + spies.enabled.count(), 0);
+}
+
+static const CommandCase kCommands[] = {
+    {"WheelSwitchOff", nullptr, [](Rig &r) { r.model->setWheelEnabled(false); },
+     [](Rig &r) {
+         EXPECT_FALSE(r.model->draft().wheelEnabled);
+         EXPECT_TRUE(r.wait->active);
+     },
+     1},
+    {"AddInMonitorCategoryDoesNothing", [](Rig &r) { r.model->setLibraryCategory(ActionType::monitor); },
+     [](Rig &r) { r.model->addAction(); },
+     [](Rig &r) {
+         EXPECT_FALSE(r.model->showingAddTypePicker());
+         EXPECT_FALSE(r.model->newActionDraft());
+     },
+     0},
+    {"AddInAppleShortcutsCategoryDoesNothing", [](Rig &r) { r.model->setLibraryCategory(ActionType::macShortcut); },
+     [](Rig &r) { r.model->addAction(); },
+     [](Rig &r) {
+         EXPECT_FALSE(r.model->showingAddTypePicker());
+         EXPECT_FALSE(r.model->newActionDraft());
+     },
+     0},
+    {"AddInStickyNoteCategoryOpensTheNewNote", [](Rig &r) { r.model->setLibraryCategory(ActionType::stickyNote); },
+     [](Rig &r) { r.model->addAction(); },
+     [](Rig &r) {
+         ASSERT_TRUE(r.model->newActionDraft());
+         EXPECT_EQ(r.model->newActionDraft()->label, QStringLiteral("新便签"));
+         EXPECT_EQ(r.model->newActionDraft()->icon, QStringLiteral("note.text"));
+         EXPECT_EQ(r.model->newActionDraft()->content, std::optional(QString()));
+         EXPECT_FALSE(r.model->newActionDraft()->shortcut);
+     },
+     0},
+    {"AddInShortcutCategoryOpensTheTypeSheet", nullptr, [](Rig &r) { r.model->addAction(); },
+     [](Rig &r) { EXPECT_TRUE(r.model->showingAddTypePicker()); }, 0},
+    {"NewShellScriptDefaults", nullptr, [](Rig &r) { r.model->makeNewActionDraft(ActionType::shellScript); },
+     [](Rig &r) {
+         const ActionItem a = *r.model->newActionDraft();
+         EXPECT_EQ(a.label, QStringLiteral("新脚本"));
+         EXPECT_EQ(a.content, std::optional(QStringLiteral("#!/bin/bash\n\n")));
+         EXPECT_EQ(a.shellShowsResultAlert, std::optional(true));
+         EXPECT_FALSE(a.shellWorkingDirectoryMode);
+         EXPECT_EQ(a.icon, QStringLiteral("terminal.fill"));
+     },
+     0},
+    {"AppendedTextGoesAfterTextsBeforeNotes",
+     [](Rig &r) { r.model->appendNewAction(makeAction(ActionType::stickyNote, QStringLiteral("便签"))); },
+     [](Rig &r) {
+         ActionItem text = makeAction(ActionType::text, QStringLiteral("新文本"));
+         r.model->appendNewAction(text);
+         r.model->appendNewAction(text); // saving the same new action twice keeps one copy
+     },
+     [](Rig &r) {
+         const QList<ActionItem> &actions = r.model->draft().actions;
+         int count = 0;
+         int at = -1;
+         for (int i = 0; i < actions.size(); ++i) {
+             if (actions.at(i).label == QStringLiteral("新文本")) {
+                 ++count;
+                 at = i;
+             }
+         }
+         EXPECT_EQ(count, 1);
+         ASSERT_GT(at, 0);
+         EXPECT_EQ(actions.at(at - 1).type, ActionType::text);
+         EXPECT_EQ(actions.at(at + 1).type, ActionType::stickyNote);
+     },
+     1},
+    {"EditedActionKeepsItsPlace", nullptr,
+     [](Rig &r) {
+         ActionItem edited = r.model->draft().actions.at(1);
+         edited.label = QStringLiteral("改过");
+         r.model->saveEditedAction(edited);
+         ActionItem vanished = makeAction(ActionType::text, QStringLiteral("不存在"));
+         r.model->saveEditedAction(vanished);
+     },
+     [](Rig &r) {
+         EXPECT_EQ(r.model->draft().actions.at(1).label, QStringLiteral("改过"));
+         EXPECT_EQ(indexOf(r.model->draft().actions, QUuid()), -1);
+         for (const ActionItem &a : r.model->draft().actions)
+             EXPECT_NE(a.label, QStringLiteral("不存在"));
+     },
+     1},
+    {"DeletingAMonitorDoesNothing", nullptr,
+     [](Rig &r) { r.model->deleteAction(makeAction(ActionType::monitor, QStringLiteral("CPU"))); },
+     [](Rig &) {}, 0},
+    {"DeletingAnIdleShortcutRemovesIt", nullptr,
+     [](Rig &r) { r.model->deleteAction(r.model->draft().actions.first()); },
+     [](Rig &r) { EXPECT_FALSE(r.guard.hasPendingApply()); }, 1},
+    {"DeletingARunningScriptWaitsForTheConfirmation",
+     [](Rig &r) {
+         ActionItem script = makeAction(ActionType::shellScript, QStringLiteral("长脚本"));
+         r.model->appendNewAction(script);
+         r.runningScripts.insert(script.id);
+     },
+     [](Rig &r) {
+         for (const ActionItem &a : r.model->draft().actions) {
+             if (a.type == ActionType::shellScript)
+                 r.model->deleteAction(a);
+         }
+     },
+     [](Rig &r) {
+         EXPECT_TRUE(r.guard.hasPendingApply());
+         EXPECT_EQ(r.guard.pendingLabel(), std::optional(QStringLiteral("长脚本")));
+         r.guard.clearPending(); // "取消": the action stays
+         bool present = false;
+         for (const ActionItem &a : r.model->draft().actions)
+             present = present || a.label == QStringLiteral("长脚本");
+         EXPECT_TRUE(present);
+         EXPECT_TRUE(r.runningScripts.size() == 1);
+     },
+     0},
+    {"CopyToTheEditedProfileOrOfANoteDoesNothing", nullptr,
+     [](Rig &r) {
+         EXPECT_FALSE(r.model->copyActionToProfile(r.model->draft().actions.first(), ProfileSelection()));
+         EXPECT_FALSE(r.model->copyActionToProfile(makeAction(ActionType::stickyNote, QStringLiteral("便签")),
+                                                   ProfileSelection::app(QUuid::createUuid())));
+     },
+     [](Rig &r) { EXPECT_EQ(r.writes.count(), 0); }, 0},
+    {"ActivatingALaterPresetPointsForward", [](Rig &r) { threePresets(r); },
+     [](Rig &r) { r.model->activatePreset(r.model->draft().wheelPresets.at(2).id); },
+     [](Rig &r) {
+         EXPECT_EQ(r.activePresetName(), QStringLiteral("三"));
+         EXPECT_EQ(r.model->wheelPresetSwitchDirection(), 1);
+         r.model->activatePreset(r.model->draft().wheelPresets.at(0).id);
+         EXPECT_EQ(r.model->wheelPresetSwitchDirection(), -1);
+     },
+     -1},
+    {"ActivatingTheActivePresetChangesNothing",
+     [](Rig &r) {
+         threePresets(r);
+         r.model->editAction(r.model->draft().actions.first());
+     },
+     [](Rig &r) { r.model->activatePreset(r.model->draft().activeWheelPresetID); },
+     [](Rig &r) { EXPECT_TRUE(r.model->editingAction()); }, 0},
+    {"WithOnePresetTheEditorSwitchesNothing", nullptr, [](Rig &r) { r.model->switchPresetByOffset(1); },
+     [](Rig &r) { EXPECT_EQ(r.model->draft().wheelPresets.size(), 1); }, 0},
+    {"SwitchingByOffsetClearsTheOpenSheets",
+     [](Rig &r) {
+         threePresets(r);
+         r.model->editAction(r.model->draft().actions.first());
+     },
+     [](Rig &r) { r.model->switchPresetByOffset(1); },
+     [](Rig &r) {
+         EXPECT_EQ(r.activePresetName(), QStringLiteral("二"));
+         EXPECT_FALSE(r.model->editingAction());
+     },
+     1},
+    {"UnassigningAnEmptySlotAsksNothing", nullptr, [](Rig &r) { r.model->unassignSlot(-1); },
+     [](Rig &r) { EXPECT_FALSE(r.guard.hasPendingFolderApply()); }, 0},
+    {"UnassigningAFolderSlotAsksFirst",
+     [](Rig &r) { r.model->createFolder(QStringLiteral("工具"), QStringLiteral("folder"), 3); },
+     [](Rig &r) { r.model->unassignSlot(3); },
+     [](Rig &r) {
+         EXPECT_TRUE(r.guard.hasPendingFolderApply());
+         EXPECT_EQ(r.guard.pendingFolderLabel(), std::optional(QStringLiteral("工具")));
+         r.guard.confirmFolderChange();
+         EXPECT_TRUE(r.model->draft().activeWheelPreset().folders.isEmpty());
+     },
+     -1},
+    {"AFolderSlotBeyondTheFolderChangesNothing",
+     [](Rig &r) { r.model->createFolder(QStringLiteral("工具"), QStringLiteral("folder"), 3); },
+     [](Rig &r) { r.model->unassignFolderSlot(r.model->draft().activeWheelPreset().folders.first().id, 99); },
+     [](Rig &r) { EXPECT_FALSE(r.guard.hasPendingApply()); }, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, SettingsCommands, ::testing::ValuesIn(kCommands),
+                         [](const ::testing::TestParamInfo<CommandCase> &info) { return info.param.name; });
+
+TEST(SettingsViewModel, ScopeTitlesDescriptionsAndCopyTargets)
+{
+    Rig rig;
+    EXPECT_EQ(rig.model->scopeTitle(), QStringLiteral("全局"));
+    EXPECT_EQ(rig.model->scopeDescription(), QStringLiteral("除了单独配置的应用，其他所有应用均适用此配置"));
+    const QUuid a = rig.addProfile(QStringLiteral("编辑器"));
+    const QUuid b = rig.addProfile(QStringLiteral("浏览器"));
+    rig.model->selectProfile(ProfileSelection::app(a));
+    EXPECT_EQ(rig.model->scopeTitle(), QStringLiteral("编辑器"));
+    EXPECT_EQ(rig.model->scopeDescription(), QStringLiteral("仅适用于 编辑器"));
+    EXPECT_EQ(rig.model->wheelEditorIdentity().appName, QStringLiteral("编辑器"));
+    const QList<ProfileMoveTarget> targets = rig.model->copyTargets();
+    ASSERT_EQ(targets.size(), 2);
+    EXPECT_EQ(targets.at(0).title, QStringLiteral("全局"));
+    EXPECT_EQ(targets.at(1).selection, ProfileSelection::app(b));
+
+    rig.model->selectProfile(ProfileSelection::app(QUuid::createUuid()));
+    EXPECT_EQ(rig.model->scopeTitle(), QStringLiteral("应用"));
+    EXPECT_EQ(rig.model->scopeDescription(), QStringLiteral("仅适用于当前应用"));
+}
+
+TEST(SettingsViewModel, DeletingTheEditedProfileFallsBackToTheGlobalOne)
+{
+    Rig rig;
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    const QUuid b = rig.addProfile(QStringLiteral("乙"));
+    rig.model->selectProfile(ProfileSelection::app(a));
+    rig.model->editAction(rig.model->draft().actions.first());
+
+    // Deleting another profile keeps the selection but closes the sheet.
+    AppProfileBinding other{b, QStringLiteral("org.example.乙"), QStringLiteral("乙"), true};
+    rig.model->requestRemoveProfile(other);
+    EXPECT_TRUE(rig.model->profilePendingDeletion());
+    rig.model->cancelRemoveProfile();
+    EXPECT_FALSE(rig.model->profilePendingDeletion());
+    EXPECT_EQ(rig.store->appProfileBindings().size(), 2);
+    rig.model->requestRemoveProfile(other);
+    rig.model->confirmRemoveProfile();
+    EXPECT_EQ(rig.model->selectedProfile(), ProfileSelection::app(a));
+    EXPECT_FALSE(rig.model->editingAction());
+
+    rig.renameActivePreset(QStringLiteral("删除前"));
+    rig.model->requestRemoveProfile(AppProfileBinding{a, QString(), QStringLiteral("甲"), true});
+    rig.model->confirmRemoveProfile();
+    EXPECT_EQ(rig.model->selectedProfile(), ProfileSelection::defaultProfile());
+    EXPECT_TRUE(rig.store->appProfileBindings().isEmpty());
+    rig.wait->elapse(); // a pending save of the deleted profile writes nothing
+    EXPECT_FALSE(QFile::exists(rig.store->profileURL(a)));
+}
+
+TEST(SettingsViewModel, CopiesAPresetIntoAnotherProfileAndSaysSo)
+{
+    Rig rig;
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    rig.renameActivePreset(QStringLiteral("默认"));
+    rig.model->copyActivePresetToProfile(ProfileSelection::app(a));
+    ASSERT_TRUE(rig.model->showingWheelIOAlert());
+    const QString message = *rig.model->wheelIOAlertMessage();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("已将「默认」复制到「甲」为「"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("」。 新增 "))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" 个。")));
+    ASSERT_TRUE(rig.profileOnDisk(a));
+    EXPECT_GE(rig.profileOnDisk(a)->wheelPresets.size(), 2);
+    EXPECT_FALSE(rig.wait->active) << "the edited profile was saved first";
+    rig.model->dismissWheelIOAlert();
+    EXPECT_FALSE(rig.model->showingWheelIOAlert());
+}
+
+TEST(SettingsViewModel, ImportAndExportReportThroughTheWheelAlert)
+{
+    Rig rig;
+    int recorded = 0;
+    rig.model->setPresetImportRecorder([&recorded] { ++recorded; });
+    SettingsViewModel::PresetTransfer transfer;
+    transfer.exportPreset = [](const AppConfiguration &, const QString &scope) {
+        return SettingsViewModel::TransferOutcome{true, QStringLiteral("「") + scope + QStringLiteral("」已导出")};
+    };
+    bool fail = false;
+    transfer.importPreset = [&fail](AppConfiguration &draft, const QString &) {
+        if (fail)
+            return SettingsViewModel::TransferOutcome{false, QStringLiteral("导入失败：无法识别的轮盘配置文件格式。")};
+        draft.addPreset(false, QStringLiteral("导入的"));
+        return SettingsViewModel::TransferOutcome{true, QStringLiteral("完成")};
+    };
+    rig.model->setPresetTransfer(transfer);
+
+    rig.model->exportShareablePreset();
+    EXPECT_EQ(rig.model->wheelIOAlertMessage(), std::optional(QStringLiteral("「全局」已导出")));
+    rig.model->importShareablePreset();
+    EXPECT_EQ(rig.model->draft().wheelPresets.last().name, QStringLiteral("导入的"));
+    EXPECT_EQ(recorded, 1);
+    const AppConfiguration before = rig.model->draft();
+    fail = true;
+    rig.model->importShareablePreset();
+    EXPECT_EQ(rig.model->draft(), before);
+    EXPECT_EQ(recorded, 1);
+    EXPECT_TRUE(rig.model->wheelIOAlertMessage()->startsWith(QStringLiteral("导入失败：")));
+}
+
+TEST(SettingsViewModel, StorageAlertClearsTheStoresMessage)
+{
+    Rig rig;
+    rig.store->setPersistenceMessage(QStringLiteral("写入失败"));
+    rig.model->showStorageAlert(rig.store->persistenceMessage());
+    EXPECT_EQ(rig.model->storageAlertMessage(), std::optional(QStringLiteral("写入失败")));
+    rig.model->dismissStorageAlert();
+    EXPECT_FALSE(rig.model->storageAlertMessage());
+    EXPECT_TRUE(rig.store->persistenceMessage().isNull());
+    rig.model->showStorageAlert(QString());
+    EXPECT_FALSE(rig.model->storageAlertMessage());
+}
+
+TEST(SettingsViewModel, StickyNotesFromTheStoreAreMergedIntoTheDraft)
+{
+    Rig rig;
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    rig.model->selectProfile(ProfileSelection::app(a));
+    const QList<QUuid> before = [&] {
+        QList<QUuid> ids;
+        for (const ActionItem &x : rig.model->draft().actions) {
+            if (x.type != ActionType::stickyNote)
+                ids << x.id;
+        }
+        return ids;
+    }();
+    // A note created in its own window lands in the global list.
+    AppConfiguration global = rig.store->configuration(ProfileSelection::defaultProfile());
+    global.actions.append(makeAction(ActionType::stickyNote, QStringLiteral("窗口里的便签")));
+    rig.store->saveConfiguration(global, ProfileSelection::defaultProfile());
+    bool found = false;
+    for (const ActionItem &x : rig.model->draft().actions)
+        found = found || x.label == QStringLiteral("窗口里的便签");
+    EXPECT_TRUE(found);
+    QList<QUuid> nonNotes;
+    for (const ActionItem &x : rig.model->draft().actions) {
+        if (x.type != ActionType::stickyNote)
+            nonNotes << x.id;
+    }
+    EXPECT_EQ(nonNotes, before);
+}

@@ -1,0 +1,195 @@
+// The draft reaches disk only through the debounced save: once per pause, at once on a
+// profile switch, on the flush request and on close; never over a restored backup; and
+// never losing an edit to a sticky-note deletion or a failed copy.
+#include "SettingsTestRig.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace settingstest;
+
+TEST(SettingsDraftSaving, TwoQuickEditsGiveOneWriteOfTheSecondState)
+{
+    Rig rig;
+    rig.writes.clear();
+    rig.renameActivePreset(QStringLiteral("第一"));
+    rig.renameActivePreset(QStringLiteral("第二"));
+    EXPECT_EQ(rig.writes.count(), 0) << "nothing is written before the pause";
+    EXPECT_EQ(rig.wait->starts, 2) << "each edit restarts the wait";
+    rig.wait->elapse();
+    EXPECT_EQ(rig.writes.count(), 1);
+    EXPECT_EQ(rig.globalOnDisk().activeWheelPreset().name, QStringLiteral("第二"));
+    rig.wait->elapse();
+    EXPECT_EQ(rig.writes.count(), 1) << "nothing is left to write";
+}
+
+TEST(SettingsDraftSaving, AnEditThatChangesNothingSchedulesNothing)
+{
+    Rig rig;
+    const QSignalSpy changed(rig.model.get(), &SettingsViewModel::draftChanged);
+    rig.model->setWheelEnabled(rig.model->draft().wheelEnabled);
+    rig.model->setDraft(rig.model->draft());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(rig.wait->starts, 0);
+}
+
+TEST(SettingsDraftSaving, ProfileSwitchWritesTheOldProfileAtOnceAndNothingLater)
+{
+    Rig rig;
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    rig.model->selectProfile(ProfileSelection::app(a));
+    rig.wait->elapse(); // the new profile's first save creates its file
+    rig.renameActivePreset(QStringLiteral("甲的编辑"));
+    rig.writes.clear();
+
+    rig.model->selectProfile(ProfileSelection::defaultProfile());
+    ASSERT_TRUE(rig.profileOnDisk(a));
+    EXPECT_EQ(rig.profileOnDisk(a)->activeWheelPreset().name, QStringLiteral("甲的编辑"));
+    const int afterSwitch = rig.writes.count();
+    EXPECT_GE(afterSwitch, 1);
+    rig.wait->elapse();
+    EXPECT_EQ(rig.profileOnDisk(a)->activeWheelPreset().name, QStringLiteral("甲的编辑"));
+    EXPECT_EQ(rig.model->selectedProfile(), ProfileSelection::defaultProfile());
+    EXPECT_EQ(rig.store->settingsWheelProfileSelection(), std::optional(ProfileSelection::defaultProfile()));
+}
+
+TEST(SettingsDraftSaving, CloseFlushRequestAndReselectingTheSameProfile)
+{
+    Rig rig;
+    rig.model->handleAppear();
+    EXPECT_EQ(rig.store->settingsWheelProfileSelection(), std::optional(ProfileSelection::defaultProfile()));
+
+    // Closing 50 ms after an edit writes it at once.
+    rig.renameActivePreset(QStringLiteral("关窗前"));
+    rig.writes.clear();
+    rig.model->handleDisappear();
+    EXPECT_EQ(rig.writes.count(), 1);
+    EXPECT_EQ(rig.globalOnDisk().activeWheelPreset().name, QStringLiteral("关窗前"));
+    EXPECT_EQ(rig.store->settingsWheelProfileSelection(), std::nullopt);
+    EXPECT_FALSE(rig.wait->active);
+
+    // The flush request with nothing pending still writes the current draft once.
+    rig.model->handleAppear();
+    rig.writes.clear();
+    Q_EMIT rig.store->kestavonFlushSettingsDraft();
+    EXPECT_EQ(rig.writes.count(), 1);
+
+    // Choosing the selected profile again writes nothing but ends folder editing.
+    rig.model->setFolderContentsEditing(true);
+    rig.writes.clear();
+    rig.model->selectProfile(ProfileSelection::defaultProfile());
+    EXPECT_EQ(rig.writes.count(), 0);
+    EXPECT_FALSE(rig.model->isFolderContentsEditing());
+}
+
+TEST(SettingsDraftSaving, APendingEditNeverOverwritesARestoredBackup)
+{
+    Rig rig;
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    const QByteArray backup = rig.backupBytes();
+    ASSERT_FALSE(backup.isEmpty());
+
+    rig.model->handleAppear();
+    rig.model->selectProfile(ProfileSelection::app(a));
+    rig.model->setLibraryCategory(ActionType::text);
+    rig.renameActivePreset(QStringLiteral("恢复前的编辑"));
+    ASSERT_TRUE(rig.wait->active);
+
+    ASSERT_TRUE(rig.restore(backup));
+    const QByteArray restoredGlobal = readFile(rig.store->configURL());
+    const QByteArray restoredProfile = readFile(rig.store->profileURL(a));
+
+    // Whatever happens next, the edit made before the restore is never written.
+    rig.wait->elapse();
+    rig.model->handleDisappear();
+    Q_EMIT rig.store->kestavonFlushSettingsDraft();
+    EXPECT_EQ(readFile(rig.store->profileURL(a)), restoredProfile);
+    EXPECT_FALSE(readFile(rig.store->profileURL(a)).contains("恢复前的编辑"));
+    EXPECT_EQ(rig.model->selectedProfile(), ProfileSelection::defaultProfile());
+    EXPECT_EQ(rig.model->libraryCategory(), ActionType::shortcut);
+    EXPECT_EQ(rig.model->draft(), rig.store->configuration(ProfileSelection::defaultProfile()));
+    EXPECT_FALSE(rig.globalOnDisk().activeWheelPreset().name.contains(QStringLiteral("恢复前")));
+    Q_UNUSED(restoredGlobal);
+}
+
+TEST(SettingsDraftSaving, DeletingAStickyNoteKeepsAnEditMadeJustBefore)
+{
+    Rig rig;
+    ActionItem note = makeAction(ActionType::stickyNote, QStringLiteral("要删的便签"));
+    rig.model->appendNewAction(note);
+    rig.wait->elapse();
+    const qsizetype notesBefore = rig.store->globalStickyNotes().size();
+    ASSERT_GE(notesBefore, 1);
+
+    // An edit less than 250 ms before the deletion.
+    rig.renameActivePreset(QStringLiteral("删除便签前的编辑"));
+    ASSERT_TRUE(rig.wait->active);
+    rig.model->deleteAction(note);
+
+    EXPECT_EQ(rig.store->globalStickyNotes().size(), notesBefore - 1);
+    EXPECT_EQ(rig.activePresetName(), QStringLiteral("删除便签前的编辑"));
+    EXPECT_EQ(rig.globalOnDisk().activeWheelPreset().name, QStringLiteral("删除便签前的编辑"));
+    for (const ActionItem &a : rig.model->draft().actions)
+        EXPECT_NE(a.label, QStringLiteral("要删的便签"));
+}
+
+TEST(SettingsDraftSaving, CopiesNeverWriteOverAProfileThatCannotBeRead)
+{
+    Rig rig;
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    // The profile's file and its backup copy are both damaged.
+    QDir().mkpath(rig.store->profilesDirectory());
+    const QByteArray damaged("{ not json");
+    writeFile(rig.store->profileURL(a), damaged);
+    writeFile(AtomicFileStore::backupPath(rig.store->profileURL(a)), damaged);
+    const ActionItem shortcut = rig.model->draft().actions.first();
+    const AppConfiguration draftBefore = rig.model->draft();
+
+    const std::optional<QString> error = rig.model->copyActionToProfile(shortcut, ProfileSelection::app(a));
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->isEmpty());
+    EXPECT_EQ(readFile(rig.store->profileURL(a)), damaged);
+    EXPECT_EQ(rig.model->storageAlertMessage(), error);
+    EXPECT_EQ(rig.model->draft(), draftBefore);
+
+    rig.model->copyActivePresetToProfile(ProfileSelection::app(a));
+    EXPECT_EQ(readFile(rig.store->profileURL(a)), damaged);
+    ASSERT_TRUE(rig.model->showingWheelIOAlert());
+    EXPECT_TRUE(rig.model->wheelIOAlertMessage()->startsWith(QStringLiteral("复制失败：")));
+    EXPECT_EQ(rig.model->draft(), draftBefore);
+}
+
+TEST(SettingsDraftSaving, AFailedWriteOfTheEditedProfileKeepsTheEditPending)
+{
+    Rig rig;
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    rig.renameActivePreset(QStringLiteral("写不进去"));
+    // The global file cannot be replaced: a folder stands in its place.
+    QFile::remove(rig.store->configURL());
+    QDir().mkpath(rig.store->configURL());
+
+    rig.model->copyActivePresetToProfile(ProfileSelection::app(a));
+    EXPECT_TRUE(rig.model->persistence().pendingValue().has_value())
+        << "the edit that could not be written is still waiting for its save";
+    EXPECT_FALSE(rig.store->persistenceMessage().isNull());
+    // The copy itself reached the other profile.
+    ASSERT_TRUE(rig.profileOnDisk(a));
+    bool copied = false;
+    for (const WheelPreset &p : rig.profileOnDisk(a)->wheelPresets)
+        copied = copied || p.name.startsWith(QStringLiteral("写不进去"));
+    EXPECT_TRUE(copied);
+}
+
+TEST(SettingsDraftSaving, CopyingIntoTheGlobalProfileReportsAFailedWrite)
+{
+    Rig rig;
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    rig.model->selectProfile(ProfileSelection::app(a));
+    rig.wait->elapse();
+    QFile::remove(rig.store->configURL());
+    QDir().mkpath(rig.store->configURL());
+    const std::optional<QString> error =
+        rig.model->copyActionToProfile(rig.model->draft().actions.first(), ProfileSelection::defaultProfile());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(rig.model->storageAlertMessage(), error);
+}

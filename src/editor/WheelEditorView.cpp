@@ -439,8 +439,6 @@ void WheelEditorView::openFolderSheet()
                                       m_model->folderEditDraftIcon(), window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    if (makeIconPicker)
-        sheet->setIconPicker(makeIconPicker(sheet));
     QPointer<WheelEditorModel> model(m_model);
     sheet->onSave = [model](const QString &label, const QString &icon) {
         if (!model)

@@ -55,8 +55,6 @@ public:
 
     // Shows the folder sheet (the window's sheet host may replace the default, open()).
     std::function<void(FolderEditSheet *)> presentSheet;
-    // Puts the icon grid into a new folder sheet.
-    std::function<QWidget *(FolderEditSheet *)> makeIconPicker;
 
     // Paints the whole editor into a painter (also what paintEvent does).
     void render(QPainter &painter);

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,9 @@ Figures measure(WheelEditorView &view, WheelEditorModel &model, double dpr)
     const QRectF square = view.canvasRect();
     const QPointF centre = square.center();
     std::vector<double> times;
-    // Warm the drawing caches once, as the first frames of a real drag do.
+    // One window shows one ratio and one scale: start from empty drawing caches and warm
+    // them once, as the first frames of a real drag do.
+    WheelCanvasView::clearCaches();
     for (int i = 0; i < 40; ++i) {
         model.updateDropTarget(centre + QPointF(std::cos(i * 0.3) * 90, std::sin(i * 0.3) * 90));
         image.fill(Qt::transparent);
@@ -107,12 +110,22 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // As the overlay's pointer-step benchmark does: the raster engine's helper threads
+    // only add wake-ups on a loaded machine.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     AppConfiguration value = configuration();
     ShortcutExecutionService shortcuts([](const QString &, PlaybackControl &) {});
     RunningShellWheelGuard guard(shortcuts, {});
     WheelEditorModel::Services services;
     services.configuration.read = [&] { return value; };
-    services.configuration.write = [&](const AppConfiguration &c) { value = c; };
+    QObject notifier; // its name change stands for "the draft changed"
+    services.configuration.write = [&](const AppConfiguration &c) {
+        value = c;
+        notifier.setObjectName(QUuid::createUuid().toString());
+    };
+    services.configuration.observe = [&](QObject *context, std::function<void()> onChange) {
+        QObject::connect(&notifier, &QObject::objectNameChanged, context, [onChange] { onChange(); });
+    };
     services.guard = &guard;
     WheelEditorModel model(services);
     WheelEditorView view(&model, WheelAppearanceSource{});
@@ -128,11 +141,51 @@ int main(int argc, char **argv)
                     model.handleDoubleClick(3);
                 else
                     model.closeFolderContents();
+                // Let the shadow's fade of opening or closing the folder finish.
+                QElapsedTimer settle;
+                settle.start();
+                while (settle.elapsed() < 400)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 const Figures f = measure(view, model, dpr);
                 std::printf("%-6.0f %-6.2f %-8s %8.3f %8.3f %8.3f\n", dpr, model.geometry().scale(),
                             folder ? "open" : "closed", f.median, f.p99, f.worst);
             }
         }
+    }
+
+    // A preset switch: every frame of the slide while it runs (old wheel as a picture,
+    // new one live), against the 16.7 ms of a 60 Hz frame.
+    std::printf("\npreset switch slide, one frame (render), ms\n");
+    std::printf("%-6s %8s %8s %8s %8s\n", "dpr", "frames", "median", "p99", "worst");
+    view.resize(540, 720);
+    QCoreApplication::processEvents();
+    model.closeFolderContents();
+    for (double dpr : {1.0, 2.0}) {
+        QImage image(QSize(qCeil(view.width() * dpr), qCeil(view.height() * dpr)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        std::vector<double> frames;
+        for (int round = 0; round < 6; ++round) {
+            AppConfiguration next = value;
+            next.activeWheelPresetID = *value.presetIDAtOffset(1);
+            services.configuration.write(next);
+            QElapsedTimer clock;
+            clock.start();
+            while (view.isTransitionRunning() && clock.elapsed() < 2000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                QElapsedTimer t;
+                t.start();
+                image.fill(Qt::transparent);
+                {
+                    QPainter p(&image);
+                    view.render(p);
+                }
+                frames.push_back(t.nsecsElapsed() / 1e6);
+            }
+        }
+        std::sort(frames.begin(), frames.end());
+        if (!frames.empty())
+            std::printf("%-6.0f %8zu %8.3f %8.3f %8.3f\n", dpr, frames.size(), frames[frames.size() / 2],
+                        frames[size_t(frames.size() * 0.99)], frames.back());
     }
     return 0;
 }

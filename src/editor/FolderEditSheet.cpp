@@ -1,6 +1,7 @@
 #include "editor/FolderEditSheet.h"
 
 #include "editor/WheelEditorModel.h"
+#include "settings/ActionIconPicker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +31,13 @@ FolderEditSheet::FolderEditSheet(const QString &title, const QString &label, con
     m_field->setAccessibleName(QStringLiteral("分组名称"));
     m_layout->addWidget(m_field);
 
+    // "图标": every symbol of the action sheets, 8 columns, 4 rows visible.
+    m_iconPicker = new ActionIconPicker(this);
+    m_iconPicker->setAccessibleName(QStringLiteral("图标"));
+    m_iconPicker->setSelection(icon);
+    m_layout->addWidget(m_iconPicker);
+    connect(m_iconPicker, &ActionIconPicker::selectionChanged, this, [this](const QString &name) { setSelectedIcon(name); });
+
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
@@ -58,21 +66,14 @@ void FolderEditSheet::setSelectedIcon(const QString &icon)
     if (icon == m_icon)
         return;
     m_icon = icon;
+    if (m_iconPicker && m_iconPicker->selection() != icon)
+        m_iconPicker->setSelection(icon);
     Q_EMIT selectedIconChanged(icon);
 }
 
 bool FolderEditSheet::canSave() const
 {
     return WheelEditorModel::isSavableFolderLabel(label());
-}
-
-void FolderEditSheet::setIconPicker(QWidget *picker)
-{
-    if (m_picker)
-        m_picker->deleteLater();
-    m_picker = picker;
-    if (picker)
-        m_layout->insertWidget(2, picker);
 }
 
 void FolderEditSheet::updateSaveEnabled()

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class ActionIconPicker;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -27,8 +28,7 @@ public:
     QString selectedIcon() const { return m_icon; }
     void setSelectedIcon(const QString &icon);
     bool canSave() const;
-    // Where the icon grid goes (between the name field and the buttons).
-    void setIconPicker(QWidget *picker);
+    ActionIconPicker *iconPicker() const { return m_iconPicker; }
 
     QLineEdit *labelField() const { return m_field; }
     QPushButton *saveButton() const { return m_save; }
@@ -47,6 +47,6 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
     QVBoxLayout *m_layout = nullptr;
-    QWidget *m_picker = nullptr;
+    ActionIconPicker *m_iconPicker = nullptr;
     QString m_icon;
 };

@@ -20,7 +20,10 @@ WheelEditorModel::WheelEditorModel(Services services, QObject *parent)
     if (m_services.configuration.observe)
         m_services.configuration.observe(this, [this] { configurationDidChange(); });
     if (m_services.running.observe)
-        m_services.running.observe(this, [this] { Q_EMIT changed(); });
+        m_services.running.observe(this, [this] {
+            ++m_revision;
+            Q_EMIT changed();
+        });
     const AppConfiguration config = configuration();
     if (!config.wheelPresets.isEmpty())
         m_lastActivePresetID = config.activeWheelPreset().id;
@@ -193,6 +196,7 @@ void WheelEditorModel::updateMonitorHold(bool wanted)
 
 void WheelEditorModel::configurationDidChange()
 {
+    ++m_revision;
     const AppConfiguration config = configuration();
     const QUuid activeID = config.wheelPresets.isEmpty() ? QUuid() : config.activeWheelPreset().id;
     if (activeID != m_lastActivePresetID) {

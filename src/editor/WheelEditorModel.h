@@ -69,6 +69,9 @@ public:
     std::optional<int> highlightedSectorIndex() const;
     std::optional<FolderRingExpansion> folderExpansion() const;
     bool isFolderOpen() const { return m_folderContentsFolderID.has_value(); }
+    // Grows with every change of the configuration or of the running set: what the wheel
+    // shows is the same for the same revision, highlight and open folder.
+    quint64 revision() const { return m_revision; }
 
     // ---- View state --------------------------------------------------------------
     std::optional<int> targetedSectorIndex() const { return m_targetedSectorIndex; }
@@ -200,4 +203,5 @@ private:
     bool m_holdsMonitor = false;
     bool m_lastContainsMonitor = false;
     QUuid m_lastActivePresetID;
+    quint64 m_revision = 0;
 };

@@ -115,6 +115,7 @@ WheelEditorView::WheelEditorView(WheelEditorModel *model, WheelAppearanceSource 
     connect(&m_transition, &QVariantAnimation::finished, this, [this] {
         m_transitionProgress = 1;
         m_outgoing = QPixmap();
+        m_incoming = QPixmap();
         update();
     });
     m_shadowFade.setDuration(260);
@@ -438,8 +439,6 @@ void WheelEditorView::openFolderSheet()
                                       m_model->folderEditDraftIcon(), window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    if (makeIconPicker)
-        sheet->setIconPicker(makeIconPicker(sheet));
     QPointer<WheelEditorModel> model(m_model);
     sheet->onSave = [model](const QString &label, const QString &icon) {
         if (!model)
@@ -496,6 +495,15 @@ void WheelEditorView::beginTransition(const QUuid &previousID, int direction)
         paintWheel(p, old, QRectF(0, 0, c, c));
     }
     m_outgoing = picture;
+    // The new wheel too: during the slide both are pictures that only move.
+    QPixmap incoming(picture.size());
+    incoming.setDevicePixelRatio(dpr);
+    incoming.fill(Qt::transparent);
+    {
+        QPainter p(&incoming);
+        paintWheel(p, currentCanvas(), QRectF(0, 0, c, c));
+    }
+    m_incoming = incoming;
     m_transitionDirection = direction;
     m_transition.stop();
     m_transitionProgress = 0;
@@ -536,11 +544,35 @@ WheelCanvasView WheelEditorView::currentCanvas() const
 
 void WheelEditorView::paintWheel(QPainter &p, const WheelCanvasView &canvas, const QRectF &square)
 {
-    p.save();
-    p.translate(square.topLeft());
     const double s = square.width() / canvas.canvasSize;
-    p.scale(s, s);
-    canvas.paint(p);
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
+    if (p.worldTransform().type() > QTransform::TxTranslate || std::abs(s - 1) < 1e-9) {
+        // Full size (the canvas's own pictures are copied as they are), or moving during a
+        // switch (resampled anyway).
+        p.save();
+        p.translate(square.topLeft());
+        p.scale(s, s);
+        canvas.paint(p);
+        p.restore();
+        return;
+    }
+    // Smaller than full size: the canvas draws at its own size into a buffer whose pixel
+    // ratio includes the scale, so its cached pictures are made at that ratio and copied,
+    // never resampled on every frame; the buffer then goes 1:1 onto the device pixels.
+    const QSize pixels(qCeil(square.width() * dpr), qCeil(square.height() * dpr));
+    if (m_wheelBuffer.size() != pixels)
+        m_wheelBuffer = QPixmap(pixels);
+    m_wheelBuffer.setDevicePixelRatio(dpr * s);
+    m_wheelBuffer.fill(Qt::transparent);
+    {
+        QPainter w(&m_wheelBuffer);
+        canvas.paint(w);
+    }
+    m_wheelBuffer.setDevicePixelRatio(dpr);
+    const QPointF device = p.worldTransform().map(square.topLeft()) * dpr;
+    p.save();
+    p.resetTransform();
+    p.drawPixmap(QPointF(std::round(device.x()) / dpr, std::round(device.y()) / dpr), m_wheelBuffer);
     p.restore();
 }
 
@@ -564,13 +596,25 @@ void WheelEditorView::render(QPainter &p)
     const double c = square.width();
     const double t = m_transitionProgress;
     const int d = m_transitionDirection;
-    if (!m_model->isFolderOpen())
-        paintNeighbours(p);
-    if (m_shadowOpacity > 0.001) {
-        p.save();
-        p.setOpacity(p.opacity() * m_shadowOpacity);
-        paintFloorShadow(p, square);
-        p.restore();
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
+    const bool steady = t >= 1 && m_shadowFade.state() != QAbstractAnimation::Running;
+    if (steady) {
+        // Shadow and neighbours change only with the presets, the size and the scheme: one
+        // picture, so a drag over the wheel repaints only the wheel.
+        const QString key = backgroundKey(dpr);
+        if (key != m_backgroundKey) {
+            m_backgroundKey = key;
+            m_background = QPixmap((area.size() * dpr).toSize());
+            m_background.setDevicePixelRatio(dpr);
+            m_background.fill(Qt::transparent);
+            QPainter b(&m_background);
+            b.setRenderHint(QPainter::Antialiasing);
+            b.translate(-area.topLeft());
+            paintBackground(b, square);
+        }
+        p.drawPixmap(area.topLeft(), m_background);
+    } else {
+        paintBackground(p, square);
     }
     const WheelCanvasView canvas = currentCanvas();
     if (t < 1 && !m_outgoing.isNull()) {
@@ -591,13 +635,47 @@ void WheelEditorView::render(QPainter &p)
         const double k2 = lerp(0.88, 1.0, t);
         p.translate(inCentre);
         p.scale(k2, k2);
-        paintWheel(p, canvas, QRectF(-c / 2, -c / 2, c, c));
+        if (m_incoming.isNull())
+            paintWheel(p, canvas, QRectF(-c / 2, -c / 2, c, c));
+        else
+            p.drawPixmap(QPointF(-c / 2, -c / 2), m_incoming);
         p.restore();
     } else {
         paintWheel(p, canvas, square);
     }
     m_lastCanvas = canvas;
     p.restore();
+}
+
+void WheelEditorView::paintBackground(QPainter &p, const QRectF &square)
+{
+    if (!m_model->isFolderOpen())
+        paintNeighbours(p);
+    if (m_shadowOpacity > 0.001) {
+        p.save();
+        p.setOpacity(p.opacity() * m_shadowOpacity);
+        paintFloorShadow(p, square);
+        p.restore();
+    }
+}
+
+QString WheelEditorView::backgroundKey(double dpr) const
+{
+    const AppConfiguration config = m_model->configuration();
+    const int active = m_model->activePresetIndex();
+    auto nameAt = [&](int i) {
+        return i >= 0 && i < config.wheelPresets.size() ? config.wheelPresets[i].name : QString();
+    };
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+        .arg(width())
+        .arg(height())
+        .arg(scale())
+        .arg(dpr)
+        .arg(isDark())
+        .arg(m_model->isFolderOpen() || m_shadowOpacity < 0.5)
+        .arg(m_model->hasPreviousPreset() ? nameAt(active - 1) : QStringLiteral("\x1"))
+        .arg(m_model->hasNextPreset() ? nameAt(active + 1) : QStringLiteral("\x1"))
+        .arg(m_appName);
 }
 
 void WheelEditorView::paintFloorShadow(QPainter &p, const QRectF &canvas)

@@ -8,6 +8,7 @@
 #include "wheel/WheelAppearanceSource.h"
 #include "wheel/WheelCanvasView.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -54,8 +55,6 @@ public:
 
     // Shows the folder sheet (the window's sheet host may replace the default, open()).
     std::function<void(FolderEditSheet *)> presentSheet;
-    // Puts the icon grid into a new folder sheet.
-    std::function<QWidget *(FolderEditSheet *)> makeIconPicker;
 
     // Paints the whole editor into a painter (also what paintEvent does).
     void render(QPainter &painter);
@@ -83,6 +82,8 @@ private:
     void beginTransition(const QUuid &previousID, int direction);
     void updateGuidance();
     void paintNeighbours(QPainter &p);
+    void paintBackground(QPainter &p, const QRectF &square);
+    QString backgroundKey(double dpr) const;
     void paintFloorShadow(QPainter &p, const QRectF &canvas);
     void paintWheel(QPainter &p, const WheelCanvasView &canvas, const QRectF &square);
     QPointF carouselCentre() const;
@@ -104,7 +105,11 @@ private:
     double m_transitionProgress = 1;
     int m_transitionDirection = 1;
     QPixmap m_outgoing;
+    QPixmap m_incoming;
     WheelCanvasView m_lastCanvas; // the wheel as last drawn
+    QPixmap m_wheelBuffer;
+    QString m_backgroundKey;
+    QPixmap m_background;
     QVariantAnimation m_shadowFade;
     double m_shadowOpacity = 1;
     QTimer m_runningTimer;

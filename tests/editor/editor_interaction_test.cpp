@@ -1,11 +1,13 @@
 // The interaction layer over the wheel and the editor widget's drop target.
 #include "editor/FolderEditSheet.h"
+#include "settings/ActionIconPicker.h"
 #include "editor/WheelEditorView.h"
 #include "editor/WheelUnifiedSectorInteraction.h"
 #include "editor_test_support.h"
 #include "model/JsonFields.h"
 #include "settings/DragPayload.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDrag>
 #include <QLineEdit>
@@ -231,7 +233,11 @@ TEST(EditorView, FolderSheetSavesWhatWasAsked)
     QTest::keyClick(shown->labelField(), Qt::Key_Return);
     EXPECT_FALSE(f.model->folderAtSlot(5));
     shown->labelField()->setText(QStringLiteral(" 常用 "));
-    shown->setSelectedIcon(QStringLiteral("star.fill"));
+    ASSERT_TRUE(shown->iconPicker());
+    EXPECT_EQ(shown->iconPicker()->selection(), QStringLiteral("folder.fill"));
+    ASSERT_TRUE(shown->iconPicker()->cell(QStringLiteral("star.fill")));
+    shown->iconPicker()->cell(QStringLiteral("star.fill"))->click();
+    EXPECT_EQ(shown->selectedIcon(), QStringLiteral("star.fill"));
     shown->saveButton()->click();
     ASSERT_TRUE(f.model->folderAtSlot(5));
     EXPECT_EQ(f.model->folderAtSlot(5)->label, QStringLiteral("常用"));

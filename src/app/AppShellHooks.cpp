@@ -12,7 +12,3 @@ void AppShellHooks::clearSettingsProfileSelection()
 {
     ConfigStore::shared().setSettingsWheelProfileSelection(std::nullopt);
 }
-
-void AppShellHooks::refreshLaunchAtLogin()
-{
-}

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 #include "online/UsageAnalytics.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "app/GeneralSettingsWindowController.h"
 #include "editors/GeneralSettingsView.h"
 #include "editors/LaunchAtLoginManager.h"

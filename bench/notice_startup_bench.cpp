@@ -32,7 +32,7 @@
 #include "app/AppDelegate.h"
 #include "app/KestavonApp.h"
 #include "app/SettingsWindowController.h"
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 #include "online/InAppNoticeStore.h"
 #include "online/NetworkClient.h"
 

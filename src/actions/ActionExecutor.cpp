@@ -11,7 +11,6 @@
 #include "actions/QuickOpenLauncher.h"
 #include "actions/ShortcutExecutionService.h"
 #include "model/ActionItem.h"
-#include "online/UsageAnalytics.h"
 #include "platform/Clipboard.h"
 #include "platform/KeyPoster.h"
 #include "platform/Platform.h"
@@ -140,29 +139,6 @@ ActionExecutor::ActionExecutor(Services services, QObject *parent)
                 m_pendingSnapshot.reset();
         });
     }
-}
-
-ActionExecutor &ActionExecutor::shared()
-{
-    static ActionExecutor *instance = [] {
-        Platform &platform = Platform::shared();
-        Services s;
-        s.keyPoster = &platform.keyPoster();
-        s.clipboard = &platform.clipboard();
-        s.trust = &platform.trust();
-        s.shortcuts = &ShortcutExecutionService::shared();
-        s.quickOpen = [](const ActionItem &item) { QuickOpenLauncher::shared().open(item); };
-        s.runMacShortcut = [](const QString &name) { MacShortcutsRunner::shared().run(name); };
-        s.countUse = [](const QString &key) { UsageAnalytics::shared().incrementCount(key); };
-        s.requestTrust = [] {
-            // There is no system prompt to raise here: without the X server's input
-            // extensions nothing can be posted.
-            qWarning("Kestavon: the X server offers no synthetic input (XTest/XInput2); "
-                     "the action was not run.");
-        };
-        return new ActionExecutor(std::move(s));
-    }();
-    return *instance;
 }
 
 void ActionExecutor::execute(const ActionItem &item)

@@ -1,6 +1,5 @@
 #include "actions/MacShortcutsRunner.h"
 
-#include "actions/ModalScriptRunUi.h"
 #include "actions/ProcessCommandRunner.h"
 #include "actions/ScriptAlertText.h"
 #include "actions/ScriptRunUi.h"
@@ -97,10 +96,4 @@ MacShortcutsListResult MacShortcutsRunner::listShortcuts(std::stop_token stop) c
         return MacShortcutsError{text.isEmpty() ? QStringLiteral("无法读取快捷指令列表") : text};
     }
     return parseList(outcome.result().output);
-}
-
-MacShortcutsRunner &MacShortcutsRunner::shared()
-{
-    static MacShortcutsRunner *runner = new MacShortcutsRunner(ModalScriptRunUi::shared());
-    return *runner;
 }

@@ -5,13 +5,13 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/ModalAlert.h"
-#include "app/ModalHost.h"
-#include "app/ModalOpenPanel.h"
+#include "ui/ModalAlert.h"
+#include "ui/ModalHost.h"
+#include "ui/ModalOpenPanel.h"
 #include "platform/ApplicationCatalogue.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Platform.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 namespace {
 
@@ -28,23 +28,6 @@ QuickOpenLauncher::QuickOpenLauncher(ApplicationCatalogue &applications, Desktop
       m_showFailure(std::move(showFailure))
 {
     connect(&m_launcher, &DesktopLauncher::openFailed, this, &QuickOpenLauncher::handleLaterFailure);
-}
-
-QuickOpenLauncher &QuickOpenLauncher::shared()
-{
-    static QuickOpenLauncher *instance = [] {
-        Platform &platform = Platform::shared();
-        return new QuickOpenLauncher(platform.applications(), platform.launcher(),
-                                     [](const QString &title, const QString &message) {
-                                         runModalAlert([&](ModalAlert &alert) {
-                                             alert.messageText = title;
-                                             alert.informativeText = message;
-                                             alert.style = ModalAlert::Style::Warning;
-                                             alert.addButton(QStringLiteral("好"));
-                                         });
-                                     });
-    }();
-    return *instance;
 }
 
 void QuickOpenLauncher::open(const ActionItem &item)

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/QuickOpenPathSelection.h"
+#include "ui/QuickOpenPathSelection.h"
 #include "model/ActionItem.h"
 
 class ApplicationCatalogue;

@@ -10,12 +10,6 @@
 #include "platform/TrustProbe.h"
 #include "platform/UserInputMonitor.h"
 
-SelectionCaptureService &SelectionCaptureService::shared()
-{
-    static SelectionCaptureService *service = new SelectionCaptureService(Platform::shared());
-    return *service;
-}
-
 SelectionCaptureService::SelectionCaptureService(const Services &services,
                                                  SelectionCaptureClock &clock, Probe probe,
                                                  QObject *parent)

@@ -1,23 +1,17 @@
 #include "actions/ShellScriptService.h"
 
 #include "actions/FinderFolderResolver.h"
-#include "actions/ModalScriptRunUi.h"
 #include "actions/ScriptAlertText.h"
 #include "actions/ScriptRunUi.h"
 #include "actions/ShellWorkingDirectory.h"
 #include "model/ActionItem.h"
-#include "platform/Platform.h"
+#include "model/KestavonPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
-
-#if __has_include("model/KestavonPaths.h")
-#include "model/KestavonPaths.h"
-#define KV_HAS_KESTAVON_PATHS 1
-#endif
 
 struct ShellScriptService::PreparingState
 {
@@ -35,38 +29,10 @@ namespace {
 
 QString defaultApplicationSupportPath()
 {
-#ifdef KV_HAS_KESTAVON_PATHS
     return KestavonPaths().applicationSupportDirectory();
-#else
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString path = base + QStringLiteral("/Kestavon");
-    QDir().mkpath(path);
-    return path;
-#endif
-}
-
-// At the very end of the program: whatever script is still running is stopped for good.
-void stopScriptsAtExit()
-{
-    ProcessCommandRunner::terminateAllRunning();
 }
 
 } // namespace
-
-ShellScriptService &ShellScriptService::shared()
-{
-    static ShellScriptService *service = [] {
-        Collaborators c;
-        c.ui = ModalScriptRunUi::shared();
-        c.applicationSupportPath = defaultApplicationSupportPath;
-        c.capture = &SelectionCaptureService::shared();
-        c.front = &Platform::shared().frontApplication();
-        c.finderFolder = [] { return FinderFolderResolver::currentFolderURL(); };
-        qAddPostRoutine(stopScriptsAtExit);
-        return new ShellScriptService(std::move(c));
-    }();
-    return *service;
-}
 
 ShellScriptService::ShellScriptService(Collaborators collaborators, QObject *parent)
     : QObject(parent), m_c(std::move(collaborators))

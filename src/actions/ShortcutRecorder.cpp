@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "actions/ShortcutParser.h"
-#include "app/AppMainMenu.h"
+#include "ui/AppMainMenu.h"
 #include "platform/KeyCodeTable.h"
 #include "platform/KeyRecorderTap.h"
 #include "platform/ModifierFlags.h"

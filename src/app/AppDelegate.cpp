@@ -6,14 +6,14 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
-#include "app/ActivationPolicy.h"
-#include "app/AppMainMenu.h"
+#include "ui/ActivationPolicy.h"
+#include "ui/AppMainMenu.h"
 #include "app/AppShellServices.h"
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "app/NoticesWiring.h"
-#include "app/ProgramResources.h"
+#include "ui/ProgramResources.h"
 #include "app/SettingsWindowController.h"
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 #include "app/UserManualWindowController.h"
 #include "online/UsageAnalytics.h"
 

@@ -6,7 +6,7 @@
 #include "app/UserManualWindowController.h"
 #include "model/ConfigStore.h"
 #include "model/WakeSettingsStore.h"
-#include "wheel/WheelServices.h"
+#include "app/WheelServices.h"
 
 void AppShellServices::addServiceSteps(AppDelegate::Steps &steps)
 {

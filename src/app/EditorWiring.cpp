@@ -4,7 +4,7 @@
 #include "actions/ShellScriptService.h"
 #include "actions/ShortcutExecutionService.h"
 #include "actions/SystemMonitorService.h"
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "editor/WheelEditorModel.h"
 #include "editor/WheelEditorView.h"
 #include "editor/WheelPresetBar.h"

@@ -4,14 +4,14 @@
 #include <QLayout>
 #include <QScreen>
 
-#include "app/ActivationPolicy.h"
-#include "app/AppMainMenu.h"
-#include "app/HiddenWindowMemory.h"
+#include "ui/ActivationPolicy.h"
+#include "ui/AppMainMenu.h"
+#include "ui/HiddenWindowMemory.h"
 #include "app/AppShellHooks.h"
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "app/GeneralSettingsWiring.h"
 #include "app/SettingsWindowController.h"
-#include "app/WindowAppearance.h"
+#include "ui/WindowAppearance.h"
 
 GeneralSettingsWindowController &GeneralSettingsWindowController::shared()
 {
@@ -76,7 +76,6 @@ void GeneralSettingsWindowController::show()
 {
     if (!m_window)
         return;
-    AppShellHooks::refreshLaunchAtLogin();
     AppShellHooks::refreshPermission();
     applyWindowControllerAppearance(m_window);
     applyWindowSizing();

@@ -3,7 +3,7 @@
 // the user manual.
 #include "app/GeneralSettingsWiring.h"
 
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "app/GeneralSettingsWindowController.h"
 #include "app/UserManualWindowController.h"
 #include "editors/GeneralSettingsView.h"

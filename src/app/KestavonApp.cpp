@@ -9,7 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MenuBarController.h"
-#include "app/ProgramResources.h"
+#include "ui/ProgramResources.h"
 #include "app/SingleInstance.h"
 
 namespace {

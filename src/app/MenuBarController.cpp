@@ -1,4 +1,4 @@
-#include "app/ProgramResources.h"
+#include "ui/ProgramResources.h"
 #include "app/MenuBarController.h"
 
 #include <QAction>

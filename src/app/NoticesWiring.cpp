@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "app/ActivationPolicy.h"
-#include "app/ModalHost.h"
+#include "ui/ActivationPolicy.h"
+#include "ui/ModalHost.h"
 #include "app/SettingsWindowController.h"
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 #include "online/AppUpdateController.h"
 #include "online/InAppNoticeAPIClient.h"
 #include "online/InAppNoticeBellButton.h"

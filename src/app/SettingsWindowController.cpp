@@ -9,13 +9,13 @@
 
 #include <cmath>
 
-#include "app/ActivationPolicy.h"
-#include "app/AppMainMenu.h"
-#include "app/HiddenWindowMemory.h"
+#include "ui/ActivationPolicy.h"
+#include "ui/AppMainMenu.h"
+#include "ui/HiddenWindowMemory.h"
 #include "app/AppShellHooks.h"
 #include "app/SettingsWiring.h"
-#include "app/AppearanceSettingsStore.h"
-#include "app/WindowAppearance.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "ui/WindowAppearance.h"
 
 SettingsWindowController &SettingsWindowController::shared()
 {

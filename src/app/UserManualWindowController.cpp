@@ -7,15 +7,15 @@
 #include <QScreen>
 #include <QSettings>
 
-#include "app/ActivationPolicy.h"
+#include "ui/ActivationPolicy.h"
 #include "app/AppDelegate.h"
-#include "app/AppMainMenu.h"
-#include "app/HiddenWindowMemory.h"
+#include "ui/AppMainMenu.h"
+#include "ui/HiddenWindowMemory.h"
 #include "app/AppShellHooks.h"
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "app/SettingsWindowController.h"
-#include "app/UserDefaults.h"
-#include "app/WindowAppearance.h"
+#include "model/UserDefaults.h"
+#include "ui/WindowAppearance.h"
 #include "model/WakeSettingsStore.h"
 #include "online/UsageAnalytics.h"
 #include "wheel/PermissionStatus.h"

@@ -10,7 +10,7 @@
 #include "wheel/WheelCenterButtonView.h"
 #include "wheel/WheelGeometry.h"
 #include "wheel/WheelMetrics.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QDragEnterEvent>
 #include <QFontMetricsF>

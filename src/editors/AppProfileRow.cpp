@@ -4,7 +4,7 @@
 #include "editors/MiniSwitch.h"
 #include "settings/ContextMenuDeleteButton.h"
 #include "settings/OverlayScrollView.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "editors/ApplicationListModel.h"
 
 #include "platform/ApplicationCatalogue.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 ApplicationListModel::ApplicationListModel(const ApplicationCatalogue &catalogue, QObject *parent)
     : QAbstractListModel(parent), m_catalogue(catalogue), m_apps(catalogue.applications())

@@ -2,7 +2,7 @@
 // The colours and fonts that the general settings and the wake panel draw with, light and
 // dark, taken from the settings design where it has them (window background, label
 // colours, the platform accent, fonts) plus the platform's orange and red.
-#include "app/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 
 #include <QColor>
 #include <QFont>

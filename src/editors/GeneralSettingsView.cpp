@@ -1,6 +1,6 @@
 #include "editors/GeneralSettingsView.h"
 
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "editors/GeneralSettingsPalette.h"
 #include "editors/LaunchAtLoginManager.h"
 #include "editors/Setting.h"

@@ -4,7 +4,7 @@
 // writes straight through to the service that owns its setting and shows what that
 // service holds; the view keeps only the last launch-at-login error and its alert. The
 // column is built afresh whenever the resolved colour scheme changes.
-#include "app/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 
 #include <QLabel>
 #include <QMessageBox>

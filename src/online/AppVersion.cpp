@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "online/BundleInfo.h"
+#include "model/BundleInfo.h"
 
 QString AppVersionInfo::displayText() const
 {

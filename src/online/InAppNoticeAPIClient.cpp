@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "online/BundleInfo.h"
+#include "model/BundleInfo.h"
 #include "online/NetworkClient.h"
 #include "online/ServiceBaseURL.h"
 

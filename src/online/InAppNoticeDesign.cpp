@@ -6,8 +6,8 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include "app/AppearanceSettingsStore.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "ui/WheelSymbolIcon.h"
 
 namespace InAppNoticeDesign {
 

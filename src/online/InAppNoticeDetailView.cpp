@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "online/InAppNoticeBodyText.h"
 #include "online/InAppNoticeDesign.h"
 #include "online/InAppNoticeIconButton.h"

@@ -9,7 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "online/AppUpdateController.h"
 #include "online/InAppNoticeDesign.h"
 #include "online/InAppNoticeDetailView.h"

@@ -5,10 +5,10 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/ActivationPolicy.h"
-#include "app/AppMainMenu.h"
-#include "app/AppearanceSettingsStore.h"
-#include "app/WindowAppearance.h"
+#include "ui/ActivationPolicy.h"
+#include "ui/AppMainMenu.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "ui/WindowAppearance.h"
 #include "online/InAppNoticeHistoryView.h"
 
 namespace {

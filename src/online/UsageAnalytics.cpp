@@ -12,10 +12,9 @@
 
 #include <algorithm>
 
-#include "app/UserDefaults.h"
-#include "model/ConfigStore.h"
+#include "model/UserDefaults.h"
 #include "online/AppVersion.h"
-#include "online/BundleInfo.h"
+#include "model/BundleInfo.h"
 #include "online/NetworkClient.h"
 #include "online/ServiceBaseURL.h"
 
@@ -90,22 +89,6 @@ QString freshUUIDText()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 } // namespace
-
-UsageAnalytics &UsageAnalytics::shared()
-{
-    static UsageAnalytics *instance = [] {
-        Environment env;
-        env.now = [] { return QDateTime::currentDateTimeUtc(); };
-        env.hasAppProfile = [] { return !ConfigStore::shared().appProfileBindings().isEmpty(); };
-        env.baseURL = [] {
-            return resolveServiceBaseURL(ServiceBaseURLChain::usageReports(),
-                                         UserDefaults::standard(), currentProcessEnvironment(),
-                                         BundleInfo::mainBundleInfoDictionary());
-        };
-        return new UsageAnalytics(UserDefaults::standard(), NetworkClient::shared(), env);
-    }();
-    return *instance;
-}
 
 UsageAnalytics::UsageAnalytics(QSettings &defaults, NetworkClient &network, Environment environment,
                                QObject *parent)

@@ -3,7 +3,7 @@
 #include "settings/ActionCategoryPicker.h"
 #include "settings/ActionTypePresentation.h"
 #include "settings/SettingsDesign.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,7 +3,7 @@
 #include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
 #include "settings/ContextMenuDeleteButton.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -2,7 +2,7 @@
 
 #include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QApplication>
 #include <QPainter>

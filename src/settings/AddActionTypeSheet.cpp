@@ -2,7 +2,7 @@
 
 #include "settings/ActionTypePresentation.h"
 #include "settings/SettingsDesign.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

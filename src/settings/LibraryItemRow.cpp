@@ -2,7 +2,7 @@
 
 #include "settings/OverlayScrollView.h"
 #include "settings/SettingsDesign.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QApplication>
 #include <QDrag>

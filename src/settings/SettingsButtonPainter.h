@@ -3,7 +3,7 @@
 // buttons of the top bar and the notice windows, and the help bubble: a continuous
 // rounded rectangle (radius 8) filled with the panel colour, a one-pixel border inside
 // its edge and a soft shadow below it.
-#include "app/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 
 #include <QRectF>
 

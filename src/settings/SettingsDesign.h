@@ -4,7 +4,7 @@
 // are also the terms of the window's height sums (SettingsLayoutMetrics), so changing
 // one of them moves every column consistently. All lengths are device-independent
 // pixels; colours that differ between light and dark take the resolved scheme.
-#include "app/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 #include "wheel/WheelMetrics.h"
 
 #include <QColor>

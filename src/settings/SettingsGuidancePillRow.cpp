@@ -1,7 +1,7 @@
 #include "settings/SettingsGuidancePillRow.h"
 
 #include "settings/SettingsDesign.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "settings/SettingsSymbol.h"
 
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QHash>
 

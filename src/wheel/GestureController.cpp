@@ -4,7 +4,6 @@
 #include "platform/PointerState.h"
 #include "wheel/WheelMetrics.h"
 #include "wheel/WheelOverlayController.h"
-#include "wheel/WheelServices.h"
 
 #include <QCursor>
 
@@ -17,12 +16,6 @@ namespace {
 constexpr int kMouseWakeFirstRetryMs = 250;
 constexpr int kMouseWakeLongestRetryMs = 4000;
 } // namespace
-
-GestureController &GestureController::shared()
-{
-    static GestureController *instance = new GestureController(WheelServices::gestureEnvironment());
-    return *instance;
-}
 
 GestureController::GestureController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))

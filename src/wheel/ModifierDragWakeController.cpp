@@ -5,16 +5,8 @@
 #include "platform/PointerState.h"
 #include "platform/TrustProbe.h"
 #include "wheel/GestureController.h"
-#include "wheel/WheelServices.h"
 
 #include <QCursor>
-
-ModifierDragWakeController &ModifierDragWakeController::shared()
-{
-    static ModifierDragWakeController *instance =
-        new ModifierDragWakeController(WheelServices::modifierDragEnvironment());
-    return *instance;
-}
 
 ModifierDragWakeController::ModifierDragWakeController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))

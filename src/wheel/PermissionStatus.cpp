@@ -1,17 +1,10 @@
 #include "wheel/PermissionStatus.h"
 
 #include "platform/TrustProbe.h"
-#include "wheel/WheelServices.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-
-PermissionStatus &PermissionStatus::shared()
-{
-    static PermissionStatus *instance = new PermissionStatus(WheelServices::permissionEnvironment());
-    return *instance;
-}
 
 PermissionStatus::PermissionStatus(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))

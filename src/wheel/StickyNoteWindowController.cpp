@@ -1,16 +1,8 @@
 #include "wheel/StickyNoteWindowController.h"
 
-#include "wheel/WheelServices.h"
 
 #include <QTimer>
 #include <QWidget>
-
-StickyNoteWindowController &StickyNoteWindowController::shared()
-{
-    static StickyNoteWindowController *instance =
-        new StickyNoteWindowController(WheelServices::stickyNoteEnvironment());
-    return *instance;
-}
 
 StickyNoteWindowController::StickyNoteWindowController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))

@@ -5,7 +5,7 @@
 #include "wheel/WheelMetrics.h"
 #include "wheel/WheelPalette.h"
 #include "wheel/WheelSectorLabel.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -7,7 +7,6 @@
 #include "wheel/WheelMetrics.h"
 #include "wheel/WheelOverlayPanel.h"
 #include "wheel/WheelOverlayView.h"
-#include "wheel/WheelServices.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -17,17 +16,11 @@
 #include <cmath>
 #include <numbers>
 
-WheelOverlayController &WheelOverlayController::shared()
-{
-    static WheelOverlayController *instance = new WheelOverlayController(WheelServices::overlayEnvironment());
-    return *instance;
-}
-
 WheelOverlayController::WheelOverlayController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)),
       m_viewModel(new WheelOverlayViewModel(m_env.runningSources, this))
 {
-    m_panel = new WheelOverlayPanel();
+    m_panel = new WheelOverlayPanel(m_env.isCompositing);
     m_panel->resize(int(WheelMetrics::windowSide), int(WheelMetrics::windowSide));
     m_folderAutoCollapseTask.setSingleShot(true);
     m_folderAutoCollapseTask.setInterval(60);

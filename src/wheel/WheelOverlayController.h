@@ -45,6 +45,9 @@ public:
         QList<WheelOverlayViewModel::RunningActionSource> runningSources;
         // Calls onTick after every new sample of the system monitor.
         std::function<void(QObject *context, std::function<void()> onTick)> observeMonitorTicks;
+        // Whether a compositing manager blends the translucent glass (asked at each
+        // opening); without it the window is cut to the wheel and a backdrop is painted.
+        std::function<bool()> isCompositing;
     };
 
     static WheelOverlayController &shared();

@@ -1,6 +1,5 @@
 #include "wheel/WheelOverlayPanel.h"
 
-#include "platform/CompositorProbe.h"
 #include "wheel/WheelDrawing.h"
 #include "wheel/WheelOverlayView.h"
 
@@ -40,13 +39,14 @@ QPixmap blurredBackdrop(const QRect &rect)
 
 } // namespace
 
-WheelOverlayPanel::WheelOverlayPanel(QWidget *parent)
+WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, QWidget *parent)
     // Kept away from the window manager as well: a managed tool window, once hidden, made
     // the window manager hand the focus to another window of ours instead of leaving it
     // with the application in front.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
                           | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint)
+    , m_isCompositing(std::move(isCompositing))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -55,7 +55,7 @@ WheelOverlayPanel::WheelOverlayPanel(QWidget *parent)
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Kestavon Wheel"));
-    m_compositing = CompositorProbe::isCompositing();
+    m_compositing = m_isCompositing && m_isCompositing();
     setProperty("kestavonWindowLevel", m_level);
 }
 
@@ -81,7 +81,7 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level)
     m_level = level;
     setProperty("kestavonWindowLevel", level); // how the activation policy sees this window
     bool wasVisible = isVisible();
-    m_compositing = CompositorProbe::isCompositing();
+    m_compositing = m_isCompositing && m_isCompositing();
     if (m_view && m_compositing) {
         m_view->setBackdrop(QPixmap());
     } else if (m_view && (!wasVisible || frame != geometry())) {

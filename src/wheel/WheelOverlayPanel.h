@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The overlay window: frameless, above other windows, never focused, never taking the
 // pointer, translucent where a compositing manager blends it, otherwise shaped to the
 // wheel with a blurred copy of the screen behind it painted under the glass.
@@ -10,7 +11,7 @@ class WheelOverlayPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit WheelOverlayPanel(QWidget *parent = nullptr);
+    explicit WheelOverlayPanel(std::function<bool()> isCompositing = {}, QWidget *parent = nullptr);
 
     void setHostingView(WheelOverlayView *view);
     WheelOverlayView *hostingView() const { return m_view; }
@@ -27,5 +28,6 @@ private:
 
     WheelOverlayView *m_view = nullptr;
     int m_level = 101;
+    std::function<bool()> m_isCompositing;
     bool m_compositing = false;
 };

@@ -6,7 +6,7 @@
 #include "wheel/WheelGeometry.h"
 #include "wheel/WheelMetrics.h"
 #include "wheel/WheelPalette.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>

@@ -1,5 +1,5 @@
-#include "actions/ModalScriptRunUi.h"
-#include "app/ModalHost.h"
+#include "app/ModalScriptRunUi.h"
+#include "ui/ModalHost.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "app/ActivationPolicy.h"
+#include "ui/ActivationPolicy.h"
 
 namespace {
 int a, b, c;

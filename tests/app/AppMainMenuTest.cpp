@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "app/AppMainMenu.h"
+#include "ui/AppMainMenu.h"
 
 namespace {
 

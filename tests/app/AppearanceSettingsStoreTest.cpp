@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "app/AppearanceSettingsStore.h"
-#include "app/UserDefaults.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "model/UserDefaults.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/ActivationPolicy.h"
-#include "app/ModalHost.h"
+#include "ui/ActivationPolicy.h"
+#include "ui/ModalHost.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 
 TEST(UserDefaults, PrivateFileWithDottedKeys)
 {

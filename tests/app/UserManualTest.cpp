@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 #include "app/UserManualLegend.h"
 #include "app/UserManualMediaFrame.h"
 #include "app/UserManualView.h"

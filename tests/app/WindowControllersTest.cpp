@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GeneralSettingsWindowController.h"
-#include "app/HiddenWindowMemory.h"
+#include "ui/HiddenWindowMemory.h"
 #include "app/SettingsWindowController.h"
 
 TEST(SettingsWindowController, PreferredSizeForScreens)

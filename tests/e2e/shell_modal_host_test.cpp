@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/ModalHost.h"
+#include "ui/ModalHost.h"
 
 // Runs inside a child process on the X display (started by the test below).
 TEST(ShellModalHostChild, DISABLED_RaiseAlert)

@@ -3,8 +3,8 @@
 // alert, a restore that wins over a pending draft save, and links opened only on click.
 #include "EditorsTestSupport.h"
 #include "settings/PanelDriver.h"
-#include "app/AppearanceSettingsStore.h"
-#include "app/UserDefaults.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "model/UserDefaults.h"
 #include "editors/GeneralSettingsView.h"
 #include "editors/LaunchAtLoginManager.h"
 #include "editors/SettingsLinkButton.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "NoticeFixtures.h"
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 #include "online/InAppNoticeStore.h"
 #include "online/NetworkClient.h"
 #include "support/HttpTestServer.h"

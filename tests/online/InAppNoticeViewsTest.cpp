@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "NoticeFixtures.h"
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 #include "online/AppUpdateController.h"
 #include "online/InAppNoticeBellButton.h"
 #include "online/InAppNoticeBodyText.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 #include "online/ServiceBaseURL.h"
 
 TEST(ServiceBaseURL, NormalisesOrRejects)

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 #include "online/NetworkClient.h"
 #include "online/UsageAnalytics.h"
 #include "support/HttpTestServer.h"

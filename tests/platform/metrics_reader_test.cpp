@@ -15,7 +15,8 @@ namespace {
 
 QString fixture(const char *name)
 {
-    return QStringLiteral(KV_TESTS_SOURCE_DIR "/platform/fixtures/") + QLatin1String(name);
+    // From the source tree's own path: __FILE__ is relative when ccache rewrites paths.
+    return QStringLiteral(KESTAVON_SOURCE_DIR "/tests/platform/fixtures/") + QLatin1String(name);
 }
 
 // A small tree of files below a temporary folder.

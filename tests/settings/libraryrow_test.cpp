@@ -4,7 +4,7 @@
 #include "settings/ActionLibraryView.h"
 #include "settings/AddActionTypeSheet.h"
 #include "settings/EmptyActionCategoryView.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QPushButton>
 

@@ -3,8 +3,8 @@
 // designed texts and buttons and clear their state however they are dismissed.
 #include "SettingsTestRig.h"
 
-#include "app/AppearanceSettingsStore.h"
-#include "app/UserDefaults.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "model/UserDefaults.h"
 #include "settings/ProfileContextBar.h"
 #include "settings/SettingsDesign.h"
 #include "settings/SettingsAlertPresenter.h"

@@ -2,7 +2,7 @@
 // is drawn with the default icon, quietly.
 #include "model/ActionItem.h"
 #include "model/MonitorMetric.h"
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "platform/CompositorProbe.h"
+#include "platform/x11/CompositorProbe.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "app/ActivationPolicy.h"
+#include "ui/ActivationPolicy.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/AppMainMenu.h"
+#include "ui/AppMainMenu.h"
 
 namespace {
 

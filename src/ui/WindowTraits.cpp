@@ -1,4 +1,4 @@
-#include "app/WindowTraits.h"
+#include "ui/WindowTraits.h"
 
 #include <QApplication>
 #include <QVariant>

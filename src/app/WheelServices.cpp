@@ -1,4 +1,4 @@
-#include "wheel/WheelServices.h"
+#include "app/WheelServices.h"
 
 #include "actions/ActionExecutor.h"
 #include "actions/FinderFolderResolver.h"
@@ -8,12 +8,13 @@
 #include "actions/ShellTextContext.h"
 #include "actions/ShortcutExecutionService.h"
 #include "actions/SystemMonitorService.h"
-#include "app/AppearanceSettingsStore.h"
-#include "app/ModalHost.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "ui/ModalHost.h"
 #include "model/ConfigStore.h"
 #include "model/WakeSettingsStore.h"
 #include "online/UsageAnalytics.h"
 #include "platform/Platform.h"
+#include "platform/x11/CompositorProbe.h"
 #include "wheel/WheelAppearanceSource.h"
 #include "wheel/WheelOverlayPanel.h"
 
@@ -121,6 +122,7 @@ WheelOverlayController::Environment overlayEnvironment()
     env.hideStickyPreview = [] { StickyNoteWindowController::shared().hidePreview(); };
     env.appearance = appearanceSource();
     env.runningSources = runningSources();
+    env.isCompositing = [] { return CompositorProbe::isCompositing(); };
     env.observeMonitorTicks = [](QObject *context, std::function<void()> onTick) {
         QObject::connect(&SystemMonitorService::shared(), &SystemMonitorService::tickChanged, context,
                          [onTick] { onTick(); });
@@ -285,3 +287,37 @@ void stopWakeControllers()
 }
 
 } // namespace WheelServices
+
+// The shared instances of the wheel's controllers, built with the collaborators above.
+
+PermissionStatus &PermissionStatus::shared()
+{
+    static PermissionStatus *instance = new PermissionStatus(WheelServices::permissionEnvironment());
+    return *instance;
+}
+
+GestureController &GestureController::shared()
+{
+    static GestureController *instance = new GestureController(WheelServices::gestureEnvironment());
+    return *instance;
+}
+
+ModifierDragWakeController &ModifierDragWakeController::shared()
+{
+    static ModifierDragWakeController *instance =
+        new ModifierDragWakeController(WheelServices::modifierDragEnvironment());
+    return *instance;
+}
+
+WheelOverlayController &WheelOverlayController::shared()
+{
+    static WheelOverlayController *instance = new WheelOverlayController(WheelServices::overlayEnvironment());
+    return *instance;
+}
+
+StickyNoteWindowController &StickyNoteWindowController::shared()
+{
+    static StickyNoteWindowController *instance =
+        new StickyNoteWindowController(WheelServices::stickyNoteEnvironment());
+    return *instance;
+}

@@ -1,4 +1,4 @@
-#include "app/ModalHost.h"
+#include "ui/ModalHost.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,8 +14,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/ActivationPolicy.h"
-#include "app/AppMainMenu.h"
+#include "ui/ActivationPolicy.h"
+#include "ui/AppMainMenu.h"
 #include "platform/ScreenLocator.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "wheel/WheelSymbolIcon.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

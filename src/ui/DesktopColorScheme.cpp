@@ -1,4 +1,4 @@
-#include "app/DesktopColorScheme.h"
+#include "ui/DesktopColorScheme.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/WindowTraits.h"
+#include "ui/WindowTraits.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "app/DesktopColorScheme.h"
-#include "app/UserDefaults.h"
+#include "ui/DesktopColorScheme.h"
+#include "model/UserDefaults.h"
 
 AppearanceSettingsStore::SystemScheme AppearanceSettingsStore::desktopSystemScheme()
 {
@@ -22,13 +22,6 @@ AppearanceSettingsStore::SystemScheme AppearanceSettingsStore::desktopSystemSche
         QObject::connect(desktop, &DesktopColorScheme::changed, context, handler);
     };
     return s;
-}
-
-AppearanceSettingsStore &AppearanceSettingsStore::shared()
-{
-    static AppearanceSettingsStore *instance =
-        new AppearanceSettingsStore(UserDefaults::standard(), desktopSystemScheme());
-    return *instance;
 }
 
 AppearanceSettingsStore::AppearanceSettingsStore(QSettings &defaults, SystemScheme system,

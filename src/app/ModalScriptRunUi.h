@@ -3,7 +3,6 @@
 // links through the desktop's handler, and the wheel hidden through the overlay.
 #include "actions/ScriptRunUi.h"
 
-#include <functional>
 #include <memory>
 
 class ModalScriptRunUi : public ScriptRunUi
@@ -16,8 +15,4 @@ public:
                                         const QString &startFolder) override;
     void openLink(const QString &address) override;
     void hideWheelImmediately() override;
-
-    // How the wheel is taken off the screen when something other than the shared wheel
-    // overlay should do it (tests, another host); by default the shared overlay hides.
-    static void setHideWheel(std::function<void()> hide);
 };

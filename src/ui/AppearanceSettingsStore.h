@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 
 class QSettings;
 class QWidget;

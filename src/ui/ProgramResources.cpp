@@ -1,4 +1,4 @@
-#include "app/ProgramResources.h"
+#include "ui/ProgramResources.h"
 
 #include <QtGlobal>
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/ModalAlert.h"
-#include "app/ModalOpenPanel.h"
-#include "app/QuickOpenPathSelection.h"
+#include "ui/ModalAlert.h"
+#include "ui/ModalOpenPanel.h"
+#include "ui/QuickOpenPathSelection.h"
 
 class ActivationPolicy;
 class QScreen;

@@ -1,4 +1,4 @@
-#include "online/BundleInfo.h"
+#include "model/BundleInfo.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "app/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 
 QList<AppearanceMode> AppearanceModes::allCases()
 {

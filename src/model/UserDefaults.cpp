@@ -1,4 +1,4 @@
-#include "app/UserDefaults.h"
+#include "model/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>

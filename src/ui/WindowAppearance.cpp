@@ -1,6 +1,6 @@
-#include "app/WindowAppearance.h"
+#include "ui/WindowAppearance.h"
 
-#include "app/AppearanceSettingsStore.h"
+#include "ui/AppearanceSettingsStore.h"
 
 void applyWindowControllerAppearance(QWidget *window)
 {

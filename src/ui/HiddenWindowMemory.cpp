@@ -1,4 +1,4 @@
-#include "app/HiddenWindowMemory.h"
+#include "ui/HiddenWindowMemory.h"
 
 #include <QBackingStore>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "app/AppMainMenu.h"
+#include "ui/AppMainMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,9 +11,9 @@
 #include <QSet>
 #include <QWidget>
 
-#include "app/AppMainMenuActions.h"
-#include "app/WindowTraits.h"
-#include "online/BundleInfo.h"
+#include "ui/AppMainMenuActions.h"
+#include "ui/WindowTraits.h"
+#include "model/BundleInfo.h"
 
 namespace {
 

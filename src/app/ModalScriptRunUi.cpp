@@ -1,23 +1,9 @@
-#include "actions/ModalScriptRunUi.h"
+#include "app/ModalScriptRunUi.h"
 
 #include "actions/QuickOpenLauncher.h"
-#include "app/ModalHost.h"
 #include "platform/Platform.h"
-
-#if __has_include("wheel/WheelOverlayController.h")
+#include "ui/ModalHost.h"
 #include "wheel/WheelOverlayController.h"
-#define KV_HAS_WHEEL_OVERLAY 1
-#endif
-
-namespace {
-
-std::function<void()> &hideWheelHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-} // namespace
 
 std::shared_ptr<ModalScriptRunUi> ModalScriptRunUi::shared()
 {
@@ -55,16 +41,5 @@ void ModalScriptRunUi::openLink(const QString &address)
 
 void ModalScriptRunUi::hideWheelImmediately()
 {
-    if (hideWheelHook()) {
-        hideWheelHook()();
-        return;
-    }
-#ifdef KV_HAS_WHEEL_OVERLAY
     WheelOverlayController::shared().hideImmediately();
-#endif
-}
-
-void ModalScriptRunUi::setHideWheel(std::function<void()> hide)
-{
-    hideWheelHook() = std::move(hide);
 }

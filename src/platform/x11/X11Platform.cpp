@@ -1,4 +1,4 @@
-#include "platform/Platform.h"
+#include "platform/x11/X11Platform.h"
 
 #include "platform/linux/DesktopEntryParser.h"
 #include "platform/linux/XdgApplicationCatalogue.h"
@@ -40,29 +40,26 @@ QSet<QString> terminalNames(const ApplicationCatalogue &catalogue)
 
 } // namespace
 
-Platform &Platform::shared()
+Platform::Services X11Platform::makeServices()
 {
-    static Platform platform = [] {
-        // The services live for the process; the ones that are QObjects hang on the
-        // application object so they go before it.
-        QObject *owner = QCoreApplication::instance();
-        X11InputConnection &input = X11InputConnection::shared();
-        auto *catalogue = new XdgApplicationCatalogue;
-        Services s;
-        s.mouseWake = new X11MouseWakeWatch(input, owner);
-        s.modifiers = new X11ModifierWatch(input, owner);
-        s.pointerMotion = new X11PointerMotionWatch(input, owner);
-        s.pointer = new X11PointerState;
-        s.keyPoster = new X11KeyPoster;
-        s.keyRecorder = new X11KeyRecorderTap(input, owner);
-        s.clipboard = new X11Clipboard(owner);
-        s.selection = new X11SelectionReader(QString(), terminalNames(*catalogue));
-        s.frontApplication = new X11FrontApplicationProvider(*catalogue);
-        s.applications = catalogue;
-        s.launcher = new XdgDesktopLauncher(*catalogue, QStringLiteral("xdg-open"), owner);
-        s.trust = new X11TrustProbe;
-        s.userInput = new X11UserInputMonitor(input, owner);
-        return Platform(s);
-    }();
-    return platform;
+    // The services live for the process; the ones that are QObjects hang on the
+    // application object so they go before it.
+    QObject *owner = QCoreApplication::instance();
+    X11InputConnection &input = X11InputConnection::shared();
+    auto *catalogue = new XdgApplicationCatalogue;
+    Platform::Services s;
+    s.mouseWake = new X11MouseWakeWatch(input, owner);
+    s.modifiers = new X11ModifierWatch(input, owner);
+    s.pointerMotion = new X11PointerMotionWatch(input, owner);
+    s.pointer = new X11PointerState;
+    s.keyPoster = new X11KeyPoster;
+    s.keyRecorder = new X11KeyRecorderTap(input, owner);
+    s.clipboard = new X11Clipboard(owner);
+    s.selection = new X11SelectionReader(QString(), terminalNames(*catalogue));
+    s.frontApplication = new X11FrontApplicationProvider(*catalogue);
+    s.applications = catalogue;
+    s.launcher = new XdgDesktopLauncher(*catalogue, QStringLiteral("xdg-open"), owner);
+    s.trust = new X11TrustProbe;
+    s.userInput = new X11UserInputMonitor(input, owner);
+    return s;
 }

@@ -1,0 +1,95 @@
+// The shared action services: the desktop's services, the modal host and the usage
+// counter they are built with.
+#include "actions/ActionExecutor.h"
+#include "actions/FinderFolderResolver.h"
+#include "actions/MacShortcutsRunner.h"
+#include "actions/ProcessCommandRunner.h"
+#include "actions/QuickOpenLauncher.h"
+#include "actions/SelectionCaptureService.h"
+#include "actions/ShellScriptService.h"
+#include "actions/ShortcutExecutionService.h"
+#include "app/ModalScriptRunUi.h"
+#include "online/UsageAnalytics.h"
+#include "platform/Platform.h"
+#include "ui/ModalAlert.h"
+#include "ui/ModalHost.h"
+
+#include <QCoreApplication>
+#include <QtDebug>
+
+namespace {
+
+// At the very end of the program: whatever script is still running is stopped for good.
+void stopScriptsAtExit()
+{
+    ProcessCommandRunner::terminateAllRunning();
+}
+
+} // namespace
+
+SelectionCaptureService &SelectionCaptureService::shared()
+{
+    static SelectionCaptureService *service = new SelectionCaptureService(Platform::shared());
+    return *service;
+}
+
+QuickOpenLauncher &QuickOpenLauncher::shared()
+{
+    static QuickOpenLauncher *instance = [] {
+        Platform &platform = Platform::shared();
+        return new QuickOpenLauncher(platform.applications(), platform.launcher(),
+                                     [](const QString &title, const QString &message) {
+                                         runModalAlert([&](ModalAlert &alert) {
+                                             alert.messageText = title;
+                                             alert.informativeText = message;
+                                             alert.style = ModalAlert::Style::Warning;
+                                             alert.addButton(QStringLiteral("好"));
+                                         });
+                                     });
+    }();
+    return *instance;
+}
+
+ShellScriptService &ShellScriptService::shared()
+{
+    static ShellScriptService *service = [] {
+        Collaborators c;
+        c.ui = ModalScriptRunUi::shared();
+        c.capture = &SelectionCaptureService::shared();
+        c.front = &Platform::shared().frontApplication();
+        c.finderFolder = [] { return FinderFolderResolver::currentFolderURL(); };
+        qAddPostRoutine(stopScriptsAtExit);
+        return new ShellScriptService(std::move(c));
+    }();
+    return *service;
+}
+
+ActionExecutor &ActionExecutor::shared()
+{
+    static ActionExecutor *instance = [] {
+        Platform &platform = Platform::shared();
+        Services s;
+        s.keyPoster = &platform.keyPoster();
+        s.clipboard = &platform.clipboard();
+        s.trust = &platform.trust();
+        s.shortcuts = &ShortcutExecutionService::shared();
+        s.quickOpen = [](const ActionItem &item) { QuickOpenLauncher::shared().open(item); };
+        s.runMacShortcut = [](const QString &name) { MacShortcutsRunner::shared().run(name); };
+        s.countUse = [](const QString &key) { UsageAnalytics::shared().incrementCount(key); };
+        s.requestTrust = [] {
+            // There is no system prompt to raise here: without the X server's input
+            // extensions nothing can be posted.
+            qWarning("Kestavon: the X server offers no synthetic input (XTest/XInput2); "
+                     "the action was not run.");
+        };
+        return new ActionExecutor(std::move(s));
+    }();
+    return *instance;
+}
+
+MacShortcutsRunner &MacShortcutsRunner::shared()
+{
+    static MacShortcutsRunner *runner = new MacShortcutsRunner(ModalScriptRunUi::shared());
+    return *runner;
+}
+

@@ -1,6 +1,7 @@
 #include "settings/SettingsDesign.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -83,6 +84,14 @@ QFont systemFont(double pointSize, QFont::Weight weight)
 QFont headlineFont() { return systemFont(13, QFont::DemiBold); }
 QFont subheadlineFont() { return systemFont(11, QFont::Medium); }
 QFont captionFont() { return systemFont(10, QFont::Medium); }
+
+void updatePointingHandCursor(bool hovering)
+{
+    if (hovering)
+        QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+    else if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
 
 QUrl makeWebURL(const QString &address)
 {

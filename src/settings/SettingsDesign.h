@@ -122,6 +122,10 @@ QFont headlineFont();    // semibold, one step above the body
 QFont subheadlineFont(); // medium, one step below the body
 QFont captionFont();     // medium, small
 
+// ---- Links -----------------------------------------------------------------------
+// A link's hover state: entering pushes the pointing-hand cursor, leaving pops it.
+void updatePointingHandCursor(bool hovering);
+
 // ---- Web addresses ---------------------------------------------------------------
 QUrl makeWebURL(const QString &address); // requires a valid address
 QUrl websiteURL();

@@ -7,4 +7,6 @@ namespace AppShellHooks {
 void refreshPermission();
 // The settings window closed: the wheel no longer shows the profile it edited.
 void clearSettingsProfileSelection();
+// Re-reads the launch-at-login state before the general settings show.
+void refreshLaunchAtLogin();
 }

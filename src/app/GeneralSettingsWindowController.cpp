@@ -76,6 +76,7 @@ void GeneralSettingsWindowController::show()
 {
     if (!m_window)
         return;
+    AppShellHooks::refreshLaunchAtLogin();
     AppShellHooks::refreshPermission();
     applyWindowControllerAppearance(m_window);
     applyWindowSizing();

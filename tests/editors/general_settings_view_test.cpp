@@ -17,6 +17,7 @@
 #include "model/KestavonFullBackup.h"
 #include "model/SettingsDraftSaveRequest.h"
 #include "model/WakeSettingsStore.h"
+#include "online/NetworkClient.h"
 #include "online/UsageAnalytics.h"
 #include "settings/SettingsDesign.h"
 
@@ -79,6 +80,7 @@ protected:
     std::unique_ptr<QSettings> defaults{UserDefaults::open(base.path() + "/Kestavon.conf")};
     bool desktopDark = false;
     std::unique_ptr<AppearanceSettingsStore> appearance;
+    NetworkClient network;
     std::unique_ptr<UsageAnalytics> analytics;
     FakeLoginItemService login;
     std::unique_ptr<LaunchAtLoginManager> launch = std::make_unique<LaunchAtLoginManager>(login);
@@ -99,7 +101,7 @@ protected:
         env.hasAppProfile = [] { return false; };
         env.baseURL = [] { return std::optional<QUrl>(); };
         env.flushDelayMs = 60 * 60 * 1000;
-        analytics = std::make_unique<UsageAnalytics>(*defaults, env);
+        analytics = std::make_unique<UsageAnalytics>(*defaults, network, env);
         launch->refresh();
         GeneralSettingsView::Services s;
         s.launchAtLogin = launch.get();

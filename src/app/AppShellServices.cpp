@@ -10,9 +10,8 @@
 void AppShellServices::addServiceSteps(AppDelegate::Steps &steps)
 {
     steps.startPermissionMonitoring = [] { PermissionStatus::shared().startMonitoring(); };
-    // The wheel's launch helper arms the mouse wake and then the modifier wake, in that
-    // order, and connects the wake settings to both.
-    steps.startGestures = [] { WheelServices::startWakeControllers(); };
+    steps.startGestures = [] { WheelServices::startGestures(); };
+    steps.startModifierDragWake = [] { WheelServices::startModifierDragWake(); };
     steps.stopAllScripts = [] { ShellScriptService::shared().stopAll(); };
     steps.stopGestures = [] { GestureController::shared().stop(); };
     steps.stopModifierDragWake = [] { ModifierDragWakeController::shared().stop(); };
@@ -20,6 +19,7 @@ void AppShellServices::addServiceSteps(AppDelegate::Steps &steps)
     steps.bringUpConfiguration = [] {
         // The data directory and its files exist with their defaults from the first start.
         ConfigStore::shared();
+        WheelServices::connectWakeSettings();
         WakeSettingsStore &wake = WakeSettingsStore::shared();
         MenuBarController &menu = MenuBarController::shared();
         QObject::connect(&wake, &WakeSettingsStore::settingsChanged, &menu, &MenuBarController::refresh);

@@ -119,12 +119,12 @@ int main(int argc, char **argv)
             const double angle = s * (2 * std::numbers::pi / (round == 0 ? 8 : 6)) * 1.5 + 0.1;
             const double radius = round == 0 ? 90 : 160;
             if (round == 1 && s % 90 == 0) // open the folder again now and then
-                controller.updatePointer(c, wheelCentre + QPointF(std::cos(3.5 * std::numbers::pi / 4 - std::numbers::pi / 2) * 90,
+                controller.updatePointer(wheelCentre + QPointF(std::cos(3.5 * std::numbers::pi / 4 - std::numbers::pi / 2) * 90,
                                                                   std::sin(3.5 * std::numbers::pi / 4 - std::numbers::pi / 2) * 90));
             const QPointF p = wheelCentre + radius * QPointF(std::cos(angle), std::sin(angle));
             QElapsedTimer t;
             t.start();
-            controller.updatePointer(c, p);
+            controller.updatePointer(p);
             const double hit = t.nsecsElapsed() / 1e6;
             // The window repaints what the step changed, through Qt's own backing store.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);

@@ -14,6 +14,7 @@
 #include "platform/Clipboard.h"
 #include "platform/KeyPoster.h"
 #include "platform/Platform.h"
+#include "platform/PlatformResult.h"
 #include "platform/TrustProbe.h"
 
 void ActionExecutor::postKey(KeyEventPoster &poster, quint16 keyCode, bool keyDown, quint64 flags)
@@ -111,18 +112,26 @@ void ActionExecutor::performShortcut(const QString &field, KeyEventPoster &poste
 void ActionExecutor::performShortcut(const QString &field, PlaybackControl &control)
 {
     KeyEventPoster poster;
-    poster.eventSource = sharedEventSource();
+    poster.eventSource = sharedEventSource(&control);
     performShortcut(field, poster, control);
 }
 
-KeyEventPoster::Post ActionExecutor::sharedEventSource()
+KeyEventPoster::Post ActionExecutor::sharedEventSource(PlaybackControl *failures)
+{
+    return eventSource(Platform::shared().keyPoster(), failures);
+}
+
+KeyEventPoster::Post ActionExecutor::eventSource(KeyPoster &keys, PlaybackControl *failures)
 {
     // One session per playback, owned by the closure (and so by the playback's thread).
     // The session also lifts keys the user physically holds that are not part of a
     // stroke's flags, so they never merge into the posted combination.
-    std::shared_ptr<KeyPostSession> session = Platform::shared().keyPoster().openSession();
-    return [session](quint16 keyCode, bool keyDown, quint64 flags) {
-        return session->post(keyCode, keyDown, flags).ok();
+    std::shared_ptr<KeyPostSession> session = keys.openSession();
+    return [session, failures](quint16 keyCode, bool keyDown, quint64 flags) {
+        const PlatformResult result = session->post(keyCode, keyDown, flags);
+        if (!result.ok() && failures)
+            failures->noteFailure(result.message());
+        return result.ok();
     };
 }
 
@@ -131,6 +140,15 @@ ActionExecutor::ActionExecutor(Services services, QObject *parent)
 {
     if (!m_s.pause)
         m_s.pause = [](quint32 ms) { QThread::msleep(ms); };
+    if (m_s.shortcuts) {
+        connect(m_s.shortcuts, &ShortcutExecutionService::playbackFailed, this,
+                [this](const QUuid &id, const QString &message) {
+                    if (m_s.showFailure)
+                        m_s.showFailure(m_playbackTitles.value(id), playbackFailurePrefix() + message);
+                });
+        connect(m_s.shortcuts, &ShortcutExecutionService::playbackEnded, this,
+                [this](const QUuid &id) { m_playbackTitles.remove(id); });
+    }
     if (m_s.clipboard) {
         connect(m_s.clipboard, &Clipboard::restoreDone, this, [this](bool) {
             // Once nothing of ours is on the clipboard any more, the saved content has
@@ -164,10 +182,14 @@ void ActionExecutor::execute(const ActionItem &item)
             return;
         const QUuid id = item.id;
         const QString shortcut = *item.shortcut;
-        later([this, count, id, shortcut] {
+        const QString title = item.label;
+        later([this, count, id, shortcut, title] {
             count(QStringLiteral("shortcut"));
-            if (m_s.shortcuts)
+            if (m_s.shortcuts) {
+                if (!m_s.shortcuts->isRunning(id))
+                    m_playbackTitles.insert(id, title);
                 m_s.shortcuts->run(id, shortcut);
+            }
         });
         return;
     }
@@ -180,7 +202,7 @@ void ActionExecutor::execute(const ActionItem &item)
         if (!item.content || item.content->isEmpty())
             return;
         later([count] { count(QStringLiteral("text")); });
-        pasteText(*item.content);
+        pasteText(*item.content, item.label);
         return;
     }
     case ActionType::openApp: {
@@ -207,7 +229,7 @@ void ActionExecutor::execute(const ActionItem &item)
     }
 }
 
-void ActionExecutor::pasteText(const QString &text)
+void ActionExecutor::pasteText(const QString &text, const QString &title)
 {
     if (!m_s.clipboard || !m_s.keyPoster)
         return;
@@ -225,14 +247,27 @@ void ActionExecutor::pasteText(const QString &text)
     const quint64 changeCount = clipboard.changeCount();
     m_s.pause(pasteWritePauseMs);
 
+    std::optional<QString> refused;
     {
         std::unique_ptr<KeyPostSession> session = m_s.keyPoster->openSession();
-        session->post(55, true, ShortcutParser::CommandFlag);
+        auto post = [&](quint16 keyCode, bool keyDown, quint64 flags) {
+            const PlatformResult result = session->post(keyCode, keyDown, flags);
+            if (!result.ok() && !refused)
+                refused = result.message();
+        };
+        // Command-V, which the platform presses as Ctrl+V.
+        post(ModifierFlags::CommandKeyCode, true, ModifierFlags::Command);
         m_s.pause(modifierPauseMs);
-        session->post(9, true, ShortcutParser::CommandFlag);
-        session->post(9, false, ShortcutParser::CommandFlag);
+        post(ModifierFlags::VKeyCode, true, ModifierFlags::Command);
+        post(ModifierFlags::VKeyCode, false, ModifierFlags::Command);
         m_s.pause(keyPauseMs);
-        session->post(55, false, 0);
+        post(ModifierFlags::CommandKeyCode, false, 0);
+    }
+    if (refused && m_s.showFailure) {
+        // Shown from the event loop: the restore below is scheduled first.
+        const QString text = pasteFailurePrefix() + *refused;
+        QMetaObject::invokeMethod(this, [this, title, text] { m_s.showFailure(title, text); },
+                                  Qt::QueuedConnection);
     }
 
     if (!snapshot) {

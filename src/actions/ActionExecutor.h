@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <array>
 #include <functional>
@@ -11,6 +13,7 @@
 #include "actions/KeyEventPoster.h"
 #include "actions/RecordedKeyStroke.h"
 #include "actions/ShortcutParser.h"
+#include "model/ModifierFlags.h"
 #include "platform/ClipboardSnapshot.h"
 
 class ActionItem;
@@ -39,6 +42,9 @@ public:
         std::function<void(const QString &counterKey)> countUse;
         // Called instead of posting or pasting while synthetic input is not allowed.
         std::function<void()> requestTrust;
+        // Shows a failed run to the user: the alert's title (the action's label, may be
+        // empty) and the text with the desktop's own message.
+        std::function<void(const QString &title, const QString &text)> showFailure;
         // Blocks the calling (GUI) thread for the pauses of a paste.
         std::function<void(quint32 ms)> pause;
     };
@@ -51,7 +57,17 @@ public:
     void execute(const ActionItem &item);
     // Pastes the text into the application in front through the clipboard and puts the
     // earlier clipboard content back afterwards. GUI thread; holds it for 70 ms.
-    void pasteText(const QString &text);
+    // A refused key event is shown with title (the action's label).
+    void pasteText(const QString &text, const QString &title = QString());
+
+    // The texts of failed runs, before the desktop's own message.
+    static QString playbackFailurePrefix() { return QStringLiteral("按键发送失败："); }
+    static QString pasteFailurePrefix() { return QStringLiteral("粘贴失败："); }
+    // Shown when the desktop offers no synthetic input at all.
+    static QString noSyntheticInputText()
+    {
+        return QStringLiteral("显示服务器不提供模拟输入（XTest），动作未执行。");
+    }
 
     static constexpr quint32 pasteWritePauseMs = 30;
     static constexpr int pasteRestoreDelayMs = 200;
@@ -65,13 +81,15 @@ public:
     };
     // Command, Shift, Option, Control: pressed in this order, released in reverse.
     static constexpr std::array<ModifierKey, 4> modifierKeys = {{
-        {ShortcutParser::CommandFlag, 55},
-        {ShortcutParser::ShiftFlag, 56},
-        {ShortcutParser::OptionFlag, 58},
-        {ShortcutParser::ControlFlag, 59},
+        {ModifierFlags::Command, ModifierFlags::CommandKeyCode},
+        {ModifierFlags::Shift, ModifierFlags::ShiftKeyCode},
+        {ModifierFlags::Option, ModifierFlags::OptionKeyCode},
+        {ModifierFlags::Control, ModifierFlags::ControlKeyCode},
     }};
     // Released, in this order, at the end of every playback.
-    static constexpr std::array<quint16, 4> modifierReleaseKeyCodes = {55, 56, 58, 59};
+    static constexpr std::array<quint16, 4> modifierReleaseKeyCodes = {
+        ModifierFlags::CommandKeyCode, ModifierFlags::ShiftKeyCode, ModifierFlags::OptionKeyCode,
+        ModifierFlags::ControlKeyCode};
 
     static constexpr quint32 modifierPauseMs = 20;
     static constexpr quint32 keyPauseMs = 20;
@@ -87,10 +105,13 @@ public:
     // released on every path.
     static void performShortcut(const QString &field, KeyEventPoster &poster,
                                 PlaybackControl &control);
-    // The same with a fresh poster on the desktop's key events (any thread).
+    // The same with a fresh poster on the desktop's key events (any thread); a refused
+    // event is noted in control.
     static void performShortcut(const QString &field, PlaybackControl &control);
-    // Where the shared playbacks post their keys.
-    static KeyEventPoster::Post sharedEventSource();
+    // Where the shared playbacks post their keys; refusals are noted in failures when given.
+    static KeyEventPoster::Post sharedEventSource(PlaybackControl *failures = nullptr);
+    // Posts through one session of keys (owned by the returned function).
+    static KeyEventPoster::Post eventSource(KeyPoster &keys, PlaybackControl *failures);
     static void postKey(KeyEventPoster &poster, quint16 keyCode, bool keyDown, quint64 flags);
     static void releaseHeldKeys(KeyEventPoster &poster);
     static void playMacro(const QList<RecordedKeyStroke> &strokes, KeyEventPoster &poster,
@@ -104,4 +125,6 @@ private:
     // change count right after that paste wrote its text.
     std::optional<ClipboardSnapshot> m_pendingSnapshot;
     quint64 m_pastedChangeCount = 0;
+    // The labels of the playbacks this executor started, for their failure alerts.
+    QHash<QUuid, QString> m_playbackTitles;
 };

@@ -25,3 +25,16 @@ bool PlaybackControl::sleepMs(quint32 ms)
     m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_cancelled; });
     return !m_cancelled;
 }
+
+void PlaybackControl::noteFailure(const QString &message)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_failure)
+        m_failure = message;
+}
+
+std::optional<QString> PlaybackControl::failure() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failure;
+}

@@ -11,6 +11,7 @@
 #include "actions/SelectionAccessibilityProbe.h"
 #include "actions/SelectionCaptureError.h"
 #include "actions/SelectionSourceContext.h"
+#include "model/ModifierFlags.h"
 #include "platform/ClipboardSnapshot.h"
 
 #include <QObject>
@@ -75,8 +76,8 @@ public:
     static constexpr int pollIntervalMs = 5;
     static constexpr int settleMs = 25;
     static constexpr int pollLimitMs = 400;
-    static constexpr quint16 copyKeyCode = 8;       // the C key
-    static constexpr quint64 copyFlags = 0x100000;  // Command (Ctrl on Linux)
+    static constexpr quint16 copyKeyCode = ModifierFlags::CKeyCode;
+    static constexpr quint64 copyFlags = ModifierFlags::Command; // Ctrl on Linux
 
     static SelectionCaptureService &shared();
 

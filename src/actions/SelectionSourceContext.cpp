@@ -16,7 +16,11 @@ bool isOwn(const FrontApplicationInfo &info)
 std::optional<SelectionSourceContext> SelectionSourceContext::current(
     const FrontApplicationProvider &front)
 {
-    const auto app = front.frontmost();
+    return of(front.frontmost());
+}
+
+std::optional<SelectionSourceContext> SelectionSourceContext::of(const std::optional<FrontApplicationInfo> &app)
+{
     if (!app || isOwn(*app))
         return std::nullopt;
     SelectionSourceContext context;

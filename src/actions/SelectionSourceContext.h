@@ -7,6 +7,7 @@
 #include <optional>
 
 class FrontApplicationProvider;
+struct FrontApplicationInfo;
 
 struct SelectionSourceContext
 {
@@ -17,6 +18,8 @@ struct SelectionSourceContext
 
     // The front application, or nothing when there is none or it is this program.
     static std::optional<SelectionSourceContext> current(const FrontApplicationProvider &front);
+    // The same from what the desktop already said about the front application.
+    static std::optional<SelectionSourceContext> of(const std::optional<FrontApplicationInfo> &front);
     // Whether this application is still the one in front (same process, same id).
     bool isFrontmost(const FrontApplicationProvider &front) const;
 };

@@ -71,6 +71,8 @@ void ShortcutExecutionService::finish(const QUuid &actionID,
         if (m_running.remove(actionID))
             Q_EMIT runningActionIDsChanged();
     }
+    if (const auto failure = control->failure(); failure && !control->isCancelled())
+        Q_EMIT playbackFailed(actionID, *failure);
     Q_EMIT playbackEnded(actionID);
 }
 

@@ -47,6 +47,9 @@ Q_SIGNALS:
     // A playback's worker has ended and its completion was handled (also after a
     // cancellation).
     void playbackEnded(const QUuid &actionID);
+    // A playback that was not cancelled could not post some of its keys; message is the
+    // desktop's first refusal. Sent before playbackEnded.
+    void playbackFailed(const QUuid &actionID, const QString &message);
 
 private:
     void finish(const QUuid &actionID, const std::shared_ptr<PlaybackControl> &control);

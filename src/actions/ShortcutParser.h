@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "actions/RecordedKeyStroke.h"
+#include "model/ModifierFlags.h"
 
 // One key combination: a key code and the union of its modifier flags (possibly none).
 struct ParsedShortcut
@@ -25,10 +26,10 @@ struct ParsedShortcut
 namespace ShortcutParser {
 
 // Stored modifier flag bits.
-inline constexpr quint64 CommandFlag = 0x100000;
-inline constexpr quint64 ControlFlag = 0x40000;
-inline constexpr quint64 OptionFlag = 0x80000;
-inline constexpr quint64 ShiftFlag = 0x20000;
+inline constexpr quint64 CommandFlag = ModifierFlags::Command;
+inline constexpr quint64 ControlFlag = ModifierFlags::Control;
+inline constexpr quint64 OptionFlag = ModifierFlags::Option;
+inline constexpr quint64 ShiftFlag = ModifierFlags::Shift;
 
 struct Preset
 {

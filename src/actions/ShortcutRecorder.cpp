@@ -10,7 +10,7 @@
 #include "ui/AppMainMenu.h"
 #include "platform/KeyCodeTable.h"
 #include "platform/KeyRecorderTap.h"
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "actions/QuickOpenLauncher.h"
 #include "actions/SelectionCaptureService.h"
 #include "actions/ShellScriptService.h"
+#include "actions/ScriptRunUi.h"
 #include "actions/ShortcutExecutionService.h"
 #include "app/ModalScriptRunUi.h"
 #include "online/UsageAnalytics.h"
@@ -15,6 +16,7 @@
 #include "ui/ModalHost.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QtDebug>
 
 namespace {
@@ -23,6 +25,15 @@ namespace {
 void stopScriptsAtExit()
 {
     ProcessCommandRunner::terminateAllRunning();
+}
+
+// A failed run, in the run-result alert (titled with the action's label), from the event
+// loop so that no alert opens inside the gesture's release.
+void showRunFailure(const QString &title, const QString &text)
+{
+    QTimer::singleShot(0, qApp, [title, text] {
+        ModalScriptRunUi::shared()->runAlert(runResultAlertSpec(title, text, false));
+    });
 }
 
 } // namespace
@@ -76,12 +87,10 @@ ActionExecutor &ActionExecutor::shared()
         s.quickOpen = [](const ActionItem &item) { QuickOpenLauncher::shared().open(item); };
         s.runMacShortcut = [](const QString &name) { MacShortcutsRunner::shared().run(name); };
         s.countUse = [](const QString &key) { UsageAnalytics::shared().incrementCount(key); };
-        s.requestTrust = [] {
-            // There is no system prompt to raise here: without the X server's input
-            // extensions nothing can be posted.
-            qWarning("Kestavon: the X server offers no synthetic input (XTest/XInput2); "
-                     "the action was not run.");
-        };
+        // There is no system prompt to raise here: without the X server's input
+        // extensions nothing can be posted, and the user is told so.
+        s.requestTrust = [] { showRunFailure(QString(), ActionExecutor::noSyntheticInputText()); };
+        s.showFailure = showRunFailure;
         return new ActionExecutor(std::move(s));
     }();
     return *instance;

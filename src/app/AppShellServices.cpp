@@ -11,9 +11,8 @@
 void AppShellServices::addServiceSteps(AppDelegate::Steps &steps)
 {
     steps.startPermissionMonitoring = [] { PermissionStatus::shared().startMonitoring(); };
-    // The wheel's launch helper arms the mouse wake and then the modifier wake, in that
-    // order, and connects the wake settings to both.
-    steps.startGestures = [] { WheelServices::startWakeControllers(); };
+    steps.startGestures = [] { WheelServices::startGestures(); };
+    steps.startModifierDragWake = [] { WheelServices::startModifierDragWake(); };
     steps.stopAllScripts = [] { ShellScriptService::shared().stopAll(); };
     steps.stopGestures = [] { GestureController::shared().stop(); };
     steps.stopModifierDragWake = [] { ModifierDragWakeController::shared().stop(); };
@@ -21,6 +20,7 @@ void AppShellServices::addServiceSteps(AppDelegate::Steps &steps)
     steps.bringUpConfiguration = [] {
         // The data directory and its files exist with their defaults from the first start.
         ConfigStore::shared();
+        WheelServices::connectWakeSettings();
         WakeSettingsStore &wake = WakeSettingsStore::shared();
         // What the loads found (and every later storage problem) reaches the user.
         StorageAlertWiring::install(ConfigStore::shared());

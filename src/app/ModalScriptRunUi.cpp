@@ -1,15 +1,27 @@
 #include "app/ModalScriptRunUi.h"
 
 #include "actions/QuickOpenLauncher.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/Platform.h"
+#include "platform/PlatformResult.h"
+
+#include <QObject>
 #include "ui/ModalHost.h"
 #include "wheel/WheelOverlayController.h"
 
 std::shared_ptr<ModalScriptRunUi> ModalScriptRunUi::shared()
 {
-    static auto ui = std::make_shared<ModalScriptRunUi>();
+    static auto ui = std::make_shared<ModalScriptRunUi>(
+        []() -> DesktopLauncher & { return Platform::shared().launcher(); });
     return ui;
 }
+
+ModalScriptRunUi::ModalScriptRunUi(std::function<DesktopLauncher &()> launcher)
+    : m_launcher(std::move(launcher))
+{
+}
+
+ModalScriptRunUi::~ModalScriptRunUi() = default;
 
 int ModalScriptRunUi::runAlert(const ScriptAlertSpec &spec)
 {
@@ -35,8 +47,30 @@ std::optional<QString> ModalScriptRunUi::chooseFolder(const QString &title, cons
 
 void ModalScriptRunUi::openLink(const QString &address)
 {
-    // Settings pages of another desktop have no handler here; the desktop says so itself.
-    Platform::shared().launcher().openUrl(address);
+    if (!m_launcher)
+        return;
+    DesktopLauncher &launcher = m_launcher();
+    if (!m_context) {
+        m_context = std::make_unique<QObject>();
+        QObject::connect(&launcher, &DesktopLauncher::openFailed, m_context.get(),
+                         [this](const QString &target, const QString &message) {
+                             if (m_pendingLinks.remove(target))
+                                 showLinkFailure(message);
+                         });
+    }
+    // Settings pages of another desktop have no handler here; the desktop says so itself,
+    // at once or when its opener has ended.
+    const PlatformResult result = launcher.openUrl(address);
+    if (!result.ok()) {
+        showLinkFailure(result.message());
+        return;
+    }
+    m_pendingLinks.insert(address);
+}
+
+void ModalScriptRunUi::showLinkFailure(const QString &message)
+{
+    runAlert(runResultAlertSpec(QString(), linkFailurePrefix() + message, false));
 }
 
 void ModalScriptRunUi::hideWheelImmediately()

@@ -33,20 +33,13 @@ WheelWakeSettings currentWakeSettings()
     return WakeSettingsStore::shared().settings();
 }
 
-AppConfiguration frontmostConfiguration()
+GestureController::IdentityNames identityNames(const ProfileSelection &selection,
+                                              const AppConfiguration &configuration)
 {
-    ConfigStore &store = ConfigStore::shared();
-    return store.configuration(store.profileSelectionForFrontmostApp());
-}
-
-GestureController::IdentityNames identityNames(const AppConfiguration &configuration)
-{
-    ConfigStore &store = ConfigStore::shared();
-    const ProfileSelection selection = store.profileSelectionForFrontmostApp();
     QString appName = QStringLiteral("全局");
     if (selection.isApp()) {
         appName = QStringLiteral("应用配置");
-        for (const AppProfileBinding &binding : store.appProfileBindings()) {
+        for (const AppProfileBinding &binding : ConfigStore::shared().appProfileBindings()) {
             if (binding.id == *selection.appID()) {
                 appName = binding.displayName;
                 break;
@@ -55,6 +48,26 @@ GestureController::IdentityNames identityNames(const AppConfiguration &configura
     }
     return {appName, configuration.wheelPresets.isEmpty() ? QString()
                                                           : configuration.activeWheelPreset().name};
+}
+
+// One question to the desktop about the front application per opening; everything the
+// wheel and its action need of it follows from that answer.
+GestureController::OpeningContext frontmostContext()
+{
+    const std::optional<FrontApplicationInfo> front = Platform::shared().frontApplication().frontmost();
+    const bool own = front && front->isOwnProcess;
+    std::optional<QString> bundle;
+    if (front && !own && !front->applicationId.isEmpty())
+        bundle = front->applicationId;
+    ConfigStore &store = ConfigStore::shared();
+    const ProfileSelection selection = store.profileSelectionForApplication(own, bundle);
+    GestureController::OpeningContext context;
+    context.configuration = store.configuration(selection);
+    context.names = identityNames(selection, context.configuration);
+    context.ownApplicationInFront = own;
+    using Source = std::optional<SelectionSourceContext>;
+    context.selectionSource = QVariant::fromValue(std::make_shared<Source>(SelectionSourceContext::of(front)));
+    return context;
 }
 
 WheelAppearanceSource appearanceSource()
@@ -123,6 +136,7 @@ WheelOverlayController::Environment overlayEnvironment()
     env.appearance = appearanceSource();
     env.runningSources = runningSources();
     env.isCompositing = [] { return CompositorProbe::isCompositing(); };
+    env.monitorFigures = &SystemMonitorService::shared().sampler();
     env.observeMonitorTicks = [](QObject *context, std::function<void()> onTick) {
         QObject::connect(&SystemMonitorService::shared(), &SystemMonitorService::tickChanged, context,
                          [onTick] { onTick(); });
@@ -138,14 +152,7 @@ GestureController::Environment gestureEnvironment()
     env.pointer = &platform.pointer();
     env.overlay = &WheelOverlayController::shared();
     env.wakeSettings = currentWakeSettings;
-    env.frontmostConfiguration = frontmostConfiguration;
-    env.identityNames = identityNames;
-    env.isOwnAppFrontmost = [] { return Platform::shared().frontApplication().isOwnApplicationInFront(); };
-    env.currentSelectionSource = [] {
-        using Source = std::optional<SelectionSourceContext>;
-        return QVariant::fromValue(std::make_shared<Source>(
-            SelectionSourceContext::current(Platform::shared().frontApplication())));
-    };
+    env.frontmostContext = frontmostContext;
     env.captureSelection = [](const QVariant &sourceValue,
                               std::function<void(GestureController::CaptureOutcome)> done) {
         using Source = std::optional<SelectionSourceContext>;
@@ -248,42 +255,42 @@ StickyNoteWindowController::Environment stickyNoteEnvironment()
     return env;
 }
 
-void startWakeControllers()
+void connectWakeSettings()
 {
     static bool connected = false;
-    if (!connected) {
-        connected = true;
-        // The configuration store learns which application is in front from the desktop.
-        ConfigStore::shared().setFrontmostApplicationProvider(
-            {[] { return Platform::shared().frontApplication().isOwnApplicationInFront(); },
-             []() -> std::optional<QString> {
-                 const auto front = Platform::shared().frontApplication().frontmost();
-                 if (!front || front->applicationId.isEmpty())
-                     return std::nullopt;
-                 return front->applicationId;
-             }});
-        // After every change of the wake settings: at once, and once more on the next
-        // turn of the event loop.
-        WakeSettingsStore &wake = WakeSettingsStore::shared();
-        auto apply = [] {
-            GestureController::shared().resetIfMouseWakeDisabled();
-            ModifierDragWakeController::shared().handleWakeSettingsChange();
-        };
-        QObject::connect(&wake, &WakeSettingsStore::wakeSettingsDidChange, &wake, apply);
-        QObject::connect(&wake, &WakeSettingsStore::wakeSettingsDidChange, &wake, apply, Qt::QueuedConnection);
-    }
-    PermissionStatus::shared().startMonitoring();
+    if (connected)
+        return;
+    connected = true;
+    // The configuration store learns which application is in front from the desktop.
+    ConfigStore::shared().setFrontmostApplicationProvider(
+        {[] { return Platform::shared().frontApplication().isOwnApplicationInFront(); },
+         []() -> std::optional<QString> {
+             const auto front = Platform::shared().frontApplication().frontmost();
+             if (!front || front->applicationId.isEmpty())
+                 return std::nullopt;
+             return front->applicationId;
+         }});
+    // After every change of the wake settings: at once, and once more on the next turn of
+    // the event loop.
+    WakeSettingsStore &wake = WakeSettingsStore::shared();
+    auto apply = [] {
+        GestureController::shared().resetIfMouseWakeDisabled();
+        ModifierDragWakeController::shared().handleWakeSettingsChange();
+    };
+    QObject::connect(&wake, &WakeSettingsStore::wakeSettingsDidChange, &wake, apply);
+    QObject::connect(&wake, &WakeSettingsStore::wakeSettingsDidChange, &wake, apply, Qt::QueuedConnection);
+}
+
+void startGestures()
+{
     GestureController::shared().start();
-    ModifierDragWakeController::shared().start();
     // Once the start-up is done: the wheel's window and glass, ready for the first gesture.
     QTimer::singleShot(0, &WheelOverlayController::shared(), [] { WheelOverlayController::shared().prewarm(); });
 }
 
-void stopWakeControllers()
+void startModifierDragWake()
 {
-    ModifierDragWakeController::shared().stop();
-    GestureController::shared().stop();
-    PermissionStatus::shared().stopMonitoring();
+    ModifierDragWakeController::shared().start();
 }
 
 } // namespace WheelServices

@@ -16,10 +16,13 @@ ModifierDragWakeController::Environment modifierDragEnvironment();
 PermissionStatus::Environment permissionEnvironment();
 StickyNoteWindowController::Environment stickyNoteEnvironment();
 
-// Launch: polls the input permission, arms the mouse wake and the modifier wake, and
-// lets changes of the wake settings reach both controllers. Safe to call twice.
-void startWakeControllers();
-// Termination: stops both controllers (the wake button is released) and the polling.
-void stopWakeControllers();
+// Start-up, before the controllers start: the configuration store learns the front
+// application from the desktop, and every change of the wake settings reaches both wake
+// controllers. Connects once however often it is called.
+void connectWakeSettings();
+// Start-up steps, in the application delegate's order: the mouse wake (and the wheel's
+// window made ahead of the first opening), then the modifier wake.
+void startGestures();
+void startModifierDragWake();
 
 } // namespace WheelServices

@@ -386,16 +386,23 @@ ProfileSelection ConfigStore::enabledSelection(const ProfileSelection &candidate
 
 ProfileSelection ConfigStore::profileSelectionForFrontmostApp() const
 {
+    if (m_frontmost.isOwnAppFrontmost && m_frontmost.isOwnAppFrontmost())
+        return profileSelectionForApplication(true, std::nullopt);
+    return profileSelectionForApplication(
+        false, m_frontmost.frontmostBundleIdentifier ? m_frontmost.frontmostBundleIdentifier() : std::nullopt);
+}
+
+ProfileSelection ConfigStore::profileSelectionForApplication(bool ownApplicationInFront,
+                                                             const std::optional<QString> &bundle) const
+{
     ProfileSelection candidate = ProfileSelection::defaultProfile();
-    if (m_frontmost.isOwnAppFrontmost && m_frontmost.isOwnAppFrontmost()) {
+    if (ownApplicationInFront) {
         candidate = m_settingsWheelProfileSelection.value_or(ProfileSelection::defaultProfile());
-    } else if (m_frontmost.frontmostBundleIdentifier) {
-        if (const auto bundle = m_frontmost.frontmostBundleIdentifier()) {
-            for (const AppProfileBinding &b : m_appProfileBindings) {
-                if (b.bundleIdentifier == *bundle) {
-                    candidate = ProfileSelection::app(b.id);
-                    break;
-                }
+    } else if (bundle) {
+        for (const AppProfileBinding &b : m_appProfileBindings) {
+            if (b.bundleIdentifier == *bundle) {
+                candidate = ProfileSelection::app(b.id);
+                break;
             }
         }
     }

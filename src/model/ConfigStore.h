@@ -98,6 +98,10 @@ public:
     AppConfiguration configuration(const ProfileSelection &selection);
     // The profile whose configuration the wheel uses now.
     ProfileSelection profileSelectionForFrontmostApp() const;
+    // The same for a front application the caller has already asked the desktop about
+    // (ownApplicationInFront: one of our windows is active).
+    ProfileSelection profileSelectionForApplication(bool ownApplicationInFront,
+                                                    const std::optional<QString> &bundleIdentifier) const;
     ProfileSelection enabledSelection(const ProfileSelection &candidate,
                                       const QList<AppProfileBinding> &bindings) const;
     // Reads one profile file, normalised; a status text replaces persistenceMessage.

@@ -3,6 +3,7 @@
 // whether the main ring has an outer limit.
 #include "model/JsonDecodeError.h"
 #include "model/JsonTree.h"
+#include "model/ModifierFlags.h"
 #include "model/Result.h"
 #include "model/WheelMouseButton.h"
 
@@ -16,12 +17,12 @@ class WheelWakeSettings
 {
 public:
     // Modifier flag bits as stored (the key table's values).
-    static constexpr quint64 kShift = 0x20000;
-    static constexpr quint64 kControl = 0x40000;
-    static constexpr quint64 kOption = 0x80000;
-    static constexpr quint64 kCommand = 0x100000;
-    static constexpr quint64 kAllModifiers = 0x1E0000;
-    static constexpr quint64 kDefaultModifierMask = 0x60000; // Shift and Control
+    static constexpr quint64 kShift = ModifierFlags::Shift;
+    static constexpr quint64 kControl = ModifierFlags::Control;
+    static constexpr quint64 kOption = ModifierFlags::Option;
+    static constexpr quint64 kCommand = ModifierFlags::Command;
+    static constexpr quint64 kAllModifiers = ModifierFlags::Mask;
+    static constexpr quint64 kDefaultModifierMask = kShift | kControl;
 
     bool mouseWakeEnabled = true;
     WheelMouseButton mouseButton = WheelMouseButton::middle;

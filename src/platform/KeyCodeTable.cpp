@@ -1,6 +1,6 @@
 #include "platform/KeyCodeTable.h"
 
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 
 #include <QHash>
 
@@ -110,10 +110,10 @@ bool KeyCodeTable::isModifierKeyCode(quint16 keyCode)
 quint64 KeyCodeTable::flagForModifierKeyCode(quint16 keyCode)
 {
     switch (keyCode) {
-    case 54: case 55: return ModifierFlags::Command;
-    case 56: case 60: return ModifierFlags::Shift;
-    case 58: case 61: return ModifierFlags::Option;
-    case 59: case 62: return ModifierFlags::Control;
+    case 54: case ModifierFlags::CommandKeyCode: return ModifierFlags::Command;
+    case ModifierFlags::ShiftKeyCode: case 60: return ModifierFlags::Shift;
+    case ModifierFlags::OptionKeyCode: case 61: return ModifierFlags::Option;
+    case ModifierFlags::ControlKeyCode: case 62: return ModifierFlags::Control;
     default: return 0;
     }
 }
@@ -121,10 +121,10 @@ quint64 KeyCodeTable::flagForModifierKeyCode(quint16 keyCode)
 std::optional<quint16> KeyCodeTable::modifierKeyCodeForFlag(quint64 flag)
 {
     switch (flag) {
-    case ModifierFlags::Command: return 55;
-    case ModifierFlags::Shift: return 56;
-    case ModifierFlags::Option: return 58;
-    case ModifierFlags::Control: return 59;
+    case ModifierFlags::Command: return ModifierFlags::CommandKeyCode;
+    case ModifierFlags::Shift: return ModifierFlags::ShiftKeyCode;
+    case ModifierFlags::Option: return ModifierFlags::OptionKeyCode;
+    case ModifierFlags::Control: return ModifierFlags::ControlKeyCode;
     default: return std::nullopt;
     }
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // Retry intervals of a refused wake button grab: short at first (a window manager that is
@@ -61,9 +62,12 @@ void GestureController::start()
         // it gets its normal drag.
         watch->setPressFilter([this](QPointF) {
             const WheelWakeSettings s = settings();
+            m_pressContext.reset();
             if (!s.mouseWakeEnabled)
                 return MouseWakeWatch::PressDecision::ReplayNow;
-            if (m_env.frontmostConfiguration && !m_env.frontmostConfiguration().wheelEnabled)
+            // The press begins an opening: its context is read here, once.
+            m_pressContext = readContext();
+            if (m_pressContext && !m_pressContext->configuration.wheelEnabled)
                 return MouseWakeWatch::PressDecision::ReplayNow;
             return MouseWakeWatch::PressDecision::Capture;
         });
@@ -155,7 +159,7 @@ void GestureController::handlePress(QPointF position)
     cancelCapture();
     // The origin is where the button went down, as the input watch reports it: by the time
     // this step runs the pointer may already have moved on.
-    m_state = State{Phase::pending, position, Source::middleMouse, std::nullopt};
+    m_state = State{Phase::pending, position, Source::middleMouse, std::exchange(m_pressContext, std::nullopt)};
     m_pressOpenedWheel = false;
 }
 
@@ -174,8 +178,7 @@ void GestureController::handleRelease(QPointF)
     if (m_state.source != Source::middleMouse)
         return;
     if (m_state.phase == Phase::active) {
-        const AppConfiguration configuration = *m_state.configuration;
-        completeGesture(configuration, p);
+        completeGesture(p);
     } else if (m_state.phase == Phase::pending) {
         reset();
         // No wheel opened: the application under the pointer gets its ordinary click.
@@ -201,40 +204,37 @@ void GestureController::updateDrag(QPointF point, Source source)
     if (m_state.phase == Phase::idle || m_state.source != source)
         return;
     if (m_state.phase == Phase::active) {
+        // The view model holds this opening's wheel: the step needs only the point.
         if (m_env.overlay)
-            m_env.overlay->updatePointer(*m_state.configuration, point);
+            m_env.overlay->updatePointer(point);
         return;
     }
     const QPointF origin = m_state.origin;
     if (std::hypot(point.x() - origin.x(), point.y() - origin.y()) < WheelMetrics::dragThreshold)
         return;
-    if (!m_env.frontmostConfiguration)
+    if (!m_state.context)
+        m_state.context = readContext();
+    if (!m_state.context || !m_state.context->configuration.wheelEnabled)
         return;
-    const AppConfiguration configuration = m_env.frontmostConfiguration();
-    if (!configuration.wheelEnabled)
-        return;
-    m_wheelTextSource = m_env.currentSelectionSource ? m_env.currentSelectionSource() : QVariant();
-    const IdentityNames names = wheelIdentityNames(configuration);
-    const bool ownFront = m_env.isOwnAppFrontmost && m_env.isOwnAppFrontmost();
-    const int level = ownFront ? WheelOverlayController::frontmostOverlayLevel
-                               : WheelOverlayController::overlayLevel;
+    const OpeningContext &context = *m_state.context;
+    const int level = context.ownApplicationInFront ? WheelOverlayController::frontmostOverlayLevel
+                                                    : WheelOverlayController::overlayLevel;
     if (m_env.overlay)
-        m_env.overlay->present(configuration, names.appName, names.presetName, level, origin);
+        m_env.overlay->present(context.configuration, context.names.appName, context.names.presetName, level,
+                               origin);
     setWheelVisible(true);
-    m_state = State{Phase::active, origin, source, configuration};
+    m_state.phase = Phase::active;
     if (source == Source::middleMouse)
         m_pressOpenedWheel = true;
     if (m_env.overlay)
-        m_env.overlay->updatePointer(configuration, point);
+        m_env.overlay->updatePointer(point);
 }
 
-GestureController::IdentityNames GestureController::wheelIdentityNames(const AppConfiguration &configuration) const
+std::optional<GestureController::OpeningContext> GestureController::readContext() const
 {
-    if (m_env.identityNames)
-        return m_env.identityNames(configuration);
-    return {QStringLiteral("全局"), configuration.wheelPresets.isEmpty()
-                                        ? QString()
-                                        : configuration.activeWheelPreset().name};
+    if (!m_env.frontmostContext)
+        return std::nullopt;
+    return m_env.frontmostContext();
 }
 
 void GestureController::beginModifierDrag(QPointF point)
@@ -253,8 +253,7 @@ void GestureController::endModifierDrag(QPointF point)
     if (m_state.phase == Phase::pending) {
         reset();
     } else if (m_state.phase == Phase::active) {
-        const AppConfiguration configuration = *m_state.configuration;
-        completeGesture(configuration, point);
+        completeGesture(point);
     }
 }
 
@@ -275,12 +274,10 @@ void GestureController::reset()
         m_env.overlay->hide();
     setWheelVisible(false);
     m_state = State{};
-    m_wheelTextSource = QVariant();
 }
 
-void GestureController::completeGesture(const AppConfiguration &configuration, QPointF point)
+void GestureController::completeGesture(QPointF point)
 {
-    Q_UNUSED(configuration);
     const std::optional<ActionItem> selected =
         m_env.overlay ? m_env.overlay->viewModel().selectedAction() : std::nullopt;
     if (selected && selected->type == ActionType::stickyNote) {
@@ -294,7 +291,6 @@ void GestureController::completeGesture(const AppConfiguration &configuration, Q
         }
         setWheelVisible(false);
         m_state = State{};
-        m_wheelTextSource = QVariant();
         return;
     }
     const QSet<QUuid> runningScripts = m_env.runningShellScripts ? m_env.runningShellScripts() : QSet<QUuid>();
@@ -308,12 +304,11 @@ void GestureController::completeGesture(const AppConfiguration &configuration, Q
 
 void GestureController::captureTextThenExecute(const ActionItem &action)
 {
-    const QVariant source = m_wheelTextSource;
+    const QVariant source = m_state.context ? m_state.context->selectionSource : QVariant();
     if (m_env.overlay)
         m_env.overlay->hide();
     setWheelVisible(false);
     m_state = State{};
-    m_wheelTextSource = QVariant();
     ++m_generation;
     cancelCapture();
     const int g = m_generation;
@@ -386,7 +381,6 @@ void GestureController::execute(const std::optional<ActionItem> &action, const s
     }
     setWheelVisible(false);
     m_state = State{};
-    m_wheelTextSource = QVariant();
     if (!action || action->type == ActionType::monitor || action->type == ActionType::stickyNote)
         return;
     const int g = m_generation;

@@ -28,19 +28,31 @@ public:
     enum class Source { middleMouse, modifierDrag };
     enum class Phase { idle, pending, active };
 
-    struct State
-    {
-        Phase phase = Phase::idle;
-        QPointF origin;                     // pending and active
-        Source source = Source::middleMouse; // pending and active
-        std::optional<AppConfiguration> configuration; // active
-    };
-
     // The wheel's centre texts.
     struct IdentityNames
     {
         QString appName;
         QString presetName;
+    };
+
+    // What one opening knows of the application in front, read once when the gesture
+    // first needs it (the press of the wake button, or the drag that crosses the
+    // threshold) and handed along to the wheel and the action: the wheel reflects the
+    // configuration as it stood at its opening.
+    struct OpeningContext
+    {
+        AppConfiguration configuration; // of the front application's profile
+        IdentityNames names;
+        bool ownApplicationInFront = false; // one of our windows is active
+        QVariant selectionSource;           // the text capture's view of it (opaque here)
+    };
+
+    struct State
+    {
+        Phase phase = Phase::idle;
+        QPointF origin;                     // pending and active
+        Source source = Source::middleMouse; // pending and active
+        std::optional<OpeningContext> context; // active; pending once read
     };
 
     // The result of reading the selected and copied text for a script.
@@ -59,13 +71,8 @@ public:
         PointerState *pointer = nullptr;
         WheelOverlayController *overlay = nullptr;
         std::function<WheelWakeSettings()> wakeSettings;
-        // The configuration for the front application (asked again at every opening) and
-        // the centre texts for it.
-        std::function<AppConfiguration()> frontmostConfiguration;
-        std::function<IdentityNames(const AppConfiguration &)> identityNames;
-        std::function<bool()> isOwnAppFrontmost;
-        // The front application as the text capture needs it (opaque here).
-        std::function<QVariant()> currentSelectionSource;
+        // The front application's context, asked once per opening.
+        std::function<OpeningContext()> frontmostContext;
         // Starts reading the text of source; done is called once (not after cancel);
         // returns a function that cancels the read.
         std::function<std::function<void()>(const QVariant &source,
@@ -113,9 +120,6 @@ public:
     int generation() const { return m_generation; }
     bool isCapturingText() const { return bool(m_cancelCapture); }
 
-    // The names in the wheel's centre for a configuration (asks for the profile again).
-    IdentityNames wheelIdentityNames(const AppConfiguration &configuration) const;
-
     // The mouse steps as the input watch reports them (public for tests and wiring).
     void handlePress(QPointF position);
     void handleDrag(QPointF position);
@@ -128,7 +132,8 @@ Q_SIGNALS:
 
 private:
     void updateDrag(QPointF point, Source source);
-    void completeGesture(const AppConfiguration &configuration, QPointF point);
+    void completeGesture(QPointF point);
+    std::optional<OpeningContext> readContext() const;
     void captureTextThenExecute(const ActionItem &action);
     void execute(const std::optional<ActionItem> &action, const std::optional<QString> &selected,
                  const std::optional<QString> &copied);
@@ -148,7 +153,8 @@ private:
     Environment m_env;
     bool m_isWheelVisible = false;
     State m_state;
-    QVariant m_wheelTextSource;
+    // Read by the press filter for the press that handlePress takes next.
+    std::optional<OpeningContext> m_pressContext;
     std::function<void()> m_cancelCapture;
     int m_generation = 0;
     bool m_started = false;

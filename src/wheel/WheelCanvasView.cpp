@@ -283,204 +283,299 @@ WheelCanvasAnimationState WheelCanvasView::restingState() const
     return s;
 }
 
+// What every section of one paint shares.
+struct WheelCanvasView::PaintContext
+{
+    QPainter &painter;
+    const WheelCanvasAnimationState &state;
+    bool dark = false;
+    QPointF centre;
+    double outerRadius = 0;
+    int sectorCount = 0;
+    bool outlines = false;
+    QString variantKey;
+    QRectF ringFrame; // the glass ring's square, inset included
+};
+
 void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &state) const
 {
-    const bool dark = darkScheme;
-    const QPointF c = center();
-    const double R = outerRadius;
-    const int n = std::max(sectorCount, 0);
-    const bool outlines = ringOutlinesVisible();
-    const QString variantKey = glassVariant == WheelGlassStyleVariant::liveOverlay ? "live" : "preview";
+    const double ringSide = 2 * outerRadius + 2 * WheelMetrics::layoutInset;
+    const QPointF centrePoint = center();
+    PaintContext context{painter,
+                         state,
+                         darkScheme,
+                         centrePoint,
+                         outerRadius,
+                         std::max(sectorCount, 0),
+                         ringOutlinesVisible(),
+                         glassVariant == WheelGlassStyleVariant::liveOverlay ? QStringLiteral("live")
+                                                                             : QStringLiteral("preview"),
+                         QRectF(centrePoint.x() - ringSide / 2, centrePoint.y() - ringSide / 2, ringSide,
+                                ringSide)};
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintGlassRing(context);
+    for (int index = 0; index < context.sectorCount; ++index)
+        paintMainSector(context, index);
+    paintRingOutlines(context);
+    paintCentre(context);
+    if (folderExpansion)
+        paintFolderRing(context);
+    paintTooltip(context);
+    painter.restore();
+}
 
-    // 1. Glass ring.
-    const double ringSide = 2 * R + 2 * WheelMetrics::layoutInset;
-    const QRectF ringFrame(c.x() - ringSide / 2, c.y() - ringSide / 2, ringSide, ringSide);
-    const double ringP = state.ringPresentation;
-    if (ringP > 0.001) {
+// 1. The glass ring, grown in from 90 %.
+void WheelCanvasView::paintGlassRing(PaintContext &context) const
+{
+    QPainter &painter = context.painter;
+    const double presentation = context.state.ringPresentation;
+    if (presentation <= 0.001)
+        return;
+    painter.save();
+    painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
+    scaleAbout(painter, context.centre, lerp(0.9, 1.0, presentation));
+    const QString key = QStringLiteral("ring|%1|%2|%3|%4")
+                            .arg(context.dark)
+                            .arg(context.variantKey)
+                            .arg(context.outlines)
+                            .arg(context.outerRadius);
+    const double pad = 40;
+    drawCached(painter, key, context.ringFrame.adjusted(-pad, -pad, pad, pad), [&](QPainter &p) {
+        WheelGlassRing{0.375, WheelMetrics::layoutInset, context.outlines, glassVariant}.paint(
+            p, context.ringFrame, context.dark);
+    });
+    painter.restore();
+}
+
+// 2. One main sector: it turns and grows into place, its fill lights up with the highlight
+// under a glow, and its label sits on top.
+void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
+{
+    QPainter &painter = context.painter;
+    const int count = context.sectorCount;
+    const double presentation = valueAt(context.state.groupPresentation, index, isPresented ? 1 : 0);
+    if (presentation <= 0.001)
+        return;
+    const double highlight = valueAt(context.state.highlight, index, highlightedIndex == index ? 1 : 0);
+    painter.save();
+    painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
+    if (std::abs(1 - presentation) > 1e-9) {
+        painter.translate(context.centre);
+        painter.rotate(-(index + 0.5) * 360.0 / count * (1 - presentation));
+        painter.scale(lerp(0.9, 1.0, presentation), lerp(0.9, 1.0, presentation));
+        painter.translate(-context.centre);
+    }
+
+    const bool empty = index >= slotContents.size() || slotContents[index].isEmpty();
+    const bool running = isSlotRunning(index);
+    const bool preview = glassVariant == WheelGlassStyleVariant::settingsPreview;
+    const QColor idle = WheelPalette::sectorFill(context.dark, false, empty, false, running, preview);
+    const QColor lit = WheelPalette::sectorFill(context.dark, false, empty, true, running, preview);
+    // The idle fill, with the highlighted fill fading in over it.
+    const QPainterPath sector =
+        WheelSectorShape{index, count, 0.375, WheelMetrics::layoutInset}.path(context.ringFrame);
+    const QString sectorKey = QStringLiteral("sector|%1|%2|%3").arg(index).arg(count).arg(context.outerRadius);
+    if (highlight < 0.999)
+        drawCachedFill(painter, sectorKey, sector, idle);
+    if (highlight > 0.001) {
         painter.save();
-        painter.setOpacity(std::clamp(ringP, 0.0, 1.0));
-        scaleAbout(painter, c, lerp(0.9, 1.0, ringP));
-        const QString key = QStringLiteral("ring|%1|%2|%3|%4").arg(dark).arg(variantKey).arg(outlines).arg(R);
-        const double pad = 40;
-        drawCached(painter, key, ringFrame.adjusted(-pad, -pad, pad, pad), [&](QPainter &p) {
-            WheelGlassRing{0.375, WheelMetrics::layoutInset, outlines, glassVariant}.paint(p, ringFrame, dark);
+        painter.setOpacity(painter.opacity() * std::clamp(highlight, 0.0, 1.0));
+        drawCachedFill(painter, sectorKey, sector, lit);
+        painter.restore();
+        painter.save();
+        painter.setOpacity(painter.opacity() * std::clamp(highlight, 0.0, 1.0));
+        const QString key = QStringLiteral("glow|%1|%2|%3|%4")
+                                .arg(index)
+                                .arg(count)
+                                .arg(context.dark)
+                                .arg(context.outerRadius);
+        const double pad = 16;
+        drawCached(painter, key, context.ringFrame.adjusted(-pad, -pad, pad, pad), [&](QPainter &q) {
+            WheelSectorSelectionGlow{index, count, 0.375, WheelMetrics::layoutInset}.paint(q, context.ringFrame,
+                                                                                           context.dark);
         });
         painter.restore();
     }
-
-    // 2. Main sectors.
-    for (int i = 0; i < n; ++i) {
-        const double p = valueAt(state.groupPresentation, i, isPresented ? 1 : 0);
-        if (p <= 0.001)
-            continue;
-        const double h = valueAt(state.highlight, i, highlightedIndex == i ? 1 : 0);
+    if (!empty) {
+        WheelSectorLabel label;
+        label.content = slotContents[index];
+        label.sectorCount = count;
+        label.isRunning = running;
+        label.isHighlighted = highlightedIndex == index;
+        label.outerRadius = context.outerRadius;
+        label.innerDeadZoneRatio = 0.375;
+        label.monitorFigures = monitorFigures;
+        const QPointF at = labelCenter(index);
+        // The label grows a little when lit; while its sector comes in it grows from 85 %.
+        const double shown = std::clamp(presentation, 0.0, 1.0);
+        const double litScale = 1 + 0.045 * highlight;
+        const double scale = shown >= 1 ? litScale : lerp(0.85, litScale, shown);
         painter.save();
-        painter.setOpacity(std::clamp(p, 0.0, 1.0));
-        if (std::abs(1 - p) > 1e-9) {
-            painter.translate(c);
-            painter.rotate(-(i + 0.5) * 360.0 / n * (1 - p));
-            painter.scale(lerp(0.9, 1.0, p), lerp(0.9, 1.0, p));
-            painter.translate(-c);
-        }
-
-        const bool empty = i >= slotContents.size() || slotContents[i].isEmpty();
-        const bool running = isSlotRunning(i);
-        const bool preview = glassVariant == WheelGlassStyleVariant::settingsPreview;
-        const QColor idle = WheelPalette::sectorFill(dark, false, empty, false, running, preview);
-        const QColor lit = WheelPalette::sectorFill(dark, false, empty, true, running, preview);
-        // The idle fill, with the highlighted fill fading in over it.
-        const QPainterPath sector = WheelSectorShape{i, n, 0.375, WheelMetrics::layoutInset}.path(ringFrame);
-        const QString sectorKey = QStringLiteral("sector|%1|%2|%3").arg(i).arg(n).arg(R);
-        if (h < 0.999)
-            drawCachedFill(painter, sectorKey, sector, idle);
-        if (h > 0.001) {
-            painter.save();
-            painter.setOpacity(painter.opacity() * std::clamp(h, 0.0, 1.0));
-            drawCachedFill(painter, sectorKey, sector, lit);
-            painter.restore();
-        }
-        if (h > 0.001) {
-            painter.save();
-            painter.setOpacity(painter.opacity() * std::clamp(h, 0.0, 1.0));
-            const QString key = QStringLiteral("glow|%1|%2|%3|%4").arg(i).arg(n).arg(dark).arg(R);
-            const double pad = 16;
-            drawCached(painter, key, ringFrame.adjusted(-pad, -pad, pad, pad), [&](QPainter &q) {
-                WheelSectorSelectionGlow{i, n, 0.375, WheelMetrics::layoutInset}.paint(q, ringFrame, dark);
-            });
-            painter.restore();
-        }
-        if (!empty) {
-            WheelSectorLabel label;
-            label.content = slotContents[i];
-            label.sectorCount = n;
-            label.isRunning = running;
-            label.isHighlighted = highlightedIndex == i;
-            label.outerRadius = R;
-            label.innerDeadZoneRatio = 0.375;
-            const QPointF at = labelCenter(i);
-            const double pc = std::clamp(p, 0.0, 1.0);
-            const double scale = pc >= 1 ? 1 + 0.045 * h : lerp(0.85, 1 + 0.045 * h, pc);
-            painter.save();
-            scaleAbout(painter, at, scale);
-            paintLabel(painter, label, at, dark, state.time);
-            painter.restore();
-        }
+        scaleAbout(painter, at, scale);
+        paintLabel(painter, label, at, context.dark, context.state.time);
         painter.restore();
     }
+    painter.restore();
+}
 
-    // 3. Ring outlines (settings preview only).
-    if (showsRingOutlines && glassVariant == WheelGlassStyleVariant::settingsPreview && ringP > 0.001) {
-        painter.save();
-        painter.setOpacity(std::clamp(ringP, 0.0, 1.0));
-        scaleAbout(painter, c, lerp(0.9, 1.0, ringP));
-        WheelRingOutlines{n, c, R, 0.375 * R, WheelPalette::outlineColor(dark, true),
-                          WheelMetrics::outlineLineWidth}
-            .paint(painter);
-        painter.restore();
-    }
+// 3. The ring outlines (settings preview only).
+void WheelCanvasView::paintRingOutlines(PaintContext &context) const
+{
+    const double presentation = context.state.ringPresentation;
+    if (!showsRingOutlines || glassVariant != WheelGlassStyleVariant::settingsPreview || presentation <= 0.001)
+        return;
+    QPainter &painter = context.painter;
+    painter.save();
+    painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
+    scaleAbout(painter, context.centre, lerp(0.9, 1.0, presentation));
+    WheelRingOutlines{context.sectorCount, context.centre, context.outerRadius, 0.375 * context.outerRadius,
+                      WheelPalette::outlineColor(context.dark, true), WheelMetrics::outlineLineWidth}
+        .paint(painter);
+    painter.restore();
+}
 
-    // 4. Centre.
-    const double centreP = state.centrePresentation;
-    if (centreP > 0.001) {
-        const bool centreLit = state.centreHighlight > 0.5;
+// 4. The centre: its glass and the button with the profile and preset names.
+void WheelCanvasView::paintCentre(PaintContext &context) const
+{
+    const double presentation = context.state.centrePresentation;
+    if (presentation <= 0.001)
+        return;
+    QPainter &painter = context.painter;
+    const QPointF c = context.centre;
+    const bool centreLit = context.state.centreHighlight > 0.5;
+    painter.save();
+    painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
+    scaleAbout(painter, c, lerp(0.9, 1.0, presentation));
+    const double diameter = centerDiameter();
+    const QString key = QStringLiteral("centre|%1|%2|%3|%4|%5")
+                            .arg(context.dark)
+                            .arg(context.variantKey)
+                            .arg(context.outlines)
+                            .arg(centreLit)
+                            .arg(diameter);
+    const double pad = 30;
+    drawCached(painter, key,
+               QRectF(c.x() - diameter / 2 - pad, c.y() - diameter / 2 - pad, diameter + 2 * pad,
+                      diameter + 2 * pad),
+               [&](QPainter &p) {
+                   WheelCenterGlassView{diameter, centreLit, 1, context.outlines, glassVariant}.paint(p, c,
+                                                                                                    context.dark);
+               });
+    WheelCenterButtonView{diameter, identity, centreLit, centerTextScale, 1, context.outlines, glassVariant}
+        .paint(painter, c, context.dark, true);
+    painter.restore();
+}
+
+// 5. The open folder's ring: its glass, then each of its items.
+void WheelCanvasView::paintFolderRing(PaintContext &context) const
+{
+    const FolderRingExpansion &folder = *folderExpansion;
+    QPainter &painter = context.painter;
+    const double innerRadius = folder.innerRadius;
+    const double outerRadius = folder.outerRadius;
+    const double presentation = context.state.folderRingPresentation;
+    if (presentation > 0.001) {
+        const QPointF c = context.centre;
+        const QRectF canvas(0, 0, canvasSize, canvasSize);
         painter.save();
-        painter.setOpacity(std::clamp(centreP, 0.0, 1.0));
-        scaleAbout(painter, c, lerp(0.9, 1.0, centreP));
-        const double d = centerDiameter();
-        const QString key = QStringLiteral("centre|%1|%2|%3|%4|%5").arg(dark).arg(variantKey).arg(outlines).arg(centreLit).arg(d);
-        const double pad = 30;
-        drawCached(painter, key, QRectF(c.x() - d / 2 - pad, c.y() - d / 2 - pad, d + 2 * pad, d + 2 * pad),
+        painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
+        scaleAbout(painter, c, lerp(0.9, 1.0, presentation));
+        const QString key = QStringLiteral("folder|%1|%2|%3|%4")
+                                .arg(context.dark)
+                                .arg(context.variantKey)
+                                .arg(innerRadius)
+                                .arg(outerRadius);
+        const double pad = 40;
+        drawCached(painter, key,
+                   QRectF(c.x() - outerRadius - pad, c.y() - outerRadius - pad, 2 * (outerRadius + pad),
+                          2 * (outerRadius + pad)),
                    [&](QPainter &p) {
-                       WheelCenterGlassView{d, centreLit, 1, outlines, glassVariant}.paint(p, c, dark);
+                       WheelGlassRingAbsolute{innerRadius, outerRadius, glassVariant}.paint(p, canvas, context.dark);
                    });
-        WheelCenterButtonView{d, identity, centreLit, centerTextScale, 1, outlines, glassVariant}
-            .paint(painter, c, dark, true);
         painter.restore();
     }
+    const int itemSlots = std::max<int>(int(folder.slotContents.size()), 1);
+    for (int index = 0; index < itemSlots; ++index)
+        paintFolderItem(context, index);
+}
 
-    // 5. Folder ring.
-    if (folderExpansion) {
-        const FolderRingExpansion &fx = *folderExpansion;
-        const int k = int(fx.slotContents.size());
-        const int m = std::max(k, 1);
-        const double r0 = fx.innerRadius;
-        const double r1 = fx.outerRadius;
-        const double rM = (r0 + r1) / 2;
-        const double fp = state.folderRingPresentation;
-        const QRectF full(0, 0, canvasSize, canvasSize);
-        if (fp > 0.001) {
-            painter.save();
-            painter.setOpacity(std::clamp(fp, 0.0, 1.0));
-            scaleAbout(painter, c, lerp(0.9, 1.0, fp));
-            const QString key = QStringLiteral("folder|%1|%2|%3|%4").arg(dark).arg(variantKey).arg(r0).arg(r1);
-            const double pad = 40;
-            drawCached(painter, key, QRectF(c.x() - r1 - pad, c.y() - r1 - pad, 2 * (r1 + pad), 2 * (r1 + pad)),
-                       [&](QPainter &p) {
-                           WheelGlassRingAbsolute{r0, r1, glassVariant}.paint(p, full, dark);
-                       });
-            painter.restore();
-        }
-        for (int j = 0; j < m; ++j) {
-            const double p = valueAt(state.folderGroupPresentation, j, folderRingPresented ? 1 : 0);
-            if (p <= 0.001)
-                continue;
-            const double h = valueAt(state.folderHighlight, j, fx.highlightedIndex == j ? 1 : 0);
-            painter.save();
-            painter.setOpacity(std::clamp(p, 0.0, 1.0));
-            if (std::abs(1 - p) > 1e-9) {
-                painter.translate(c);
-                painter.rotate(-(j + 0.5) * 360.0 / m * (1 - p));
-                painter.scale(lerp(0.9, 1.0, p), lerp(0.9, 1.0, p));
-                painter.translate(-c);
-            }
-            const QPainterPath shape = WheelRingSectorShape{j, m, r1, r0}.path(full);
-            // While the group turns into place its label stays inside its sector.
-            if (std::abs(1 - p) > 0.001)
-                painter.setClipPath(shape, Qt::IntersectClip);
-            const bool empty = j >= k || fx.slotContents[j].isEmpty();
-            const bool running = isFolderSlotRunning(j);
-            const QColor idle = WheelPalette::sectorFill(dark, false, empty, false, running, false);
-            const QColor lit = WheelPalette::sectorFill(dark, false, empty, true, running, false);
-            const QString itemKey = QStringLiteral("item|%1|%2|%3|%4").arg(j).arg(m).arg(r0).arg(r1);
-            if (h < 0.999)
-                drawCachedFill(painter, itemKey, shape, idle);
-            if (h > 0.001) {
-                painter.save();
-                painter.setOpacity(painter.opacity() * std::clamp(h, 0.0, 1.0));
-                drawCachedFill(painter, itemKey, shape, lit);
-                painter.restore();
-            }
-            if (!empty) {
-                WheelSectorLabel label;
-                label.content = fx.slotContents[j];
-                label.sectorCount = m;
-                label.isRunning = running;
-                label.isHighlighted = fx.highlightedIndex == j;
-                label.outerRadius = r1;
-                label.innerDeadZoneRatio = r1 > 0 ? r0 / r1 : 0;
-                label.labelMidRadius = rM;
-                label.labelInnerRadius = r0;
-                label.labelRingThickness = r1 - r0;
-                const double phi = (j + 0.5) * 2 * pi / m - pi / 2;
-                const QPointF at = c + rM * QPointF(std::cos(phi), std::sin(phi));
-                painter.save();
-                scaleAbout(painter, at, 1 + 0.045 * h);
-                paintLabel(painter, label, at, dark, state.time);
-                painter.restore();
-            }
-            painter.restore();
-        }
+// One item of the folder ring, turning into place like a main sector.
+void WheelCanvasView::paintFolderItem(PaintContext &context, int index) const
+{
+    const FolderRingExpansion &folder = *folderExpansion;
+    QPainter &painter = context.painter;
+    const QPointF c = context.centre;
+    const int itemCount = int(folder.slotContents.size());
+    const int itemSlots = std::max(itemCount, 1);
+    const double innerRadius = folder.innerRadius;
+    const double outerRadius = folder.outerRadius;
+    const double midRadius = (innerRadius + outerRadius) / 2;
+    const double presentation =
+        valueAt(context.state.folderGroupPresentation, index, folderRingPresented ? 1 : 0);
+    if (presentation <= 0.001)
+        return;
+    const double highlight =
+        valueAt(context.state.folderHighlight, index, folder.highlightedIndex == index ? 1 : 0);
+    painter.save();
+    painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
+    if (std::abs(1 - presentation) > 1e-9) {
+        painter.translate(c);
+        painter.rotate(-(index + 0.5) * 360.0 / itemSlots * (1 - presentation));
+        painter.scale(lerp(0.9, 1.0, presentation), lerp(0.9, 1.0, presentation));
+        painter.translate(-c);
     }
-
-    // Tooltip, above everything.
-    if (const auto tip = hoverTooltip(); tip && state.tooltipOpacity > 0.001) {
+    const QRectF canvas(0, 0, canvasSize, canvasSize);
+    const QPainterPath shape = WheelRingSectorShape{index, itemSlots, outerRadius, innerRadius}.path(canvas);
+    // While the group turns into place its label stays inside its sector.
+    if (std::abs(1 - presentation) > 0.001)
+        painter.setClipPath(shape, Qt::IntersectClip);
+    const bool empty = index >= itemCount || folder.slotContents[index].isEmpty();
+    const bool running = isFolderSlotRunning(index);
+    const QColor idle = WheelPalette::sectorFill(context.dark, false, empty, false, running, false);
+    const QColor lit = WheelPalette::sectorFill(context.dark, false, empty, true, running, false);
+    const QString itemKey =
+        QStringLiteral("item|%1|%2|%3|%4").arg(index).arg(itemSlots).arg(innerRadius).arg(outerRadius);
+    if (highlight < 0.999)
+        drawCachedFill(painter, itemKey, shape, idle);
+    if (highlight > 0.001) {
         painter.save();
-        painter.setOpacity(std::clamp(state.tooltipOpacity, 0.0, 1.0));
-        WheelLabelHoverTooltip{tip->first, WheelMetrics::hoverTooltipMaxWidth}.paint(painter, tip->second, dark);
+        painter.setOpacity(painter.opacity() * std::clamp(highlight, 0.0, 1.0));
+        drawCachedFill(painter, itemKey, shape, lit);
         painter.restore();
     }
+    if (!empty) {
+        WheelSectorLabel label;
+        label.content = folder.slotContents[index];
+        label.sectorCount = itemSlots;
+        label.isRunning = running;
+        label.isHighlighted = folder.highlightedIndex == index;
+        label.outerRadius = outerRadius;
+        label.innerDeadZoneRatio = outerRadius > 0 ? innerRadius / outerRadius : 0;
+        label.labelMidRadius = midRadius;
+        label.labelInnerRadius = innerRadius;
+        label.labelRingThickness = outerRadius - innerRadius;
+        label.monitorFigures = monitorFigures;
+        const double angle = (index + 0.5) * 2 * pi / itemSlots - pi / 2;
+        const QPointF at = c + midRadius * QPointF(std::cos(angle), std::sin(angle));
+        painter.save();
+        scaleAbout(painter, at, 1 + 0.045 * highlight);
+        paintLabel(painter, label, at, context.dark, context.state.time);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+// 6. The tooltip of a cut label, above everything.
+void WheelCanvasView::paintTooltip(PaintContext &context) const
+{
+    const auto tip = hoverTooltip();
+    if (!tip || context.state.tooltipOpacity <= 0.001)
+        return;
+    QPainter &painter = context.painter;
+    painter.save();
+    painter.setOpacity(std::clamp(context.state.tooltipOpacity, 0.0, 1.0));
+    WheelLabelHoverTooltip{tip->first, WheelMetrics::hoverTooltipMaxWidth}.paint(painter, tip->second, context.dark);
     painter.restore();
 }

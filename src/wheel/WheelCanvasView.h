@@ -17,6 +17,8 @@
 #include <optional>
 #include <utility>
 
+class SystemMonitorSampler;
+
 // Progress of every moving part, 0 = hidden/idle, 1 = shown/highlighted.
 struct WheelCanvasAnimationState
 {
@@ -54,6 +56,9 @@ public:
     // The appearance store's mode name ("system", "light", "dark") and resolved scheme.
     QString appearanceMode = QStringLiteral("system");
     bool darkScheme = false;
+    // What the monitor sectors show (the canvas never asks a service while it paints);
+    // none: not yet measured.
+    const SystemMonitorSampler *monitorFigures = nullptr;
 
     QString renderIdentity() const;
     QPointF center() const { return {canvasSize / 2, canvasSize / 2}; }
@@ -76,4 +81,15 @@ public:
 
     // Drops the cached glass drawings (after a change of scheme, ratio or size).
     static void clearCaches();
+
+private:
+    // The sections of paint, bottom to top.
+    struct PaintContext;
+    void paintGlassRing(PaintContext &context) const;
+    void paintMainSector(PaintContext &context, int index) const;
+    void paintRingOutlines(PaintContext &context) const;
+    void paintCentre(PaintContext &context) const;
+    void paintFolderRing(PaintContext &context) const;
+    void paintFolderItem(PaintContext &context, int index) const;
+    void paintTooltip(PaintContext &context) const;
 };

@@ -95,9 +95,9 @@ WheelMonitorSectorView::Options WheelMonitorSectorView::optionsFor(const WheelSe
 }
 
 void WheelMonitorSectorView::paintLabel(QPainter &painter, const QPointF &center, const WheelSectorLabel &label,
-                                        bool darkScheme, Transitions *transitions, qint64 nowMs)
+                                        bool darkScheme, const SystemMonitorSampler &sampler,
+                                        Transitions *transitions, qint64 nowMs)
 {
-    const SystemMonitorSampler &sampler = SystemMonitorService::shared().sampler();
     Options o = optionsFor(label, darkScheme);
     if (transitions && label.content.isAction()) {
         const QString key = label.content.actionItem().id.toString() + (label.style == Style::editor ? u'e' : u'o');

@@ -20,9 +20,10 @@ struct WheelSectorLabel;
 // The content of a wheel sector that holds a monitor action: the metric's symbol, for
 // some metrics a ring around it, and the live value below it. A painting helper without
 // state of its own: the sector drawing of the overlay and of the wheel editor calls
-// `paint` with the label's centre and everything is read from the monitor service, so a
-// repaint after every `SystemMonitorService::tickChanged` shows the latest sample. The
-// host keeps the service acquired while its preset shows a monitor action.
+// `paint` with the label's centre and the figures to show (the overlay hands in the monitor
+// service's sampler, so a repaint after every `SystemMonitorService::tickChanged` shows the
+// latest sample). The host keeps the service acquired while its preset shows a monitor
+// action.
 class WheelMonitorSectorView
 {
 public:
@@ -117,10 +118,11 @@ public:
 
     // The options of a wheel sector label that shows a monitor action.
     static Options optionsFor(const WheelSectorLabel &label, bool darkScheme);
-    // Paints such a label with the shared service's latest figures; `transitions`, when
-    // given, animates changes (repaint while it `isAnimating`).
+    // Paints such a label with the figures given; `transitions`, when given, animates
+    // changes (repaint while it `isAnimating`).
     static void paintLabel(QPainter &painter, const QPointF &center, const WheelSectorLabel &label,
-                           bool darkScheme, Transitions *transitions = nullptr, qint64 nowMs = 0);
+                           bool darkScheme, const SystemMonitorSampler &figures,
+                           Transitions *transitions = nullptr, qint64 nowMs = 0);
 
     static QColor primaryColor(bool darkScheme);
     static QColor defaultAccentColor(bool darkScheme);

@@ -41,6 +41,7 @@ void WheelOverlayController::makeHostingView()
     if (m_hostingView)
         return;
     m_hostingView = new WheelOverlayView(m_viewModel, m_env.appearance);
+    m_hostingView->setMonitorFigures(m_env.monitorFigures);
     m_panel->setHostingView(m_hostingView);
     if (m_env.observeMonitorTicks) {
         QPointer<WheelOverlayView> view(m_hostingView);
@@ -141,7 +142,7 @@ void WheelOverlayController::scheduleFolderAutoCollapse()
     m_folderAutoCollapseTask.start();
 }
 
-void WheelOverlayController::updatePointer(const AppConfiguration &configuration, QPointF screenPoint)
+void WheelOverlayController::updatePointer(QPointF screenPoint)
 {
     m_lastPointerScreenPoint = screenPoint;
     if (!m_panel) {
@@ -149,117 +150,125 @@ void WheelOverlayController::updatePointer(const AppConfiguration &configuration
         return;
     }
     WheelOverlayViewModel &vm = *m_viewModel;
+    // The configuration of this opening, as the view model holds it since present().
+    const AppConfiguration &configuration = vm.configuration();
     const QRect frame = panelFrame();
-    const QPointF p(screenPoint.x() - frame.x(), screenPoint.y() - frame.y());
-    const QPointF c(frame.width() / 2.0, frame.height() / 2.0);
-    const double d = std::hypot(p.x() - c.x(), p.y() - c.y());
-    const double R = WheelMetrics::outerRadius;
-    const double D = R * WheelMetrics::innerDeadZoneRatio;
-    const double E = WheelMetrics::folderExitDistance;
-    const bool U = m_env.unboundedWheelTrigger ? m_env.unboundedWheelTrigger() : true;
-    const int n = vm.sectorCount();
-    auto mainIndex = [&](bool ignoreOuter) {
-        return WheelGeometry::sectorIndex(n, ignoreOuter, std::nullopt, p, c, R,
-                                          WheelMetrics::innerDeadZoneRatio);
+    const QPointF pointer(screenPoint.x() - frame.x(), screenPoint.y() - frame.y());
+    const QPointF wheelCentre(frame.width() / 2.0, frame.height() / 2.0);
+    const double distance = std::hypot(pointer.x() - wheelCentre.x(), pointer.y() - wheelCentre.y());
+    const double outerRadius = WheelMetrics::outerRadius;
+    const double deadZoneRadius = outerRadius * WheelMetrics::innerDeadZoneRatio;
+    const double folderExitDistance = WheelMetrics::folderExitDistance;
+    // Unbounded: a sector stays chosen however far beyond the ring the pointer goes.
+    const bool unbounded = m_env.unboundedWheelTrigger ? m_env.unboundedWheelTrigger() : true;
+    const int sectorCount = vm.sectorCount();
+    auto mainSectorAt = [&](bool ignoreOuterEdge) {
+        return WheelGeometry::sectorIndex(sectorCount, ignoreOuterEdge, std::nullopt, pointer, wheelCentre,
+                                          outerRadius, WheelMetrics::innerDeadZoneRatio);
     };
-    const int m = std::max<int>(int(vm.folderSlots().size()), 1);
-    auto ringIndex = [&](bool ignoreOuter, double outer) {
-        return WheelGeometry::ringSectorIndex(m, ignoreOuter, p, c, outer, R);
+    const int folderItemCount = std::max<int>(int(vm.folderSlots().size()), 1);
+    auto folderItemAt = [&](bool ignoreOuterEdge, double ringOuterRadius) {
+        return WheelGeometry::ringSectorIndex(folderItemCount, ignoreOuterEdge, pointer, wheelCentre,
+                                              ringOuterRadius, outerRadius);
     };
-    auto folderAt = [&](std::optional<int> index) -> std::optional<WheelFolder> {
+    // The folder in a main sector, as the configuration holds it now.
+    auto folderInSector = [&](std::optional<int> index) -> std::optional<WheelFolder> {
         if (!index || *index < 0 || *index >= vm.slotContents().size())
             return std::nullopt;
         const WheelSlotContent &slot = vm.slotContents()[*index];
         if (!slot.isFolder())
             return std::nullopt;
         const WheelFolder &shown = slot.wheelFolder();
-        for (const WheelFolder &f : configuration.activeWheelPreset().folders)
-            if (f.id == shown.id)
-                return f;
+        for (const WheelFolder &folder : configuration.activeWheelPreset().folders)
+            if (folder.id == shown.id)
+                return folder;
         return shown;
     };
 
     if (!vm.expandedFolder()) {
-        const std::optional<int> i = mainIndex(U);
+        const std::optional<int> sector = mainSectorAt(unbounded);
         vm.setFolderHighlightedIndex(std::nullopt);
-        if (d <= D) {
+        if (distance <= deadZoneRadius) {
             vm.setHighlightedIndex(std::nullopt);
         } else {
-            vm.setHighlightedIndex(i);
-            const std::optional<int> b = U ? mainIndex(false) : i;
-            if (const auto folder = folderAt(b))
+            vm.setHighlightedIndex(sector);
+            // A folder opens only while the pointer is within the ring's own bounds.
+            const std::optional<int> boundedSector = unbounded ? mainSectorAt(false) : sector;
+            if (const auto folder = folderInSector(boundedSector))
                 vm.expandFolder(*folder, configuration);
         }
         updateStickyNotePreview();
         return;
     }
 
-    const QUuid openID = vm.expandedFolder()->id;
-    std::optional<int> k;
-    for (int s = 0; s < vm.slotContents().size(); ++s) {
-        const WheelSlotContent &slot = vm.slotContents()[s];
-        if (slot.isFolder() && slot.wheelFolder().id == openID) {
-            k = s;
+    // The main sector that holds the open folder.
+    const QUuid openFolderID = vm.expandedFolder()->id;
+    std::optional<int> openFolderSector;
+    for (int index = 0; index < vm.slotContents().size(); ++index) {
+        const WheelSlotContent &slot = vm.slotContents()[index];
+        if (slot.isFolder() && slot.wheelFolder().id == openFolderID) {
+            openFolderSector = index;
             break;
         }
     }
-    auto switchTo = [&](const WheelFolder &folder, std::optional<int> index) {
+    auto switchTo = [&](const WheelFolder &folder, std::optional<int> sector) {
         cancelFolderAutoCollapse();
-        vm.setHighlightedIndex(index);
+        vm.setHighlightedIndex(sector);
         vm.setFolderHighlightedIndex(std::nullopt);
         vm.expandFolder(folder, configuration);
     };
 
-    if (!U) {
-        const std::optional<int> i = mainIndex(false);
-        if (d > E) {
+    if (!unbounded) {
+        const std::optional<int> sector = mainSectorAt(false);
+        if (distance > folderExitDistance) {
             cancelFolderAutoCollapse();
             vm.collapseFolder(true);
-        } else if (const auto f = ringIndex(false, E)) {
+        } else if (const auto item = folderItemAt(false, folderExitDistance)) {
             cancelFolderAutoCollapse();
-            vm.setFolderHighlightedIndex(f);
-            vm.setHighlightedIndex(k);
-        } else if (!i) {
+            vm.setFolderHighlightedIndex(item);
+            vm.setHighlightedIndex(openFolderSector);
+        } else if (!sector) {
             vm.setHighlightedIndex(std::nullopt);
             vm.setFolderHighlightedIndex(std::nullopt);
-            if (k)
+            if (openFolderSector)
                 scheduleFolderAutoCollapse();
             else
                 cancelFolderAutoCollapse();
-        } else if (i == k) {
+        } else if (sector == openFolderSector) {
             cancelFolderAutoCollapse();
-            vm.setHighlightedIndex(i);
+            vm.setHighlightedIndex(sector);
             vm.setFolderHighlightedIndex(std::nullopt);
-        } else if (const auto other = folderAt(i)) {
-            switchTo(*other, i);
+        } else if (const auto other = folderInSector(sector)) {
+            switchTo(*other, sector);
         } else {
-            vm.setHighlightedIndex(d <= D ? std::nullopt : i);
+            vm.setHighlightedIndex(distance <= deadZoneRadius ? std::nullopt : sector);
             vm.setFolderHighlightedIndex(std::nullopt);
             scheduleFolderAutoCollapse();
         }
     } else {
-        if (d <= D) {
+        if (distance <= deadZoneRadius) {
             cancelFolderAutoCollapse();
             vm.setHighlightedIndex(std::nullopt);
             vm.setFolderHighlightedIndex(std::nullopt);
             scheduleFolderAutoCollapse();
-        } else if (const std::optional<int> b = mainIndex(false); !b) {
+        } else if (const std::optional<int> boundedSector = mainSectorAt(false); !boundedSector) {
+            // Beyond the main ring: the open folder's items, without an outer bound.
             cancelFolderAutoCollapse();
-            if (k) {
-                vm.setFolderHighlightedIndex(ringIndex(true, E));
-                vm.setHighlightedIndex(k);
+            if (openFolderSector) {
+                vm.setFolderHighlightedIndex(folderItemAt(true, folderExitDistance));
+                vm.setHighlightedIndex(openFolderSector);
             } else {
                 vm.setHighlightedIndex(std::nullopt);
                 vm.setFolderHighlightedIndex(std::nullopt);
             }
-        } else if (b == k) {
+        } else if (boundedSector == openFolderSector) {
             cancelFolderAutoCollapse();
-            vm.setHighlightedIndex(b);
+            vm.setHighlightedIndex(boundedSector);
             vm.setFolderHighlightedIndex(std::nullopt);
-        } else if (const auto other = folderAt(b)) {
-            switchTo(*other, mainIndex(true));
+        } else if (const auto other = folderInSector(boundedSector)) {
+            switchTo(*other, mainSectorAt(true));
         } else {
-            vm.setHighlightedIndex(b);
+            vm.setHighlightedIndex(boundedSector);
             vm.setFolderHighlightedIndex(std::nullopt);
             scheduleFolderAutoCollapse();
         }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+class SystemMonitorSampler;
 class WheelOverlayPanel;
 class WheelOverlayView;
 
@@ -48,6 +49,8 @@ public:
         // Whether a compositing manager blends the translucent glass (asked at each
         // opening); without it the window is cut to the wheel and a backdrop is painted.
         std::function<bool()> isCompositing;
+        // The figures the monitor sectors show (lives longer than the controller).
+        const SystemMonitorSampler *monitorFigures = nullptr;
     };
 
     static WheelOverlayController &shared();
@@ -56,7 +59,9 @@ public:
 
     void present(const AppConfiguration &configuration, const QString &appName,
                  const QString &presetName, std::optional<int> level, QPointF screenPoint);
-    void updatePointer(const AppConfiguration &configuration, QPointF screenPoint);
+    // One pointer step over the open wheel: highlights, opens and closes folders, using
+    // the configuration the view model holds since present().
+    void updatePointer(QPointF screenPoint);
     void hide();
     void hideImmediately();
 

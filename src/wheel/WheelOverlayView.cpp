@@ -109,6 +109,7 @@ WheelCanvasView WheelOverlayView::canvas() const
     c.slotContents = m_viewModel->slotContents();
     c.highlightedIndex = m_viewModel->highlightedIndex();
     c.runningActionIDs = m_viewModel->runningActionIDs();
+    c.monitorFigures = m_monitorFigures;
     c.canvasSize = WheelMetrics::canvasSide;
     c.outerRadius = WheelMetrics::outerRadius;
     c.identity = m_viewModel->identity();

@@ -21,6 +21,8 @@ public:
 
     // The canvas as the view model and the appearance give it now.
     WheelCanvasView canvas() const;
+    // What the monitor sectors show (the monitor service's sampler, kept by the caller).
+    void setMonitorFigures(const SystemMonitorSampler *figures) { m_monitorFigures = figures; }
     // The animated state at this moment.
     WheelCanvasAnimationState animationState() const;
     bool isAnimating() const;
@@ -58,4 +60,5 @@ private:
     bool m_lastFolderShown = false;
     bool m_lastTooltipShown = false;
     WheelCanvasView m_lastCanvas;
+    const SystemMonitorSampler *m_monitorFigures = nullptr;
 };

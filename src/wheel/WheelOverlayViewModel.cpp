@@ -68,6 +68,7 @@ void WheelOverlayViewModel::configure(const AppConfiguration &configuration,
                                       std::optional<int> initialHighlight, const QString &appName,
                                       const QString &presetName)
 {
+    m_configuration = configuration;
     const QList<WheelSlotContent> resolved =
         resolveSlots(configuration.activeWheelPreset().layout.slotIDs, configuration);
     const int count = std::max<int>(int(resolved.size()), 1);

@@ -57,6 +57,8 @@ public:
     void configure(const AppConfiguration &configuration, std::optional<int> initialHighlight,
                    const QString &appName, const QString &presetName);
     void expandFolder(const WheelFolder &folder, const AppConfiguration &configuration);
+    // The configuration of the current opening (given to configure).
+    const AppConfiguration &configuration() const { return m_configuration; }
     void collapseFolder(bool animated);
     std::optional<ActionItem> selectedAction() const;
     std::optional<FolderRingExpansion> folderExpansion() const;
@@ -87,6 +89,7 @@ Q_SIGNALS:
 private:
     QList<RunningActionSource> m_sources;
     int m_sectorCount = 8;
+    AppConfiguration m_configuration;
     QList<WheelSlotContent> m_slots;
     std::optional<int> m_highlightedIndex;
     std::optional<WheelFolder> m_expandedFolder;

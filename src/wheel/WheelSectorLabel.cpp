@@ -1,6 +1,6 @@
 #include "wheel/WheelSectorLabel.h"
 
-#include "actions/SystemMonitorService.h"
+#include "actions/SystemMonitorSampler.h"
 #include "model/MonitorMetric.h"
 #include "wheel/WheelMonitorSectorView.h"
 #include "wheel/WheelGeometry.h"
@@ -152,6 +152,17 @@ WheelSectorLabel::TextLayout WheelSectorLabel::layoutText() const
     return result;
 }
 
+namespace {
+
+// The figures a monitor label shows: the ones it was given, else none measured yet.
+const SystemMonitorSampler &monitorFiguresOf(const WheelSectorLabel &label)
+{
+    static const SystemMonitorSampler notMeasured;
+    return label.monitorFigures ? *label.monitorFigures : notMeasured;
+}
+
+} // namespace
+
 QSizeF WheelSectorLabel::frameSize() const
 {
     const double width = labelMaxWidth();
@@ -162,7 +173,7 @@ QSizeF WheelSectorLabel::frameSize() const
     // In a crowded wheel the emblem can be wider than the text width: the frame holds it.
     if (isMonitor()) {
         const WheelMonitorSectorView::Options options = WheelMonitorSectorView::optionsFor(*this, false);
-        const SystemMonitorSampler &sampler = SystemMonitorService::shared().sampler();
+        const SystemMonitorSampler &sampler = monitorFiguresOf(*this);
         const QSizeF size = WheelMonitorSectorView::size(options, sampler);
         const double emblem = WheelMonitorSectorView::layout(options, sampler).emblemSide;
         return {std::max(size.width(), emblem), size.height()};
@@ -200,7 +211,7 @@ void paintMonitor(QPainter &painter, const WheelSectorLabel &label, QPointF cent
     const int iconSize = qRound(WheelMetrics::overlayLabelIconSize * label.contentScale);
     options.symbol = QIcon(WheelSymbolIcon::pixmap(options.metric.symbolName(), iconSize,
                                                    WheelMonitorSectorView::primaryColor(dark), dpr));
-    WheelMonitorSectorView::paint(painter, centre, options, SystemMonitorService::shared());
+    WheelMonitorSectorView::paint(painter, centre, options, monitorFiguresOf(label));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class SystemMonitorSampler;
+
 struct WheelSectorLabel
 {
     WheelSlotContent content;
@@ -23,6 +25,10 @@ struct WheelSectorLabel
     std::optional<double> labelInnerRadius;
     std::optional<double> labelRingThickness;
     double contentScale = 1;
+    // The figures a monitor sector shows, supplied by whoever draws the wheel (the
+    // overlay: the monitor service's latest sample; the editor's preview or a test: their
+    // own). None: the values read as not yet measured.
+    const SystemMonitorSampler *monitorFigures = nullptr;
 
     double labelMaxWidth() const;
     QString displayText() const;

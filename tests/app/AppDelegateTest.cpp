@@ -1,6 +1,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "app/AppDelegate.h"
 
 namespace {
@@ -95,4 +98,31 @@ TEST(AppDelegate, TestHostOnlySetsTheIcon)
     delegate.applicationWillTerminate();
     QCoreApplication::processEvents();
     EXPECT_EQ(r.calls, QStringList{"icon"});
+}
+
+TEST(AppDelegate, ProgramStepsAreAllSet)
+{
+    // A step the delegate names but the program never sets would be skipped silently.
+    const AppDelegate::Steps s = AppDelegate::programSteps();
+    const std::vector<std::pair<const char *, bool>> steps = {
+        {"setApplicationIcon", bool(s.setApplicationIcon)},
+        {"applyAppearance", bool(s.applyAppearance)},
+        {"startPermissionMonitoring", bool(s.startPermissionMonitoring)},
+        {"installActivationPolicyObservers", bool(s.installActivationPolicyObservers)},
+        {"bringUpConfiguration", bool(s.bringUpConfiguration)},
+        {"startGestures", bool(s.startGestures)},
+        {"startModifierDragWake", bool(s.startModifierDragWake)},
+        {"recordFirstOpen", bool(s.recordFirstOpen)},
+        {"scheduleUsageFlush", bool(s.scheduleUsageFlush)},
+        {"installMainMenu", bool(s.installMainMenu)},
+        {"showSettingsWindow", bool(s.showSettingsWindow)},
+        {"showUserManual", bool(s.showUserManual)},
+        {"seenManualVersion", bool(s.seenManualVersion)},
+        {"stopAllScripts", bool(s.stopAllScripts)},
+        {"stopGestures", bool(s.stopGestures)},
+        {"stopModifierDragWake", bool(s.stopModifierDragWake)},
+        {"stopPermissionMonitoring", bool(s.stopPermissionMonitoring)},
+    };
+    for (const auto &[name, set] : steps)
+        EXPECT_TRUE(set) << name;
 }

@@ -7,7 +7,7 @@
 #include "actions/ShortcutExecutionService.h"
 #include "actions/ShortcutParser.h"
 #include "actions/ShortcutRecorder.h"
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11InputConnection.h"
 #include "platform/x11/X11KeyPoster.h"

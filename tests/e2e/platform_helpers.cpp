@@ -6,7 +6,7 @@
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11MouseWakeWatch.h"
 #include "platform/linux/XdgApplicationCatalogue.h"
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 #include "support/TestHelpers.h"
 
 #include <QApplication>

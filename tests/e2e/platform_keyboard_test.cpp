@@ -1,7 +1,7 @@
 // Modifier state, posted keys and the recorder tap on a real X server.
 #include "platform_desktop.h"
 
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 #include "platform/x11/X11InputConnection.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11KeyRecorderTap.h"

@@ -30,7 +30,7 @@ TEST_F(WheelMouseWakeHeal, ARefusedGrabIsTakenOnceTheOtherClientLetsGo)
     env.mouseWake = &watch;
     env.pointer = &pointer;
     env.wakeSettings = [] { return WheelWakeSettings(); }; // mouse wake on, middle button
-    env.frontmostConfiguration = [] { return AppConfiguration(); };
+    env.frontmostContext = [] { return GestureController::OpeningContext(); };
     GestureController gestures(env);
     gestures.start();
     EXPECT_FALSE(watch.isActive());

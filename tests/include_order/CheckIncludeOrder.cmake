@@ -9,9 +9,9 @@ if(NOT SOURCE_DIR)
 endif()
 
 set(allowed_model          model)
-set(allowed_platform       platform)
-set(allowed_platform/linux platform platform/linux)
-set(allowed_platform/x11   platform platform/linux platform/x11)
+set(allowed_platform       model platform)
+set(allowed_platform/linux model platform platform/linux)
+set(allowed_platform/x11   model platform platform/linux platform/x11)
 # Above the platform tier the backend is named only by app/, which picks it.
 set(below_ui model platform platform/linux)
 set(allowed_ui       ${below_ui} ui)

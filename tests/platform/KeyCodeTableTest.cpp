@@ -1,5 +1,5 @@
 #include "platform/KeyCodeTable.h"
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@ struct Fixture
     FakePointerState pointer;
     WheelWakeSettings settings;
     AppConfiguration configuration;
+    int contextReads = 0; // questions about the front application
     QList<QString> executed;
     QList<QString> scripts;
     QList<QString> stopped;
@@ -50,8 +51,13 @@ struct Fixture
         env.pointer = &pointer;
         env.overlay = &overlay;
         env.wakeSettings = [this] { return settings; };
-        env.frontmostConfiguration = [this] { return configuration; };
-        env.isOwnAppFrontmost = [] { return false; };
+        env.frontmostContext = [this] {
+            ++contextReads;
+            GestureController::OpeningContext context;
+            context.configuration = configuration;
+            context.ownApplicationInFront = false;
+            return context;
+        };
         env.executeAction = [this](const ActionItem &a) { executed << a.label; };
         env.runShellScript = [this](const ActionItem &a, const std::optional<QString> &,
                                     const std::optional<QString> &selected,
@@ -284,4 +290,28 @@ TEST(GestureController, ScriptTextCaptureOutcomes)
         EXPECT_EQ(fx.scripts.isEmpty() ? QString() : fx.scripts.first(), k.script) << k.name;
         EXPECT_EQ(fx.alerts.size(), k.alerts) << k.name;
     }
+}
+
+TEST(GestureController, EachOpeningReadsTheFrontApplicationOnceAndReflectsTheConfigurationThen)
+{
+    Fixture fx;
+    fx.gesture(0);
+    EXPECT_EQ(fx.contextReads, 1); // at the press, not again at the threshold or per step
+    ASSERT_TRUE(waitFor([&] { return !fx.executed.isEmpty(); }));
+    EXPECT_EQ(fx.executed, QList<QString>{"A"});
+
+    // A change between two openings shows at the next one; a modifier drag reads once too.
+    fx.configuration.wheelEnabled = false;
+    fx.gesture(0);
+    EXPECT_EQ(fx.contextReads, 2);
+    EXPECT_EQ(fx.watch.replayedPresses.size(), 1); // the switched-off wheel did not open
+    fx.configuration.wheelEnabled = true;
+    const QPointF o = fx.origin();
+    fx.gestures->beginModifierDrag(o);
+    fx.gestures->updateModifierDrag(polar(o, 30, 36));
+    fx.gestures->updateModifierDrag(polar(o, 90, 36 + 72));
+    fx.gestures->updateModifierDrag(polar(o, 90, 36 + 72));
+    fx.gestures->endModifierDrag(polar(o, 90, 36 + 72));
+    fx.settle();
+    EXPECT_EQ(fx.contextReads, 3);
 }

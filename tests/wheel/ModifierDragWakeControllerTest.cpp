@@ -4,7 +4,7 @@
 #include "fakes/FakePointerMotionWatch.h"
 #include "fakes/FakePointerState.h"
 #include "fakes/FakeTrustProbe.h"
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 #include "wheel/GestureController.h"
 #include "wheel/ModifierDragWakeController.h"
 #include "wheel/WheelOverlayController.h"
@@ -43,7 +43,7 @@ struct Fixture
         g.pointer = &pointer;
         g.overlay = &overlay;
         g.wakeSettings = [this] { return settings; };
-        g.frontmostConfiguration = [this] { return configuration; };
+        g.frontmostContext = [this] { return GestureController::OpeningContext{configuration, {}, false, {}}; };
         g.executeAction = [this](const ActionItem &a) { executed << a.label; };
         gestures = std::make_unique<GestureController>(g);
         ModifierDragWakeController::Environment m;

@@ -1,4 +1,6 @@
+#include "actions/SystemMonitorSampler.h"
 #include "model/ActionItem.h"
+#include "model/MonitorMetric.h"
 #include "model/WheelFolder.h"
 #include "wheel/WheelCanvasView.h"
 #include "wheel/WheelMetrics.h"
@@ -203,4 +205,24 @@ TEST(WheelSectorLabel, RunningStatesAndIconAngle)
     EXPECT_EQ(label.displayText(), "");
     EXPECT_NEAR(WheelSectorLabel::runningIconAngle(1.2 * 7 + 0.3, 1.2), 90, 1e-6);
     EXPECT_NEAR(WheelSectorLabel::runningIconAngle(1.2 * 7 + 0.9, 1.2), -90, 1e-6);
+}
+
+TEST(WheelCanvasView, MonitorSectorsShowTheFiguresTheyAreGiven)
+{
+    // The canvas asks no service while it paints: two previews of one wheel with their own
+    // figures draw their own values, and equal figures draw the same pixels.
+    WheelCanvasView canvas = overlayCanvas(4);
+    canvas.slotContents[0] = WheelSlotContent::action(MonitorMetric(MonitorMetric::memoryUsage).builtInAction());
+    SystemMonitorSampler low, high, lowAgain;
+    low.memoryUsage = lowAgain.memoryUsage = 0.21;
+    high.memoryUsage = 0.87;
+    auto renderWith = [&](const SystemMonitorSampler *figures) {
+        WheelCanvasView c = canvas;
+        c.monitorFigures = figures;
+        return render(c);
+    };
+    const QImage withLow = renderWith(&low);
+    EXPECT_EQ(withLow, renderWith(&lowAgain));
+    EXPECT_NE(withLow, renderWith(&high));
+    EXPECT_NE(withLow, renderWith(nullptr)); // not yet measured: no value
 }

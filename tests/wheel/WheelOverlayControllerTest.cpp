@@ -41,9 +41,9 @@ struct Fixture
     }
     // The wheel's centre on screen after present.
     QPointF centre() const { return QRectF(controller.panelFrame()).center(); }
-    void move(const AppConfiguration &c, double r, double clock)
+    void move(double r, double clock)
     {
-        controller.updatePointer(c, polar(centre(), r, clock));
+        controller.updatePointer(polar(centre(), r, clock));
     }
 };
 
@@ -97,12 +97,12 @@ TEST(WheelOverlayController, DeadZoneAndSectorHighlight)
     Wheel w;
     fx.controller.present(w.configuration, "全局", "默认", 101, fx.screenCentre());
     auto &vm = fx.controller.viewModel();
-    fx.move(w.configuration, 48, sectorMid(2));
+    fx.move(48, sectorMid(2));
     EXPECT_EQ(vm.highlightedIndex(), std::nullopt); // exactly 48: still the dead zone
-    fx.move(w.configuration, 60, sectorMid(2));
+    fx.move(60, sectorMid(2));
     EXPECT_EQ(vm.highlightedIndex(), 2);
     EXPECT_EQ(vm.selectedAction()->label, "B");
-    fx.move(w.configuration, 20, sectorMid(2));
+    fx.move(20, sectorMid(2));
     EXPECT_EQ(vm.highlightedIndex(), std::nullopt);
     EXPECT_FALSE(vm.selectedAction());
 }
@@ -114,10 +114,10 @@ TEST(WheelOverlayController, FolderOpensOnlyInsideTheMainRing)
     fx.controller.present(w.configuration, "全局", "默认", 101, fx.screenCentre());
     auto &vm = fx.controller.viewModel();
     // Unbounded: beyond 128 the highlight follows the angle but the folder stays shut.
-    fx.move(w.configuration, 150, sectorMid(1));
+    fx.move(150, sectorMid(1));
     EXPECT_EQ(vm.highlightedIndex(), 1);
     EXPECT_FALSE(vm.expandedFolder());
-    fx.move(w.configuration, 100, sectorMid(1));
+    fx.move(100, sectorMid(1));
     ASSERT_TRUE(vm.expandedFolder());
     EXPECT_EQ(vm.expandedFolder()->id, w.f.id);
     EXPECT_TRUE(vm.folderRingPresented());
@@ -126,7 +126,7 @@ TEST(WheelOverlayController, FolderOpensOnlyInsideTheMainRing)
     Fixture bounded;
     bounded.unbounded = false;
     bounded.controller.present(w.configuration, "全局", "默认", 101, bounded.screenCentre());
-    bounded.move(w.configuration, 150, sectorMid(1));
+    bounded.move(150, sectorMid(1));
     EXPECT_EQ(bounded.controller.viewModel().highlightedIndex(), std::nullopt);
     EXPECT_FALSE(bounded.controller.viewModel().expandedFolder());
 }
@@ -156,9 +156,9 @@ TEST(WheelOverlayController, FolderRingBandAndExit)
         fx.unbounded = k.unbounded;
         Wheel w;
         fx.controller.present(w.configuration, "全局", "默认", 101, fx.screenCentre());
-        fx.move(w.configuration, 100, sectorMid(1));
+        fx.move(100, sectorMid(1));
         ASSERT_TRUE(fx.controller.viewModel().expandedFolder()) << k.name;
-        fx.move(w.configuration, k.r, k.clock);
+        fx.move(k.r, k.clock);
         auto &vm = fx.controller.viewModel();
         EXPECT_EQ(vm.folderRingPresented(), k.ringOpen) << k.name;
         EXPECT_EQ(vm.highlightedIndex(), k.main) << k.name;
@@ -172,17 +172,17 @@ TEST(WheelOverlayController, RingCollapsesAfterThePointerRestsElsewhere)
     Wheel w;
     fx.controller.present(w.configuration, "全局", "默认", 101, fx.screenCentre());
     auto &vm = fx.controller.viewModel();
-    fx.move(w.configuration, 100, sectorMid(1));
-    fx.move(w.configuration, 100, sectorMid(0)); // a plain action sector
+    fx.move(100, sectorMid(1));
+    fx.move(100, sectorMid(0)); // a plain action sector
     EXPECT_EQ(vm.highlightedIndex(), 0);
     EXPECT_TRUE(fx.controller.isFolderAutoCollapsePending());
     EXPECT_TRUE(vm.folderRingPresented());
     // Coming back before the wait ends keeps the ring.
-    fx.move(w.configuration, 100, sectorMid(1));
+    fx.move(100, sectorMid(1));
     EXPECT_FALSE(fx.controller.isFolderAutoCollapsePending());
     EXPECT_TRUE(vm.folderRingPresented());
     // Resting on the plain sector collapses it, then forgets the folder.
-    fx.move(w.configuration, 100, sectorMid(0));
+    fx.move(100, sectorMid(0));
     ASSERT_TRUE(waitFor([&] { return !vm.folderRingPresented(); }));
     ASSERT_TRUE(waitFor([&] { return !vm.expandedFolder(); }));
 }
@@ -193,14 +193,14 @@ TEST(WheelOverlayController, MovingOntoAnotherFolderSwitchesRings)
     Wheel w;
     fx.controller.present(w.configuration, "全局", "默认", 101, fx.screenCentre());
     auto &vm = fx.controller.viewModel();
-    fx.move(w.configuration, 100, sectorMid(1));
-    fx.move(w.configuration, 100, sectorMid(3));
+    fx.move(100, sectorMid(1));
+    fx.move(100, sectorMid(3));
     ASSERT_TRUE(vm.expandedFolder());
     EXPECT_EQ(vm.expandedFolder()->id, w.g.id);
     EXPECT_EQ(vm.highlightedIndex(), 3);
     EXPECT_FALSE(fx.controller.isFolderAutoCollapsePending());
     // G has one item: the whole band is item 0.
-    fx.move(w.configuration, 170, 200);
+    fx.move(170, 200);
     EXPECT_EQ(vm.folderHighlightedIndex(), 0);
     EXPECT_EQ(vm.selectedAction()->label, "G1");
 }
@@ -210,7 +210,7 @@ TEST(WheelOverlayController, StickyNotePreviewFollowsTheHighlight)
     Fixture fx;
     Wheel w;
     fx.controller.present(w.configuration, "全局", "默认", 101, fx.screenCentre());
-    fx.move(w.configuration, 90, sectorMid(4));
+    fx.move(90, sectorMid(4));
     ASSERT_EQ(fx.previews.size(), 1);
     const auto note = fx.controller.highlightedStickyNote();
     ASSERT_TRUE(note);
@@ -221,7 +221,7 @@ TEST(WheelOverlayController, StickyNotePreviewFollowsTheHighlight)
     EXPECT_TRUE(anchor->second);
     EXPECT_LT(anchor->first.x(), fx.centre().x());
     const int hidesBefore = fx.previewHides;
-    fx.move(w.configuration, 90, sectorMid(0));
+    fx.move(90, sectorMid(0));
     EXPECT_GT(fx.previewHides, hidesBefore);
     EXPECT_FALSE(fx.controller.highlightedStickyNote());
 }

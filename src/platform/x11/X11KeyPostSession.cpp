@@ -1,7 +1,7 @@
 #include "platform/x11/X11KeyPostSession.h"
 
 #include "platform/KeyCodeTable.h"
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 #include "platform/x11/X11Keyboard.h"
 #include "platform/x11/X11OwnInput.h"
 #include "platform/x11/X11Support.h"

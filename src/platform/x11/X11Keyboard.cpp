@@ -1,6 +1,6 @@
 #include "platform/x11/X11Keyboard.h"
 
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

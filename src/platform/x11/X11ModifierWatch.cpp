@@ -1,6 +1,6 @@
 #include "platform/x11/X11ModifierWatch.h"
 
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 #include "platform/x11/X11Support.h"
 
 #include <X11/XKBlib.h>

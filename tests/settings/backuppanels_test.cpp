@@ -179,7 +179,10 @@ TEST_F(PanelCommands, TheBackupFileIsOwnerOnly)
         .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther);
     for (const QString &name : {QStringLiteral("new.json"), QStringLiteral("old.json")}) {
-        kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file(name)); });
+        kvtest::whenFileDialogShows([&](QFileDialog *d) {
+            d->setOption(QFileDialog::DontConfirmOverwrite); // the user agrees to replace old.json
+            kvtest::chooseFile(d, file(name));
+        });
         const auto backedUp = FullBackupPanels::backUp(*in.store, *in.wake);
         EXPECT_TRUE(backedUp.succeeded) << name.toStdString();
         struct stat st;

@@ -6,7 +6,7 @@
 #include "editors/ModifierKeyButton.h"
 #include "editors/SegmentedPicker.h"
 #include "editors/ShortcutDisplayBox.h"
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "editors/WakeModifierPicker.h"
 
 #include "editors/WakeModifierKeyButton.h"
-#include "platform/ModifierFlags.h"
+#include "model/ModifierFlags.h"
 
 #include <QHBoxLayout>
 

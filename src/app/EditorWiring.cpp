@@ -4,6 +4,7 @@
 #include "actions/ShellScriptService.h"
 #include "actions/ShortcutExecutionService.h"
 #include "actions/SystemMonitorService.h"
+#include "app/WheelServices.h"
 #include "ui/AppearanceSettingsStore.h"
 #include "editor/WheelEditorModel.h"
 #include "editor/WheelEditorView.h"
@@ -25,26 +26,6 @@ WheelConfigurationBinding draftBinding(SettingsViewModel &model)
         QObject::connect(&model, &SettingsViewModel::draftChanged, context, [onChange] { onChange(); });
     };
     return binding;
-}
-
-WheelAppearanceSource appearance()
-{
-    WheelAppearanceSource source;
-    source.modeName = [] {
-        switch (AppearanceSettingsStore::shared().mode()) {
-        case AppearanceMode::Light: return QStringLiteral("light");
-        case AppearanceMode::Dark: return QStringLiteral("dark");
-        case AppearanceMode::System: break;
-        }
-        return QStringLiteral("system");
-    };
-    source.isDark = [] { return AppearanceSettingsStore::shared().isDark(); };
-    source.observe = [](QObject *context, std::function<void()> onChange) {
-        AppearanceSettingsStore &store = AppearanceSettingsStore::shared();
-        QObject::connect(&store, &AppearanceSettingsStore::resolvedSchemeChanged, context, onChange);
-        QObject::connect(&store, &AppearanceSettingsStore::modeChanged, context, onChange);
-    };
-    return source;
 }
 
 RunningActionsSource runningActions()
@@ -77,7 +58,7 @@ void installWheelEditor(SettingsWindowView &view, SettingsViewModel &model)
     services.running = runningActions();
     services.onSwitchPreset = [&model](int offset) { model.switchPresetByOffset(offset); };
     auto *editorModel = new WheelEditorModel(services, &view);
-    auto *editor = new WheelEditorView(editorModel, appearance());
+    auto *editor = new WheelEditorView(editorModel, WheelServices::appearanceSource());
 
     // The two values the window keeps for the editor: the switch direction and whether a
     // folder is open (the window's outside clicks turn it off).

@@ -70,25 +70,6 @@ GestureController::OpeningContext frontmostContext()
     return context;
 }
 
-WheelAppearanceSource appearanceSource()
-{
-    WheelAppearanceSource source;
-    source.modeName = [] {
-        switch (AppearanceSettingsStore::shared().mode()) {
-        case AppearanceMode::Light: return QStringLiteral("light");
-        case AppearanceMode::Dark: return QStringLiteral("dark");
-        case AppearanceMode::System: break;
-        }
-        return QStringLiteral("system");
-    };
-    source.isDark = [] { return AppearanceSettingsStore::shared().isDark(); };
-    source.observe = [](QObject *context, std::function<void()> onChange) {
-        AppearanceSettingsStore &store = AppearanceSettingsStore::shared();
-        QObject::connect(&store, &AppearanceSettingsStore::resolvedSchemeChanged, context, onChange);
-        QObject::connect(&store, &AppearanceSettingsStore::modeChanged, context, onChange);
-    };
-    return source;
-}
 
 QList<WheelOverlayViewModel::RunningActionSource> runningSources()
 {
@@ -121,6 +102,26 @@ int askModal(const QString &message, const QString &informative, ModalAlert::Sty
 }
 
 } // namespace
+
+WheelAppearanceSource appearanceSource()
+{
+    WheelAppearanceSource source;
+    source.modeName = [] {
+        switch (AppearanceSettingsStore::shared().mode()) {
+        case AppearanceMode::Light: return QStringLiteral("light");
+        case AppearanceMode::Dark: return QStringLiteral("dark");
+        case AppearanceMode::System: break;
+        }
+        return QStringLiteral("system");
+    };
+    source.isDark = [] { return AppearanceSettingsStore::shared().isDark(); };
+    source.observe = [](QObject *context, std::function<void()> onChange) {
+        AppearanceSettingsStore &store = AppearanceSettingsStore::shared();
+        QObject::connect(&store, &AppearanceSettingsStore::resolvedSchemeChanged, context, onChange);
+        QObject::connect(&store, &AppearanceSettingsStore::modeChanged, context, onChange);
+    };
+    return source;
+}
 
 WheelOverlayController::Environment overlayEnvironment()
 {

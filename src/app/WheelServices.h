@@ -6,6 +6,7 @@
 #include "wheel/ModifierDragWakeController.h"
 #include "wheel/PermissionStatus.h"
 #include "wheel/StickyNoteWindowController.h"
+#include "wheel/WheelAppearanceSource.h"
 #include "wheel/WheelOverlayController.h"
 
 namespace WheelServices {
@@ -14,6 +15,8 @@ WheelOverlayController::Environment overlayEnvironment();
 GestureController::Environment gestureEnvironment();
 ModifierDragWakeController::Environment modifierDragEnvironment();
 PermissionStatus::Environment permissionEnvironment();
+// The appearance store as the wheel drawing reads it (the overlay and the editor's preview).
+WheelAppearanceSource appearanceSource();
 StickyNoteWindowController::Environment stickyNoteEnvironment();
 
 // Start-up, before the controllers start: the configuration store learns the front

@@ -1,0 +1,142 @@
+// Gestures while a hosted alert is open, on the real program and a real X server. The
+// alert runs in a nested event loop; a second gesture over it must open the wheel, run the
+// chosen action once, and leave both alerts answerable from the keyboard. An action whose
+// alert is still open counts as running: choosing it again stops nothing and starts
+// nothing, and once its alert is answered it runs again as usual.
+#include "wheel_desktop.h"
+
+#include "model/WheelPreset.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QThread>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const QPoint centre(800, 560);
+const QRect probeRect(100, 80, 1400, 880);
+
+// The point at radius r in the middle of slot i of a full ring of eight (clockwise from
+// twelve o'clock).
+QPoint slotPoint(int slot, double r = 90)
+{
+    const double a = (slot * 45.0 + 22.5) * std::numbers::pi / 180 - std::numbers::pi / 2;
+    return QPoint(int(std::lround(r * std::cos(a))), int(std::lround(r * std::sin(a))));
+}
+
+class ModalReentry : public WheelDesktop
+{
+protected:
+    QString logPath;
+    QString settingsWindow;
+
+    ActionItem script(const QString &label, const QString &line)
+    {
+        ActionItem a;
+        a.id = QUuid::createUuid();
+        a.type = ActionType::shellScript;
+        a.label = label;
+        a.icon = QStringLiteral("terminal");
+        a.content = QStringLiteral("echo %1 >> '%2'; echo %1").arg(line, logPath);
+        a.shellShowsResultAlert = true;
+        return a;
+    }
+
+    void SetUp() override
+    {
+        logPath = home.path() + "/ran.log";
+        ASSERT_TRUE(startDesktop());
+        QList<ActionItem> actions = {script("甲", "A"), script("乙", "B")};
+        for (int i = 2; i < 8; ++i)
+            actions << shortcut(QStringLiteral("空%1").arg(i), "f13");
+        ASSERT_TRUE(startProgram([&](const QString &dir) {
+            SlotList slotIDs;
+            for (const ActionItem &a : actions)
+                slotIDs << a.id;
+            writeConfiguration(dir + "/config.json", actions, slotIDs);
+            // The manual has been seen: only the settings window comes up at start.
+            QSettings defaults(home.path() + "/config/Kestavon/Kestavon.conf", QSettings::IniFormat);
+            defaults.setValue("kestavon.userManual.seenVersion", 1);
+            defaults.sync();
+        }));
+        ASSERT_TRUE(waitUntil([&] { return !(settingsWindow = visibleWindow("^Kestavon$")).isEmpty(); }, 20000));
+        ASSERT_FALSE(startProbe(probeRect).isEmpty());
+    }
+
+    // Visible windows of the program titled like its alerts, without the settings window.
+    QStringList alerts()
+    {
+        QStringList ids = xdoOutput({"search", "--onlyvisible", "--name", "^Kestavon$"}).split('\n', Qt::SkipEmptyParts);
+        ids.removeAll(settingsWindow);
+        return ids;
+    }
+
+    QStringList ranLines()
+    {
+        QFile f(logPath);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // A full gesture onto a slot; true when the wheel was seen on screen during it.
+    bool gestureOnto(int slot)
+    {
+        pressAt(centre);
+        dragBy(slotPoint(slot), 6);
+        const bool shown = waitUntil([&] { return !visibleOverlay().isEmpty(); });
+        QThread::msleep(150);
+        release();
+        return shown;
+    }
+};
+
+} // namespace
+
+TEST_F(ModalReentry, ASecondGestureOverAnOpenAlertRunsItsActionOnceAndBothAlertsAnswer)
+{
+    // 1. The first script runs and its result alert comes up, with the keyboard.
+    ASSERT_TRUE(gestureOnto(0));
+    ASSERT_TRUE(waitUntil([&] { return alerts().size() == 1; }, 15000)) << programLog().toStdString();
+    const QString first = alerts().first();
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == first; }));
+    EXPECT_EQ(ranLines(), QStringList{"A"});
+
+    // 2. Over the open alert the wheel opens, and the second script runs once; its alert
+    // comes up in front and takes the keyboard.
+    EXPECT_TRUE(gestureOnto(1)) << "no wheel over the open alert";
+    EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return alerts().size() == 2; }, 15000));
+    QString second;
+    for (const QString &id : alerts())
+        if (id != first)
+            second = id;
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == second; }));
+    EXPECT_EQ(ranLines(), (QStringList{"A", "B"}));
+
+    // 3. The first script again while its alert is open: it still counts as running, so
+    // the release neither starts it nor shows anything new.
+    EXPECT_TRUE(gestureOnto(0));
+    QThread::msleep(800);
+    EXPECT_EQ(ranLines(), (QStringList{"A", "B"}));
+    EXPECT_EQ(alerts().size(), 2);
+
+    // 4. Return answers the front alert, then the one under it, which gets the keyboard.
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == second; }));
+    xdo({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return alerts() == QStringList{first}; }));
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == first; }))
+        << "the remaining alert has no keyboard: " << xdoOutput({"getactivewindow", "getwindowname"}).toStdString();
+    xdo({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return alerts().isEmpty(); }));
+
+    // 5. Answered, the first script runs again as usual, once.
+    ASSERT_TRUE(gestureOnto(0));
+    ASSERT_TRUE(waitUntil([&] { return alerts().size() == 1; }, 15000));
+    EXPECT_EQ(ranLines(), (QStringList{"A", "B", "A"}));
+    xdo({"key", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return alerts().isEmpty(); }));
+}

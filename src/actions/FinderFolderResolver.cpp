@@ -139,6 +139,12 @@ std::function<void()> FinderFolderResolver::lookUp(QObject *context, Completion 
     // The automation-permission question and the in-process script engine belong to a
     // desktop this system does not run on: there is nothing to ask and no engine, so each
     // in-process attempt "cannot be created" and the command-line attempts follow.
+    if (!context) {
+        // Nothing to answer on: nothing found.
+        if (done)
+            done(std::nullopt);
+        return [] {};
+    }
     auto lookup = std::make_shared<Lookup>();
     lookup->context = context;
     lookup->done = std::move(done);

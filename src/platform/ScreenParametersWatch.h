@@ -10,7 +10,7 @@ class QScreen;
 
 class ScreenParametersWatch : public QObject
 {
-    Q_OBJECT
+Q_OBJECT
 public:
     explicit ScreenParametersWatch(QObject *parent = nullptr);
 

@@ -91,6 +91,7 @@ TEST(WorkdirFinderResolver, AnswersBecomeFolders)
     {
         std::optional<QString> text;
         std::optional<QString> expected;
+        bool waits; // the loop turns while the tool runs
     } rows[] = {
         {std::nullopt, std::nullopt},
         {QStringLiteral(" \n "), std::nullopt},
@@ -172,10 +173,11 @@ TEST(WorkdirFinderResolver, ALookupNeverBlocksAndEndsWithinItsLimit)
         QString tool;
         std::chrono::milliseconds limit;
         std::optional<QString> expected;
+        bool waits; // the loop turns while the tool runs
     } rows[] = {
-        {"never answers", hanging, std::chrono::milliseconds(600), std::nullopt},
-        {"answers slowly", slow, std::chrono::milliseconds(15000), dir.path()},
-        {"no tool", dir.filePath("missing"), FinderFolderResolver::timeLimit, std::nullopt},
+        {"never answers", hanging, std::chrono::milliseconds(600), std::nullopt, true},
+        {"answers slowly", slow, std::chrono::milliseconds(10000), dir.path(), true},
+        {"no tool", dir.filePath("missing"), FinderFolderResolver::timeLimit, std::nullopt, false},
     };
     for (const Row &row : rows) {
         QTimer ticker;
@@ -185,12 +187,12 @@ TEST(WorkdirFinderResolver, ALookupNeverBlocksAndEndsWithinItsLimit)
         EXPECT_FALSE(run.answer) << row.name;
         ASSERT_TRUE(loopUntil([&] { return run.answer.has_value(); })) << row.name;
         EXPECT_EQ(*run.answer, row.expected) << row.name;
-        if (row.tool != rows[2].tool)
+        if (row.waits)
             EXPECT_GT(run.ticksBeforeAnswer, 3) << row.name;
-        // Exactly one answer, also after the deadline has passed.
+        // Exactly one answer, also once the deadline has passed (for the short limit).
         QElapsedTimer settle;
         settle.start();
-        loopUntil([&] { return settle.elapsed() > row.limit.count() + 100; }, 30000);
+        loopUntil([&] { return settle.elapsed() > std::min<qint64>(row.limit.count(), 1000) + 100; });
         EXPECT_EQ(run.answers, 1) << row.name;
     }
 

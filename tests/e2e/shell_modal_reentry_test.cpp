@@ -49,8 +49,10 @@ protected:
     {
         logPath = home.path() + "/ran.log";
         ASSERT_TRUE(startDesktop());
-        QList<ActionItem> actions = {script("甲", "A"), script("乙", "B")};
-        for (int i = 2; i < 8; ++i)
+        ActionItem inFileManager = script("在文件管理器中", "F");
+        inFileManager.shellWorkingDirectoryMode = ShellWorkingDirectoryMode::finderAtRuntime;
+        QList<ActionItem> actions = {script("甲", "A"), script("乙", "B"), inFileManager};
+        for (int i = 3; i < 8; ++i)
             actions << shortcut(QStringLiteral("空%1").arg(i), "f13");
         ASSERT_TRUE(startProgram([&](const QString &dir) {
             SlotList slotIDs;
@@ -82,6 +84,13 @@ protected:
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
+    // KV_MODAL_SHOTS=<folder> keeps pictures of what the user sees.
+    void shot(const QString &name)
+    {
+        if (qEnvironmentVariableIsSet("KV_MODAL_SHOTS"))
+            screenshot(qEnvironmentVariable("KV_MODAL_SHOTS") + "/" + name + ".png");
+    }
+
     // A full gesture onto a slot; true when the wheel was seen on screen during it.
     bool gestureOnto(int slot)
     {
@@ -89,6 +98,7 @@ protected:
         dragBy(slotPoint(slot), 6);
         const bool shown = waitUntil([&] { return !visibleOverlay().isEmpty(); });
         QThread::msleep(150);
+        shot(QStringLiteral("wheel-onto-%1").arg(slot));
         release();
         return shown;
     }
@@ -110,6 +120,7 @@ TEST_F(ModalReentry, ASecondGestureOverAnOpenAlertRunsItsActionOnceAndBothAlerts
     EXPECT_TRUE(gestureOnto(1)) << "no wheel over the open alert";
     EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return alerts().size() == 2; }, 15000));
+    shot("two-alerts");
     QString second;
     for (const QString &id : alerts())
         if (id != first)
@@ -139,4 +150,27 @@ TEST_F(ModalReentry, ASecondGestureOverAnOpenAlertRunsItsActionOnceAndBothAlerts
     EXPECT_EQ(ranLines(), (QStringList{"A", "B", "A"}));
     xdo({"key", "Return"});
     EXPECT_TRUE(waitUntil([&] { return alerts().isEmpty(); }));
+}
+
+TEST_F(ModalReentry, AFileManagerFolderThatCannotBeReadAsksAndItsSettingsLinkSaysWhy)
+{
+    // The desktop has no file manager answering for the other system's script tool: the
+    // lookup finds nothing, the wheel goes at once and the alert asks what to do.
+    ASSERT_TRUE(gestureOnto(2));
+    ASSERT_TRUE(waitUntil([&] { return alerts().size() == 1; }, 15000)) << programLog().toStdString();
+    const QString asking = alerts().first();
+    EXPECT_TRUE(visibleOverlay().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == asking; }));
+    shot("folder-alert");
+    // "打开系统设置", the second button: nothing on this desktop opens that address, and
+    // the desktop's own message comes up instead of nothing.
+    xdo({"key", "Tab"});
+    xdo({"key", "space"});
+    ASSERT_TRUE(waitUntil([&] { return !alerts().isEmpty() && alerts().first() != asking; }, 20000))
+        << "no message after the settings link";
+    shot("settings-link-failure");
+    EXPECT_EQ(alerts().size(), 1);
+    xdo({"key", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return alerts().isEmpty(); }));
+    EXPECT_TRUE(ranLines().isEmpty()) << "the script ran without a folder";
 }

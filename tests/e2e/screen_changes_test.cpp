@@ -58,4 +58,12 @@ TEST(ScreenChanges, AResizeAndAnAddedOrRemovedMonitorAreNoticedAtOnce)
     EXPECT_TRUE(watcher->waitForLine(
         [](const QString &l) { return l == QStringLiteral("changed screens=1 primary=1200x800"); }, 30000))
         << watcher->lines().join('\n').toStdString();
+
+    // A second monitor appears beside the first (a RandR monitor of its own), then goes.
+    ASSERT_EQ(x.run("xrandr", {"--setmonitor", "kvright", "600/160x800/210+600+0", "none"}), 0);
+    EXPECT_TRUE(watcher->waitForLine([](const QString &l) { return l.startsWith("changed screens=2"); }, 30000))
+        << watcher->lines().join('\n').toStdString();
+    ASSERT_EQ(x.run("xrandr", {"--delmonitor", "kvright"}), 0);
+    EXPECT_TRUE(watcher->waitForLine([](const QString &l) { return l.startsWith("changed screens=1"); }, 30000))
+        << watcher->lines().join('\n').toStdString();
 }

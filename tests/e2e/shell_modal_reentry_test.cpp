@@ -32,6 +32,9 @@ class ModalReentry : public WheelDesktop
 protected:
     QString logPath;
     QString settingsWindow;
+    QString probe;
+
+    void secondGestureOverAnOpenAlert();
 
     ActionItem script(const QString &label, const QString &line)
     {
@@ -65,7 +68,8 @@ protected:
             defaults.sync();
         }));
         ASSERT_TRUE(waitUntil([&] { return !(settingsWindow = visibleWindow("^Kestavon$")).isEmpty(); }, 20000));
-        ASSERT_FALSE(startProbe(probeRect).isEmpty());
+        probe = startProbe(probeRect);
+        ASSERT_FALSE(probe.isEmpty());
     }
 
     // Visible windows of the program titled like its alerts, without the settings window.
@@ -106,7 +110,7 @@ protected:
 
 } // namespace
 
-TEST_F(ModalReentry, ASecondGestureOverAnOpenAlertRunsItsActionOnceAndBothAlertsAnswer)
+void ModalReentry::secondGestureOverAnOpenAlert()
 {
     // 1. The first script runs and its result alert comes up, with the keyboard.
     ASSERT_TRUE(gestureOnto(0));
@@ -150,6 +154,24 @@ TEST_F(ModalReentry, ASecondGestureOverAnOpenAlertRunsItsActionOnceAndBothAlerts
     EXPECT_EQ(ranLines(), (QStringList{"A", "B", "A"}));
     xdo({"key", "Return"});
     EXPECT_TRUE(waitUntil([&] { return alerts().isEmpty(); }));
+}
+
+TEST_F(ModalReentry, ASecondGestureOverAnOpenAlertRunsItsActionOnceAndBothAlertsAnswer)
+{
+    secondGestureOverAnOpenAlert();
+}
+
+TEST_F(ModalReentry, TheSameWithoutAnyOtherWindowOfTheProgram)
+{
+    // Only the tray: each alert makes the program a regular one for its time, nested.
+    xdo({"windowactivate", "--sync", settingsWindow});
+    xdo({"key", "alt+F4"});
+    ASSERT_TRUE(waitUntil([&] { return visibleWindow("^Kestavon$").isEmpty(); }));
+    settingsWindow.clear();
+    xdo({"windowactivate", "--sync", probe});
+    secondGestureOverAnOpenAlert();
+    // Afterwards nothing of the program is left on screen.
+    EXPECT_TRUE(waitUntil([&] { return visibleWindow("^Kestavon$").isEmpty(); }));
 }
 
 TEST_F(ModalReentry, AFileManagerFolderThatCannotBeReadAsksAndItsSettingsLinkSaysWhy)

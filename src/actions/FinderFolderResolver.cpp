@@ -1,9 +1,18 @@
 #include "actions/FinderFolderResolver.h"
 
+#include "actions/ProcessCommandRunner.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
+#include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 const QStringList &FinderFolderResolver::scriptSources()
 {
@@ -35,35 +44,169 @@ const QStringList &FinderFolderResolver::scriptSources()
     return sources;
 }
 
-std::optional<QString> FinderFolderResolver::currentFolderURL(const QString &osascriptPath)
+namespace {
+
+std::shared_ptr<ProcessCommandRunner> makeAttempt(const QString &source, const QString &tool)
+{
+    auto runner = ProcessCommandRunner::create(tool, {QStringLiteral("-e"), source}, std::nullopt,
+                                               std::nullopt, FinderFolderResolver::maxAnswerBytes);
+    // The tool's complaints are no part of its answer.
+    runner->setDiscardsStandardError(true);
+    return runner;
+}
+
+// What one attempt gave, taken on the runner's thread: the exit status (-1 for a run that
+// never happened or whose answer was cut) and the raw output.
+struct AttemptAnswer
+{
+    int exitCode = -1;
+    QByteArray output;
+};
+
+AttemptAnswer answerOf(const ProcessCommandRunner &runner, const ProcessRunOutcome &outcome)
+{
+    if (!outcome.isResult() || outcome.result().wasTruncated)
+        return {};
+    return {outcome.result().exitCode, runner.outputBuffer().snapshot()};
+}
+
+// One asynchronous lookup; lives on the GUI thread, its attempts on the runner's threads.
+struct Lookup
+{
+    QPointer<QObject> context;
+    FinderFolderResolver::Completion done;
+    QString tool;
+    qsizetype next = 0;
+    bool finished = false;
+    std::shared_ptr<ProcessCommandRunner> current;
+};
+
+void finishLookup(const std::shared_ptr<Lookup> &lookup, const std::optional<QString> &folder)
+{
+    if (lookup->finished)
+        return;
+    lookup->finished = true;
+    // A tool that has not answered in time is stopped with everything it started.
+    if (auto runner = std::exchange(lookup->current, nullptr))
+        runner->cancel();
+    auto done = std::exchange(lookup->done, nullptr);
+    if (done && lookup->context)
+        done(folder);
+}
+
+void tryNextSource(const std::shared_ptr<Lookup> &lookup)
+{
+    if (lookup->finished)
+        return;
+    const QStringList &sources = FinderFolderResolver::scriptSources();
+    if (lookup->next >= sources.size()) {
+        finishLookup(lookup, std::nullopt);
+        return;
+    }
+    auto runner = makeAttempt(sources.at(lookup->next++), lookup->tool);
+    lookup->current = runner;
+    std::weak_ptr<Lookup> weak = lookup;
+    runner->run([weak, runner](const ProcessRunOutcome &outcome) {
+        // On a thread of the runner (or this one when the launch failed); the answer is
+        // read on the GUI thread, on a later turn of its loop.
+        const AttemptAnswer answer = answerOf(*runner, outcome);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [weak, runner, answer] {
+                const auto lookup = weak.lock();
+                if (!lookup || lookup->finished || lookup->current != runner)
+                    return;
+                lookup->current.reset();
+                if (auto folder = FinderFolderResolver::folderFromToolOutput(answer.exitCode,
+                                                                             answer.output))
+                    finishLookup(lookup, folder);
+                else
+                    tryNextSource(lookup);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+std::function<void()> FinderFolderResolver::lookUp(QObject *context, Completion done,
+                                                   const QString &osascriptPath,
+                                                   std::chrono::milliseconds limit)
 {
     // The automation-permission question and the in-process script engine belong to a
     // desktop this system does not run on: there is nothing to ask and no engine, so each
-    // in-process attempt "cannot be created" and the command-line fallback follows.
+    // in-process attempt "cannot be created" and the command-line attempts follow.
+    if (!context) {
+        // Nothing to answer on: nothing found.
+        if (done)
+            done(std::nullopt);
+        return [] {};
+    }
+    auto lookup = std::make_shared<Lookup>();
+    lookup->context = context;
+    lookup->done = std::move(done);
+    lookup->tool = osascriptPath;
+    // The deadline holds the lookup until it has passed; an answer before it wins.
+    QTimer::singleShot(limit, context, [lookup] { finishLookup(lookup, std::nullopt); });
+    tryNextSource(lookup);
+    return [lookup] {
+        lookup->done = nullptr;
+        finishLookup(lookup, std::nullopt);
+    };
+}
+
+std::optional<QString> FinderFolderResolver::currentFolderURL(const QString &osascriptPath,
+                                                              std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     for (const QString &source : scriptSources()) {
-        if (auto folder = runOsascript(source, osascriptPath))
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            break;
+        if (auto folder = runOsascript(source, osascriptPath, left))
             return folder;
     }
     return std::nullopt;
 }
 
 std::optional<QString> FinderFolderResolver::runOsascript(const QString &source,
-                                                          const QString &osascriptPath)
+                                                          const QString &osascriptPath,
+                                                          std::chrono::milliseconds limit)
 {
-    QProcess process;
-    process.setProgram(osascriptPath);
-    process.setArguments({QStringLiteral("-e"), source});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1))
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable answered;
+        std::optional<AttemptAnswer> answer;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto runner = makeAttempt(source, osascriptPath);
+    runner->run([shared, runner](const ProcessRunOutcome &outcome) {
+        const AttemptAnswer answer = answerOf(*runner, outcome);
+        std::lock_guard guard(shared->lock);
+        shared->answer = answer;
+        shared->answered.notify_all();
+    });
+    std::unique_lock guard(shared->lock);
+    if (!shared->answered.wait_for(guard, limit, [&] { return shared->answer.has_value(); })) {
+        guard.unlock();
+        runner->cancel();
         return std::nullopt;
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    }
+    return folderFromToolOutput(shared->answer->exitCode, shared->answer->output);
+}
+
+std::optional<QString> FinderFolderResolver::folderFromToolOutput(int exitCode,
+                                                                  const QByteArray &output)
+{
+    if (exitCode != 0)
         return std::nullopt;
-    const QByteArray bytes = process.readAllStandardOutput();
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(output);
     if (decoder.hasError())
         return std::nullopt;
     return folderURL(text.trimmed());

@@ -180,7 +180,10 @@ void ProcessCommandRunner::start()
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, m_writeFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, m_writeFd, STDERR_FILENO);
+    if (m_discardsStandardError)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, m_writeFd, STDERR_FILENO);
     QByteArray directory;
     if (m_currentDirectory) {
         directory = QFile::encodeName(*m_currentDirectory);

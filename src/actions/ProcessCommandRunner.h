@@ -62,6 +62,10 @@ public:
     // Any thread, any number of times, before, during or after the run.
     void cancel();
 
+    // Sends the child's standard error to /dev/null instead of the shared pipe, for tools
+    // whose answer is their standard output alone. Call before run().
+    void setDiscardsStandardError(bool discards) { m_discardsStandardError = discards; }
+
     // The child's process id (also its process group id), 0 before the launch.
     pid_t processId() const;
     const BoundedProcessOutputBuffer &outputBuffer() const { return m_buffer; }
@@ -87,6 +91,7 @@ private:
     BoundedProcessOutputBuffer m_buffer;
     int m_readFd = -1;
     int m_writeFd = -1;
+    bool m_discardsStandardError = false;
 
     mutable std::mutex m_stateLock;
     pid_t m_pid = 0;

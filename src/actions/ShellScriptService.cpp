@@ -1,6 +1,5 @@
 #include "actions/ShellScriptService.h"
 
-#include "actions/FinderFolderResolver.h"
 #include "actions/ScriptAlertText.h"
 #include "actions/ScriptRunUi.h"
 #include "actions/ShellWorkingDirectory.h"
@@ -13,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <utility>
+
 struct ShellScriptService::PreparingState
 {
     QUuid actionID;
@@ -23,6 +24,8 @@ struct ShellScriptService::PreparingState
     std::optional<SelectionSourceContext> source;
     bool cancelled = false;
     std::shared_ptr<SelectionCaptureService::Capture> capture;
+    // Cancels the file-manager folder lookup while it runs.
+    std::function<void()> cancelFolderLookup;
 };
 
 namespace {
@@ -183,6 +186,42 @@ void ShellScriptService::continueAfterTexts(std::shared_ptr<PreparingState> stat
     if (m_c.ui)
         m_c.ui->hideWheelImmediately();
 
+    // The wheel found no file-manager folder at its release (or the run did not come
+    // from the wheel): ask now, without waiting on the GUI thread.
+    if (action.effectiveShellWorkingDirectoryMode() == ShellWorkingDirectoryMode::finderAtRuntime
+        && !state->finderFolder && m_c.lookUpFinderFolder) {
+        QPointer<ShellScriptService> self(this);
+        auto answered = std::make_shared<bool>(false);
+        auto cancel = m_c.lookUpFinderFolder([self, state, answered](std::optional<QString> folder) {
+            if (*answered)
+                return;
+            *answered = true;
+            state->cancelFolderLookup = nullptr;
+            if (!self)
+                return;
+            state->finderFolder = folder;
+            self->continueWithFinderFolder(state);
+        });
+        if (!*answered)
+            state->cancelFolderLookup = [answered, cancel] {
+                *answered = true;
+                if (cancel)
+                    cancel();
+            };
+        return;
+    }
+    continueWithFinderFolder(state);
+}
+
+void ShellScriptService::continueWithFinderFolder(std::shared_ptr<PreparingState> state)
+{
+    const QUuid id = state->actionID;
+    const QUuid token = state->token;
+    const ActionItem &action = state->action;
+    if (state->cancelled || !isCurrent(*state)) {
+        finishPreparing(id, token);
+        return;
+    }
     const WorkingDirectoryChoice choice = resolveWorkingDirectory(action, state->finderFolder);
     if (choice.kind == WorkingDirectoryChoice::Kind::abandon || state->cancelled
         || !isCurrent(*state)) {
@@ -250,11 +289,8 @@ ShellScriptService::WorkingDirectoryChoice ShellScriptService::resolveWorkingDir
                                            QStringLiteral("选择本次脚本的工作目录"),
                                            QDir::homePath()));
     case ShellWorkingDirectoryMode::finderAtRuntime: {
-        std::optional<QString> folder = finderFolder;
-        if (!folder && m_c.finderFolder)
-            folder = m_c.finderFolder();
-        if (folder)
-            return {Kind::folder, *folder};
+        if (finderFolder)
+            return {Kind::folder, *finderFolder};
         if (!m_c.ui)
             return {Kind::abandon, QString()};
         ScriptAlertSpec alert;
@@ -409,6 +445,8 @@ void ShellScriptService::stop(const QUuid &actionID)
             preparing.state->capture.reset();
             capture->cancel();
         }
+        if (auto cancel = std::exchange(preparing.state->cancelFolderLookup, nullptr))
+            cancel();
     }
     if (const auto runner = m_processes.value(actionID)) {
         runner->cancel();

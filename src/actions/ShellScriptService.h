@@ -43,8 +43,11 @@ public:
         // Text capture for actions that use the text variables, and the front application.
         SelectionCaptureService *capture = nullptr;
         FrontApplicationProvider *front = nullptr;
-        // The front file-manager folder, for "finderAtRuntime".
-        std::function<std::optional<QString>()> finderFolder;
+        // Starts looking up the front file-manager folder, for "finderAtRuntime": done is
+        // called once with the folder or nothing (within the lookup's time limit, never
+        // after cancel); returns a function that cancels the lookup.
+        std::function<std::function<void()>(std::function<void(std::optional<QString>)> done)>
+            lookUpFinderFolder;
         // The environment scripts start from (the program's own).
         std::function<QProcessEnvironment()> baseEnvironment;
         QString shellPath = QStringLiteral("/bin/zsh");
@@ -79,6 +82,8 @@ public:
     void stopAll();
 
     // Chooses the working folder; may show the folder chooser or an alert and waits.
+    // `finderFolder` is the file-manager folder already looked up (by the wheel at its
+    // release or by the preparing phase); the lookup itself never happens here.
     WorkingDirectoryChoice resolveWorkingDirectory(const ActionItem &action,
                                                    const std::optional<QString> &finderFolder);
 
@@ -110,6 +115,7 @@ private:
 
     void prepareAndRun(std::shared_ptr<PreparingState> state);
     void continueAfterTexts(std::shared_ptr<PreparingState> state);
+    void continueWithFinderFolder(std::shared_ptr<PreparingState> state);
     bool isCurrent(const PreparingState &state) const;
     void finishPreparing(const QUuid &actionID, const QUuid &token);
     void startProcess(const QUuid &actionID, const QString &script,

@@ -68,7 +68,9 @@ ShellScriptService &ShellScriptService::shared()
         c.ui = ModalScriptRunUi::shared();
         c.capture = &SelectionCaptureService::shared();
         c.front = &Platform::shared().frontApplication();
-        c.finderFolder = [] { return FinderFolderResolver::currentFolderURL(); };
+        c.lookUpFinderFolder = [](std::function<void(std::optional<QString>)> done) {
+            return FinderFolderResolver::lookUp(QCoreApplication::instance(), std::move(done));
+        };
         qAddPostRoutine(stopScriptsAtExit);
         return new ShellScriptService(std::move(c));
     }();

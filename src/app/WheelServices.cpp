@@ -1,5 +1,7 @@
 #include "app/WheelServices.h"
 
+#include "app/ModalScriptRunUi.h"
+
 #include "actions/ActionExecutor.h"
 #include "actions/FinderFolderResolver.h"
 #include "actions/SelectionCaptureService.h"
@@ -18,9 +20,8 @@
 #include "wheel/WheelAppearanceSource.h"
 #include "wheel/WheelOverlayPanel.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QTimer>
-#include <QUrl>
 
 #include <memory>
 
@@ -187,7 +188,9 @@ GestureController::Environment gestureEnvironment()
             return error->description();
         return std::nullopt;
     };
-    env.finderFolder = [] { return FinderFolderResolver::currentFolderURL(); };
+    env.lookUpFinderFolder = [](std::function<void(std::optional<QString>)> done) {
+        return FinderFolderResolver::lookUp(QCoreApplication::instance(), std::move(done));
+    };
     env.runningShellScripts = [] { return ShellScriptService::shared().runningActionIDs(); };
     env.stopShellScript = [](const ActionItem &action) { ShellScriptService::shared().stop(action.id); };
     env.runShellScript = [](const ActionItem &action, const std::optional<QString> &workingDirectory,
@@ -233,7 +236,13 @@ PermissionStatus::Environment permissionEnvironment()
     env.recordMilestone = [](const QString &) {
         UsageAnalytics::shared().recordMilestone(UsageAnalytics::Milestone::AccessibilityGranted);
     };
-    env.openAddress = [](const QString &address) { return QDesktopServices::openUrl(QUrl(address)); };
+    // Through the desktop launcher, as a script's settings link: when nothing on this
+    // desktop handles the other system's settings address, the user gets the desktop's
+    // own message instead of nothing.
+    env.openAddress = [](const QString &address) {
+        ModalScriptRunUi::shared()->openLink(address);
+        return true;
+    };
     return env;
 }
 

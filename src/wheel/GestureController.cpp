@@ -264,6 +264,11 @@ void GestureController::cancelCapture()
         m_cancelCapture = nullptr;
         cancel();
     }
+    if (m_cancelFolderLookup) {
+        auto cancel = std::move(m_cancelFolderLookup);
+        m_cancelFolderLookup = nullptr;
+        cancel();
+    }
 }
 
 void GestureController::reset()
@@ -347,12 +352,10 @@ void GestureController::captureTextThenExecute(const ActionItem &action)
         };
 }
 
-std::optional<QString> GestureController::resolveWorkingDirectory(const ActionItem &action) const
+bool GestureController::needsFinderFolder(const ActionItem &action)
 {
-    if (action.type == ActionType::shellScript
-        && action.effectiveShellWorkingDirectoryMode() == ShellWorkingDirectoryMode::finderAtRuntime)
-        return m_env.finderFolder ? m_env.finderFolder() : std::nullopt;
-    return std::nullopt;
+    return action.type == ActionType::shellScript
+           && action.effectiveShellWorkingDirectoryMode() == ShellWorkingDirectoryMode::finderAtRuntime;
 }
 
 bool GestureController::needsImmediateHide(const ActionItem &action,
@@ -371,7 +374,47 @@ bool GestureController::needsImmediateHide(const ActionItem &action,
 void GestureController::execute(const std::optional<ActionItem> &action, const std::optional<QString> &selected,
                                 const std::optional<QString> &copied)
 {
-    const std::optional<QString> workingDirectory = action ? resolveWorkingDirectory(*action) : std::nullopt;
+    if (!action || !needsFinderFolder(*action) || !m_env.lookUpFinderFolder) {
+        dispatch(action, std::nullopt, selected, copied);
+        return;
+    }
+    // The wheel stays on screen while the file manager is asked, but the program does not
+    // wait for the answer: the event loop goes on, the gesture has ended (pointer moves no
+    // longer steer the wheel), and a new gesture drops this one. The lookup answers within
+    // its own time limit; running out of time is "no folder found".
+    m_state = State{};
+    const int g = m_generation;
+    const ActionItem chosen = *action;
+    QPointer<GestureController> self(this);
+    auto finished = std::make_shared<bool>(false);
+    auto cancel = m_env.lookUpFinderFolder([self, g, chosen, selected, copied, finished](std::optional<QString> folder) {
+        if (*finished)
+            return;
+        *finished = true;
+        if (!self || self->m_generation != g)
+            return;
+        self->m_cancelFolderLookup = nullptr;
+        self->dispatch(chosen, folder, selected, copied);
+    });
+    if (*finished)
+        return;
+    m_cancelFolderLookup = [self, finished, cancel] {
+        *finished = true;
+        if (cancel)
+            cancel();
+        // The release this wheel belonged to will not act any more.
+        if (self) {
+            if (self->m_env.overlay)
+                self->m_env.overlay->hideImmediately();
+            self->setWheelVisible(false);
+        }
+    };
+}
+
+void GestureController::dispatch(const std::optional<ActionItem> &action,
+                                 const std::optional<QString> &workingDirectory,
+                                 const std::optional<QString> &selected, const std::optional<QString> &copied)
+{
     const bool immediate = action && needsImmediateHide(*action, workingDirectory);
     if (m_env.overlay) {
         if (immediate)

@@ -82,7 +82,11 @@ public:
         std::function<std::optional<QString>(const std::optional<QString> &,
                                              const std::optional<QString> &)>
             validateShellTextContext;
-        std::function<std::optional<QString>()> finderFolder;
+        // Starts looking up the front file-manager folder; done is called once with the
+        // folder or nothing (within the lookup's own time limit, never after cancel);
+        // returns a function that cancels the lookup.
+        std::function<std::function<void()>(std::function<void(std::optional<QString>)> done)>
+            lookUpFinderFolder;
         std::function<QSet<QUuid>()> runningShellScripts;
         std::function<QSet<QUuid>()> runningShortcuts;
         std::function<void(const ActionItem &)> stopShellScript;
@@ -119,6 +123,7 @@ public:
     const State &state() const { return m_state; }
     int generation() const { return m_generation; }
     bool isCapturingText() const { return bool(m_cancelCapture); }
+    bool isLookingUpFinderFolder() const { return bool(m_cancelFolderLookup); }
 
     // The mouse steps as the input watch reports them (public for tests and wiring).
     void handlePress(QPointF position);
@@ -137,7 +142,9 @@ private:
     void captureTextThenExecute(const ActionItem &action);
     void execute(const std::optional<ActionItem> &action, const std::optional<QString> &selected,
                  const std::optional<QString> &copied);
-    std::optional<QString> resolveWorkingDirectory(const ActionItem &action) const;
+    static bool needsFinderFolder(const ActionItem &action);
+    void dispatch(const std::optional<ActionItem> &action, const std::optional<QString> &workingDirectory,
+                  const std::optional<QString> &selected, const std::optional<QString> &copied);
     bool needsImmediateHide(const ActionItem &action, const std::optional<QString> &workingDirectory) const;
     void performAction(int generation, const ActionItem &action,
                        const std::optional<QString> &workingDirectory,
@@ -156,6 +163,9 @@ private:
     // Read by the press filter for the press that handlePress takes next.
     std::optional<OpeningContext> m_pressContext;
     std::function<void()> m_cancelCapture;
+    // Cancels the file-manager folder lookup of a released wheel (and takes that wheel off
+    // the screen); empty when none runs.
+    std::function<void()> m_cancelFolderLookup;
     int m_generation = 0;
     bool m_started = false;
     // Whether the current mouse press opened the wheel (else its click is replayed).

@@ -1,5 +1,6 @@
 #include "wheel/PermissionStatus.h"
 
+#include "platform/ScreenParametersWatch.h"
 #include "platform/TrustProbe.h"
 
 #include <QGuiApplication>
@@ -37,9 +38,11 @@ void PermissionStatus::startMonitoring()
                                    if (state == Qt::ApplicationActive)
                                        scheduleRefresh();
                                });
-        m_observers << connect(app, &QGuiApplication::primaryScreenChanged, this,
-                               [this](QScreen *) { scheduleRefresh(); });
     }
+    if (!m_env.screens)
+        m_env.screens = new ScreenParametersWatch(this);
+    m_observers << connect(m_env.screens, &ScreenParametersWatch::changed, this,
+                           &PermissionStatus::scheduleRefresh);
     m_refreshTimer.start();
 }
 
@@ -69,8 +72,9 @@ void PermissionStatus::refresh()
 
 void PermissionStatus::openAccessibilitySettings()
 {
-    // The other desktop's settings address; Linux has no handler for it, so opening it
-    // fails quietly and nothing happens.
+    // The other desktop's settings address; a Linux desktop has no handler for it, and
+    // the opener shows the desktop's own message about that (Linux names no settings page
+    // for this permission, so no other address is offered in its place).
     const QString address =
         QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
     if (m_env.openAddress)

@@ -1,13 +1,16 @@
 #pragma once
 // Whether Kestavon may watch and synthesize input (on X11: the server offers XInput2 and
-// XTest), kept current by polling. When the permission arrives while the program runs,
-// both wake controllers start again. It never prompts. Main thread only.
+// XTest), kept current by polling once a second, and checked again at once when the
+// program becomes active or the screens change (one added, removed or resized). When the
+// permission arrives while the program runs, both wake controllers start again. It never
+// prompts. Main thread only.
 #include <QList>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
 
+class ScreenParametersWatch;
 class TrustProbe;
 
 class PermissionStatus : public QObject
@@ -24,6 +27,8 @@ public:
         std::function<void(const QString &milestone)> recordMilestone;
         // Opens a settings address; returns whether it could be opened.
         std::function<bool(const QString &address)> openAddress;
+        // Reports changes of the screens; none: the status watches the screens itself.
+        ScreenParametersWatch *screens = nullptr;
     };
 
     static PermissionStatus &shared();

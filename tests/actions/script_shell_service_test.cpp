@@ -49,7 +49,14 @@ public:
         c.ui = ui;
         c.applicationSupportPath = [this] { return supportPath; };
         c.front = &fake.frontApplication;
-        c.finderFolder = [this] { return finderAnswer; };
+        c.lookUpFinderFolder = [this](std::function<void(std::optional<QString>)> done) {
+            ++finderLookups;
+            if (deferFinderAnswer)
+                pendingFinderAnswer = std::move(done);
+            else
+                done(finderAnswer);
+            return std::function<void()>([this] { ++finderLookupCancels; });
+        };
         c.baseEnvironment = [] {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("KV_SELECTED"), QStringLiteral("inherited"));
@@ -81,6 +88,12 @@ public:
     FakePlatform fake;
     std::shared_ptr<FakeScriptRunUi> ui;
     std::optional<QString> finderAnswer;
+    // The file-manager lookup answers at once from finderAnswer, or, when deferred, when
+    // the test calls pendingFinderAnswer.
+    bool deferFinderAnswer = false;
+    std::function<void(std::optional<QString>)> pendingFinderAnswer;
+    int finderLookups = 0;
+    int finderLookupCancels = 0;
     std::unique_ptr<ShellScriptService> service;
 };
 
@@ -288,7 +301,6 @@ TEST_F(ShellScript, WorkingFolderModes)
         {"pick cancelled", ShellWorkingDirectoryMode::pickAtRuntime, {}, {}, {}, {}, {std::nullopt}, Kind::abandon, {}, 0, {"选择本次脚本的工作目录"}, false},
         {"pick chosen", ShellWorkingDirectoryMode::pickAtRuntime, {}, {}, {}, {}, {picked.path()}, Kind::folder, picked.path(), 0, {"选择本次脚本的工作目录"}, false},
         {"file manager folder given", ShellWorkingDirectoryMode::finderAtRuntime, {}, fromFileManager.path(), {}, {}, {}, Kind::folder, fromFileManager.path(), 0, {}, false},
-        {"file manager asked now", ShellWorkingDirectoryMode::finderAtRuntime, {}, {}, fromFileManager.path(), {}, {}, Kind::folder, fromFileManager.path(), 0, {}, false},
         {"nothing found, open settings", ShellWorkingDirectoryMode::finderAtRuntime, {}, {}, {}, {alertSecondButtonResponse}, {}, Kind::abandon, {}, 1, {}, true},
         {"nothing found, choose by hand", ShellWorkingDirectoryMode::finderAtRuntime, {}, {}, {}, {alertFirstButtonResponse}, {picked.path()}, Kind::folder, picked.path(), 1, {"请手动选择工作目录"}, false},
         {"nothing found, cancel", ShellWorkingDirectoryMode::finderAtRuntime, {}, {}, {}, {1002}, {}, Kind::abandon, {}, 1, {}, false},
@@ -322,6 +334,57 @@ TEST_F(ShellScript, WorkingFolderModes)
         EXPECT_EQ(messages, row.chooserMessages) << row.name;
         EXPECT_EQ(!ui->openedLinks.empty(), row.opensSettings) << row.name;
     }
+}
+
+TEST_F(ShellScript, AsksTheFileManagerOnlyWhenNoFolderWasGivenAndNeverWaitsForIt)
+{
+    QTemporaryDir given;
+    QTemporaryDir looked;
+    ActionItem action = scriptAction(QStringLiteral("pwd -P > '%1'").arg(out("pwd")));
+    action.shellWorkingDirectoryMode = ShellWorkingDirectoryMode::finderAtRuntime;
+
+    // The wheel's folder is used as it is.
+    runToEnd(action, given.path());
+    EXPECT_EQ(finderLookups, 0);
+    EXPECT_EQ(readFile(out("pwd")).trimmed(), QDir(given.path()).canonicalPath().toUtf8());
+
+    // Without one the preparing phase asks, and the program goes on while the answer is
+    // outstanding: the run stays in preparation, nothing is started.
+    deferFinderAnswer = true;
+    service->run(action.id, action);
+    ASSERT_TRUE(processEventsUntil([&] { return bool(pendingFinderAnswer); }));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(service->runningActionIDs().contains(action.id));
+    EXPECT_EQ(service->processGroupOf(action.id), 0);
+    std::exchange(pendingFinderAnswer, nullptr)(looked.path());
+    ASSERT_TRUE(processEventsUntil([&] { return !service->runningActionIDs().contains(action.id); }));
+    EXPECT_EQ(finderLookups, 1);
+    EXPECT_EQ(readFile(out("pwd")).trimmed(), QDir(looked.path()).canonicalPath().toUtf8());
+    EXPECT_TRUE(ui->alerts.empty());
+
+    // A lookup that finds nothing (or runs out of time) gives the alert; cancelled here.
+    ui->alertResponses = {1002};
+    service->run(action.id, action);
+    ASSERT_TRUE(processEventsUntil([&] { return bool(pendingFinderAnswer); }));
+    std::exchange(pendingFinderAnswer, nullptr)(std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return !service->runningActionIDs().contains(action.id); }));
+    ASSERT_EQ(ui->alerts.size(), 1u);
+    EXPECT_EQ(ui->alerts[0].message, QStringLiteral("无法读取 Finder 当前文件夹"));
+
+    // Stopping the run while the lookup is outstanding cancels the lookup; a late answer
+    // changes nothing.
+    QFile::remove(out("pwd"));
+    service->run(action.id, action);
+    ASSERT_TRUE(processEventsUntil([&] { return bool(pendingFinderAnswer); }));
+    service->stop(action.id);
+    EXPECT_EQ(finderLookupCancels, 1);
+    EXPECT_FALSE(service->runningActionIDs().contains(action.id));
+    std::exchange(pendingFinderAnswer, nullptr)(looked.path());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(QFile::exists(out("pwd")));
+    EXPECT_EQ(ui->alerts.size(), 1u);
 }
 
 TEST_F(ShellScript, AbandonedChooserRecordsNothing)

@@ -1,13 +1,81 @@
 #include "actions/FinderFolderResolver.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
+
+// A stand-in for the command-line script tool: an executable shell script.
+QString writeTool(const QTemporaryDir &dir, const QString &name, const QString &body)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(("#!/bin/sh\n" + body).toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) != "Z";
+}
+
+// Runs the event loop until the condition holds or a generous bound passes.
+bool loopUntil(const std::function<bool()> &condition, int limitMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// One asynchronous lookup, with the number of event-loop ticks seen while it ran.
+struct LookupRun
+{
+    std::optional<std::optional<QString>> answer;
+    int answers = 0;
+    int ticksBeforeAnswer = 0;
+    std::function<void()> cancel;
+
+    void start(const QString &tool, std::chrono::milliseconds limit, QTimer &ticker)
+    {
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            if (!answer)
+                ++ticksBeforeAnswer;
+        });
+        ticker.start(5);
+        cancel = FinderFolderResolver::lookUp(
+            QCoreApplication::instance(),
+            [this](const std::optional<QString> &folder) {
+                ++answers;
+                answer = folder;
+            },
+            tool, limit);
+    }
+};
 
 TEST(WorkdirFinderResolver, AnswersBecomeFolders)
 {
@@ -23,6 +91,7 @@ TEST(WorkdirFinderResolver, AnswersBecomeFolders)
     {
         std::optional<QString> text;
         std::optional<QString> expected;
+        bool waits; // the loop turns while the tool runs
     } rows[] = {
         {std::nullopt, std::nullopt},
         {QStringLiteral(" \n "), std::nullopt},
@@ -81,6 +150,84 @@ TEST(WorkdirFinderResolver, TriesTheSourcesInOrderThroughTheScriptTool)
     QFile logFile(log);
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(logFile.readAll(), "front\nfirst\ninsertion\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorkdirFinderResolver, ALookupNeverBlocksAndEndsWithinItsLimit)
+{
+    QTemporaryDir dir;
+    const QString pids = dir.filePath("pids");
+    // Never answers, and leaves a background child that holds the output open.
+    const QString hanging = writeTool(dir, "hanging", QStringLiteral(
+        "sleep 600 &\necho $$ $! > '%1'\nwait\n").arg(pids));
+    // Answers after a while, with complaints on its error output.
+    const QString slow = writeTool(dir, "slow", QStringLiteral(
+        "sleep 0.4\necho 'warning: slow' >&2\necho '%1/'\n").arg(dir.path()));
+
+    struct Row
+    {
+        const char *name;
+        QString tool;
+        std::chrono::milliseconds limit;
+        std::optional<QString> expected;
+        bool waits; // the loop turns while the tool runs
+    } rows[] = {
+        {"never answers", hanging, std::chrono::milliseconds(600), std::nullopt, true},
+        {"answers slowly", slow, std::chrono::milliseconds(10000), dir.path(), true},
+        {"no tool", dir.filePath("missing"), FinderFolderResolver::timeLimit, std::nullopt, false},
+    };
+    for (const Row &row : rows) {
+        QTimer ticker;
+        LookupRun run;
+        run.start(row.tool, row.limit, ticker);
+        // The call returns before any answer; the loop keeps turning while it waits.
+        EXPECT_FALSE(run.answer) << row.name;
+        ASSERT_TRUE(loopUntil([&] { return run.answer.has_value(); })) << row.name;
+        EXPECT_EQ(*run.answer, row.expected) << row.name;
+        if (row.waits)
+            EXPECT_GT(run.ticksBeforeAnswer, 3) << row.name;
+        // Exactly one answer, also once the deadline has passed (for the short limit).
+        QElapsedTimer settle;
+        settle.start();
+        loopUntil([&] { return settle.elapsed() > std::min<qint64>(row.limit.count(), 1000) + 100; });
+        EXPECT_EQ(run.answers, 1) << row.name;
+    }
+
+    // The tool that ran out of time is gone with everything it started.
+    QFile file(pids);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> ids = file.readAll().trimmed().split(' ');
+    ASSERT_EQ(ids.size(), 2);
+    for (const QByteArray &id : ids)
+        EXPECT_TRUE(loopUntil([&] { return !processAlive(id.toLongLong()); })) << id.constData();
+}
+
+TEST(WorkdirFinderResolver, ACancelledLookupNeverAnswers)
+{
+    QTemporaryDir dir;
+    const QString slow = writeTool(dir, "slow", QStringLiteral("sleep 0.3\necho '%1'\n").arg(dir.path()));
+    QTimer ticker;
+    LookupRun run;
+    run.start(slow, std::chrono::milliseconds(400), ticker);
+    run.cancel();
+    QElapsedTimer settle;
+    settle.start();
+    loopUntil([&] { return settle.elapsed() > 900; });
+    EXPECT_EQ(run.answers, 0);
+}
+
+TEST(WorkdirFinderResolver, TheBlockingFormIsBoundedToo)
+{
+    QTemporaryDir dir;
+    const QString hanging = writeTool(dir, "hanging", QStringLiteral("exec sleep 600\n"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(FinderFolderResolver::currentFolderURL(hanging, std::chrono::milliseconds(300)),
+              std::nullopt);
+    EXPECT_LT(timer.elapsed(), 60000); // returned at all (the limit is 0.3 s)
 }
 
 } // namespace

@@ -3,7 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "app/ModalScriptRunUi.h"
+#include "fakes/FakeApplicationCatalogue.h"
 #include "fakes/FakeDesktopLauncher.h"
+#include "fakes/FakeTrustProbe.h"
+#include "platform/linux/XdgDesktopLauncher.h"
+#include "wheel/PermissionStatus.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -49,4 +58,49 @@ TEST(ScriptLinkFailure, RefusedAtOnceOrByTheOpenerLater)
               ModalScriptRunUi::linkFailurePrefix() + QStringLiteral("没有可打开该链接的程序。"));
     launcher.failLater(link, QStringLiteral("再次"));
     EXPECT_EQ(ui.alerts.size(), 2); // each opening reports once
+}
+
+TEST(ScriptLinkFailure, TheAccessibilitySettingsLinkShowsWhyItDidNotOpen)
+{
+    // The desktop's opener as it behaves here for the other system's settings address:
+    // it finds no method and exits with status 3.
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("opened"));
+    const QString opener = dir.filePath(QStringLiteral("xdg-open"));
+    QFile script(opener);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n"
+                                "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n")
+                     .arg(log)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    FakeApplicationCatalogue catalogue;
+    XdgDesktopLauncher launcher(catalogue, opener);
+    RecordingScriptRunUi ui([&]() -> DesktopLauncher & { return launcher; });
+    FakeTrustProbe trust;
+    trust.trusted = false;
+    PermissionStatus::Environment env;
+    env.trust = &trust;
+    // As the program wires it (WheelServices): through the script adapter's opener.
+    env.openAddress = [&ui](const QString &address) {
+        ui.openLink(address);
+        return true;
+    };
+    PermissionStatus status(env);
+    status.openAccessibilitySettings();
+
+    QElapsedTimer timer;
+    timer.start();
+    while (ui.alerts.isEmpty() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(ui.alerts.size(), 1);
+    EXPECT_EQ(ui.alerts[0].style, ScriptAlertSpec::Style::Warning);
+    EXPECT_EQ(ui.alerts[0].informativeText,
+              ModalScriptRunUi::linkFailurePrefix() + QStringLiteral("没有找到打开它所需的程序。"));
+    QFile opened(log);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(),
+              "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
 }

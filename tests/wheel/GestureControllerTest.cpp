@@ -32,6 +32,9 @@ struct Fixture
     QSet<QUuid> runningShortcuts;
     std::function<void(GestureController::CaptureOutcome)> pendingCapture;
     int captureCancels = 0;
+    std::function<void(std::optional<QString>)> pendingFolderLookup;
+    int folderLookupCancels = 0;
+    QList<QString> workingDirectories;
     WheelOverlayController overlay{WheelOverlayController::Environment{}};
     std::unique_ptr<GestureController> gestures;
 
@@ -59,10 +62,15 @@ struct Fixture
             return context;
         };
         env.executeAction = [this](const ActionItem &a) { executed << a.label; };
-        env.runShellScript = [this](const ActionItem &a, const std::optional<QString> &,
+        env.runShellScript = [this](const ActionItem &a, const std::optional<QString> &workingDirectory,
                                     const std::optional<QString> &selected,
                                     const std::optional<QString> &) {
             scripts << a.label + "|" + selected.value_or("-");
+            workingDirectories << workingDirectory.value_or("-");
+        };
+        env.lookUpFinderFolder = [this](std::function<void(std::optional<QString>)> done) {
+            pendingFolderLookup = std::move(done);
+            return std::function<void()>([this] { ++folderLookupCancels; });
         };
         env.stopShellScript = [this](const ActionItem &a) { stopped << a.label; };
         env.cancelShortcut = [this](const ActionItem &a) { cancelled << a.label; };
@@ -314,4 +322,47 @@ TEST(GestureController, EachOpeningReadsTheFrontApplicationOnceAndReflectsTheCon
     fx.gestures->endModifierDrag(polar(o, 90, 36 + 72));
     fx.settle();
     EXPECT_EQ(fx.contextReads, 3);
+}
+
+TEST(GestureController, TheFileManagerFolderIsAwaitedWithoutBlockingAndANewGestureDropsIt)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> answer;
+        bool newerGestureFirst;
+        QString workingDirectory; // handed to the script; empty: the script never runs
+    };
+    const Case cases[] = {
+        {"a folder found", QStringLiteral("/srv/项目"), false, QStringLiteral("/srv/项目")},
+        {"nothing found or out of time", std::nullopt, false, QStringLiteral("-")},
+        {"a newer gesture drops the lookup", QStringLiteral("/srv/项目"), true, QString()},
+    };
+    for (const Case &k : cases) {
+        Fixture fx;
+        fx.configuration.actions[2].shellWorkingDirectoryMode = ShellWorkingDirectoryMode::finderAtRuntime;
+        fx.gesture(2);
+        ASSERT_TRUE(fx.pendingFolderLookup) << k.name;
+        // The wheel stays up while the answer is outstanding; the loop goes on and the
+        // gesture itself is over.
+        QTest::qWait(200);
+        EXPECT_TRUE(fx.gestures->isLookingUpFinderFolder()) << k.name;
+        EXPECT_TRUE(fx.gestures->isWheelVisible()) << k.name;
+        EXPECT_TRUE(fx.overlay.panel()->isVisible()) << k.name;
+        EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::idle) << k.name;
+        EXPECT_TRUE(fx.scripts.isEmpty()) << k.name;
+        if (k.newerGestureFirst) {
+            fx.press(fx.origin());
+            EXPECT_EQ(fx.folderLookupCancels, 1) << k.name;
+            EXPECT_FALSE(fx.gestures->isWheelVisible()) << k.name;
+        }
+        std::exchange(fx.pendingFolderLookup, nullptr)(k.answer);
+        QTest::qWait(200);
+        EXPECT_FALSE(fx.gestures->isLookingUpFinderFolder()) << k.name;
+        EXPECT_EQ(fx.workingDirectories.isEmpty() ? QString() : fx.workingDirectories.first(),
+                  k.workingDirectory) << k.name;
+        EXPECT_LE(fx.scripts.size(), 1) << k.name;
+        if (!k.newerGestureFirst)
+            EXPECT_FALSE(fx.gestures->isWheelVisible()) << k.name;
+    }
 }

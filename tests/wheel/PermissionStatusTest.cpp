@@ -1,5 +1,9 @@
 #include "fakes/FakeTrustProbe.h"
+#include "platform/ScreenParametersWatch.h"
 #include "wheel/PermissionStatus.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -52,4 +56,50 @@ TEST(PermissionStatus, MonitoringPollsAndStops)
     status.stopMonitoring();
     EXPECT_FALSE(status.isMonitoring());
     EXPECT_EQ(status.observerCount(), 0);
+}
+
+TEST(PermissionStatus, AScreenChangeChecksAtOnceWithoutWaitingForThePoll)
+{
+    FakeTrustProbe trust;
+    trust.trusted = false;
+    int starts = 0;
+    ScreenParametersWatch screens;
+    PermissionStatus::Environment env{&trust, [&] { ++starts; }, {}, {}, {}};
+    env.screens = &screens;
+    PermissionStatus status(env);
+    status.startMonitoring();
+    EXPECT_EQ(status.observerCount(), 2);
+    trust.trusted = true;
+    const int before = trust.queries;
+    // A screen added, removed or resized: one check on the next turn of the loop, not
+    // inside the notification and long before the next poll.
+    Q_EMIT screens.changed();
+    EXPECT_EQ(trust.queries, before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trust.queries, before + 1);
+    EXPECT_TRUE(status.isAccessibilityGranted());
+    EXPECT_EQ(starts, 1);
+    status.stopMonitoring();
+    Q_EMIT screens.changed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trust.queries, before + 1);
+}
+
+TEST(PermissionStatus, TheScreenWatchGathersTheSignalsOfOneChange)
+{
+    // Offscreen screens cannot be resized from here; the real server's resize is in the
+    // end-to-end tests. What one change emits (geometry and available geometry together)
+    // is one notice.
+    ScreenParametersWatch screens;
+    QSignalSpy spy(&screens, &ScreenParametersWatch::changed);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    Q_EMIT screen->geometryChanged(screen->geometry());
+    Q_EMIT screen->availableGeometryChanged(screen->availableGeometry());
+    EXPECT_EQ(spy.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 1);
+    Q_EMIT screen->logicalDotsPerInchChanged(96);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 2);
 }

@@ -427,6 +427,42 @@ std::optional<QPoint> WheelDesktop::editorSectorCentre(int sector, int count)
     return centre.toPoint() + polar(88 * scale, (sector + 0.5) * 360.0 / count);
 }
 
+std::optional<AccessibleControl> WheelDesktop::libraryRow(const QString &label, int timeoutMs)
+{
+    std::optional<AccessibleControl> row;
+    waitUntil([&] {
+        row = controls().find([&](const AccessibleControl &c) {
+            return c.role == QStringLiteral("list item") && !c.rect.isEmpty()
+                && (c.name == label || c.name.startsWith(label + QStringLiteral("，")));
+        });
+        return row.has_value();
+    }, timeoutMs);
+    return row;
+}
+
+bool WheelDesktop::dragLibraryRowToSector(const QString &label, int sector, int count)
+{
+    const auto row = libraryRow(label);
+    const auto target = editorSectorCentre(sector, count);
+    if (!row || !target)
+        return false;
+    dragAndDrop(QPoint(row->rect.left() + std::min(40, row->rect.width() / 4), row->rect.center().y()), *target);
+    return true;
+}
+
+QString WheelDesktop::savedSectorLabel(int sector, const QString &file) const
+{
+    QFile f(dataDirectory() + QLatin1Char('/') + file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const auto config = AppConfiguration::decode(f.readAll());
+    if (!config || config.value().wheelPresets.isEmpty())
+        return {};
+    const SlotList slotIDs = config.value().activeWheelPreset().layout.slotIDs;
+    const auto action = sector < slotIDs.size() ? config.value().actionForSlot(slotIDs.at(sector)) : std::nullopt;
+    return action ? action->label : QString();
+}
+
 void WheelDesktop::gestureToSector(QPoint at, int sector, int count)
 {
     pressAt(at);

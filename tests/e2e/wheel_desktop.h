@@ -93,6 +93,14 @@ protected:
     // 12 o'clock, clockwise) of the settings window's wheel editor, computed from the
     // editor's wheel area ("轮盘扇区") and the editor's layout.
     std::optional<QPoint> editorSectorCentre(int sector, int count = 8);
+    // The settings window's library row of the action labelled label (its accessible name
+    // is the label, then the details); dragLibraryRowToSector drags it by its left part (the
+    // row's buttons sit on the right) onto a main-ring sector of the editor's wheel.
+    std::optional<AccessibleControl> libraryRow(const QString &label, int timeoutMs = 15000);
+    bool dragLibraryRowToSector(const QString &label, int sector, int count = 8);
+    // The label of the action on main-ring sector `sector` of the active preset as saved in
+    // a configuration file of the data folder (empty when none).
+    QString savedSectorLabel(int sector, const QString &file = QStringLiteral("config.json")) const;
     // The wheel gesture a user makes over another application: the middle button pressed at
     // at, dragged toward main-ring sector `sector` (of count) and released there.
     void gestureToSector(QPoint at, int sector, int count = 8);

@@ -5,6 +5,8 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QUuid>
+#include <QElapsedTimer>
+#include <cstdio>
 
 namespace {
 
@@ -87,7 +89,11 @@ QList<AccessibleControl> AccessibleControls::shownControls(const QString &applic
                     const QVariantList &args = {}) -> QVariantList {
         QDBusMessage m = QDBusMessage::createMethodCall(n.service, n.path, interface, method);
         m.setArguments(args);
+        QElapsedTimer callTimer;
+        callTimer.start();
         const QDBusMessage reply = bus.call(m, QDBus::Block, kCallTimeoutMs);
+        if (qEnvironmentVariableIsSet("KV_A11Y_DEBUG") && callTimer.elapsed() > 50)
+            std::fprintf(stderr, "a11y: %s %s took %lld ms\n", qPrintable(method), qPrintable(n.path), callTimer.elapsed());
         return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QVariantList{};
     };
     auto name = [&](const Node &n) {

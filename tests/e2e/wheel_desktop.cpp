@@ -155,11 +155,7 @@ bool WheelDesktop::startDesktop(QSize size, bool trayHost)
             // The tray is there once it owns the screen's system tray selection.
             return spawn("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
                                     "--height", "28", "--SetDockType", "true"})
-                && waitUntil([this] {
-                       QString out;
-                       run("xdotool", {"search", "--onlyvisible", "--class", "^panel$"}, &out);
-                       return !out.trimmed().isEmpty();
-                   }, 10000);
+                && waitUntil([this] { return !trayHostWindow().isEmpty(); }, 10000);
         }
         ::kill(-pid_t(wm->processId()), SIGKILL);
         wm->waitForFinished(2000);
@@ -344,7 +340,7 @@ bool WheelDesktop::clickControl(const QString &name, const QString &role, const 
 
 void WheelDesktop::clickAt(QPoint at, int button)
 {
-    xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    moveTo(at);
     cursor = at;
     xdo({"click", QString::number(button)});
 }
@@ -377,6 +373,15 @@ QImage WheelDesktop::screenshot(const QString &savePath)
     return QImage(path);
 }
 
+void WheelDesktop::moveTo(QPoint at)
+{
+    // "--sync" waits for a motion, and there is none when the pointer is there already.
+    const QString where = xdoOutput({"getmouselocation", "--shell"});
+    if (where.contains(QStringLiteral("X=%1\n").arg(at.x())) && where.contains(QStringLiteral("Y=%1\n").arg(at.y())))
+        return;
+    xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+}
+
 QString WheelDesktop::keepScreenshot(const QString &why)
 {
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -392,10 +397,10 @@ QString WheelDesktop::keepScreenshot(const QString &why)
 
 void WheelDesktop::dragAndDrop(QPoint from, QPoint to, int button)
 {
-    xdo({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+    moveTo(from);
     xdo({"mousedown", QString::number(button)});
     // Past the toolkit's drag distance first, then on to the target in steps.
-    xdo({"mousemove", "--sync", QString::number(from.x() + 12), QString::number(from.y() + 12)});
+    moveTo(from + QPoint(12, 12));
     QThread::msleep(100);
     const int steps = 12;
     for (int i = 1; i <= steps; ++i) {
@@ -479,7 +484,7 @@ QPoint WheelDesktop::polar(double radius, double clockDegrees)
 
 void WheelDesktop::pressAt(QPoint from, int button)
 {
-    xdo({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+    moveTo(from);
     cursor = from;
     xdo({"mousedown", QString::number(button)});
 }

@@ -32,7 +32,7 @@ TEST_F(JourneyArrange, ShortcutMadeInTheLibraryDraggedOntoASectorReachesTheAppli
     key({"ctrl+shift+j"});
     ASSERT_TRUE(clickControl(QStringLiteral("停止宏录制")));
     ASSERT_TRUE(waitForControl(QStringLiteral("开始宏录制")));
-    ASSERT_TRUE(clickControl(QStringLiteral("动作名称")));
+    ASSERT_TRUE(clickControl(QStringLiteral("动作名称"), QStringLiteral("text")));
     key({"ctrl+a"});
     type(kName);
     ASSERT_TRUE(clickControl(QStringLiteral("保存")));

@@ -76,7 +76,8 @@ TEST_F(JourneyAppProfile, TheApplicationInFrontOpensItsOwnWheelElsewhereTheGloba
     ASSERT_TRUE(row);
     clickAt(row->rect.topLeft() + QPoint(40, row->rect.height() / 2));
 
-    // Its wheel gets the application's note on sector 0.
+    // Its wheel gets the application's note on sector 0 (notes are shown under "便签").
+    ASSERT_TRUE(clickControl(QStringLiteral("便签"), QStringLiteral("check box")));
     ASSERT_TRUE(libraryRow(appNote.label)) << "the note is not in the library";
     ASSERT_TRUE(dragLibraryRowToSector(appNote.label, 0));
     ASSERT_TRUE(waitUntil([&] { return savedSectorLabel(0, profileFile()) == appNote.label; }))

@@ -464,8 +464,21 @@ QString WheelDesktop::savedSectorLabel(int sector, const QString &file) const
     if (!config || config.value().wheelPresets.isEmpty())
         return {};
     const SlotList slotIDs = config.value().activeWheelPreset().layout.slotIDs;
-    const auto action = sector < slotIDs.size() ? config.value().actionForSlot(slotIDs.at(sector)) : std::nullopt;
-    return action ? action->label : QString();
+    if (sector >= slotIDs.size() || !slotIDs.at(sector))
+        return {};
+    if (const auto action = config.value().actionForSlot(slotIDs.at(sector)))
+        return action->label;
+    // Sticky notes are shared by every profile and kept in a file of their own.
+    QFile notesFile(dataDirectory() + QStringLiteral("/sticky-notes.json"));
+    if (!notesFile.open(QIODevice::ReadOnly))
+        return {};
+    const auto notes = ActionItem::listFromJson(QJsonDocument::fromJson(notesFile.readAll()).array());
+    if (notes) {
+        for (const ActionItem &n : notes.value())
+            if (n.id == *slotIDs.at(sector))
+                return n.label;
+    }
+    return {};
 }
 
 void WheelDesktop::gestureToSector(QPoint at, int sector, int count)

@@ -142,7 +142,13 @@ QList<AccessibleControl> AccessibleControls::shownControls(const QString &applic
             walk(child, c.window, depth + 1);
         }
     };
-    for (const Node &app : children(registry)) {
+    const QList<Node> apps = children(registry);
+    if (qEnvironmentVariableIsSet("KV_A11Y_DEBUG"))
+        std::fprintf(stderr, "a11y: %lld applications\n", (long long)apps.size());
+    for (const Node &app : apps) {
+        if (qEnvironmentVariableIsSet("KV_A11Y_DEBUG"))
+            std::fprintf(stderr, "a11y: application %s \"%s\" with %lld windows\n", qPrintable(app.service),
+                         qPrintable(name(app)), (long long)children(app).size());
         if (!application.isEmpty() && !name(app).contains(application, Qt::CaseInsensitive))
             continue;
         walk(app, QString(), 0);

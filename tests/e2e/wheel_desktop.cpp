@@ -422,9 +422,11 @@ std::optional<QPoint> WheelDesktop::editorSectorCentre(int sector, int count)
     const auto area = waitForControl(QStringLiteral("轮盘扇区"));
     if (!area)
         return std::nullopt;
-    // The editor draws the 424-pixel wheel canvas scaled to fit its area (at most 1:1),
-    // centred across and 20 pixels lower than centred down; the ring lies between radii
-    // 48 and 128 of the canvas.
+    // The editor draws the 424-pixel wheel canvas at the window's preview scale, centred
+    // across its area and 20 pixels below the area's top (lower when the area is taller);
+    // the ring lies between radii 48 and 128 of the canvas. The scale is the window's; the
+    // largest that fits the area stands in for it: where they differ the point is at most
+    // about 10 pixels off, well inside a sector.
     const QRect r = area->rect;
     const double scale = std::min({1.0, std::max(0.2, r.width() / 424.0), std::max(0.2, (r.height() - 20) / 424.0)});
     const double free = r.height() - 424 * scale - 20;
@@ -537,9 +539,14 @@ void WheelDesktop::TearDown()
         keepScreenshot(QStringLiteral("failure"));
         // What a screen reader would have found: the names to look for.
         std::printf("shown controls:\n");
-        for (const AccessibleControl &c : controls().shownControls())
+        QList<AccessibleControl> shown;
+        waitUntil([&] { return !(shown = controls().shownControls()).isEmpty(); }, 3000);
+        for (const AccessibleControl &c : shown)
             std::printf("  \"%s\" (%s) in \"%s\" at %d,%d %dx%d\n", qPrintable(c.name), qPrintable(c.role),
                         qPrintable(c.window), c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height());
+        if (m_program && m_program->state() == QProcess::NotRunning)
+            std::printf("the program has ended: %s, code %d\n",
+                        m_program->exitStatus() == QProcess::CrashExit ? "crashed" : "exited", m_program->exitCode());
         const QString log = programLog();
         std::printf("program log (last lines):\n%s\n", qPrintable(log.right(3000)));
     }

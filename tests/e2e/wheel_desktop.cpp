@@ -1,5 +1,7 @@
 #include "wheel_desktop.h"
 
+#include "app/AppDelegate.h"
+#include "app/UserManualWindowController.h"
 #include "model/WheelPreset.h"
 
 #include <QDeadlineTimer>
@@ -7,7 +9,14 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
 
 #include <csignal>
 #include <unistd.h>
@@ -37,12 +46,38 @@ QStringList WheelDesktop::environment() const
     set("DISPLAY", display);
     set("QT_QPA_PLATFORM", "xcb");
     set("LANG", "C.UTF-8");
+    if (!m_busAddress.isEmpty())
+        set("DBUS_SESSION_BUS_ADDRESS", m_busAddress);
+    // The program's controls are read from the accessibility bus, as a screen reader does.
+    set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     return env;
 }
 
 QString WheelDesktop::dataDirectory() const
 {
     return home.path() + "/data/Kestavon";
+}
+
+QString WheelDesktop::settingsFile() const
+{
+    return home.path() + "/config/Kestavon/Kestavon.conf";
+}
+
+QVariant WheelDesktop::userSetting(const QString &key) const
+{
+    return QSettings(settingsFile(), QSettings::IniFormat).value(key);
+}
+
+void WheelDesktop::setUserSetting(const QString &key, const QVariant &value)
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+void WheelDesktop::skipManual()
+{
+    setUserSetting(QString::fromLatin1(AppDelegate::ManualSeenVersionKey), UserManualWindowController::ManualVersion);
 }
 
 QProcess *WheelDesktop::spawn(const QString &program, const QStringList &args, const QString &logFile)
@@ -69,7 +104,17 @@ QProcess *WheelDesktop::spawn(const QString &program, const QStringList &args, c
     return m_processes.back().get();
 }
 
-bool WheelDesktop::startDesktop(QSize size)
+bool WheelDesktop::startSessionBus()
+{
+    // One bus for the whole desktop, so that a program started again finds the same
+    // accessibility bus and the tests can read it too.
+    m_busAddress = QStringLiteral("unix:path=") + home.path() + QStringLiteral("/runtime/bus");
+    if (!spawn("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + m_busAddress}))
+        return false;
+    return waitUntil([this] { return QFileInfo::exists(home.path() + "/runtime/bus"); }, 10000);
+}
+
+bool WheelDesktop::startDesktop(QSize size, bool trayHost)
 {
     for (const char *folder : {"data", "config", "cache", "runtime"})
         QDir(home.path()).mkpath(folder);
@@ -92,6 +137,8 @@ bool WheelDesktop::startDesktop(QSize size)
         return false;
     display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
     m_processes.push_back(std::move(xvfb));
+    if (!startSessionBus())
+        return false;
     // The window manager is ready once it announces itself on the root window; a slow
     // start on a busy machine gets another try.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -103,7 +150,12 @@ bool WheelDesktop::startDesktop(QSize size)
                 return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 && out.contains("window id");
             }, 10000)) {
             run("xsetroot", {"-solid", "#4d6f8f"}); // after the window manager has its root
-            return true;
+            if (!trayHost)
+                return true;
+            // The tray is there once it owns the screen's system tray selection.
+            return spawn("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
+                                    "--height", "28", "--SetDockType", "true"})
+                && waitUntil([this] { return !trayHostWindow().isEmpty(); }, 10000);
         }
         ::kill(-pid_t(wm->processId()), SIGKILL);
         wm->waitForFinished(2000);
@@ -116,7 +168,7 @@ bool WheelDesktop::startProgram(const std::function<void(const QString &)> &prep
     QDir().mkpath(dataDirectory());
     if (prepare)
         prepare(dataDirectory());
-    m_program = spawn("dbus-run-session", {"--", QStringLiteral(KESTAVON_BINARY)}, home.path() + "/program.log");
+    m_program = spawn(QStringLiteral(KESTAVON_BINARY), {}, home.path() + "/program.log");
     if (!m_program)
         return false;
     // The overlay window exists (unmapped) once the wake controllers are armed.
@@ -125,6 +177,35 @@ bool WheelDesktop::startProgram(const std::function<void(const QString &)> &prep
         run("xdotool", {"search", "--name", "^Kestavon Wheel$"}, &out);
         return !out.trimmed().isEmpty();
     }, 20000);
+}
+
+bool WheelDesktop::stopProgram()
+{
+    if (!m_program || m_program->state() == QProcess::NotRunning)
+        return false;
+    ::kill(pid_t(m_program->processId()), SIGTERM);
+    const bool ended = m_program->waitForFinished(10000);
+    const bool clean = ended && m_program->exitStatus() == QProcess::NormalExit && m_program->exitCode() == 0;
+    m_program = nullptr;
+    return clean;
+}
+
+std::optional<QPoint> WheelDesktop::trayIconCentre()
+{
+    // A small window of the program's class: the icon docked in the tray host.
+    QString tree;
+    run("xwininfo", {"-root", "-tree"}, &tree);
+    static const QRegularExpression geometry(
+        QStringLiteral("\\)\\s+(\\d+)x(\\d+)[+-]\\d+[+-]\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+    for (const QString &line : tree.split('\n')) {
+        if (!line.contains(QStringLiteral("(\"kestavon\" \"Kestavon\")")))
+            continue;
+        const QRegularExpressionMatch m = geometry.match(line);
+        if (m.hasMatch() && m.captured(1).toInt() <= 64 && m.captured(2).toInt() <= 64)
+            return QPoint(m.captured(3).toInt() + m.captured(1).toInt() / 2,
+                          m.captured(4).toInt() + m.captured(2).toInt() / 2);
+    }
+    return std::nullopt;
 }
 
 QString WheelDesktop::programLog() const
@@ -218,6 +299,52 @@ QString WheelDesktop::visibleWindow(const QString &name)
     return xdoOutput({"search", "--onlyvisible", "--name", name}).section('\n', 0, 0);
 }
 
+QString WheelDesktop::waitForWindow(const QString &name, int timeoutMs)
+{
+    QString id;
+    waitUntil([&] { return !(id = visibleWindow(name)).isEmpty(); }, timeoutMs);
+    return id;
+}
+
+AccessibleControls &WheelDesktop::controls()
+{
+    if (!m_controls)
+        m_controls = std::make_unique<AccessibleControls>(m_busAddress);
+    return *m_controls;
+}
+
+std::optional<AccessibleControl> WheelDesktop::waitForControl(const QString &name, const QString &role,
+                                                              const QString &window, int timeoutMs)
+{
+    std::optional<AccessibleControl> found;
+    waitUntil([&] {
+        found = controls().find(name, role, window);
+        return found.has_value() && !found->rect.isEmpty();
+    }, timeoutMs);
+    if (found && found->rect.isEmpty())
+        found.reset();
+    return found;
+}
+
+bool WheelDesktop::clickControl(const QString &name, const QString &role, const QString &window, int button)
+{
+    const auto control = waitForControl(name, role, window);
+    if (!control) {
+        std::printf("no shown control named \"%s\"%s\n", qPrintable(name),
+                    role.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(role)));
+        return false;
+    }
+    clickAt(control->rect.center(), button);
+    return true;
+}
+
+void WheelDesktop::clickAt(QPoint at, int button)
+{
+    moveTo(at);
+    cursor = at;
+    xdo({"click", QString::number(button)});
+}
+
 QString WheelDesktop::visibleOverlay()
 {
     return visibleWindow("^Kestavon Wheel$");
@@ -246,9 +373,133 @@ QImage WheelDesktop::screenshot(const QString &savePath)
     return QImage(path);
 }
 
+void WheelDesktop::moveTo(QPoint at)
+{
+    // "--sync" waits for a motion, and there is none when the pointer is there already.
+    const QString where = xdoOutput({"getmouselocation", "--shell"});
+    if (where.contains(QStringLiteral("X=%1\n").arg(at.x())) && where.contains(QStringLiteral("Y=%1\n").arg(at.y())))
+        return;
+    xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+}
+
+QString WheelDesktop::keepScreenshot(const QString &why)
+{
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = test ? QStringLiteral("%1.%2").arg(test->test_suite_name(), test->name()) : QStringLiteral("e2e");
+    QDir().mkpath(QStringLiteral(KV_E2E_SHOT_DIR));
+    const QString path = QStringLiteral(KV_E2E_SHOT_DIR "/%1-%2.png").arg(name, why);
+    QFile::remove(path);
+    screenshot(path);
+    std::printf("screenshot (%s): %s\n", qPrintable(why), qPrintable(path));
+    std::fflush(stdout);
+    return path;
+}
+
+void WheelDesktop::dragAndDrop(QPoint from, QPoint to, int button)
+{
+    moveTo(from);
+    xdo({"mousedown", QString::number(button)});
+    // Past the toolkit's drag distance first, then on to the target in steps.
+    moveTo(from + QPoint(12, 12));
+    QThread::msleep(100);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + QPoint(12, 12) + (to - from - QPoint(12, 12)) * i / steps;
+        xdo({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        QThread::msleep(25);
+    }
+    // A last small move on the target: the drop site answers the latest position.
+    xdo({"mousemove", QString::number(to.x() + 1), QString::number(to.y())});
+    QThread::msleep(150);
+    xdo({"mousemove", QString::number(to.x()), QString::number(to.y())});
+    QThread::msleep(150);
+    xdo({"mouseup", QString::number(button)});
+    cursor = to;
+}
+
+std::optional<QPoint> WheelDesktop::editorSectorCentre(int sector, int count)
+{
+    const auto area = waitForControl(QStringLiteral("轮盘扇区"));
+    if (!area)
+        return std::nullopt;
+    // The editor draws the 424-pixel wheel canvas at the window's preview scale, centred
+    // across its area and 20 pixels below the area's top (lower when the area is taller);
+    // the ring lies between radii 48 and 128 of the canvas. The scale is the window's; the
+    // largest that fits the area stands in for it: where they differ the point is at most
+    // about 10 pixels off, well inside a sector.
+    const QRect r = area->rect;
+    const double scale = std::min({1.0, std::max(0.2, r.width() / 424.0), std::max(0.2, (r.height() - 20) / 424.0)});
+    const double free = r.height() - 424 * scale - 20;
+    const QPointF centre(r.x() + r.width() / 2.0, r.y() + (free >= 0 ? free / 2 : 0) + 20 + 212 * scale);
+    return centre.toPoint() + polar(88 * scale, (sector + 0.5) * 360.0 / count);
+}
+
+std::optional<AccessibleControl> WheelDesktop::libraryRow(const QString &label, int timeoutMs)
+{
+    std::optional<AccessibleControl> row;
+    waitUntil([&] {
+        row = controls().find([&](const AccessibleControl &c) {
+            return c.role == QStringLiteral("list item") && !c.rect.isEmpty()
+                && (c.name == label || c.name.startsWith(label + QStringLiteral("，")));
+        });
+        return row.has_value();
+    }, timeoutMs);
+    return row;
+}
+
+bool WheelDesktop::dragLibraryRowToSector(const QString &label, int sector, int count)
+{
+    const auto row = libraryRow(label);
+    const auto target = editorSectorCentre(sector, count);
+    if (!row || !target)
+        return false;
+    dragAndDrop(QPoint(row->rect.left() + std::min(40, row->rect.width() / 4), row->rect.center().y()), *target);
+    return true;
+}
+
+QString WheelDesktop::savedSectorLabel(int sector, const QString &file) const
+{
+    QFile f(dataDirectory() + QLatin1Char('/') + file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const auto config = AppConfiguration::decode(f.readAll());
+    if (!config || config.value().wheelPresets.isEmpty())
+        return {};
+    const SlotList slotIDs = config.value().activeWheelPreset().layout.slotIDs;
+    if (sector >= slotIDs.size() || !slotIDs.at(sector))
+        return {};
+    if (const auto action = config.value().actionForSlot(slotIDs.at(sector)))
+        return action->label;
+    // Sticky notes are shared by every profile and kept in a file of their own.
+    QFile notesFile(dataDirectory() + QStringLiteral("/sticky-notes.json"));
+    if (!notesFile.open(QIODevice::ReadOnly))
+        return {};
+    const auto notes = ActionItem::listFromJson(QJsonDocument::fromJson(notesFile.readAll()).array());
+    if (notes) {
+        for (const ActionItem &n : notes.value())
+            if (n.id == *slotIDs.at(sector))
+                return n.label;
+    }
+    return {};
+}
+
+void WheelDesktop::gestureToSector(QPoint at, int sector, int count)
+{
+    pressAt(at);
+    dragBy(polar(90, (sector + 0.5) * 360.0 / count), 5);
+    waitUntil([this] { return !visibleOverlay().isEmpty(); }, 5000);
+    release();
+}
+
+QPoint WheelDesktop::polar(double radius, double clockDegrees)
+{
+    const double a = clockDegrees * std::numbers::pi / 180 - std::numbers::pi / 2;
+    return QPoint(int(std::lround(radius * std::cos(a))), int(std::lround(radius * std::sin(a))));
+}
+
 void WheelDesktop::pressAt(QPoint from, int button)
 {
-    xdo({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+    moveTo(from);
     cursor = from;
     xdo({"mousedown", QString::number(button)});
 }
@@ -284,6 +535,22 @@ bool WheelDesktop::waitUntil(const std::function<bool()> &cond, int timeoutMs)
 
 void WheelDesktop::TearDown()
 {
+    if (HasFailure() && !display.isEmpty()) {
+        keepScreenshot(QStringLiteral("failure"));
+        // What a screen reader would have found: the names to look for.
+        std::printf("shown controls:\n");
+        QList<AccessibleControl> shown;
+        waitUntil([&] { return !(shown = controls().shownControls()).isEmpty(); }, 3000);
+        for (const AccessibleControl &c : shown)
+            std::printf("  \"%s\" (%s) in \"%s\" at %d,%d %dx%d\n", qPrintable(c.name), qPrintable(c.role),
+                        qPrintable(c.window), c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height());
+        if (m_program && m_program->state() == QProcess::NotRunning)
+            std::printf("the program has ended: %s, code %d\n",
+                        m_program->exitStatus() == QProcess::CrashExit ? "crashed" : "exited", m_program->exitCode());
+        const QString log = programLog();
+        std::printf("program log (last lines):\n%s\n", qPrintable(log.right(3000)));
+    }
+    m_controls.reset();
     // The program first (it releases its grab), then the desktop.
     for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
         QProcess *p = it->get();

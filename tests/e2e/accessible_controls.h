@@ -1,0 +1,42 @@
+#pragma once
+// Reads the controls a program shows from the accessibility bus, as a screen reader does:
+// each control's accessible name, role and place on the screen. Tests find what to click
+// by the name a user (or a screen reader) knows it by, not by guessing pixels.
+#include <QDBusConnection>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct AccessibleControl
+{
+    QString name;
+    QString role;   // the accessibility role's name, e.g. "push button", "list item"
+    QRect rect;     // on the screen
+    QString window; // the accessible name of its top-level window
+};
+
+class AccessibleControls
+{
+public:
+    // sessionBusAddress: the session bus the program runs on (the accessibility bus is
+    // found through it).
+    explicit AccessibleControls(QString sessionBusAddress);
+    ~AccessibleControls();
+
+    // Every control that is shown, of every application on the bus whose name contains
+    // application (all when empty), depth first.
+    QList<AccessibleControl> shownControls(const QString &application = {});
+    // The first shown control matching name (exact) and, when given, role and window.
+    std::optional<AccessibleControl> find(const QString &name, const QString &role = {},
+                                          const QString &window = {});
+    std::optional<AccessibleControl> find(const std::function<bool(const AccessibleControl &)> &match);
+
+private:
+    bool connect();
+    QString m_sessionAddress;
+    QString m_connectionName;
+    std::optional<QDBusConnection> m_bus;
+};

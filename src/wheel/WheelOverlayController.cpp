@@ -18,7 +18,8 @@
 
 WheelOverlayController::WheelOverlayController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)),
-      m_viewModel(new WheelOverlayViewModel(m_env.runningSources, this))
+      m_viewModel(new WheelOverlayViewModel(m_env.runningSources, this)),
+      m_quickOpenIcons(m_env.quickOpenIcon)
 {
     m_panel = new WheelOverlayPanel(m_env.isCompositing);
     m_panel->resize(int(WheelMetrics::windowSide), int(WheelMetrics::windowSide));
@@ -120,6 +121,7 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
     setMonitorActive(configuration.activePresetContainsMonitor());
 
     makeHostingView();
+    m_hostingView->setQuickOpenIcons(m_quickOpenIcons.iconsFor(configuration));
     const QPointF origin = WheelGeometry::overlayWindowOrigin(m_wheelOrigin);
     const int side = int(WheelMetrics::windowSide);
     m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);

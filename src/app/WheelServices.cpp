@@ -295,7 +295,10 @@ void startGestures()
 {
     GestureController::shared().start();
     // Once the start-up is done: the wheel's window and glass, ready for the first gesture.
-    QTimer::singleShot(0, &WheelOverlayController::shared(), [] { WheelOverlayController::shared().prewarm(); });
+    QTimer::singleShot(0, &WheelOverlayController::shared(), [] {
+        const AppConfiguration global = ConfigStore::shared().defaultConfiguration();
+        WheelOverlayController::shared().prewarm(&global);
+    });
 }
 
 void startModifierDragWake()

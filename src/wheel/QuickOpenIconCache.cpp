@@ -1,5 +1,7 @@
 #include "wheel/QuickOpenIconCache.h"
 
+#include <QDir>
+#include <QTemporaryFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
@@ -87,4 +89,31 @@ QHash<QUuid, QIcon> QuickOpenIconCache::iconsFor(const AppConfiguration &configu
     for (const WheelFolder &folder : preset.folders)
         addSlots(folder.slotIDs);
     return icons;
+}
+
+void QuickOpenIconCache::warmUp(const Lookup &lookup)
+{
+    if (!lookup)
+        return;
+    QuickOpenIconCache cache(lookup);
+    ActionItem app;
+    app.id = QUuid::createUuid();
+    app.type = ActionType::openApp;
+    app.openTarget = QuickOpenTarget::app;
+    app.bundleIdentifier = QStringLiteral("kestavon-icon-warm-up");
+    ActionItem folder = app;
+    folder.id = QUuid::createUuid();
+    folder.openTarget = QuickOpenTarget::folder;
+    folder.bundleIdentifier.reset();
+    folder.content = QDir::tempPath();
+    cache.iconsFor({WheelSlotContent::action(app), WheelSlotContent::action(folder)});
+    // Applications' icons are often scalable: the reader of scalable icons is loaded on
+    // the first one drawn.
+    QTemporaryFile scalable(QDir::tempPath() + QStringLiteral("/kestavon-XXXXXX.svg"));
+    if (scalable.open()) {
+        scalable.write("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                       "<rect width='16' height='16'/></svg>");
+        scalable.close();
+        QIcon(scalable.fileName()).pixmap(QSize(18, 18));
+    }
 }

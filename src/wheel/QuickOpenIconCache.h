@@ -34,6 +34,11 @@ public:
     // How many targets were looked up so far.
     int lookupCount() const { return m_lookups; }
 
+    // Asks the lookup once for an application and a folder that the wheel will not show,
+    // so that the desktop's icon machinery (theme index, image readers) is loaded before
+    // the first wheel with quick-open sectors opens.
+    static void warmUp(const Lookup &lookup);
+
     // What an action opens, as a key ("app:<id>", "folder:<path>", "file:<path>"); empty
     // for an action that is not a quick-open action with a target.
     static QString targetKey(const ActionItem &action);

@@ -53,12 +53,15 @@ void WheelOverlayController::makeHostingView()
     }
 }
 
-void WheelOverlayController::prewarm()
+void WheelOverlayController::prewarm(const AppConfiguration *configuration)
 {
     if (!m_panel)
         return;
     makeHostingView();
     m_panel->winId(); // the native window exists before the first gesture
+    QuickOpenIconCache::warmUp(m_env.quickOpenIcon);
+    if (configuration)
+        m_quickOpenIcons.iconsFor(*configuration);
     QSet<double> ratios;
     for (const QScreen *screen : QGuiApplication::screens())
         ratios.insert(screen->devicePixelRatio());

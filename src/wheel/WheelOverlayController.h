@@ -86,8 +86,9 @@ public:
     bool isHidePending() const { return m_hideAnimationTask.isActive(); }
     bool isFolderAutoCollapsePending() const { return m_folderAutoCollapseTask.isActive(); }
     // Makes the window and draws the wheel's glass once, ahead of the first opening, so
-    // that opening never waits for them.
-    void prewarm();
+    // that opening never waits for them; with a configuration, also looks up the icons of
+    // its quick-open sectors.
+    void prewarm(const AppConfiguration *configuration = nullptr);
     // The panel's frame in global logical coordinates.
     QRect panelFrame() const;
 

@@ -210,4 +210,15 @@ TEST(WheelOverlayController, LooksUpQuickOpenIconsWhenTheWheelOpensNotOnPointerS
     controller.present(configuration, "全局", "默认", std::nullopt, point);
     EXPECT_EQ(desktop.asked.size(), 2);
     EXPECT_EQ(controller.hostingView()->canvas().quickOpenIcons.size(), 2);
+
+    // Prepared at start-up, the first opening asks nothing at all.
+    FakeDesktopIcons fresh;
+    env.quickOpenIcon = fresh.lookup();
+    WheelOverlayController prepared(env);
+    prepared.prewarm(&configuration);
+    EXPECT_TRUE(fresh.asked.contains("app:xterm") && fresh.asked.contains("folder:/home/user/文档"));
+    const qsizetype asked = fresh.asked.size();
+    prepared.present(configuration, "全局", "默认", std::nullopt, point);
+    EXPECT_EQ(fresh.asked.size(), asked);
+    EXPECT_EQ(prepared.hostingView()->canvas().quickOpenIcons.size(), 2);
 }

@@ -109,8 +109,11 @@ void StickyNoteWindowController::pin(const ActionItem &note, bool placeLeft, QPo
     hidePreview();
     if (auto it = m_pinnedWindows.find(note.id); it != m_pinnedWindows.end()) {
         StickyNoteNativeWindow *existing = it.value();
-        if (existing && existing->isVisible()) {
+        // A minimised window comes back too: a new one in its place would drop its edits.
+        if (existing && existing->window()) {
             existing->setLabel(note.label); // the text, even with unsaved edits, stays
+            if (existing->window()->isMinimized())
+                existing->window()->showNormal();
             existing->window()->setGeometry(frameFor(placeLeft, existing->window()->size(), anchor));
             existing->window()->show();
             existing->window()->raise();

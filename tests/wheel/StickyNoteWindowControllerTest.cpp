@@ -315,6 +315,13 @@ TEST(StickyNoteWindowController, PinnedWindowsBelongToTheirNoteNotToItsLabel)
     fx.controller->pin(first, true, {900, 400});
     EXPECT_EQ(fx.controller->pinnedWindows().size(), 2);
     EXPECT_EQ(fx.controller->pinnedWindows().value(first.id), a);
+    // A minimised window with unsaved edits comes back as it was when pinned again.
+    b->window()->textView()->setPlainText("最小化前未保存");
+    b->window()->showMinimized();
+    fx.controller->pin(second, false, {600, 400});
+    EXPECT_EQ(fx.controller->pinnedWindows().value(second.id), b);
+    EXPECT_FALSE(b->window()->isMinimized());
+    EXPECT_EQ(b->text(), "最小化前未保存");
     // Closing one leaves the other.
     EXPECT_TRUE(a->window()->close());
     EXPECT_EQ(fx.controller->pinnedWindows().size(), 1);

@@ -87,8 +87,9 @@ int StickyNoteNativeWindow::heightForText(const QString &text, Mode mode)
 
 void StickyNoteNativeWindow::resizeForText()
 {
+    // A notice comes on top of the text's own room.
     if (m_window)
-        m_window->resize(width, heightForText(text(), m_mode));
+        m_window->resize(width, heightForText(text(), m_mode) + m_window->noticeHeight());
 }
 
 void StickyNoteNativeWindow::refreshTitle()
@@ -127,12 +128,15 @@ void StickyNoteNativeWindow::refreshNotice()
 {
     if (!m_window)
         return;
+    const QString before = m_window->notice();
     if (m_noteDeleted)
         m_window->setNotice(deletedNotice);
     else if (!m_saveFailure.isEmpty())
         m_window->setNotice(saveFailureNotice(m_saveFailure));
     else
         m_window->setNotice(QString());
+    if (m_window->notice() != before)
+        resizeForText();
 }
 
 void StickyNoteNativeWindow::update(const QString &label, const QString &content)

@@ -67,6 +67,13 @@ void StickyNoteWindow::setNotice(const QString &text)
     m_notice->setVisible(!text.isEmpty());
 }
 
+int StickyNoteWindow::noticeHeight() const
+{
+    if (!m_notice || m_notice->text().isEmpty())
+        return 0;
+    return m_notice->heightForWidth(width());
+}
+
 QString StickyNoteWindow::notice() const
 {
     return m_notice ? m_notice->text() : QString();

@@ -23,6 +23,8 @@ public:
     // empty: hidden.
     void setNotice(const QString &text);
     QString notice() const;
+    // The height the notice takes at the window's width (0 while hidden).
+    int noticeHeight() const;
 
     // Asked when Ctrl+S is pressed in a pinned note.
     std::function<void()> onSaveRequested;

@@ -244,6 +244,11 @@ TEST(StickyNoteWindowController, ANoteDeletedMeanwhileIsNeverSilentlyLost)
         EXPECT_EQ(window->window()->windowTitle(), "会议记录 — 已删除");
         EXPECT_EQ(window->window()->notice(), StickyNoteNativeWindow::deletedNotice);
         EXPECT_EQ(window->text(), "删除前写的字");
+        // The notice adds its own room; the text keeps the room it had.
+        EXPECT_GT(window->window()->noticeHeight(), 0);
+        EXPECT_EQ(window->window()->height(),
+                  StickyNoteNativeWindow::heightForText(window->text(), StickyNoteNativeWindow::Mode::pinned)
+                      + window->window()->noticeHeight());
 
         // Closing asks; "取消" keeps the window and its text.
         fx.deletedAnswer = 1002;

@@ -1,5 +1,6 @@
 #include "app/EditorWiring.h"
 
+#include "actions/QuickOpenLauncher.h"
 #include "actions/RunningShellWheelGuard.h"
 #include "actions/ShellScriptService.h"
 #include "actions/ShortcutExecutionService.h"
@@ -59,6 +60,7 @@ void installWheelEditor(SettingsWindowView &view, SettingsViewModel &model)
     services.onSwitchPreset = [&model](int offset) { model.switchPresetByOffset(offset); };
     auto *editorModel = new WheelEditorModel(services, &view);
     auto *editor = new WheelEditorView(editorModel, WheelServices::appearanceSource());
+    editor->setQuickOpenIconLookup([](const ActionItem &action) { return QuickOpenLauncher::quickOpenIcon(action); });
 
     // The two values the window keeps for the editor: the switch direction and whether a
     // folder is open (the window's outside clicks turn it off).

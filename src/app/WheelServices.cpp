@@ -4,6 +4,7 @@
 
 #include "actions/ActionExecutor.h"
 #include "actions/FinderFolderResolver.h"
+#include "actions/QuickOpenLauncher.h"
 #include "actions/SelectionCaptureService.h"
 #include "actions/SelectionSourceContext.h"
 #include "actions/ShellScriptService.h"
@@ -139,6 +140,7 @@ WheelOverlayController::Environment overlayEnvironment()
     env.runningSources = runningSources();
     env.isCompositing = [] { return CompositorProbe::isCompositing(); };
     env.monitorFigures = &SystemMonitorService::shared().sampler();
+    env.quickOpenIcon = [](const ActionItem &action) { return QuickOpenLauncher::quickOpenIcon(action); };
     env.observeMonitorTicks = [](QObject *context, std::function<void()> onTick) {
         QObject::connect(&SystemMonitorService::shared(), &SystemMonitorService::tickChanged, context,
                          [onTick] { onTick(); });
@@ -251,8 +253,9 @@ StickyNoteWindowController::Environment stickyNoteEnvironment()
     StickyNoteWindowController::Environment env;
     env.globalStickyNotes = [] { return ConfigStore::shared().globalStickyNotes(); };
     env.updateStickyNote = [](const QUuid &id, const QString &content) {
-        ConfigStore::shared().updateStickyNote(id, std::nullopt, content);
+        return ConfigStore::shared().updateStickyNote(id, std::nullopt, content);
     };
+    env.restoreStickyNote = [](const ActionItem &note) { return ConfigStore::shared().restoreStickyNote(note); };
     env.observeConfiguration = [](QObject *context, std::function<void()> onChange) {
         QObject::connect(&ConfigStore::shared(), &ConfigStore::wheelConfigurationDidChange, context,
                          [onChange] { onChange(); });
@@ -260,6 +263,12 @@ StickyNoteWindowController::Environment stickyNoteEnvironment()
     env.askSaveChanges = [] {
         return askModal(QStringLiteral("便签未保存"), QStringLiteral("是否保存更改？"), ModalAlert::Style::Warning,
                         {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")});
+    };
+    env.askKeepDeletedNote = [] {
+        return askModal(QStringLiteral("便签已被删除"),
+                        QStringLiteral("这条便签已在别处删除，窗口中的文字只保留在这里。是否将其存为新便签？"),
+                        ModalAlert::Style::Warning,
+                        {QStringLiteral("存为新便签"), QStringLiteral("不保存"), QStringLiteral("取消")});
     };
     env.overlayWindow = []() -> QWidget * { return WheelOverlayController::shared().panel(); };
     return env;
@@ -295,7 +304,10 @@ void startGestures()
 {
     GestureController::shared().start();
     // Once the start-up is done: the wheel's window and glass, ready for the first gesture.
-    QTimer::singleShot(0, &WheelOverlayController::shared(), [] { WheelOverlayController::shared().prewarm(); });
+    QTimer::singleShot(0, &WheelOverlayController::shared(), [] {
+        const AppConfiguration global = ConfigStore::shared().defaultConfiguration();
+        WheelOverlayController::shared().prewarm(&global);
+    });
 }
 
 void startModifierDragWake()

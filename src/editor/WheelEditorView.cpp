@@ -177,6 +177,12 @@ void WheelEditorView::setPreviewScale(std::optional<double> scale)
     relayout();
 }
 
+void WheelEditorView::setQuickOpenIconLookup(QuickOpenIconCache::Lookup lookup)
+{
+    m_quickOpenIcons.setLookup(std::move(lookup));
+    update();
+}
+
 double WheelEditorView::scale() const
 {
     return m_model ? m_model->geometry().scale() : 1;
@@ -308,6 +314,7 @@ void WheelEditorView::resizeEvent(QResizeEvent *event)
 void WheelEditorView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_quickOpenIcons.clear(); // files and applications may have changed meanwhile
     if (m_model)
         m_model->handleAppear();
     relayout();
@@ -539,6 +546,12 @@ WheelCanvasView WheelEditorView::currentCanvas() const
     canvas.centerTextScale = 1.08;
     canvas.appearanceMode = m_appearance.mode();
     canvas.darkScheme = isDark();
+    if (m_quickOpenIcons.hasLookup()) {
+        QList<WheelSlotContent> shown = canvas.slotContents;
+        if (canvas.folderExpansion)
+            shown += canvas.folderExpansion->slotContents;
+        canvas.quickOpenIcons = m_quickOpenIcons.iconsFor(shown);
+    }
     return canvas;
 }
 

@@ -6,6 +6,7 @@
 #include "editor/WheelEditorModel.h"
 #include "settings/SettingsDesign.h"
 #include "wheel/WheelAppearanceSource.h"
+#include "wheel/QuickOpenIconCache.h"
 #include "wheel/WheelCanvasView.h"
 
 #include <QHash>
@@ -41,6 +42,9 @@ public:
     void setIdentityAppName(const QString &name);
     // The preview scale the column gives (none: fit the wheel into the widget, at most 1).
     void setPreviewScale(std::optional<double> scale);
+    // Where the wheel's quick-open sectors get the icons of what they open (none: their
+    // symbols). Each target is asked once while the editor is shown.
+    void setQuickOpenIconLookup(QuickOpenIconCache::Lookup lookup);
 
     // Where the pieces are now, in this widget's coordinates.
     QRectF wheelAreaRect() const;
@@ -114,4 +118,5 @@ private:
     double m_shadowOpacity = 1;
     QTimer m_runningTimer;
     bool m_dragInside = false;
+    mutable QuickOpenIconCache m_quickOpenIcons;
 };

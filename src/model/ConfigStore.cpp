@@ -219,17 +219,22 @@ std::optional<FileError> ConfigStore::keepDamagedBytes(const QString &path, QStr
     return std::nullopt;
 }
 
-void ConfigStore::writeOrReport(const QByteArray &data, const QString &path)
+QString ConfigStore::writeOrReport(const QByteArray &data, const QString &path)
 {
     QStringList kept;
     if (const auto e = keepDamagedBytes(path, kept)) {
-        setPersistenceMessage(writeFailureText(path, e->description()));
-        return;
+        const QString failure = writeFailureText(path, e->description());
+        setPersistenceMessage(failure);
+        return failure;
     }
-    if (const auto e = m_files->write(data, path))
-        setPersistenceMessage(writeFailureText(path, e->description()));
-    else if (!kept.isEmpty())
+    if (const auto e = m_files->write(data, path)) {
+        const QString failure = writeFailureText(path, e->description());
+        setPersistenceMessage(failure);
+        return failure;
+    }
+    if (!kept.isEmpty())
         setPersistenceMessage(keptAsideText(path, kept));
+    return QString();
 }
 
 void ConfigStore::saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path)
@@ -242,9 +247,9 @@ void ConfigStore::saveListFile(const QList<AppProfileBinding> &bindings, const Q
     writeOrReport(JsonFields::encode(AppProfileBinding::listToJson(bindings)), path);
 }
 
-void ConfigStore::saveListFile(const QList<ActionItem> &actions, const QString &path)
+QString ConfigStore::saveListFile(const QList<ActionItem> &actions, const QString &path)
 {
-    writeOrReport(JsonFields::encode(ActionItem::listToJson(actions)), path);
+    return writeOrReport(JsonFields::encode(ActionItem::listToJson(actions)), path);
 }
 
 QString ConfigStore::saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID)
@@ -593,8 +598,8 @@ void ConfigStore::removeStickyNotesFromConfigurations()
     }
 }
 
-void ConfigStore::updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
-                                   const std::optional<QString> &content)
+StickyNoteSaveResult ConfigStore::updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
+                                                   const std::optional<QString> &content)
 {
     QList<ActionItem> notes = m_globalStickyNotes;
     for (ActionItem &n : notes) {
@@ -605,11 +610,29 @@ void ConfigStore::updateStickyNote(const QUuid &noteID, const std::optional<QStr
         if (content)
             n.content = *content;
         setGlobalStickyNotes(notes);
-        saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+        const QString failure = saveListFile(m_globalStickyNotes, m_stickyNotesURL);
         Q_EMIT changed();
         Q_EMIT wheelConfigurationDidChange();
-        return;
+        return failure.isNull() ? StickyNoteSaveResult::saved() : StickyNoteSaveResult::writeFailed(failure);
     }
+    return StickyNoteSaveResult::noteMissing();
+}
+
+StickyNoteSaveResult ConfigStore::restoreStickyNote(const ActionItem &note)
+{
+    if (note.type != ActionType::stickyNote)
+        return StickyNoteSaveResult::noteMissing();
+    for (const ActionItem &n : std::as_const(m_globalStickyNotes))
+        if (n.id == note.id)
+            return updateStickyNote(note.id, std::nullopt, note.content.value_or(QString()));
+    QList<ActionItem> notes = m_globalStickyNotes;
+    notes.append(note);
+    ActionItem::sortByLabel(notes);
+    setGlobalStickyNotes(notes);
+    const QString failure = saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+    Q_EMIT changed();
+    Q_EMIT wheelConfigurationDidChange();
+    return failure.isNull() ? StickyNoteSaveResult::saved() : StickyNoteSaveResult::writeFailed(failure);
 }
 
 QUuid ConfigStore::resolveGlobalStickyNote(const ActionItem &action)

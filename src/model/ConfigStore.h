@@ -14,6 +14,7 @@
 #include "model/KestavonFullBackup.h"
 #include "model/KestavonPaths.h"
 #include "model/ProfileSelection.h"
+#include "model/StickyNoteSaveResult.h"
 
 #include <QHash>
 #include <QSet>
@@ -114,8 +115,14 @@ public:
     void deleteAppProfile(const QUuid &bindingID);
 
     // ---- Global sticky notes -----------------------------------------------------
-    void updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
-                          const std::optional<QString> &content);
+    // Changes a global note and writes the list; tells whether the text reached the file
+    // (a missing note changes and announces nothing).
+    StickyNoteSaveResult updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
+                                          const std::optional<QString> &content);
+    // Puts a note back into the global list with its own id, label and text, as a copied
+    // note is added (the list sorted by label), so that the text of a note deleted while
+    // its window was open is not lost; a note that has the id takes the text instead.
+    StickyNoteSaveResult restoreStickyNote(const ActionItem &note);
     QUuid resolveGlobalStickyNote(const ActionItem &action);
     void deleteStickyNote(const ActionItem &action);
 
@@ -144,7 +151,8 @@ public:
     // Encode and write one file; on failure they set persistenceMessage.
     void saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path);
     void saveListFile(const QList<AppProfileBinding> &bindings, const QString &path);
-    void saveListFile(const QList<ActionItem> &actions, const QString &path);
+    // Returns the failure text of the write (null when written).
+    QString saveListFile(const QList<ActionItem> &actions, const QString &path);
     // Encodes and writes a profile file; returns the failure text (null on success).
     QString saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID);
 
@@ -179,7 +187,9 @@ private:
     void setDefaultConfiguration(const AppConfiguration &configuration);
     void setAppProfileBindings(const QList<AppProfileBinding> &bindings);
     void setGlobalStickyNotes(const QList<ActionItem> &notes);
-    void writeOrReport(const QByteArray &data, const QString &path);
+    // Writes one file; a failure sets persistenceMessage and its text is returned (null
+    // when the file was written).
+    QString writeOrReport(const QByteArray &data, const QString &path);
     // Remembers (or forgets) a file that is there but whose load gave nothing: neither
     // it nor its backup copy decoded, it could not be read, or the recovery from the
     // backup copy failed (then the backup copy holds the good content).

@@ -23,14 +23,21 @@ StickyNoteNativeWindow::StickyNoteNativeWindow(const QUuid &actionID, const QStr
         };
     }
     m_window->shouldClose = [self]() -> bool {
-        if (!self || self->m_mode == Mode::preview || !self->hasUnsavedEdits())
+        if (!self || self->m_mode == Mode::preview)
+            return true;
+        auto save = [&self] { return self->onSave ? self->onSave(self->m_actionID, self->text()) : false; };
+        if (self->m_noteDeleted) {
+            // The text lives only in this window now: closing asks, as with unsaved edits.
+            const int answer = self->askOnCloseDeleted ? self->askOnCloseDeleted() : 1002;
+            if (answer == 1000)
+                return save();
+            return answer == 1001;
+        }
+        if (!self->hasUnsavedEdits())
             return true;
         const int answer = self->m_askOnClose ? self->m_askOnClose() : 1001;
-        if (answer == 1000) {
-            if (self->onSave)
-                self->onSave(self->m_actionID, self->text());
-            return true;
-        }
+        if (answer == 1000)
+            return save();
         return answer == 1001;
     };
     m_window->onClosed = [self] {
@@ -80,8 +87,56 @@ int StickyNoteNativeWindow::heightForText(const QString &text, Mode mode)
 
 void StickyNoteNativeWindow::resizeForText()
 {
+    // A notice comes on top of the text's own room.
     if (m_window)
-        m_window->resize(width, heightForText(text(), m_mode));
+        m_window->resize(width, heightForText(text(), m_mode) + m_window->noticeHeight());
+}
+
+void StickyNoteNativeWindow::refreshTitle()
+{
+    if (m_window)
+        m_window->setWindowTitle(m_label + (m_noteDeleted ? deletedSuffix : QString()) + m_savedTitleSuffix);
+}
+
+void StickyNoteNativeWindow::setLabel(const QString &label)
+{
+    m_label = label;
+    refreshTitle();
+}
+
+void StickyNoteNativeWindow::setNoteDeleted(bool deleted)
+{
+    if (deleted == m_noteDeleted)
+        return;
+    m_noteDeleted = deleted;
+    refreshTitle();
+    refreshNotice();
+}
+
+QString StickyNoteNativeWindow::saveFailureNotice(const QString &message)
+{
+    return QStringLiteral("便签未能保存，文字仍在此窗口中：") + message;
+}
+
+void StickyNoteNativeWindow::showSaveFailure(const QString &message)
+{
+    m_saveFailure = message;
+    refreshNotice();
+}
+
+void StickyNoteNativeWindow::refreshNotice()
+{
+    if (!m_window)
+        return;
+    const QString before = m_window->notice();
+    if (m_noteDeleted)
+        m_window->setNotice(deletedNotice);
+    else if (!m_saveFailure.isEmpty())
+        m_window->setNotice(saveFailureNotice(m_saveFailure));
+    else
+        m_window->setNotice(QString());
+    if (m_window->notice() != before)
+        resizeForText();
 }
 
 void StickyNoteNativeWindow::update(const QString &label, const QString &content)
@@ -89,7 +144,7 @@ void StickyNoteNativeWindow::update(const QString &label, const QString &content
     m_label = label;
     if (!m_window)
         return;
-    m_window->setWindowTitle(label + m_savedTitleSuffix);
+    refreshTitle();
     if (hasUnsavedEdits())
         return; // the edits stay
     if (text() != content)
@@ -102,21 +157,15 @@ void StickyNoteNativeWindow::markSaved(const QString &text)
 {
     m_savedContent = text;
     m_savedTitleSuffix = savedSuffix;
-    if (m_window) {
-        QString title = m_window->windowTitle();
-        title.remove(savedSuffix);
-        m_window->setWindowTitle(title + savedSuffix);
-    }
+    m_saveFailure.clear();
+    refreshNotice();
+    refreshTitle(); // the suffix once, however often it is saved
     QPointer<StickyNoteNativeWindow> self(this);
     QTimer::singleShot(1200, this, [self] {
         if (!self)
             return;
         self->m_savedTitleSuffix.clear();
-        if (self->m_window) {
-            QString title = self->m_window->windowTitle();
-            title.remove(savedSuffix);
-            self->m_window->setWindowTitle(title);
-        }
+        self->refreshTitle();
     });
 }
 

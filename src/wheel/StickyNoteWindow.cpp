@@ -36,7 +36,19 @@ StickyNoteWindow::StickyNoteWindow(Mode mode, QWidget *parent)
         m_titleLabel->setBackgroundRole(QPalette::Button);
         layout->addWidget(m_titleLabel);
     }
+    if (mode == Mode::pinned) {
+        m_notice = new QLabel(this);
+        m_notice->setTextFormat(Qt::PlainText);
+        m_notice->setWordWrap(true);
+        m_notice->setContentsMargins(8, 6, 8, 6);
+        m_notice->setAutoFillBackground(true);
+        m_notice->setBackgroundRole(QPalette::ToolTipBase);
+        m_notice->setForegroundRole(QPalette::ToolTipText);
+        m_notice->hide();
+        layout->addWidget(m_notice);
+    }
     layout->addWidget(m_textView);
+    m_textView->setAccessibleName(QStringLiteral("便签内容"));
     m_textView->setReadOnly(mode == Mode::preview);
     m_textView->setTextInteractionFlags(mode == Mode::preview ? Qt::TextSelectableByMouse
                                                               : Qt::TextEditorInteraction);
@@ -44,6 +56,27 @@ StickyNoteWindow::StickyNoteWindow(Mode mode, QWidget *parent)
     m_textView->document()->setDocumentMargin(4);
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->installEventFilter(this);
+}
+
+void StickyNoteWindow::setNotice(const QString &text)
+{
+    if (!m_notice)
+        return;
+    m_notice->setText(text);
+    m_notice->setAccessibleName(text);
+    m_notice->setVisible(!text.isEmpty());
+}
+
+int StickyNoteWindow::noticeHeight() const
+{
+    if (!m_notice || m_notice->text().isEmpty())
+        return 0;
+    return m_notice->heightForWidth(width());
+}
+
+QString StickyNoteWindow::notice() const
+{
+    return m_notice ? m_notice->text() : QString();
 }
 
 bool StickyNoteWindow::isSaveKey(const QKeyEvent *event)

@@ -19,6 +19,12 @@ public:
 
     Mode mode() const { return m_mode; }
     QPlainTextEdit *textView() const { return m_textView; }
+    // A line above the text that tells what happened to the note (pinned windows only);
+    // empty: hidden.
+    void setNotice(const QString &text);
+    QString notice() const;
+    // The height the notice takes at the window's width (0 while hidden).
+    int noticeHeight() const;
 
     // Asked when Ctrl+S is pressed in a pinned note.
     std::function<void()> onSaveRequested;
@@ -40,4 +46,5 @@ private:
     Mode m_mode;
     QPlainTextEdit *m_textView;
     QLabel *m_titleLabel = nullptr; // the preview draws its own title bar
+    QLabel *m_notice = nullptr;
 };

@@ -107,10 +107,13 @@ void StickyNoteWindowController::pin(const ActionItem &note, bool placeLeft, QPo
     if (note.type != ActionType::stickyNote)
         return;
     hidePreview();
-    if (auto it = m_pinnedWindows.find(note.label); it != m_pinnedWindows.end()) {
+    if (auto it = m_pinnedWindows.find(note.id); it != m_pinnedWindows.end()) {
         StickyNoteNativeWindow *existing = it.value();
-        if (existing && existing->isVisible()) {
-            existing->window()->setWindowTitle(note.label + existing->savedTitleSuffix());
+        // A minimised window comes back too: a new one in its place would drop its edits.
+        if (existing && existing->window()) {
+            existing->setLabel(note.label); // the text, even with unsaved edits, stays
+            if (existing->window()->isMinimized())
+                existing->window()->showNormal();
             existing->window()->setGeometry(frameFor(placeLeft, existing->window()->size(), anchor));
             existing->window()->show();
             existing->window()->raise();
@@ -123,17 +126,18 @@ void StickyNoteWindowController::pin(const ActionItem &note, bool placeLeft, QPo
     }
     auto *window = new StickyNoteNativeWindow(note.id, note.label, note.content.value_or(QString()),
                                               StickyNoteNativeWindow::Mode::pinned, m_env.askSaveChanges, this);
-    m_pinnedWindows.insert(note.label, window);
+    m_pinnedWindows.insert(note.id, window);
+    m_pinnedNotes.insert(note.id, note);
     QPointer<StickyNoteWindowController> self(this);
-    const QString label = note.label;
-    window->onClose = [self, label] {
+    const QUuid id = note.id;
+    window->onClose = [self, id] {
         if (self)
-            self->removePinnedWindow(label);
+            self->removePinnedWindow(id);
     };
-    window->onSave = [self](const QUuid &id, const QString &text) {
-        if (self)
-            self->saveNote(id, text);
+    window->onSave = [self](const QUuid &noteID, const QString &text) {
+        return self && self->saveNote(noteID, text);
     };
+    window->askOnCloseDeleted = m_env.askKeepDeletedNote;
     window->window()->setGeometry(frameFor(placeLeft, window->window()->size(), anchor));
     window->window()->show();
     window->window()->raise();
@@ -151,44 +155,73 @@ void StickyNoteWindowController::bringPinnedToFront(StickyNoteNativeWindow *wind
     });
 }
 
-void StickyNoteWindowController::saveNote(const QUuid &id, const QString &text)
+bool StickyNoteWindowController::saveNote(const QUuid &id, const QString &text)
 {
-    if (m_env.updateStickyNote)
-        m_env.updateStickyNote(id, text);
-    for (const auto &window : std::as_const(m_pinnedWindows)) {
-        if (window && window->actionID() == id) {
-            window->markSaved(text);
-            break;
-        }
+    QPointer<StickyNoteNativeWindow> window = m_pinnedWindows.value(id);
+    StickyNoteSaveResult result = StickyNoteSaveResult::saved();
+    if (window && window->isNoteDeleted()) {
+        // The window said its note was deleted: saving now keeps the text as that note again.
+        ActionItem note = m_pinnedNotes.value(id);
+        note.id = id;
+        note.type = ActionType::stickyNote;
+        note.label = window->label();
+        note.content = text;
+        if (m_env.restoreStickyNote)
+            result = m_env.restoreStickyNote(note);
+    } else if (m_env.updateStickyNote) {
+        result = m_env.updateStickyNote(id, text);
     }
+    switch (result.status) {
+    case StickyNoteSaveResult::Status::saved:
+        if (window) {
+            window->setNoteDeleted(false);
+            window->markSaved(text);
+        }
+        return true;
+    case StickyNoteSaveResult::Status::noteMissing:
+        // Deleted meanwhile: nothing was stored. The window says so and keeps the text.
+        if (window)
+            window->setNoteDeleted(true);
+        return false;
+    case StickyNoteSaveResult::Status::writeFailed:
+        // Not on disk: no saved marker, the text stays unsaved, and the window says why
+        // (the store's own alert may show the same text once).
+        if (window)
+            window->showSaveFailure(result.message);
+        return false;
+    }
+    return false;
 }
 
-void StickyNoteWindowController::removePinnedWindow(const QString &label)
+void StickyNoteWindowController::removePinnedWindow(const QUuid &id)
 {
-    if (auto window = m_pinnedWindows.take(label))
+    m_pinnedNotes.remove(id);
+    if (auto window = m_pinnedWindows.take(id))
         window->deleteLater();
 }
 
 void StickyNoteWindowController::handleConfigurationDidChange()
 {
-    const QList<ActionItem> notes = m_env.globalStickyNotes ? m_env.globalStickyNotes() : QList<ActionItem>();
-    const auto entries = m_pinnedWindows; // copy: re-keying changes the map
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (!m_env.globalStickyNotes)
+        return;
+    const QList<ActionItem> notes = m_env.globalStickyNotes();
+    for (auto it = m_pinnedWindows.cbegin(); it != m_pinnedWindows.cend(); ++it) {
         StickyNoteNativeWindow *window = it.value();
         if (!window)
             continue;
         const ActionItem *found = nullptr;
         for (const ActionItem &note : notes)
-            if (note.id == window->actionID()) {
+            if (note.id == it.key()) {
                 found = &note;
                 break;
             }
-        if (!found)
+        if (!found) {
+            // Deleted elsewhere: the window keeps its text and says what happened.
+            window->setNoteDeleted(true);
             continue;
-        window->update(found->label, found->content.value_or(QString()));
-        if (found->label != it.key()) {
-            m_pinnedWindows.remove(it.key());
-            m_pinnedWindows.insert(found->label, window);
         }
+        m_pinnedNotes.insert(found->id, *found);
+        window->setNoteDeleted(false);
+        window->update(found->label, found->content.value_or(QString()));
     }
 }

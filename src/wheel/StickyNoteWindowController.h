@@ -1,7 +1,10 @@
 #pragma once
 // Owns the hover preview of a sticky note beside the wheel and every pinned note window.
-// Pinned notes save into the global sticky-note list and follow its changes. Main thread.
+// Pinned notes save into the global sticky-note list and follow its changes. A pinned
+// window belongs to its note (by id): notes that share a label, or a renamed note, keep
+// windows of their own. Main thread.
 #include "model/ActionItem.h"
+#include "model/StickyNoteSaveResult.h"
 #include "wheel/WheelGeometry.h"
 #include "wheel/StickyNoteNativeWindow.h"
 
@@ -22,12 +25,17 @@ public:
     {
         // The global sticky notes as they stand now.
         std::function<QList<ActionItem>()> globalStickyNotes;
-        // Saves a note's new content (no new label).
-        std::function<void(const QUuid &id, const QString &content)> updateStickyNote;
+        // Saves a note's new content (no new label) and tells what became of it.
+        std::function<StickyNoteSaveResult(const QUuid &id, const QString &content)> updateStickyNote;
+        // Puts a note deleted meanwhile back into the list, with the window's text.
+        std::function<StickyNoteSaveResult(const ActionItem &note)> restoreStickyNote;
         // Calls onChange after every change of the configuration.
         std::function<void(QObject *context, std::function<void()> onChange)> observeConfiguration;
         // Asks whether to save unsaved edits (1000 save, 1001 discard, other cancel).
         std::function<int()> askSaveChanges;
+        // Asks, before the window of a deleted note closes, whether to keep its text as a
+        // note (1000 keep, 1001 discard, other cancel).
+        std::function<int()> askKeepDeletedNote;
         // The overlay window, to keep the preview above it (may be null).
         std::function<QWidget *()> overlayWindow;
         // Screens for placing windows (default: the screens Qt knows).
@@ -45,7 +53,7 @@ public:
 
     StickyNoteNativeWindow *previewWindow() const { return m_previewWindow; }
     std::optional<QUuid> previewActionID() const { return m_previewActionID; }
-    const QHash<QString, QPointer<StickyNoteNativeWindow>> &pinnedWindows() const { return m_pinnedWindows; }
+    const QHash<QUuid, QPointer<StickyNoteNativeWindow>> &pinnedWindows() const { return m_pinnedWindows; }
 
     // Where a window of size goes beside anchor (global logical coordinates), kept inside
     // the visible area of the anchor's screen.
@@ -56,11 +64,13 @@ private:
     QRect frameFor(bool placeLeft, QSize size, QPointF anchor) const;
     void placePreview(bool placeLeft, QPointF anchor);
     void bringPinnedToFront(StickyNoteNativeWindow *window);
-    void saveNote(const QUuid &id, const QString &text);
-    void removePinnedWindow(const QString &label);
+    bool saveNote(const QUuid &id, const QString &text);
+    void removePinnedWindow(const QUuid &id);
 
     Environment m_env;
     QPointer<StickyNoteNativeWindow> m_previewWindow;
     std::optional<QUuid> m_previewActionID;
-    QHash<QString, QPointer<StickyNoteNativeWindow>> m_pinnedWindows;
+    QHash<QUuid, QPointer<StickyNoteNativeWindow>> m_pinnedWindows;
+    // The notes of the pinned windows as last seen (to put one back that was deleted).
+    QHash<QUuid, ActionItem> m_pinnedNotes;
 };

@@ -94,6 +94,8 @@ QString labelKey(const WheelSectorLabel &label, bool dark)
     } else if (c.isFolder()) {
         content = QStringLiteral("f|%1|%2").arg(c.wheelFolder().label, c.wheelFolder().icon);
     }
+    if (!label.targetIcon.isNull())
+        content += QStringLiteral("|icon%1").arg(label.targetIcon.cacheKey());
     return QStringLiteral("label|%1|%2|%3|%4|%5|%6|%7|%8|%9")
         .arg(content)
         .arg(label.sectorCount)
@@ -154,6 +156,13 @@ void scaleAbout(QPainter &painter, QPointF point, double scale)
 }
 
 } // namespace
+
+QIcon WheelCanvasView::targetIconOf(const WheelSlotContent &content) const
+{
+    if (quickOpenIcons.isEmpty() || !content.isAction() || content.actionItem().type != ActionType::openApp)
+        return QIcon();
+    return quickOpenIcons.value(content.actionItem().id);
+}
 
 void WheelCanvasView::clearCaches()
 {
@@ -407,6 +416,7 @@ void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
         label.outerRadius = context.outerRadius;
         label.innerDeadZoneRatio = 0.375;
         label.monitorFigures = monitorFigures;
+        label.targetIcon = targetIconOf(label.content);
         const QPointF at = labelCenter(index);
         // The label grows a little when lit; while its sector comes in it grows from 85 %.
         const double shown = std::clamp(presentation, 0.0, 1.0);
@@ -557,6 +567,7 @@ void WheelCanvasView::paintFolderItem(PaintContext &context, int index) const
         label.labelInnerRadius = innerRadius;
         label.labelRingThickness = outerRadius - innerRadius;
         label.monitorFigures = monitorFigures;
+        label.targetIcon = targetIconOf(label.content);
         const double angle = (index + 0.5) * 2 * pi / itemSlots - pi / 2;
         const QPointF at = c + midRadius * QPointF(std::cos(angle), std::sin(angle));
         painter.save();

@@ -9,6 +9,8 @@
 #include "wheel/WheelOverlayIdentity.h"
 
 #include <QColor>
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPainter>
 #include <QSet>
@@ -59,6 +61,9 @@ public:
     // What the monitor sectors show (the canvas never asks a service while it paints);
     // none: not yet measured.
     const SystemMonitorSampler *monitorFigures = nullptr;
+    // The icons of the quick-open actions' targets, by action id (looked up by whoever
+    // draws the wheel, before it paints); an action without one shows its symbol.
+    QHash<QUuid, QIcon> quickOpenIcons;
 
     QString renderIdentity() const;
     QPointF center() const { return {canvasSize / 2, canvasSize / 2}; }
@@ -70,6 +75,8 @@ public:
     bool isFolderSlotRunning(int index) const;
     QColor sectorFill(int index) const;
     QColor folderSectorFill(int index) const;
+    // The icon given for a quick-open action's target; null for anything else.
+    QIcon targetIconOf(const WheelSlotContent &content) const;
     double centerDiameter() const { return outerRadius * 0.375 * 2 * 0.82; }
 
     // The animation state of the values as they stand (no movement).

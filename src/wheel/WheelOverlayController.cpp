@@ -18,7 +18,8 @@
 
 WheelOverlayController::WheelOverlayController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)),
-      m_viewModel(new WheelOverlayViewModel(m_env.runningSources, this))
+      m_viewModel(new WheelOverlayViewModel(m_env.runningSources, this)),
+      m_quickOpenIcons(m_env.quickOpenIcon)
 {
     m_panel = new WheelOverlayPanel(m_env.isCompositing);
     m_panel->resize(int(WheelMetrics::windowSide), int(WheelMetrics::windowSide));
@@ -52,12 +53,15 @@ void WheelOverlayController::makeHostingView()
     }
 }
 
-void WheelOverlayController::prewarm()
+void WheelOverlayController::prewarm(const AppConfiguration *configuration)
 {
     if (!m_panel)
         return;
     makeHostingView();
     m_panel->winId(); // the native window exists before the first gesture
+    QuickOpenIconCache::warmUp(m_env.quickOpenIcon);
+    if (configuration)
+        m_quickOpenIcons.iconsFor(*configuration);
     QSet<double> ratios;
     for (const QScreen *screen : QGuiApplication::screens())
         ratios.insert(screen->devicePixelRatio());
@@ -120,6 +124,7 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
     setMonitorActive(configuration.activePresetContainsMonitor());
 
     makeHostingView();
+    m_hostingView->setQuickOpenIcons(m_quickOpenIcons.iconsFor(configuration));
     const QPointF origin = WheelGeometry::overlayWindowOrigin(m_wheelOrigin);
     const int side = int(WheelMetrics::windowSide);
     m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);

@@ -5,6 +5,7 @@
 // sampling while a monitor sector can be seen, and animates the wheel in and out.
 // Main thread only.
 #include "model/AppConfiguration.h"
+#include "wheel/QuickOpenIconCache.h"
 #include "wheel/WheelAppearanceSource.h"
 #include "wheel/WheelOverlayViewModel.h"
 
@@ -51,6 +52,9 @@ public:
         std::function<bool()> isCompositing;
         // The figures the monitor sectors show (lives longer than the controller).
         const SystemMonitorSampler *monitorFigures = nullptr;
+        // The desktop's icon of what a quick-open action opens (asked when the wheel
+        // opens, once per target; never on a pointer step).
+        QuickOpenIconCache::Lookup quickOpenIcon;
     };
 
     static WheelOverlayController &shared();
@@ -77,12 +81,14 @@ public:
     const WheelOverlayViewModel &viewModel() const { return *m_viewModel; }
     WheelOverlayPanel *panel() const { return m_panel; }
     WheelOverlayView *hostingView() const { return m_hostingView; }
+    const QuickOpenIconCache &quickOpenIcons() const { return m_quickOpenIcons; }
     bool isMonitorActive() const { return m_monitorActive; }
     bool isHidePending() const { return m_hideAnimationTask.isActive(); }
     bool isFolderAutoCollapsePending() const { return m_folderAutoCollapseTask.isActive(); }
     // Makes the window and draws the wheel's glass once, ahead of the first opening, so
-    // that opening never waits for them.
-    void prewarm();
+    // that opening never waits for them; with a configuration, also looks up the icons of
+    // its quick-open sectors.
+    void prewarm(const AppConfiguration *configuration = nullptr);
     // The panel's frame in global logical coordinates.
     QRect panelFrame() const;
 
@@ -108,4 +114,5 @@ private:
     QTimer m_folderAutoCollapseTask;
     QTimer m_hideAnimationTask;
     bool m_monitorActive = false;
+    QuickOpenIconCache m_quickOpenIcons;
 };

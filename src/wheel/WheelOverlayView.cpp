@@ -110,6 +110,7 @@ WheelCanvasView WheelOverlayView::canvas() const
     c.highlightedIndex = m_viewModel->highlightedIndex();
     c.runningActionIDs = m_viewModel->runningActionIDs();
     c.monitorFigures = m_monitorFigures;
+    c.quickOpenIcons = m_quickOpenIcons;
     c.canvasSize = WheelMetrics::canvasSide;
     c.outerRadius = WheelMetrics::outerRadius;
     c.identity = m_viewModel->identity();

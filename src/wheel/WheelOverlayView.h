@@ -23,6 +23,8 @@ public:
     WheelCanvasView canvas() const;
     // What the monitor sectors show (the monitor service's sampler, kept by the caller).
     void setMonitorFigures(const SystemMonitorSampler *figures) { m_monitorFigures = figures; }
+    // The icons of the quick-open actions' targets, resolved when the wheel opens.
+    void setQuickOpenIcons(const QHash<QUuid, QIcon> &icons) { m_quickOpenIcons = icons; }
     // The animated state at this moment.
     WheelCanvasAnimationState animationState() const;
     bool isAnimating() const;
@@ -61,4 +63,5 @@ private:
     bool m_lastTooltipShown = false;
     WheelCanvasView m_lastCanvas;
     const SystemMonitorSampler *m_monitorFigures = nullptr;
+    QHash<QUuid, QIcon> m_quickOpenIcons;
 };

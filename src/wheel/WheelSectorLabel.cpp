@@ -250,21 +250,10 @@ void WheelSectorLabel::paint(QPainter &painter, QPointF centre, bool dark, doubl
         painter.drawPixmap(QPointF(-iconSize / 2, -iconSize / 2), icon);
         painter.restore();
     } else if (action && content.actionItem().type == ActionType::openApp
-               && content.actionItem().hasOpenTargetValue()) {
-        const ActionItem &item = content.actionItem();
-        // The target's own icon: the application's theme icon, else the folder or file icon.
-        QIcon icon;
-        if (item.effectiveOpenTarget() == QuickOpenTarget::app)
-            icon = QIcon::fromTheme(item.bundleIdentifier.value_or(QString()));
-        else if (item.effectiveOpenTarget() == QuickOpenTarget::folder)
-            icon = QIcon::fromTheme(QStringLiteral("folder"));
-        else
-            icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
-        if (!icon.isNull())
-            icon.paint(&painter, iconRect.toAlignedRect());
-        else
-            painter.drawPixmap(iconRect.topLeft(),
-                               WheelSymbolIcon::pixmap(symbolName(), pixelSize, iconColor(dark), dpr));
+               && content.actionItem().hasOpenTargetValue() && !targetIcon.isNull()) {
+        // The target's own icon, stretched to the icon square.
+        const QPixmap image = targetIcon.pixmap(QSize(pixelSize, pixelSize), dpr);
+        painter.drawPixmap(iconRect, image, QRectF(image.rect()));
     } else {
         painter.drawPixmap(iconRect.topLeft(),
                            WheelSymbolIcon::pixmap(symbolName(), pixelSize, iconColor(dark), dpr));

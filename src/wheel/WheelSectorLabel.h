@@ -5,6 +5,7 @@
 #include "wheel/WheelGlassStyleVariant.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QPainter>
 #include <QString>
 
@@ -29,6 +30,9 @@ struct WheelSectorLabel
     // overlay: the monitor service's latest sample; the editor's preview or a test: their
     // own). None: the values read as not yet measured.
     const SystemMonitorSampler *monitorFigures = nullptr;
+    // The image of what a quick-open action opens (the application's, folder's or file's
+    // own icon), looked up by whoever draws the wheel; null: the action's symbol.
+    QIcon targetIcon;
 
     double labelMaxWidth() const;
     QString displayText() const;

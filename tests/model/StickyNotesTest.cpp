@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 using namespace modeltest;
@@ -176,4 +177,49 @@ TEST_F(StickyNotesTest, UpdateResolveAndDelete)
         EXPECT_FALSE(c.wheelPresets[1].folders[0].slotIDs.contains(fresh.id));
         EXPECT_EQ(stickyCount(c), 0);
     }
+}
+
+// A pinned note's save must learn whether its text reached the file: only then does its
+// window show "已保存". A note deleted meanwhile can be put back with its own id.
+TEST_F(StickyNotesTest, SavesTellWhetherTheTextWasWrittenAndDeletedNotesComeBack)
+{
+    auto store = start();
+    QSignalSpy changed(store.get(), &ConfigStore::wheelConfigurationDidChange);
+    const ActionItem original = store->globalStickyNotes().first();
+
+    EXPECT_EQ(store->updateStickyNote(original.id, std::nullopt, "写入了").status,
+              StickyNoteSaveResult::Status::saved);
+    EXPECT_EQ(store->updateStickyNote(QUuid::createUuid(), std::nullopt, "无处可存").status,
+              StickyNoteSaveResult::Status::noteMissing);
+    EXPECT_EQ(changed.count(), 1);
+
+    // The disk refuses: the store says so, with the text the user sees elsewhere too.
+    files.setFaultInjector([](AtomicFileStore::Step step, const QString &path) -> std::optional<FileError> {
+        if (step == AtomicFileStore::Step::writeTemporary && path.contains("sticky-notes.json"))
+            return FileError(FileError::Operation::write, path, ENOSPC);
+        return std::nullopt;
+    });
+    const StickyNoteSaveResult failed = store->updateStickyNote(original.id, std::nullopt, "没写进去");
+    EXPECT_EQ(failed.status, StickyNoteSaveResult::Status::writeFailed);
+    EXPECT_FALSE(failed.message.isEmpty());
+    EXPECT_EQ(failed.message, store->persistenceMessage());
+    EXPECT_EQ(notesOnDisk().first().content, "写入了");
+    const ActionItem lost = note("会议", "删掉前的文字");
+    EXPECT_EQ(store->restoreStickyNote(lost).status, StickyNoteSaveResult::Status::writeFailed);
+    files.setFaultInjector({});
+
+    // Putting a deleted note back: its own id, label and text, the list sorted by label.
+    store->deleteStickyNote(lost);
+    const ActionItem back = note("A 会议", "删掉前的文字");
+    EXPECT_EQ(store->restoreStickyNote(back).status, StickyNoteSaveResult::Status::saved);
+    ASSERT_EQ(store->globalStickyNotes().size(), 2);
+    EXPECT_EQ(store->globalStickyNotes()[0], back);
+    EXPECT_EQ(notesOnDisk(), store->globalStickyNotes());
+    // A note that is there takes the text, keeps its label.
+    ActionItem again = back;
+    again.label = "别的名字";
+    again.content = "又改了";
+    EXPECT_TRUE(store->restoreStickyNote(again).isSaved());
+    EXPECT_EQ(store->globalStickyNotes()[0].label, "A 会议");
+    EXPECT_EQ(store->globalStickyNotes()[0].content, "又改了");
 }

@@ -19,7 +19,12 @@ struct Fixture
 {
     QList<ActionItem> notes;
     QList<QPair<QUuid, QString>> saves;
+    QList<ActionItem> restored;
+    // Set: the disk refuses every write with this text.
+    std::optional<QString> writeFailure;
     int answer = 1002;
+    int deletedAnswer = 1002;
+    int deletedQuestions = 0;
     std::function<void()> configurationChanged;
     std::unique_ptr<StickyNoteWindowController> controller;
 
@@ -27,14 +32,31 @@ struct Fixture
     {
         StickyNoteWindowController::Environment env;
         env.globalStickyNotes = [this] { return notes; };
+        // As the store does it: the note in memory changes, then the file is written.
         env.updateStickyNote = [this](const QUuid &id, const QString &text) {
-            saves.append({id, text});
             for (ActionItem &n : notes)
-                if (n.id == id)
+                if (n.id == id) {
                     n.content = text;
+                    if (writeFailure)
+                        return StickyNoteSaveResult::writeFailed(*writeFailure);
+                    saves.append({id, text});
+                    return StickyNoteSaveResult::saved();
+                }
+            return StickyNoteSaveResult::noteMissing();
+        };
+        env.restoreStickyNote = [this](const ActionItem &note) {
+            if (writeFailure)
+                return StickyNoteSaveResult::writeFailed(*writeFailure);
+            restored.append(note);
+            notes.append(note);
+            return StickyNoteSaveResult::saved();
         };
         env.observeConfiguration = [this](QObject *, std::function<void()> f) { configurationChanged = f; };
         env.askSaveChanges = [this] { return answer; };
+        env.askKeepDeletedNote = [this] {
+            ++deletedQuestions;
+            return deletedAnswer;
+        };
         env.screens = [](int *primary) {
             *primary = 0;
             return screens;
@@ -105,7 +127,7 @@ TEST(StickyNoteWindowController, PinSaveAndCloseWithUnsavedEdits)
     fx.controller->pin(note, false, {400, 400});
     EXPECT_FALSE(fx.controller->previewWindow());
     ASSERT_EQ(fx.controller->pinnedWindows().size(), 1);
-    StickyNoteNativeWindow *window = fx.controller->pinnedWindows().value("便签");
+    StickyNoteNativeWindow *window = fx.controller->pinnedWindows().value(note.id);
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->window()->textView()->isReadOnly());
 
@@ -123,7 +145,7 @@ TEST(StickyNoteWindowController, PinSaveAndCloseWithUnsavedEdits)
     // Pinning the same note again moves the window and keeps its unsaved edits.
     window->window()->textView()->setPlainText("未保存");
     fx.controller->pin(note, true, {900, 400});
-    EXPECT_EQ(fx.controller->pinnedWindows().value("便签"), window);
+    EXPECT_EQ(fx.controller->pinnedWindows().value(note.id), window);
     EXPECT_EQ(window->text(), "未保存");
 
     // Closing with unsaved edits: cancel keeps it, discard closes without saving.
@@ -142,13 +164,13 @@ TEST(StickyNoteWindowController, ConfigurationChangesRetitleAndReload)
     ActionItem note = action("旧名", ActionType::stickyNote);
     fx.notes = {note};
     fx.controller->pin(note, false, {400, 400});
-    StickyNoteNativeWindow *window = fx.controller->pinnedWindows().value("旧名");
+    StickyNoteNativeWindow *window = fx.controller->pinnedWindows().value(note.id);
     ASSERT_TRUE(window);
     fx.notes[0].label = "新名";
     fx.notes[0].content = "外部修改";
     fx.configurationChanged();
-    EXPECT_EQ(fx.controller->pinnedWindows().value("新名"), window);
-    EXPECT_FALSE(fx.controller->pinnedWindows().contains("旧名"));
+    EXPECT_EQ(fx.controller->pinnedWindows().value(note.id), window);
+    EXPECT_EQ(fx.controller->pinnedWindows().size(), 1);
     EXPECT_EQ(window->window()->windowTitle(), "新名");
     EXPECT_EQ(window->text(), "外部修改");
     // Unsaved edits are never replaced.
@@ -156,4 +178,157 @@ TEST(StickyNoteWindowController, ConfigurationChangesRetitleAndReload)
     fx.notes[0].content = "又一次修改";
     fx.configurationChanged();
     EXPECT_EQ(window->text(), "我的编辑");
+}
+
+namespace {
+
+void pressSave(StickyNoteNativeWindow *window)
+{
+    QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, "s");
+    QApplication::sendEvent(window->window()->textView(), &save);
+}
+
+} // namespace
+
+// "已保存" only when the text reached the file; a failed write says why in the window and
+// keeps the text as unsaved edits, so closing still asks.
+TEST(StickyNoteWindowController, AFailedSaveIsShownAndKeepsTheText)
+{
+    Fixture fx;
+    const ActionItem note = action("便签", ActionType::stickyNote);
+    fx.notes = {note};
+    fx.controller->pin(note, false, {400, 400});
+    StickyNoteNativeWindow *window = fx.controller->pinnedWindows().value(note.id);
+    ASSERT_TRUE(window);
+    window->window()->textView()->setPlainText("写不进去的文字");
+    fx.writeFailure = QStringLiteral("无法写入“sticky-notes.json”：磁盘已满");
+    pressSave(window);
+    EXPECT_EQ(window->window()->notice(), StickyNoteNativeWindow::saveFailureNotice(*fx.writeFailure));
+    EXPECT_EQ(window->window()->windowTitle(), "便签");
+    EXPECT_EQ(window->text(), "写不进去的文字");
+    EXPECT_TRUE(window->hasUnsavedEdits());
+    // Closing with "保存" while the disk still refuses: the window stays, with the text.
+    fx.answer = 1000;
+    EXPECT_FALSE(window->window()->close());
+    EXPECT_EQ(fx.controller->pinnedWindows().value(note.id), window);
+    EXPECT_EQ(window->text(), "写不进去的文字");
+    // Once the disk takes it, the save is marked and the notice goes.
+    fx.writeFailure.reset();
+    pressSave(window);
+    EXPECT_EQ(window->window()->windowTitle(), "便签 — 已保存");
+    EXPECT_FALSE(window->hasUnsavedEdits());
+    EXPECT_TRUE(window->window()->notice().isEmpty());
+}
+
+// A note deleted elsewhere while its window is open: the window says so, keeps the text,
+// and the text can be kept as the note again (Ctrl+S, or "存为新便签" when closing).
+TEST(StickyNoteWindowController, ANoteDeletedMeanwhileIsNeverSilentlyLost)
+{
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "deletion announced" : "deletion found by the save");
+        Fixture fx;
+        const ActionItem note = action("会议记录", ActionType::stickyNote);
+        fx.notes = {note};
+        fx.controller->pin(note, false, {400, 400});
+        StickyNoteNativeWindow *window = fx.controller->pinnedWindows().value(note.id);
+        ASSERT_TRUE(window);
+        window->window()->textView()->setPlainText("删除前写的字");
+        fx.notes.clear();
+        if (announced) {
+            fx.configurationChanged();
+        } else {
+            pressSave(window); // nothing stored, nothing marked saved
+            EXPECT_TRUE(fx.saves.isEmpty());
+        }
+        EXPECT_TRUE(window->isNoteDeleted());
+        EXPECT_EQ(window->window()->windowTitle(), "会议记录 — 已删除");
+        EXPECT_EQ(window->window()->notice(), StickyNoteNativeWindow::deletedNotice);
+        EXPECT_EQ(window->text(), "删除前写的字");
+        // The notice adds its own room; the text keeps the room it had.
+        EXPECT_GT(window->window()->noticeHeight(), 0);
+        EXPECT_EQ(window->window()->height(),
+                  StickyNoteNativeWindow::heightForText(window->text(), StickyNoteNativeWindow::Mode::pinned)
+                      + window->window()->noticeHeight());
+
+        // Closing asks; "取消" keeps the window and its text.
+        fx.deletedAnswer = 1002;
+        EXPECT_FALSE(window->window()->close());
+        EXPECT_EQ(fx.deletedQuestions, 1);
+        EXPECT_EQ(window->text(), "删除前写的字");
+
+        // Ctrl+S now keeps the text as the note again, under its own id and label.
+        pressSave(window);
+        ASSERT_EQ(fx.restored.size(), 1);
+        EXPECT_EQ(fx.restored[0].id, note.id);
+        EXPECT_EQ(fx.restored[0].label, "会议记录");
+        EXPECT_EQ(fx.restored[0].type, ActionType::stickyNote);
+        EXPECT_EQ(fx.restored[0].content, "删除前写的字");
+        EXPECT_FALSE(window->isNoteDeleted());
+        EXPECT_EQ(window->window()->windowTitle(), "会议记录 — 已保存");
+        EXPECT_TRUE(window->window()->notice().isEmpty());
+    }
+
+    // Deleted again, closed with "存为新便签": kept, then closed. With "不保存": closed.
+    for (const int answer : {1000, 1001}) {
+        Fixture fx;
+        const ActionItem note = action("草稿", ActionType::stickyNote);
+        fx.notes = {note};
+        fx.controller->pin(note, false, {400, 400});
+        StickyNoteNativeWindow *window = fx.controller->pinnedWindows().value(note.id);
+        fx.notes.clear();
+        fx.configurationChanged();
+        fx.deletedAnswer = answer;
+        EXPECT_TRUE(window->window()->close());
+        EXPECT_EQ(fx.restored.size(), answer == 1000 ? 1 : 0);
+        EXPECT_TRUE(fx.controller->pinnedWindows().isEmpty());
+    }
+}
+
+// Pinned windows belong to their note: two notes with one label each get a window, a
+// save goes to the note of its own window, and a rename keeps the window with its note.
+TEST(StickyNoteWindowController, PinnedWindowsBelongToTheirNoteNotToItsLabel)
+{
+    Fixture fx;
+    ActionItem first = action("待办", ActionType::stickyNote);
+    ActionItem second = action("待办", ActionType::stickyNote);
+    fx.notes = {first, second};
+    fx.controller->pin(first, false, {400, 400});
+    fx.controller->pin(second, false, {600, 400});
+    ASSERT_EQ(fx.controller->pinnedWindows().size(), 2);
+    StickyNoteNativeWindow *a = fx.controller->pinnedWindows().value(first.id);
+    StickyNoteNativeWindow *b = fx.controller->pinnedWindows().value(second.id);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->text(), first.content.value());
+    EXPECT_EQ(b->text(), second.content.value());
+
+    b->window()->textView()->setPlainText("第二条的新内容");
+    pressSave(b);
+    ASSERT_EQ(fx.saves.size(), 1);
+    EXPECT_EQ(fx.saves[0].first, second.id);
+    EXPECT_EQ(b->window()->windowTitle(), "待办 — 已保存");
+    EXPECT_EQ(a->window()->windowTitle(), "待办");
+
+    // Renaming the first one: both windows stay, each with its own note.
+    fx.notes[0].label = "已改名";
+    fx.configurationChanged();
+    EXPECT_EQ(fx.controller->pinnedWindows().value(first.id), a);
+    EXPECT_EQ(fx.controller->pinnedWindows().value(second.id), b);
+    EXPECT_EQ(a->window()->windowTitle(), "已改名");
+    // Pinning the renamed note again brings its window, not a new one.
+    first.label = "已改名";
+    fx.controller->pin(first, true, {900, 400});
+    EXPECT_EQ(fx.controller->pinnedWindows().size(), 2);
+    EXPECT_EQ(fx.controller->pinnedWindows().value(first.id), a);
+    // A minimised window with unsaved edits comes back as it was when pinned again.
+    b->window()->textView()->setPlainText("最小化前未保存");
+    b->window()->showMinimized();
+    fx.controller->pin(second, false, {600, 400});
+    EXPECT_EQ(fx.controller->pinnedWindows().value(second.id), b);
+    EXPECT_FALSE(b->window()->isMinimized());
+    EXPECT_EQ(b->text(), "最小化前未保存");
+    // Closing one leaves the other.
+    EXPECT_TRUE(a->window()->close());
+    EXPECT_EQ(fx.controller->pinnedWindows().size(), 1);
+    EXPECT_EQ(fx.controller->pinnedWindows().value(second.id), b);
 }

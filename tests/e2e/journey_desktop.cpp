@@ -131,6 +131,9 @@ bool JourneyDesktop::confirmAlert(const QString &message, const QString &button)
 
 void JourneyDesktop::openWheel(QPoint from, double clockDegrees, int radius)
 {
+    // "xdotool mousemove --sync" to where the pointer already is waits for a motion that
+    // never comes (the last gesture may have ended here): step aside first.
+    xdo({"mousemove", QString::number(from.x() + 8), QString::number(from.y() + 8)});
     pressAt(from);
     dragBy(polar(radius, clockDegrees), 6);
 }

@@ -144,6 +144,8 @@ TEST_F(JourneyActions, ScriptMacroAndMonitorSetUpInTheWindowAndUsedFromTheWheel)
     waitUntil([&] {
         const QImage crop = screenshot().copy(sectorBox);
         seen.insert(QByteArray(reinterpret_cast<const char *>(crop.constBits()), crop.sizeInBytes()));
+        if (qEnvironmentVariableIsSet("KV_JOURNEY_SHOTS"))
+            crop.save(QStringLiteral("%1/JourneyActions-monitor-%2.png").arg(qEnvironmentVariable("KV_JOURNEY_SHOTS")).arg(seen.size()));
         return seen.size() >= 3;
     }, 10000);
     ::kill(pid_t(busy.processId()), SIGKILL);

@@ -546,9 +546,11 @@ void WheelEditorView::paintWheel(QPainter &p, const WheelCanvasView &canvas, con
 {
     const double s = square.width() / canvas.canvasSize;
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
-    if (p.worldTransform().type() > QTransform::TxTranslate || std::abs(s - 1) < 1e-9) {
-        // Full size (the canvas's own pictures are copied as they are), or moving during a
-        // switch (resampled anyway).
+    // A painter never draws a device at a pixel ratio below 1: a buffer of ratio dpr s < 1
+    // would get the wheel at full size, off the centre that clicks and drops use.
+    if (p.worldTransform().type() > QTransform::TxTranslate || std::abs(s - 1) < 1e-9 || dpr * s < 1) {
+        // Full size (the canvas's own pictures are copied as they are), moving during a
+        // switch, or smaller than one device pixel per canvas pixel (resampled anyway).
         p.save();
         p.translate(square.topLeft());
         p.scale(s, s);

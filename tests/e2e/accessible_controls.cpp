@@ -5,6 +5,8 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QUuid>
+#include <QElapsedTimer>
+#include <cstdio>
 
 namespace {
 
@@ -87,7 +89,11 @@ QList<AccessibleControl> AccessibleControls::shownControls(const QString &applic
                     const QVariantList &args = {}) -> QVariantList {
         QDBusMessage m = QDBusMessage::createMethodCall(n.service, n.path, interface, method);
         m.setArguments(args);
+        QElapsedTimer callTimer;
+        callTimer.start();
         const QDBusMessage reply = bus.call(m, QDBus::Block, kCallTimeoutMs);
+        if (qEnvironmentVariableIsSet("KV_A11Y_DEBUG") && callTimer.elapsed() > 50)
+            std::fprintf(stderr, "a11y: %s %s took %lld ms\n", qPrintable(method), qPrintable(n.path), callTimer.elapsed());
         return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QVariantList{};
     };
     auto name = [&](const Node &n) {
@@ -136,7 +142,13 @@ QList<AccessibleControl> AccessibleControls::shownControls(const QString &applic
             walk(child, c.window, depth + 1);
         }
     };
-    for (const Node &app : children(registry)) {
+    const QList<Node> apps = children(registry);
+    if (qEnvironmentVariableIsSet("KV_A11Y_DEBUG"))
+        std::fprintf(stderr, "a11y: %lld applications\n", (long long)apps.size());
+    for (const Node &app : apps) {
+        if (qEnvironmentVariableIsSet("KV_A11Y_DEBUG"))
+            std::fprintf(stderr, "a11y: application %s \"%s\" with %lld windows\n", qPrintable(app.service),
+                         qPrintable(name(app)), (long long)children(app).size());
         if (!application.isEmpty() && !name(app).contains(application, Qt::CaseInsensitive))
             continue;
         walk(app, QString(), 0);

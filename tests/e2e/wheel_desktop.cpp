@@ -155,11 +155,7 @@ bool WheelDesktop::startDesktop(QSize size, bool trayHost)
             // The tray is there once it owns the screen's system tray selection.
             return spawn("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
                                     "--height", "28", "--SetDockType", "true"})
-                && waitUntil([this] {
-                       QString out;
-                       run("xdotool", {"search", "--onlyvisible", "--class", "^panel$"}, &out);
-                       return !out.trimmed().isEmpty();
-                   }, 10000);
+                && waitUntil([this] { return !trayHostWindow().isEmpty(); }, 10000);
         }
         ::kill(-pid_t(wm->processId()), SIGKILL);
         wm->waitForFinished(2000);
@@ -344,7 +340,7 @@ bool WheelDesktop::clickControl(const QString &name, const QString &role, const 
 
 void WheelDesktop::clickAt(QPoint at, int button)
 {
-    xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    moveTo(at);
     cursor = at;
     xdo({"click", QString::number(button)});
 }
@@ -377,6 +373,15 @@ QImage WheelDesktop::screenshot(const QString &savePath)
     return QImage(path);
 }
 
+void WheelDesktop::moveTo(QPoint at)
+{
+    // "--sync" waits for a motion, and there is none when the pointer is there already.
+    const QString where = xdoOutput({"getmouselocation", "--shell"});
+    if (where.contains(QStringLiteral("X=%1\n").arg(at.x())) && where.contains(QStringLiteral("Y=%1\n").arg(at.y())))
+        return;
+    xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+}
+
 QString WheelDesktop::keepScreenshot(const QString &why)
 {
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -392,10 +397,10 @@ QString WheelDesktop::keepScreenshot(const QString &why)
 
 void WheelDesktop::dragAndDrop(QPoint from, QPoint to, int button)
 {
-    xdo({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+    moveTo(from);
     xdo({"mousedown", QString::number(button)});
     // Past the toolkit's drag distance first, then on to the target in steps.
-    xdo({"mousemove", "--sync", QString::number(from.x() + 12), QString::number(from.y() + 12)});
+    moveTo(from + QPoint(12, 12));
     QThread::msleep(100);
     const int steps = 12;
     for (int i = 1; i <= steps; ++i) {
@@ -417,9 +422,11 @@ std::optional<QPoint> WheelDesktop::editorSectorCentre(int sector, int count)
     const auto area = waitForControl(QStringLiteral("轮盘扇区"));
     if (!area)
         return std::nullopt;
-    // The editor draws the 424-pixel wheel canvas scaled to fit its area (at most 1:1),
-    // centred across and 20 pixels lower than centred down; the ring lies between radii
-    // 48 and 128 of the canvas.
+    // The editor draws the 424-pixel wheel canvas at the window's preview scale, centred
+    // across its area and 20 pixels below the area's top (lower when the area is taller);
+    // the ring lies between radii 48 and 128 of the canvas. The scale is the window's; the
+    // largest that fits the area stands in for it: where they differ the point is at most
+    // about 10 pixels off, well inside a sector.
     const QRect r = area->rect;
     const double scale = std::min({1.0, std::max(0.2, r.width() / 424.0), std::max(0.2, (r.height() - 20) / 424.0)});
     const double free = r.height() - 424 * scale - 20;
@@ -459,8 +466,21 @@ QString WheelDesktop::savedSectorLabel(int sector, const QString &file) const
     if (!config || config.value().wheelPresets.isEmpty())
         return {};
     const SlotList slotIDs = config.value().activeWheelPreset().layout.slotIDs;
-    const auto action = sector < slotIDs.size() ? config.value().actionForSlot(slotIDs.at(sector)) : std::nullopt;
-    return action ? action->label : QString();
+    if (sector >= slotIDs.size() || !slotIDs.at(sector))
+        return {};
+    if (const auto action = config.value().actionForSlot(slotIDs.at(sector)))
+        return action->label;
+    // Sticky notes are shared by every profile and kept in a file of their own.
+    QFile notesFile(dataDirectory() + QStringLiteral("/sticky-notes.json"));
+    if (!notesFile.open(QIODevice::ReadOnly))
+        return {};
+    const auto notes = ActionItem::listFromJson(QJsonDocument::fromJson(notesFile.readAll()).array());
+    if (notes) {
+        for (const ActionItem &n : notes.value())
+            if (n.id == *slotIDs.at(sector))
+                return n.label;
+    }
+    return {};
 }
 
 void WheelDesktop::gestureToSector(QPoint at, int sector, int count)
@@ -479,7 +499,7 @@ QPoint WheelDesktop::polar(double radius, double clockDegrees)
 
 void WheelDesktop::pressAt(QPoint from, int button)
 {
-    xdo({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+    moveTo(from);
     cursor = from;
     xdo({"mousedown", QString::number(button)});
 }
@@ -519,9 +539,14 @@ void WheelDesktop::TearDown()
         keepScreenshot(QStringLiteral("failure"));
         // What a screen reader would have found: the names to look for.
         std::printf("shown controls:\n");
-        for (const AccessibleControl &c : controls().shownControls())
+        QList<AccessibleControl> shown;
+        waitUntil([&] { return !(shown = controls().shownControls()).isEmpty(); }, 3000);
+        for (const AccessibleControl &c : shown)
             std::printf("  \"%s\" (%s) in \"%s\" at %d,%d %dx%d\n", qPrintable(c.name), qPrintable(c.role),
                         qPrintable(c.window), c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height());
+        if (m_program && m_program->state() == QProcess::NotRunning)
+            std::printf("the program has ended: %s, code %d\n",
+                        m_program->exitStatus() == QProcess::CrashExit ? "crashed" : "exited", m_program->exitCode());
         const QString log = programLog();
         std::printf("program log (last lines):\n%s\n", qPrintable(log.right(3000)));
     }

@@ -44,6 +44,8 @@ protected:
     bool startProgram(const std::function<void(const QString &dataDirectory)> &prepare = {});
     // Ends the program as the session does (SIGTERM); true when it quit cleanly.
     bool stopProgram();
+    // The tray host's panel window (empty without one).
+    QString trayHostWindow() { return visibleWindow(QStringLiteral("^panel$")); }
     // The centre of the program's icon docked in the tray host, when it is there.
     std::optional<QPoint> trayIconCentre();
     // Starts xev in a window at rect and gives it the focus; its window id.
@@ -78,6 +80,8 @@ protected:
     bool clickControl(const QString &name, const QString &role = {}, const QString &window = {},
                       int button = 1);
     void clickAt(QPoint at, int button = 1);
+    // Moves the pointer there with real motion (returns at once when it is there already).
+    void moveTo(QPoint at);
     // Presses keys (xdotool key names) / types text into whatever has the focus.
     bool key(const QStringList &keys) { return xdo(QStringList{"key", "--clearmodifiers"} + keys); }
     bool type(const QString &text) { return xdo({"type", "--delay", "20", text}); }

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,58 @@ TEST(EditorView, DropsLandWhereTheSectorIsDrawn)
         noText->setData(QStringLiteral("application/octet-stream"), "x");
         EXPECT_FALSE(drop(view, noText, sector(6)));
         delete noText;
+    }
+}
+
+// The lit sector as drawn (the pixels that change when sector 0 lights up) lies where
+// clicks and drops find sector 0: at full size and scaled down, where a drawing buffer's
+// pixel ratio falls below 1.
+TEST(EditorView, TheWheelIsDrawnWhereItsSectorsAre)
+{
+    for (double height : {700.0, 420.0}) {
+        AppConfiguration config = sampleConfiguration();
+        config.wheelPresets.removeLast(); // no neighbour preset beside the wheel
+        config.activeWheelPresetID = config.wheelPresets.first().id;
+        EditorFixture f(config);
+        WheelEditorView view(f.model.get(), WheelAppearanceSource{});
+        view.resize(520, int(height));
+        view.show();
+        const double s = f.model->geometry().scale();
+        SCOPED_TRACE(testing::Message() << "s=" << s);
+        // The picture once its animations have settled: two grabs alike.
+        auto settled = [&view] {
+            QImage last = view.grab().toImage();
+            for (int i = 0; i < 60; ++i) {
+                QTest::qWait(50);
+                QImage next = view.grab().toImage();
+                if (next == last)
+                    break;
+                last = next;
+            }
+            return last;
+        };
+        f.model->highlightSector(std::nullopt);
+        const QImage plain = settled();
+        f.model->highlightSector(0);
+        const QImage lit = settled();
+        ASSERT_EQ(plain.size(), lit.size());
+
+        // Sector 0 spans 12 o'clock to half past one around the centre drops are measured
+        // from: just inside its edges it changes, just outside it does not.
+        const QPointF origin = view.canvasRect().topLeft();
+        auto changes = [&](int sector, double degreesFromStart, double radius) {
+            const QPointF at = origin + ringPoint(f.model->geometry(), sector, radius * s);
+            const QPointF centre = origin + f.model->geometry().centre();
+            const QPointF turned = QTransform().translate(centre.x(), centre.y()).rotate(degreesFromStart - 22.5)
+                                       .translate(-centre.x(), -centre.y()).map(at);
+            const QPoint p = turned.toPoint();
+            return plain.pixel(p) != lit.pixel(p);
+        };
+        EXPECT_TRUE(changes(0, 6, 88));
+        EXPECT_TRUE(changes(0, 39, 88));
+        EXPECT_TRUE(changes(0, 22.5, 118));
+        EXPECT_FALSE(changes(0, -6, 88));
+        EXPECT_FALSE(changes(0, 51, 88));
     }
 }
 

@@ -5,47 +5,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <csignal>
-#include <unistd.h>
-
-namespace {
-void ownProcessGroup()
-{
-    ::setpgid(0, 0);
-}
-} // namespace
-
-bool JourneyDesktop::startTrayHost()
-{
-    m_trayHost = std::make_unique<QProcess>();
-    m_trayHost->setProgram(QStringLiteral("trayer"));
-    m_trayHost->setArguments({"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
-                              "--SetDockType", "true"});
-    m_trayHost->setEnvironment(environment());
-    m_trayHost->setStandardOutputFile(QProcess::nullDevice());
-    m_trayHost->setStandardErrorFile(QProcess::nullDevice());
-    m_trayHost->setChildProcessModifier(ownProcessGroup);
-    m_trayHost->start();
-    if (!m_trayHost->waitForStarted(5000))
-        return false;
-    // trayer's window is named and instanced "panel" (its class is "Trayer").
-    return waitUntil([this] { return !xdoOutput({"search", "--onlyvisible", "--classname", "^panel$"}).isEmpty(); },
-                     10000);
-}
-
-void JourneyDesktop::TearDown()
-{
-    // The fixture ends the program and the desktop; the tray host goes with the desktop.
-    WheelDesktop::TearDown();
-    if (m_trayHost && m_trayHost->state() != QProcess::NotRunning) {
-        ::kill(-pid_t(m_trayHost->processId()), SIGKILL);
-        m_trayHost->waitForFinished(2000);
-    }
-}
-
 bool JourneyDesktop::startJourney(const std::function<void(const QString &)> &prepare)
 {
-    if (!startDesktop({1600, 1000}) || !startTrayHost())
+    if (!startDesktop({1600, 1000}, true))
         return false;
     skipManual();
     if (!startProgram(prepare))

@@ -5,11 +5,8 @@
 #include "wheel_desktop.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QPoint>
 #include <QString>
-
-#include <memory>
 
 class JourneyDesktop : public WheelDesktop
 {
@@ -47,12 +44,8 @@ protected:
     // The centre of that plain window, brought to the front (started the first time).
     QPoint wheelSpot();
 
-    void TearDown() override;
-
 private:
-    bool startTrayHost();
     QString m_backdrop;
-    std::unique_ptr<QProcess> m_trayHost;
 };
 
 // The share of pixels (0..1) that differ visibly between two pictures, leaving out the disc

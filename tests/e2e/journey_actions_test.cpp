@@ -96,11 +96,7 @@ TEST_F(JourneyActions, ScriptMacroAndMonitorSetUpInTheWindowAndUsedFromTheWheel)
 
     // 3. A monitor from the library's "监视器" category.
     ASSERT_TRUE(showCategory(QStringLiteral("监视器")));
-    // (Its rows are plain panels to the accessibility tree, not list items: found by name.)
-    const auto cpu = waitForControl(QStringLiteral("CPU，CPU 使用率"));
-    const auto sector4 = editorSectorCentre(4);
-    ASSERT_TRUE(cpu && sector4);
-    dragAndDrop(QPoint(cpu->rect.left() + 40, cpu->rect.center().y()), *sector4);
+    ASSERT_TRUE(dragLibraryRowToSector(QStringLiteral("CPU"), 4));
     ASSERT_TRUE(waitUntil([&] { return !savedSectorLabel(4).isEmpty() && savedSectorLabel(4) != QStringLiteral("全选"); }, 10000));
 
     // 4. Over another application with selected text, the script sector gets that text.

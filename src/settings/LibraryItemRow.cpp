@@ -4,6 +4,8 @@
 #include "settings/SettingsDesign.h"
 #include "ui/WheelSymbolIcon.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDrag>
 #include <QHBoxLayout>
@@ -15,6 +17,15 @@
 #include <QVariantAnimation>
 
 namespace {
+
+// A plain widget reads as a generic panel to assistive technology; a row is one entry of
+// its list that can be dragged onto the wheel, as the action library's rows are.
+QAccessibleInterface *rowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("LibraryItemRow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::ListItem);
+    return nullptr;
+}
 
 QPixmap preview(const QString &text, qreal dpr, bool dark)
 {
@@ -56,6 +67,8 @@ LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)
         update();
     });
     setAttribute(Qt::WA_Hover);
+    static const bool accessibleAsListItem = (QAccessible::installFactory(rowAccessible), true);
+    Q_UNUSED(accessibleAsListItem);
     setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral("，") + subtitle);
     setAccessibleDescription(QStringLiteral("拖到轮盘添加"));
     setToolTip(subtitle.isEmpty() ? title : subtitle);

@@ -10,6 +10,7 @@
 #include "settings/SettingsGuidancePillRow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -212,6 +213,11 @@ TEST(MacShortcutsLibraryList, FailedReadShowsTheSystemTextAndRetry)
     const auto rows = list->findChildren<LibraryItemRow *>();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(DragPayload::parse(rows.first()->payload().text())->shortcutName(), "翻译 🌍");
+    // A screen reader meets each row as an entry of the list, by its name.
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(rows.first());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), "翻译 🌍");
 
     // Leaving and coming back reads again.
     f.view->setSelectedCategory(ActionType::shortcut);

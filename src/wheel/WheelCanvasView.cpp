@@ -359,6 +359,13 @@ void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
     if (presentation <= 0.001)
         return;
     const double highlight = valueAt(context.state.highlight, index, highlightedIndex == index ? 1 : 0);
+    const QPainterPath sector =
+        WheelSectorShape{index, count, 0.375, WheelMetrics::layoutInset}.path(context.ringFrame);
+    // A sector in place that the clip does not reach (a repaint of a few sectors) is
+    // skipped whole: its label's layout is the costly part.
+    if (std::abs(1 - presentation) <= 1e-9 && painter.hasClipping()
+        && !painter.clipBoundingRect().intersects(sector.boundingRect().adjusted(-18, -18, 18, 18)))
+        return;
     painter.save();
     painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
     if (std::abs(1 - presentation) > 1e-9) {
@@ -374,8 +381,6 @@ void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
     const QColor idle = WheelPalette::sectorFill(context.dark, false, empty, false, running, preview);
     const QColor lit = WheelPalette::sectorFill(context.dark, false, empty, true, running, preview);
     // The idle fill, with the highlighted fill fading in over it.
-    const QPainterPath sector =
-        WheelSectorShape{index, count, 0.375, WheelMetrics::layoutInset}.path(context.ringFrame);
     const QString sectorKey = QStringLiteral("sector|%1|%2|%3").arg(index).arg(count).arg(context.outerRadius);
     if (highlight < 0.999)
         drawCachedFill(painter, sectorKey, sector, idle);
@@ -445,6 +450,10 @@ void WheelCanvasView::paintCentre(PaintContext &context) const
     QPainter &painter = context.painter;
     const QPointF c = context.centre;
     const bool centreLit = context.state.centreHighlight > 0.5;
+    const double reach = centerDiameter() / 2 + 30;
+    if (std::abs(1 - presentation) <= 1e-9 && painter.hasClipping()
+        && !painter.clipBoundingRect().intersects(QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach)))
+        return;
     painter.save();
     painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
     scaleAbout(painter, c, lerp(0.9, 1.0, presentation));
@@ -518,6 +527,11 @@ void WheelCanvasView::paintFolderItem(PaintContext &context, int index) const
         return;
     const double highlight =
         valueAt(context.state.folderHighlight, index, folder.highlightedIndex == index ? 1 : 0);
+    const QRectF canvas(0, 0, canvasSize, canvasSize);
+    const QPainterPath shape = WheelRingSectorShape{index, itemSlots, outerRadius, innerRadius}.path(canvas);
+    if (std::abs(1 - presentation) <= 1e-9 && painter.hasClipping()
+        && !painter.clipBoundingRect().intersects(shape.boundingRect().adjusted(-8, -8, 8, 8)))
+        return;
     painter.save();
     painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
     if (std::abs(1 - presentation) > 1e-9) {
@@ -526,8 +540,6 @@ void WheelCanvasView::paintFolderItem(PaintContext &context, int index) const
         painter.scale(lerp(0.9, 1.0, presentation), lerp(0.9, 1.0, presentation));
         painter.translate(-c);
     }
-    const QRectF canvas(0, 0, canvasSize, canvasSize);
-    const QPainterPath shape = WheelRingSectorShape{index, itemSlots, outerRadius, innerRadius}.path(canvas);
     // While the group turns into place its label stays inside its sector.
     if (std::abs(1 - presentation) > 0.001)
         painter.setClipPath(shape, Qt::IntersectClip);

@@ -47,7 +47,7 @@ void WheelOverlayController::makeHostingView()
         QPointer<WheelOverlayView> view(m_hostingView);
         m_env.observeMonitorTicks(m_hostingView, [this, view] {
             if (view && m_monitorActive && m_panel->isVisible())
-                view->update(); // the live values of the monitor sectors
+                view->monitorFiguresChanged(); // the live values of the monitor sectors
         });
     }
 }
@@ -120,13 +120,15 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
     setMonitorActive(configuration.activePresetContainsMonitor());
 
     makeHostingView();
-    const QPointF origin = WheelGeometry::overlayWindowOrigin(m_wheelOrigin);
-    const int side = int(WheelMetrics::windowSide);
-    m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);
+    // The opening starts before the window shows: a window that paints as it maps (the
+    // first expose) then draws the opening's first frame, never a blank one.
     {
         WheelAnimationTransaction spring(WheelAnimation::presentSpring());
         m_viewModel->setPresented(true);
     }
+    const QPointF origin = WheelGeometry::overlayWindowOrigin(m_wheelOrigin);
+    const int side = int(WheelMetrics::windowSide);
+    m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);
     Q_EMIT presented();
 }
 

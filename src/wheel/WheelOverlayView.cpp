@@ -18,12 +18,16 @@ WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppear
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setInterval(16);
     connect(&m_frameTimer, &QTimer::timeout, this, [this] {
-        const QRect moving = movingRect();
-        if (!moving.isEmpty())
-            update(moving);
+        // What moved in the last frame and what moves now: a part that has just settled
+        // gets its final frame too.
+        const QRegion moving = movingRegion();
+        const QRegion dirty = moving + m_lastMoving;
+        m_lastMoving = moving;
+        if (!dirty.isEmpty())
+            update(dirty.boundingRect()); // one rectangle: see paintArea
         if (!isAnimating()) {
             m_frameTimer.stop();
-            update(); // the final frame of every movement, in full
+            m_lastMoving = QRegion();
         }
     });
     const auto signals_ = {&WheelOverlayViewModel::sectorCountChanged, &WheelOverlayViewModel::slotsChanged,
@@ -52,18 +56,21 @@ WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppear
     m_animator.sync(m_lastCanvas, now());
 }
 
-QRect WheelOverlayView::movingRect() const
+QPoint WheelOverlayView::canvasOffset()
 {
-    const QRectF moving = m_animator.movingRect(canvas(), now());
-    if (moving.isEmpty())
-        return {};
-    return moving.translated(WheelMetrics::windowMargin, WheelMetrics::windowMargin).toAlignedRect() & rect();
+    return {int(WheelMetrics::windowMargin), int(WheelMetrics::windowMargin)};
+}
+
+QRegion WheelOverlayView::movingRegion() const
+{
+    return m_animator.movingRegion(canvas(), now(), canvasOffset()) & rect();
 }
 
 void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after)
 {
-    // A step of the pointer that only moves the highlight repaints the two sectors and
-    // the centre; anything else repaints the whole window.
+    // A step of the pointer that only moves the highlight repaints the sectors it leaves
+    // and enters (the centre when it lights up or dims, the tooltips that go and come);
+    // anything else repaints the whole window.
     WheelCanvasView b = before, a = after;
     const auto folderHighlight = [](const WheelCanvasView &c) {
         return c.folderExpansion ? c.folderExpansion->highlightedIndex : std::nullopt;
@@ -77,20 +84,49 @@ void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const Wheel
                                 && b.folderRingPresented == a.folderRingPresented
                                 && b.isPresented == a.isPresented && b.identity == a.identity
                                 && b.runningActionIDs == a.runningActionIDs
-                                && b.darkScheme == a.darkScheme && b.appearanceMode == a.appearanceMode
-                                && before.hoverTooltip() == after.hoverTooltip();
+                                && b.darkScheme == a.darkScheme && b.appearanceMode == a.appearanceMode;
     if (!onlyHighlights) {
         update();
         return;
     }
-    QRectF dirty;
-    if (before.highlightedIndex != after.highlightedIndex)
-        dirty |= WheelCanvasAnimator::highlightRect(after, before.highlightedIndex)
-                 | WheelCanvasAnimator::highlightRect(after, after.highlightedIndex);
+    QRegion dirty;
+    auto add = [&](const QRectF &r) {
+        if (!r.isEmpty())
+            dirty += r.translated(canvasOffset()).toAlignedRect();
+    };
+    if (before.highlightedIndex != after.highlightedIndex) {
+        if (before.highlightedIndex)
+            add(WheelCanvasAnimator::sectorRect(after, *before.highlightedIndex));
+        if (after.highlightedIndex)
+            add(WheelCanvasAnimator::sectorRect(after, *after.highlightedIndex));
+        if (before.highlightedIndex.has_value() != after.highlightedIndex.has_value())
+            add(WheelCanvasAnimator::centreRect(after));
+    }
     if (fb != fa)
-        dirty |= WheelCanvasAnimator::folderItemRect(after, fb) | WheelCanvasAnimator::folderItemRect(after, fa);
+        add(WheelCanvasAnimator::folderItemRect(after, fb)), add(WheelCanvasAnimator::folderItemRect(after, fa));
+    const auto tipBefore = before.hoverTooltip(), tipAfter = after.hoverTooltip();
+    if (tipBefore != tipAfter)
+        add(WheelCanvasAnimator::tooltipRect(before)), add(WheelCanvasAnimator::tooltipRect(after));
     if (!dirty.isEmpty())
-        update(dirty.translated(WheelMetrics::windowMargin, WheelMetrics::windowMargin).toAlignedRect() & rect());
+        update((dirty & rect()).boundingRect()); // one rectangle: see paintArea
+}
+
+void WheelOverlayView::monitorFiguresChanged()
+{
+    const WheelCanvasView c = canvas();
+    QRegion dirty;
+    auto monitor = [](const WheelSlotContent &content) {
+        return content.isAction() && content.actionItem().type == ActionType::monitor;
+    };
+    for (int i = 0; i < c.sectorCount && i < c.slotContents.size(); ++i)
+        if (monitor(c.slotContents[i]))
+            dirty += WheelCanvasAnimator::sectorRect(c, i).translated(canvasOffset()).toAlignedRect();
+    if (c.folderExpansion)
+        for (int j = 0; j < c.folderExpansion->slotContents.size(); ++j)
+            if (monitor(c.folderExpansion->slotContents[j]))
+                dirty += WheelCanvasAnimator::folderItemRect(c, j).translated(canvasOffset()).toAlignedRect();
+    if (!dirty.isEmpty())
+        update(dirty & rect());
 }
 
 double WheelOverlayView::now()
@@ -185,18 +221,59 @@ QRegion WheelOverlayView::coveredRegion() const
 void WheelOverlayView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const QRect area = event->rect();
-    painter.setClipRect(area);
-    if (!m_backdrop.isNull()) {
-        painter.drawPixmap(area, m_backdrop, area);
-    } else {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(area, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    painter.translate(WheelMetrics::windowMargin, WheelMetrics::windowMargin);
-    const WheelCanvasView c = canvas();
-    c.paint(painter, m_animator.state(c, now()));
+    paintArea(painter, event->region());
     painter.end();
     Q_EMIT framePainted();
+}
+
+void WheelOverlayView::paintArea(QPainter &painter, const QRegion &area)
+{
+    const WheelCanvasView c = canvas();
+    const WheelCanvasAnimationState state = m_animator.state(c, now());
+    // Where the wheel looks as it does at rest, its cached picture; around the parts that
+    // differ, the whole stack. Both under clips of one rectangle: there the raster engine
+    // copies and blends rows directly, while a clip region sends every row through its
+    // general, threaded path (which costs more than the pixels on a busy machine). The
+    // stack is drawn once, in the rectangle around all differing parts: its cost is
+    // mostly per drawing, not per pixel.
+    QRect stack = area.boundingRect();
+    QRegion resting;
+    if (WheelRestingLayer::applies(c, state)) {
+        QRegion differs;
+        for (const QRect &part : WheelRestingLayer::differingRects(c, state, canvasOffset()))
+            differs += part;
+        stack = (area & differs).boundingRect();
+        resting = area - stack;
+    }
+    auto base = [&](const QRect &r) {
+        painter.setClipRect(r);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        if (!m_backdrop.isNull())
+            painter.drawPixmap(r, m_backdrop, r);
+        else
+            painter.fillRect(r, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    };
+    if (!resting.isEmpty()) {
+        for (const QRect &r : resting)
+            base(r);
+        painter.setClipping(false);
+        if (!m_restingLayer.draw(painter, resting, c, canvasOffset(), size()))
+            stack = area.boundingRect();
+    }
+    if (!stack.isEmpty()) {
+        base(stack);
+        painter.save();
+        painter.translate(canvasOffset());
+        c.paint(painter, state);
+        painter.restore();
+    }
+    painter.setClipping(false);
+}
+
+void WheelOverlayView::hideEvent(QHideEvent *event)
+{
+    // Cheap to draw again at the next opening; a hidden wheel holds no picture.
+    m_restingLayer.clear();
+    QWidget::hideEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "wheel/WheelAppearanceSource.h"
 #include "wheel/WheelCanvasAnimator.h"
 #include "wheel/WheelCanvasView.h"
+#include "wheel/WheelRestingLayer.h"
 
 #include <QPixmap>
 #include <QTimer>
@@ -27,6 +28,15 @@ public:
     WheelCanvasAnimationState animationState() const;
     bool isAnimating() const;
 
+    // The monitor service took a new sample: the monitor sectors show it.
+    void monitorFiguresChanged();
+    // Memory the cached resting picture holds now, in bytes (for measurements).
+    qint64 cachedBytes() const { return m_restingLayer.bytes(); }
+
+    // Paints what the window shows in area (window coordinates) with painter, whatever
+    // its device's ratio: the paint event's work, open to measurements and tests.
+    void paintArea(QPainter &painter, const QRegion &area);
+
     // What lies behind the window, painted under the wheel (empty: nothing).
     void setBackdrop(const QPixmap &backdrop);
     // The region the wheel covers now, in the view's coordinates (for a window shape).
@@ -43,9 +53,12 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
     // The part of the window to repaint for the animation frame now (window coordinates).
-    QRect movingRect() const;
+    QRegion movingRegion() const;
+    // Where the canvas lies in the window.
+    static QPoint canvasOffset();
 
 private:
     void modelChanged();
@@ -55,6 +68,8 @@ private:
     WheelAppearanceSource m_appearance;
     WheelCanvasAnimator m_animator;
     QTimer m_frameTimer;
+    QRegion m_lastMoving; // what the last frame repainted: the next one settles it
+    WheelRestingLayer m_restingLayer;
     QPixmap m_backdrop;
     QString m_renderIdentity;
     bool m_lastFolderShown = false;

@@ -64,6 +64,9 @@ void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
         const QPointF snapped(std::round(device.x()) / dpr, std::round(device.y()) / dpr);
         painter.save();
         painter.resetTransform();
+        // A copy of whole pixels needs no filtering, and without the hint the raster
+        // engine blends the rows directly instead of through its threaded general path.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawPixmap(snapped, *it);
         painter.restore();
         return;

@@ -6,7 +6,10 @@
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
+
+#include <cmath>
 
 WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppearanceSource appearance,
                                    QWidget *parent)
@@ -24,7 +27,7 @@ WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppear
         const QRegion dirty = moving + m_lastMoving;
         m_lastMoving = moving;
         if (!dirty.isEmpty())
-            update(dirty.boundingRect()); // one rectangle: see paintArea
+            repaintRect(dirty.boundingRect());
         if (!isAnimating()) {
             m_frameTimer.stop();
             m_lastMoving = QRegion();
@@ -108,7 +111,7 @@ void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const Wheel
     if (tipBefore != tipAfter)
         add(WheelCanvasAnimator::tooltipRect(before)), add(WheelCanvasAnimator::tooltipRect(after));
     if (!dirty.isEmpty())
-        update((dirty & rect()).boundingRect()); // one rectangle: see paintArea
+        repaintRect(dirty.boundingRect());
 }
 
 void WheelOverlayView::monitorFiguresChanged()
@@ -126,7 +129,17 @@ void WheelOverlayView::monitorFiguresChanged()
             if (monitor(c.folderExpansion->slotContents[j]))
                 dirty += WheelCanvasAnimator::folderItemRect(c, j).translated(canvasOffset()).toAlignedRect();
     if (!dirty.isEmpty())
-        update(dirty & rect());
+        repaintRect(dirty.boundingRect());
+}
+
+void WheelOverlayView::repaintRect(const QRect &r)
+{
+    // Everything asked since the last paint as one rectangle: a paint event of one
+    // rectangle clips every drawing to a rectangle, where the raster engine copies and
+    // blends rows directly; a region sends every row through its general, threaded path
+    // (which costs more than the pixels on a busy machine).
+    m_pendingRepaint |= r & rect();
+    update(m_pendingRepaint);
 }
 
 double WheelOverlayView::now()
@@ -220,6 +233,7 @@ QRegion WheelOverlayView::coveredRegion() const
 
 void WheelOverlayView::paintEvent(QPaintEvent *event)
 {
+    m_pendingRepaint = QRect();
     QPainter painter(this);
     paintArea(painter, event->region());
     painter.end();
@@ -228,28 +242,74 @@ void WheelOverlayView::paintEvent(QPaintEvent *event)
 
 void WheelOverlayView::paintArea(QPainter &painter, const QRegion &area)
 {
+    const QRect bounds = area.boundingRect();
+    if (bounds.isEmpty())
+        return;
+    const QPaintDevice *device = painter.paintEngine() && painter.paintEngine()->paintDevice()
+                                     ? painter.paintEngine()->paintDevice()
+                                     : painter.device();
+    const double dpr = device ? device->devicePixelRatioF() : 1.0;
+    const int ratio = int(std::lround(dpr));
+    if (ratio < 1 || std::abs(dpr - ratio) > 1e-6) {
+        compose(painter, area); // a fractional ratio: drawn in place
+        return;
+    }
+    // The frame is composed in an image of its own and copied in one go. A window cut to
+    // the wheel's shape clips its painter to a region, and under a region the raster
+    // engine sends every row of every drawing through its general, threaded path (which
+    // costs more than the pixels on a busy machine); in the image every drawing is
+    // clipped to a rectangle and copies or blends its rows directly.
+    QImage frame(bounds.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(dpr);
+    {
+        QPainter p(&frame);
+        p.translate(-bounds.topLeft());
+        compose(p, QRegion(bounds));
+    }
+    painter.save();
+    painter.setClipRegion(area, Qt::IntersectClip);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(bounds.topLeft(), frame);
+    painter.restore();
+}
+
+void WheelOverlayView::compose(QPainter &painter, const QRegion &area)
+{
     const WheelCanvasView c = canvas();
     const WheelCanvasAnimationState state = m_animator.state(c, now());
-    // Where the wheel looks as it does at rest, its cached picture; around the parts that
-    // differ, the whole stack. Both under clips of one rectangle: there the raster engine
-    // copies and blends rows directly, while a clip region sends every row through its
-    // general, threaded path (which costs more than the pixels on a busy machine). The
-    // stack is drawn once, in the rectangle around all differing parts: its cost is
-    // mostly per drawing, not per pixel.
-    QRect stack = area.boundingRect();
+    // Where the wheel looks as it does at rest, its cached picture; around each group of
+    // overlapping parts that differ, the whole stack, once per group (two far sectors
+    // are drawn apart, not together with everything between them).
+    QList<QRect> stack;
     QRegion resting;
     if (WheelRestingLayer::applies(c, state)) {
-        QRegion differs;
-        for (const QRect &part : WheelRestingLayer::differingRects(c, state, canvasOffset()))
-            differs += part;
-        stack = (area & differs).boundingRect();
-        resting = area - stack;
+        for (const QRect &part : WheelRestingLayer::differingRects(c, state, canvasOffset())) {
+            QRect r = (area & part).boundingRect();
+            if (r.isEmpty())
+                continue;
+            // Joined with every rectangle it meets, until none meets another.
+            for (qsizetype i = 0; i < stack.size();) {
+                if (stack[i].intersects(r)) {
+                    r |= stack.takeAt(i);
+                    i = 0;
+                } else {
+                    ++i;
+                }
+            }
+            stack << r;
+        }
+        resting = area;
+        for (const QRect &r : std::as_const(stack))
+            resting -= r;
+    } else {
+        stack << area.boundingRect();
     }
     auto base = [&](const QRect &r) {
         painter.setClipRect(r);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         if (!m_backdrop.isNull())
-            painter.drawPixmap(r, m_backdrop, r);
+            painter.drawPixmap(r, m_backdrop, QRectF(r.topLeft() * m_backdrop.devicePixelRatio(),
+                                                     r.size() * m_backdrop.devicePixelRatio()));
         else
             painter.fillRect(r, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -259,10 +319,10 @@ void WheelOverlayView::paintArea(QPainter &painter, const QRegion &area)
             base(r);
         painter.setClipping(false);
         if (!m_restingLayer.draw(painter, resting, c, canvasOffset(), size()))
-            stack = area.boundingRect();
+            stack = {area.boundingRect()};
     }
-    if (!stack.isEmpty()) {
-        base(stack);
+    for (const QRect &r : std::as_const(stack)) {
+        base(r);
         painter.save();
         painter.translate(canvasOffset());
         c.paint(painter, state);

@@ -63,12 +63,16 @@ protected:
 private:
     void modelChanged();
     void repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
+    void repaintRect(const QRect &r);
+    // Draws the frame of area with painter: the resting picture and the stack.
+    void compose(QPainter &painter, const QRegion &area);
 
     WheelOverlayViewModel *m_viewModel;
     WheelAppearanceSource m_appearance;
     WheelCanvasAnimator m_animator;
     QTimer m_frameTimer;
     QRegion m_lastMoving; // what the last frame repainted: the next one settles it
+    QRect m_pendingRepaint; // asked for since the last paint
     WheelRestingLayer m_restingLayer;
     QPixmap m_backdrop;
     QString m_renderIdentity;

@@ -475,8 +475,23 @@ void WheelCanvasView::paintCentre(PaintContext &context) const
                    WheelCenterGlassView{diameter, centreLit, 1, context.outlines, glassVariant}.paint(p, c,
                                                                                                     context.dark);
                });
-    WheelCenterButtonView{diameter, identity, centreLit, centerTextScale, 1, context.outlines, glassVariant}
-        .paint(painter, c, context.dark, true);
+    // The names too are drawn once and copied: laying out and drawing their text on every
+    // repaint near the centre cost more than all the rest of it.
+    const QString namesKey = QStringLiteral("names|%1|%2|%3|%4|%5|%6|%7")
+                                 .arg(identity.presetName, identity.appName)
+                                 .arg(context.dark)
+                                 .arg(context.variantKey)
+                                 .arg(centreLit)
+                                 .arg(centerTextScale)
+                                 .arg(diameter);
+    // A whole-number reach keeps the text on the same pixel grid as when drawn directly.
+    const double names = std::ceil(diameter / 2) + 4;
+    drawCached(painter, namesKey, QRectF(c.x() - names, c.y() - names, 2 * names, 2 * names),
+               [&](QPainter &p) {
+                   WheelCenterButtonView{diameter, identity, centreLit, centerTextScale, 1, context.outlines,
+                                         glassVariant}
+                       .paint(p, c, context.dark, true);
+               });
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 
 #include "actions/SystemMonitorSampler.h"
 #include "model/MonitorMetric.h"
+#include "wheel/WheelCenterButtonView.h"
 #include "wheel/WheelMetrics.h"
 #include "wheel/WheelOverlayController.h"
 #include "wheel/WheelOverlayPanel.h"
@@ -329,4 +330,46 @@ TEST(WheelOverlayPaint, TheFirstFrameOfAnOpeningAlreadyShowsTheWheel)
     EXPECT_GT(visible.first(), 2000);
     fx.settle();
     EXPECT_GT(visiblePixels(fx.fullRepaint()), visible.first());
+}
+
+TEST(WheelOverlayPaint, TheCentresCachedNamesLookAsDrawnDirectly)
+{
+    // The names in the centre are drawn once and copied; the copy must sit on the pixel
+    // grid the text had when drawn directly over the centre's glass, at ratio 1 and 2.
+    for (double dpr : {1.0, 2.0}) {
+        for (bool lit : {false, true}) {
+            WheelCanvasView canvas;
+            canvas.sectorCount = 0;
+            canvas.canvasSize = WheelMetrics::canvasSide;
+            canvas.outerRadius = WheelMetrics::outerRadius;
+            canvas.isPresented = true;
+            canvas.showsRingOutlines = true;
+            canvas.identity = {QStringLiteral("终端"), QStringLiteral("写作")};
+            auto image = [&] {
+                QImage i(QSize(400, 400) * dpr, QImage::Format_ARGB32_Premultiplied);
+                i.setDevicePixelRatio(dpr);
+                i.fill(Qt::transparent);
+                return i;
+            };
+            WheelCanvasAnimationState state = canvas.restingState();
+            state.centreHighlight = lit ? 1 : 0;
+            QImage cached = image();
+            {
+                QPainter p(&cached);
+                canvas.paint(p, state);
+            }
+            WheelCanvasView unnamed = canvas;
+            unnamed.identity = {QString(), QString()};
+            QImage direct = image();
+            {
+                QPainter p(&direct);
+                unnamed.paint(p, state);
+                p.setRenderHint(QPainter::Antialiasing);
+                WheelCenterButtonView{canvas.centerDiameter(), canvas.identity, lit, 1, 1, true,
+                                      WheelGlassStyleVariant::liveOverlay}
+                    .paintNames(p, canvas.center(), false);
+            }
+            EXPECT_LE(maxDifference(cached, direct), 3) << "ratio " << dpr << " lit " << lit;
+        }
+    }
 }

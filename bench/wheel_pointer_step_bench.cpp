@@ -1,7 +1,9 @@
 // Cost of one pointer step while the wheel is open: the hit test and highlight update of
-// the overlay controller, then a full repaint of the overlay window's drawing (the upper
-// bound of "what changed"). Prints median and worst over a sweep of pointer positions
-// around the wheel, with and without an open folder ring.
+// the overlay controller, then the overlay window's repaint of what the step changed.
+// Prints median and worst over a sweep of pointer positions around the wheel, with and
+// without an open folder ring; then the cost of each frame of the highlight's fade after
+// a step (paint only), the memory of the cached resting wheel, and for comparison one
+// full repaint of the wheel's drawing.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/wheel_pointer_step_bench [dpr]
 #include "model/AppConfiguration.h"
@@ -10,6 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QThread>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -136,12 +140,57 @@ int main(int argc, char **argv)
             ++painted;
         }
     }
+    // The fade after a step: every frame the window paints until the highlight rests.
+    std::vector<double> fadeFrames, stepPaints;
+    {
+        QElapsedTimer paintClock;
+        bool inFade = false;
+        struct PaintStart : QObject
+        {
+            QElapsedTimer *clock;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    clock->start();
+                return false;
+            }
+        } filter;
+        filter.clock = &paintClock;
+        controller.hostingView()->installEventFilter(&filter);
+        const auto conn = QObject::connect(controller.hostingView(), &WheelOverlayView::framePainted, [&] {
+            (inFade ? fadeFrames : stepPaints).push_back(paintClock.nsecsElapsed() / 1e6);
+        });
+        for (int s = 0; s < 40; ++s) {
+            const double angle = s * (2 * std::numbers::pi / 8) * 1.5 + 0.1;
+            inFade = false;
+            controller.updatePointer(wheelCentre + 90 * QPointF(std::cos(angle), std::sin(angle)));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            inFade = true;
+            QElapsedTimer fade;
+            fade.start();
+            while (controller.hostingView()->isAnimating() || fade.elapsed() < 60) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 4);
+                QThread::usleep(500);
+            }
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        QObject::disconnect(conn);
+        controller.hostingView()->removeEventFilter(&filter);
+    }
+
     const Figures h = summarise(hitOnly);
     const Figures w = summarise(withPaint);
     std::printf("wheel pointer step (device pixel ratio %.1f, %zu steps)\n", dpr, hitOnly.size());
     std::printf("  hit test + highlight update: median %.3f ms, worst %.3f ms\n", h.median, h.worst);
     std::printf("  ... plus the repaint:        median %.3f ms, worst %.3f ms (%d frames painted)\n", w.median,
                 w.worst, frames);
+    const Figures sp = summarise(stepPaints), ff = summarise(fadeFrames);
+    std::printf("  paint of the step's frame:   median %.3f ms, worst %.3f ms (%zu frames)\n", sp.median, sp.worst,
+                stepPaints.size());
+    std::printf("  paint of each fade frame:    median %.3f ms, worst %.3f ms (%zu frames)\n", ff.median, ff.worst,
+                fadeFrames.size());
+    std::printf("  cached resting wheel: %.2f MB\n", controller.hostingView()->cachedBytes() / 1048576.0);
     // For comparison: one full repaint of the whole window's drawing into an image.
     std::vector<double> full;
     for (int i = 0; i < 100; ++i) {

@@ -3,9 +3,12 @@
 #include "wheel/WheelAnimationTransaction.h"
 #include "wheel/WheelSectorLabel.h"
 
+#include "wheel/WheelLabelHoverTooltip.h"
 #include "wheel/WheelMetrics.h"
 #include "wheel/WheelRingSectorShape.h"
 #include "wheel/WheelSectorShape.h"
+
+#include <QtMath>
 
 #include <algorithm>
 
@@ -39,7 +42,7 @@ void WheelCanvasAnimator::Channel::retarget(double target, double now,
 
 void WheelCanvasAnimator::syncPresentation(QList<Channel> &groups, Channel &ring, Channel *centre,
                                            int count, bool presented, bool &last, bool &known,
-                                           double now)
+                                           double now, double lead)
 {
     const double target = presented ? 1 : 0;
     // A group that appears (a new layout) starts where the others were before the change.
@@ -59,15 +62,18 @@ void WheelCanvasAnimator::syncPresentation(QList<Channel> &groups, Channel &ring
         if (centre)
             centre->jump(target);
     } else {
+        // An opening starts its clock one frame early: the spring's first frame would be
+        // all but transparent, so the window would map and show nothing for a frame.
+        const double start = presented ? now - lead : now;
         for (int i = 0; i < count; ++i) {
             if (presented)
-                groups[i].retarget(1, now, WheelAnimation::presentSpring(), 0.008 * i);
+                groups[i].retarget(1, start, WheelAnimation::presentSpring(), 0.008 * i);
             else
                 groups[i].retarget(0, now, WheelAnimation::dismiss(), 0.005 * std::max(0, count - 1 - i));
         }
-        ring.retarget(target, now, WheelAnimation::presentSpring(), 0);
+        ring.retarget(target, start, WheelAnimation::presentSpring(), 0);
         if (centre)
-            centre->retarget(target, now, WheelAnimation::presentSpring(), 0);
+            centre->retarget(target, start, WheelAnimation::presentSpring(), 0);
     }
     last = presented;
     known = true;
@@ -77,7 +83,7 @@ void WheelCanvasAnimator::sync(const WheelCanvasView &canvas, double now)
 {
     const int n = std::max(canvas.sectorCount, 0);
     syncPresentation(m_groups, m_ring, &m_centre, n, canvas.isPresented, m_presented,
-                     m_presentedKnown, now);
+                     m_presentedKnown, now, openingLead);
 
     const int m = canvas.folderExpansion
                       ? std::max<int>(int(canvas.folderExpansion->slotContents.size()), 1)
@@ -89,7 +95,7 @@ void WheelCanvasAnimator::sync(const WheelCanvasView &canvas, double now)
         m_folderKnown = true;
     } else {
         syncPresentation(m_folderGroups, m_folderRing, nullptr, m, canvas.folderRingPresented,
-                         m_folderPresented, m_folderKnown, now);
+                         m_folderPresented, m_folderKnown, now, 0);
     }
 
     // Highlights fade in and out.
@@ -170,20 +176,24 @@ bool WheelCanvasAnimator::isAnimating(double now) const
            || !m_folderRing.settled(now) || !m_centreHighlight.settled(now) || !m_tooltip.settled(now);
 }
 
-QRectF WheelCanvasAnimator::highlightRect(const WheelCanvasView &canvas, std::optional<int> index)
+QRectF WheelCanvasAnimator::sectorRect(const WheelCanvasView &canvas, int index)
 {
+    if (index < 0 || index >= canvas.sectorCount)
+        return {};
     const QPointF c = canvas.center();
-    const double d = canvas.centerDiameter() / 2 + 20;
-    QRectF rect(c.x() - d, c.y() - d, 2 * d, 2 * d); // the centre lights up and dims
-    if (index && *index >= 0 && *index < canvas.sectorCount) {
-        const double side = 2 * canvas.outerRadius + 2 * WheelMetrics::layoutInset;
-        const QRectF frame(c.x() - side / 2, c.y() - side / 2, side, side);
-        const QRectF sector = WheelSectorShape{*index, canvas.sectorCount, 0.375, WheelMetrics::layoutInset}
-                                  .path(frame)
-                                  .boundingRect();
-        rect |= sector.adjusted(-18, -18, 18, 18); // glow and the enlarged label
-    }
-    return rect;
+    const double side = 2 * canvas.outerRadius + 2 * WheelMetrics::layoutInset;
+    const QRectF frame(c.x() - side / 2, c.y() - side / 2, side, side);
+    const QRectF sector =
+        WheelSectorShape{index, canvas.sectorCount, 0.375, WheelMetrics::layoutInset}.path(frame).boundingRect();
+    return sector.adjusted(-18, -18, 18, 18); // glow, its soft shadow and the grown label
+}
+
+QRectF WheelCanvasAnimator::centreRect(const WheelCanvasView &canvas)
+{
+    // The centre's glass is drawn with a margin of 30 for its glow and shadow.
+    const QPointF c = canvas.center();
+    const double d = canvas.centerDiameter() / 2 + 30;
+    return {c.x() - d, c.y() - d, 2 * d, 2 * d};
 }
 
 QRectF WheelCanvasAnimator::folderItemRect(const WheelCanvasView &canvas, std::optional<int> index)
@@ -198,25 +208,44 @@ QRectF WheelCanvasAnimator::folderItemRect(const WheelCanvasView &canvas, std::o
     return WheelRingSectorShape{*index, m, fx.outerRadius, fx.innerRadius}.path(full).boundingRect().adjusted(-8, -8, 8, 8);
 }
 
-QRectF WheelCanvasAnimator::movingRect(const WheelCanvasView &canvas, double now) const
+QRectF WheelCanvasAnimator::tooltipRect(const WheelCanvasView &canvas)
 {
-    const QRectF everything(-WheelMetrics::windowMargin, -WheelMetrics::windowMargin,
-                            canvas.canvasSize + 2 * WheelMetrics::windowMargin,
-                            canvas.canvasSize + 2 * WheelMetrics::windowMargin);
+    const auto tip = canvas.hoverTooltip();
+    if (!tip)
+        return {};
+    const QSizeF size = WheelLabelHoverTooltip{tip->first, WheelMetrics::hoverTooltipMaxWidth}.size();
+    QRectF box(QPointF(), size);
+    box.moveCenter(tip->second);
+    return box.adjusted(-16, -16, 16, 18); // its soft shadow, 2 lower
+}
+
+QRegion WheelCanvasAnimator::everything(const WheelCanvasView &canvas, QPoint offset)
+{
+    return QRect(0, 0, qCeil(canvas.canvasSize) + 2 * offset.x(), qCeil(canvas.canvasSize) + 2 * offset.y());
+}
+
+QRegion WheelCanvasAnimator::movingRegion(const WheelCanvasView &canvas, double now, QPoint offset) const
+{
     auto moving = [now](const QList<Channel> &list) {
         return std::any_of(list.begin(), list.end(), [now](const Channel &c) { return !c.settled(now); });
     };
-    if (m_hasRunning || moving(m_groups) || moving(m_folderGroups) || !m_ring.settled(now)
-        || !m_centre.settled(now) || !m_folderRing.settled(now) || !m_tooltip.settled(now))
-        return everything;
-    QRectF rect;
+    if (moving(m_groups) || moving(m_folderGroups) || !m_ring.settled(now) || !m_centre.settled(now)
+        || !m_folderRing.settled(now))
+        return everything(canvas, offset);
+    QRegion region;
+    auto add = [&](const QRectF &rect) {
+        if (!rect.isEmpty())
+            region += rect.translated(offset).toAlignedRect();
+    };
     for (int i = 0; i < m_highlight.size(); ++i)
-        if (!m_highlight[i].settled(now))
-            rect |= highlightRect(canvas, i);
+        if (!m_highlight[i].settled(now) || (m_hasRunning && canvas.isSlotRunning(i)))
+            add(sectorRect(canvas, i));
     for (int j = 0; j < m_folderHighlight.size(); ++j)
-        if (!m_folderHighlight[j].settled(now))
-            rect |= folderItemRect(canvas, j);
+        if (!m_folderHighlight[j].settled(now) || (m_hasRunning && canvas.isFolderSlotRunning(j)))
+            add(folderItemRect(canvas, j));
     if (!m_centreHighlight.settled(now))
-        rect |= highlightRect(canvas, std::nullopt);
-    return rect;
+        add(centreRect(canvas));
+    if (!m_tooltip.settled(now))
+        add(tooltipRect(canvas));
+    return region;
 }

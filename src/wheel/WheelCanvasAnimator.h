@@ -7,6 +7,7 @@
 #include "wheel/WheelCanvasView.h"
 
 #include <QList>
+#include <QRegion>
 #include <QString>
 
 class WheelCanvasAnimator
@@ -19,13 +20,23 @@ public:
     WheelCanvasAnimationState state(const WheelCanvasView &canvas, double now) const;
     // True while something still moves at time now (also while a running icon is shown).
     bool isAnimating(double now) const;
-    // The part of the canvas that moves at time now (canvas coordinates); everything when
-    // the wheel or the folder ring is turning in or out.
-    QRectF movingRect(const WheelCanvasView &canvas, double now) const;
-    // The part of the canvas that a change of the main highlight from one index to another
-    // touches (both sectors with their glow and labels, and the centre).
-    static QRectF highlightRect(const WheelCanvasView &canvas, std::optional<int> index);
+    // The part of the window that moves at time now, with the canvas at offset in it;
+    // everything while the wheel or the folder ring turns in or out.
+    QRegion movingRegion(const WheelCanvasView &canvas, double now, QPoint offset) const;
+    // The window around a canvas at offset.
+    static QRegion everything(const WheelCanvasView &canvas, QPoint offset);
+
+    // The parts of the canvas (canvas coordinates) that can look different from the
+    // wheel at rest: one main sector (its lit fill, glow and its soft shadow, the grown
+    // label, a live value), one folder item, the centre when it lights up or dims, the
+    // tooltip of a cut label. Empty for an index outside the ring.
+    static QRectF sectorRect(const WheelCanvasView &canvas, int index);
     static QRectF folderItemRect(const WheelCanvasView &canvas, std::optional<int> index);
+    static QRectF centreRect(const WheelCanvasView &canvas);
+    static QRectF tooltipRect(const WheelCanvasView &canvas);
+
+    // How far ahead of the moment it is asked for an opening starts: one frame.
+    static constexpr double openingLead = 1.0 / 60;
 
 private:
     struct Channel
@@ -43,7 +54,7 @@ private:
     };
 
     void syncPresentation(QList<Channel> &groups, Channel &ring, Channel *centre, int count,
-                          bool presented, bool &last, bool &known, double now);
+                          bool presented, bool &last, bool &known, double now, double lead);
 
     QList<Channel> m_groups;
     Channel m_ring;

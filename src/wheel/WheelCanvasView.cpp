@@ -64,6 +64,9 @@ void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
         const QPointF snapped(std::round(device.x()) / dpr, std::round(device.y()) / dpr);
         painter.save();
         painter.resetTransform();
+        // A copy of whole pixels needs no filtering, and without the hint the raster
+        // engine blends the rows directly instead of through its threaded general path.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawPixmap(snapped, *it);
         painter.restore();
         return;
@@ -368,6 +371,13 @@ void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
     if (presentation <= 0.001)
         return;
     const double highlight = valueAt(context.state.highlight, index, highlightedIndex == index ? 1 : 0);
+    const QPainterPath sector =
+        WheelSectorShape{index, count, 0.375, WheelMetrics::layoutInset}.path(context.ringFrame);
+    // A sector in place that the clip does not reach (a repaint of a few sectors) is
+    // skipped whole: its label's layout is the costly part.
+    if (std::abs(1 - presentation) <= 1e-9 && painter.hasClipping()
+        && !painter.clipBoundingRect().intersects(sector.boundingRect().adjusted(-18, -18, 18, 18)))
+        return;
     painter.save();
     painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
     if (std::abs(1 - presentation) > 1e-9) {
@@ -383,8 +393,6 @@ void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
     const QColor idle = WheelPalette::sectorFill(context.dark, false, empty, false, running, preview);
     const QColor lit = WheelPalette::sectorFill(context.dark, false, empty, true, running, preview);
     // The idle fill, with the highlighted fill fading in over it.
-    const QPainterPath sector =
-        WheelSectorShape{index, count, 0.375, WheelMetrics::layoutInset}.path(context.ringFrame);
     const QString sectorKey = QStringLiteral("sector|%1|%2|%3").arg(index).arg(count).arg(context.outerRadius);
     if (highlight < 0.999)
         drawCachedFill(painter, sectorKey, sector, idle);
@@ -455,6 +463,10 @@ void WheelCanvasView::paintCentre(PaintContext &context) const
     QPainter &painter = context.painter;
     const QPointF c = context.centre;
     const bool centreLit = context.state.centreHighlight > 0.5;
+    const double reach = centerDiameter() / 2 + 30;
+    if (std::abs(1 - presentation) <= 1e-9 && painter.hasClipping()
+        && !painter.clipBoundingRect().intersects(QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach)))
+        return;
     painter.save();
     painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
     scaleAbout(painter, c, lerp(0.9, 1.0, presentation));
@@ -473,8 +485,23 @@ void WheelCanvasView::paintCentre(PaintContext &context) const
                    WheelCenterGlassView{diameter, centreLit, 1, context.outlines, glassVariant}.paint(p, c,
                                                                                                     context.dark);
                });
-    WheelCenterButtonView{diameter, identity, centreLit, centerTextScale, 1, context.outlines, glassVariant}
-        .paint(painter, c, context.dark, true);
+    // The names too are drawn once and copied: laying out and drawing their text on every
+    // repaint near the centre cost more than all the rest of it.
+    const QString namesKey = QStringLiteral("names|%1|%2|%3|%4|%5|%6|%7")
+                                 .arg(identity.presetName, identity.appName)
+                                 .arg(context.dark)
+                                 .arg(context.variantKey)
+                                 .arg(centreLit)
+                                 .arg(centerTextScale)
+                                 .arg(diameter);
+    // A whole-number reach keeps the text on the same pixel grid as when drawn directly.
+    const double names = std::ceil(diameter / 2) + 4;
+    drawCached(painter, namesKey, QRectF(c.x() - names, c.y() - names, 2 * names, 2 * names),
+               [&](QPainter &p) {
+                   WheelCenterButtonView{diameter, identity, centreLit, centerTextScale, 1, context.outlines,
+                                         glassVariant}
+                       .paint(p, c, context.dark, true);
+               });
     painter.restore();
 }
 
@@ -528,6 +555,11 @@ void WheelCanvasView::paintFolderItem(PaintContext &context, int index) const
         return;
     const double highlight =
         valueAt(context.state.folderHighlight, index, folder.highlightedIndex == index ? 1 : 0);
+    const QRectF canvas(0, 0, canvasSize, canvasSize);
+    const QPainterPath shape = WheelRingSectorShape{index, itemSlots, outerRadius, innerRadius}.path(canvas);
+    if (std::abs(1 - presentation) <= 1e-9 && painter.hasClipping()
+        && !painter.clipBoundingRect().intersects(shape.boundingRect().adjusted(-8, -8, 8, 8)))
+        return;
     painter.save();
     painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
     if (std::abs(1 - presentation) > 1e-9) {
@@ -536,8 +568,6 @@ void WheelCanvasView::paintFolderItem(PaintContext &context, int index) const
         painter.scale(lerp(0.9, 1.0, presentation), lerp(0.9, 1.0, presentation));
         painter.translate(-c);
     }
-    const QRectF canvas(0, 0, canvasSize, canvasSize);
-    const QPainterPath shape = WheelRingSectorShape{index, itemSlots, outerRadius, innerRadius}.path(canvas);
     // While the group turns into place its label stays inside its sector.
     if (std::abs(1 - presentation) > 0.001)
         painter.setClipPath(shape, Qt::IntersectClip);

@@ -48,7 +48,7 @@ void WheelOverlayController::makeHostingView()
         QPointer<WheelOverlayView> view(m_hostingView);
         m_env.observeMonitorTicks(m_hostingView, [this, view] {
             if (view && m_monitorActive && m_panel->isVisible())
-                view->update(); // the live values of the monitor sectors
+                view->monitorFiguresChanged(); // the live values of the monitor sectors
         });
     }
 }
@@ -125,13 +125,15 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
 
     makeHostingView();
     m_hostingView->setQuickOpenIcons(m_quickOpenIcons.iconsFor(configuration));
-    const QPointF origin = WheelGeometry::overlayWindowOrigin(m_wheelOrigin);
-    const int side = int(WheelMetrics::windowSide);
-    m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);
+    // The opening starts before the window shows: a window that paints as it maps (the
+    // first expose) then draws the opening's first frame, never a blank one.
     {
         WheelAnimationTransaction spring(WheelAnimation::presentSpring());
         m_viewModel->setPresented(true);
     }
+    const QPointF origin = WheelGeometry::overlayWindowOrigin(m_wheelOrigin);
+    const int side = int(WheelMetrics::windowSide);
+    m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);
     Q_EMIT presented();
 }
 

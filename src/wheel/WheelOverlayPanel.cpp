@@ -27,7 +27,10 @@ QPixmap blurredBackdrop(const QRect &rect)
                        .scaled(qMax(1, rect.width() / 4), qMax(1, rect.height() / 4),
                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     WheelDrawing::blurImage(small, 6);
-    QPixmap result(rect.size());
+    // At the screen's ratio, so that painting it under the wheel is a plain copy.
+    const double dpr = screen->devicePixelRatio();
+    QPixmap result(rect.size() * dpr);
+    result.setDevicePixelRatio(dpr);
     result.fill(Qt::black);
     {
         QPainter p(&result);

@@ -5,6 +5,7 @@
 #include "wheel/WheelAppearanceSource.h"
 #include "wheel/WheelCanvasAnimator.h"
 #include "wheel/WheelCanvasView.h"
+#include "wheel/WheelRestingLayer.h"
 
 #include <QPixmap>
 #include <QTimer>
@@ -29,6 +30,15 @@ public:
     WheelCanvasAnimationState animationState() const;
     bool isAnimating() const;
 
+    // The monitor service took a new sample: the monitor sectors show it.
+    void monitorFiguresChanged();
+    // Memory the cached resting picture holds now, in bytes (for measurements).
+    qint64 cachedBytes() const { return m_restingLayer.bytes(); }
+
+    // Paints what the window shows in area (window coordinates) with painter, whatever
+    // its device's ratio: the paint event's work, open to measurements and tests.
+    void paintArea(QPainter &painter, const QRegion &area);
+
     // What lies behind the window, painted under the wheel (empty: nothing).
     void setBackdrop(const QPixmap &backdrop);
     // The region the wheel covers now, in the view's coordinates (for a window shape).
@@ -45,18 +55,27 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
     // The part of the window to repaint for the animation frame now (window coordinates).
-    QRect movingRect() const;
+    QRegion movingRegion() const;
+    // Where the canvas lies in the window.
+    static QPoint canvasOffset();
 
 private:
     void modelChanged();
     void repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
+    void repaintRect(const QRect &r);
+    // Draws the frame of area with painter: the resting picture and the stack.
+    void compose(QPainter &painter, const QRegion &area);
 
     WheelOverlayViewModel *m_viewModel;
     WheelAppearanceSource m_appearance;
     WheelCanvasAnimator m_animator;
     QTimer m_frameTimer;
+    QRegion m_lastMoving; // what the last frame repainted: the next one settles it
+    QRect m_pendingRepaint; // asked for since the last paint
+    WheelRestingLayer m_restingLayer;
     QPixmap m_backdrop;
     QString m_renderIdentity;
     bool m_lastFolderShown = false;

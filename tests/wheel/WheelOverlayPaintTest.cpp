@@ -1,0 +1,375 @@
+// The overlay window repaints only what a step changed, over a cached picture of the
+// resting wheel. Whatever it skips, the window must look exactly as a full repaint of the
+// same moment: after pointer steps, folder rings and tooltips, a monitor's new value, a
+// change of scheme; at device-pixel ratio 1 (the real backing store) and 2 (rendered).
+#include "WheelTestSupport.h"
+
+#include "actions/SystemMonitorSampler.h"
+#include "model/MonitorMetric.h"
+#include "wheel/WheelCenterButtonView.h"
+#include "wheel/WheelMetrics.h"
+#include "wheel/WheelOverlayController.h"
+#include "wheel/WheelOverlayPanel.h"
+#include "wheel/WheelOverlayView.h"
+
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace wheeltest;
+
+namespace {
+
+// The image over black, as a window's content shows without a compositor.
+QImage overBlack(const QImage &image)
+{
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    p.drawImage(QPoint(), image.convertToFormat(QImage::Format_ARGB32_Premultiplied).copy());
+    return out;
+}
+
+// The greatest difference of one channel between two images of one size, both shown over
+// black (rounding of cached layers may differ by one step).
+int maxDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    QImage ia = a, ib = b;
+    ia.setDevicePixelRatio(1);
+    ib.setDevicePixelRatio(1);
+    const QImage x = overBlack(ia);
+    const QImage y = overBlack(ib);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            worst = std::max({worst, std::abs(qRed(p[col]) - qRed(q[col])),
+                              std::abs(qGreen(p[col]) - qGreen(q[col])), std::abs(qBlue(p[col]) - qBlue(q[col])),
+                              std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+        }
+    }
+    return worst;
+}
+
+// Counts pixels that are not fully transparent.
+int visiblePixels(const QImage &image)
+{
+    const QImage x = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int count = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            count += qAlpha(p[col]) > 8;
+    }
+    return count;
+}
+
+// Records the regions the view repaints.
+struct PaintRecorder : QObject
+{
+    QList<QRegion> regions;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+struct Fixture
+{
+    SystemMonitorSampler figures;
+    std::function<void()> monitorTick;
+    bool dark = false;
+    std::function<void()> schemeChanged;
+    WheelOverlayController controller;
+
+    Fixture() : controller(environment()) {}
+
+    WheelOverlayController::Environment environment()
+    {
+        WheelOverlayController::Environment env;
+        env.unboundedWheelTrigger = [] { return true; };
+        env.isCompositing = [] { return true; };
+        env.monitorFigures = &figures;
+        env.observeMonitorTicks = [this](QObject *, std::function<void()> onTick) { monitorTick = onTick; };
+        env.appearance.modeName = [] { return QStringLiteral("system"); };
+        env.appearance.isDark = [this] { return dark; };
+        env.appearance.observe = [this](QObject *, std::function<void()> onChange) { schemeChanged = onChange; };
+        return env;
+    }
+    WheelOverlayView *view() const { return controller.hostingView(); }
+    QPointF centre() const { return QRectF(controller.panelFrame()).center(); }
+    void present(const AppConfiguration &configuration)
+    {
+        controller.present(configuration, QStringLiteral("应用"), QStringLiteral("默认"), 101,
+                           QGuiApplication::primaryScreen()->availableGeometry().center());
+        settle();
+    }
+    void move(double r, double clock) { controller.updatePointer(polar(centre(), r, clock)); }
+    // Runs the event loop until nothing moves and every pending repaint is done.
+    void settle() const
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        } while ((view()->isAnimating() || t.elapsed() < 40) && t.elapsed() < 5000);
+        // The frame after the last movement (the window's frame clock ticks every 16 ms).
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 60)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::processEvents();
+    }
+    // What the window shows: its backing store, as the incremental repaints left it.
+    QImage shown() const
+    {
+        const QRect r(QPoint(), controller.panel()->size());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(controller.panel()->winId(), r.x(), r.y(), r.width(), r.height())
+            .toImage();
+    }
+    // The same moment drawn anew in full by the canvas itself, without any cache of the
+    // window.
+    QImage fullRepaint(double dpr = 1) const
+    {
+        QImage image(view()->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.translate(WheelMetrics::windowMargin, WheelMetrics::windowMargin);
+        view()->canvas().paint(p, view()->animationState());
+        return image;
+    }
+};
+
+AppConfiguration wheelWithFolderAndLongLabel()
+{
+    Builder b;
+    b.addAction(action(QStringLiteral("复制")));
+    b.addFolder(QStringLiteral("文件夹"), {action(QStringLiteral("一")), action(QStringLiteral("二")),
+                                          action(QStringLiteral("一个很长很长很长的动作名称需要提示"))});
+    b.addAction(action(QStringLiteral("一个很长很长很长很长很长很长的动作名称")));
+    b.addEmpty();
+    b.addAction(action(QStringLiteral("粘贴")));
+    b.addAction(action(QStringLiteral("撤销")));
+    b.addAction(action(QStringLiteral("重做")));
+    b.addAction(action(QStringLiteral("全选")));
+    return b.build();
+}
+
+struct Step
+{
+    double radius;
+    double clock;
+};
+
+// Pointer roads over the wheel of wheelWithFolderAndLongLabel (sector 1 holds the folder,
+// sector 2 a cut label, sector 3 is empty).
+const QList<QList<Step>> roads = {
+    {{90, 10}, {90, 55}, {90, 100}},                  // neighbours, onto the cut label's tooltip
+    {{90, 10}, {90, 190}, {90, 280}, {20, 0}},        // far jumps, then back into the dead zone
+    {{90, 140}, {90, 170}, {90, 300}, {90, 330}},     // the empty sector and its neighbours
+    {{90, 67}, {166, 40}, {166, 100}, {166, 160}},    // into the folder's ring and along it
+    {{90, 67}, {166, 150}, {90, 250}, {20, 0}},       // a folder item, then away: the ring closes
+};
+
+} // namespace
+
+TEST(WheelOverlayPaint, EveryStepLeavesTheWindowAsAFullRepaintWouldDrawIt)
+{
+    for (bool dark : {false, true}) {
+        for (int r = 0; r < roads.size(); ++r) {
+            Fixture fx;
+            fx.dark = dark;
+            fx.present(wheelWithFolderAndLongLabel());
+            ASSERT_LE(maxDifference(fx.shown(), fx.fullRepaint()), 2) << "opened, dark " << dark;
+            for (int s = 0; s < roads[r].size(); ++s) {
+                fx.move(roads[r][s].radius, roads[r][s].clock);
+                fx.settle();
+                EXPECT_LE(maxDifference(fx.shown(), fx.fullRepaint()), 2)
+                    << "road " << r << " step " << s << " dark " << dark;
+            }
+        }
+    }
+}
+
+TEST(WheelOverlayPaint, AStepRepaintsOnlyWhatItChanges)
+{
+    Fixture fx;
+    fx.present(wheelWithFolderAndLongLabel());
+    fx.move(90, 190); // sector 4
+    fx.settle();
+    PaintRecorder recorder;
+    fx.view()->installEventFilter(&recorder);
+    fx.move(90, 235); // its neighbour, sector 5
+    fx.settle();
+    fx.view()->removeEventFilter(&recorder);
+    ASSERT_FALSE(recorder.regions.isEmpty());
+    QRegion all;
+    for (const QRegion &r : std::as_const(recorder.regions))
+        all += r;
+    // Far less than the window, and nothing of the opposite side of the wheel.
+    qint64 area = 0;
+    for (const QRect &rect : all)
+        area += qint64(rect.width()) * rect.height();
+    const QRect window = fx.view()->rect();
+    EXPECT_LT(area, qint64(window.width()) * window.height() / 3);
+    const QPointF opposite = QPointF(WheelMetrics::windowSide / 2, WheelMetrics::windowSide / 2)
+                             + QPointF(-80, -40); // sector 7 / 0 side, far from 4 and 5
+    EXPECT_FALSE(all.contains(opposite.toPoint()));
+}
+
+TEST(WheelOverlayPaint, AMonitorsNewValueShowsWithoutAPointerStep)
+{
+    Fixture fx;
+    Builder b;
+    b.addAction(action(QStringLiteral("复制")));
+    b.addAction(MonitorMetric(MonitorMetric::memoryUsage).builtInAction());
+    b.addAction(action(QStringLiteral("粘贴")));
+    b.addAction(action(QStringLiteral("撤销")));
+    fx.figures.memoryUsage = 0.21;
+    fx.present(b.build());
+    fx.move(90, 10);
+    fx.settle();
+    const QImage before = fx.shown();
+    ASSERT_TRUE(fx.monitorTick);
+    fx.figures.memoryUsage = 0.87;
+    fx.monitorTick();
+    fx.settle();
+    const QImage after = fx.shown();
+    EXPECT_GT(maxDifference(before, after), 16) << "the new value is drawn";
+    EXPECT_LE(maxDifference(after, fx.fullRepaint()), 2);
+}
+
+TEST(WheelOverlayPaint, ASchemeChangeRedrawsTheCachedWheel)
+{
+    Fixture fx;
+    fx.present(wheelWithFolderAndLongLabel());
+    fx.move(90, 10);
+    fx.settle();
+    const QImage light = fx.shown();
+    ASSERT_TRUE(fx.schemeChanged);
+    fx.dark = true;
+    fx.schemeChanged();
+    fx.settle();
+    EXPECT_GT(maxDifference(light, fx.shown()), 16);
+    fx.move(90, 100);
+    fx.settle();
+    EXPECT_LE(maxDifference(fx.shown(), fx.fullRepaint()), 2);
+}
+
+TEST(WheelOverlayPaint, AtRatioTwoTheRepaintedRegionsGiveTheFullPicture)
+{
+    // The real window runs at ratio 1 here: paint what the window repaints into an image
+    // of ratio 2, region by region, and compare it with a full drawing at ratio 2.
+    Fixture fx;
+    fx.present(wheelWithFolderAndLongLabel());
+    const QSize side = fx.view()->size();
+    auto render = [&](QImage &into, const QRegion &region) {
+        QPainter p(&into);
+        fx.view()->paintArea(p, region);
+    };
+    auto fresh = [&] {
+        QImage image(side * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        render(image, QRegion(QRect(QPoint(), side)));
+        return image;
+    };
+    QImage incremental = fresh();
+    PaintRecorder recorder;
+    fx.view()->installEventFilter(&recorder);
+    for (const Step &step : roads[3] + roads[1]) {
+        recorder.regions.clear();
+        fx.move(step.radius, step.clock);
+        fx.settle();
+        fx.view()->removeEventFilter(&recorder);
+        for (const QRegion &r : std::as_const(recorder.regions)) {
+            // A repaint draws over what the window holds: clear the region first, as the
+            // backing store of a translucent window does.
+            QPainter clear(&incremental);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect &rect : r)
+                clear.fillRect(rect, Qt::transparent);
+            clear.end();
+            render(incremental, r);
+        }
+        fx.view()->installEventFilter(&recorder);
+        EXPECT_LE(maxDifference(incremental, fx.fullRepaint(2)), 2) << "step at " << step.radius << ", " << step.clock;
+    }
+    fx.view()->removeEventFilter(&recorder);
+}
+
+TEST(WheelOverlayPaint, TheFirstFrameOfAnOpeningAlreadyShowsTheWheel)
+{
+    Fixture fx;
+    fx.controller.prewarm();
+    // What each painted frame showed: the canvas drawn in the state of that moment.
+    QList<int> visible;
+    QObject::connect(fx.view(), &WheelOverlayView::framePainted,
+                     [&] { visible << visiblePixels(fx.fullRepaint()); });
+    fx.controller.present(wheelWithFolderAndLongLabel(), QStringLiteral("应用"), QStringLiteral("默认"), 101,
+                          QGuiApplication::primaryScreen()->availableGeometry().center());
+    QElapsedTimer t;
+    t.start();
+    while (visible.isEmpty() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(visible.isEmpty());
+    // The very first painted frame already shows a good part of the ring (no blank frame
+    // before it), and the opening still grows from there.
+    EXPECT_GT(visible.first(), 2000);
+    fx.settle();
+    EXPECT_GT(visiblePixels(fx.fullRepaint()), visible.first());
+}
+
+TEST(WheelOverlayPaint, TheCentresCachedNamesLookAsDrawnDirectly)
+{
+    // The names in the centre are drawn once and copied; the copy must sit on the pixel
+    // grid the text had when drawn directly over the centre's glass, at ratio 1 and 2.
+    for (double dpr : {1.0, 2.0}) {
+        for (bool lit : {false, true}) {
+            WheelCanvasView canvas;
+            canvas.sectorCount = 0;
+            canvas.canvasSize = WheelMetrics::canvasSide;
+            canvas.outerRadius = WheelMetrics::outerRadius;
+            canvas.isPresented = true;
+            canvas.showsRingOutlines = true;
+            canvas.identity = {QStringLiteral("终端"), QStringLiteral("写作")};
+            auto image = [&] {
+                QImage i(QSize(400, 400) * dpr, QImage::Format_ARGB32_Premultiplied);
+                i.setDevicePixelRatio(dpr);
+                i.fill(Qt::transparent);
+                return i;
+            };
+            WheelCanvasAnimationState state = canvas.restingState();
+            state.centreHighlight = lit ? 1 : 0;
+            QImage cached = image();
+            {
+                QPainter p(&cached);
+                canvas.paint(p, state);
+            }
+            WheelCanvasView unnamed = canvas;
+            unnamed.identity = {QString(), QString()};
+            QImage direct = image();
+            {
+                QPainter p(&direct);
+                unnamed.paint(p, state);
+                p.setRenderHint(QPainter::Antialiasing);
+                WheelCenterButtonView{canvas.centerDiameter(), canvas.identity, lit, 1, 1, true,
+                                      WheelGlassStyleVariant::liveOverlay}
+                    .paintNames(p, canvas.center(), false);
+            }
+            EXPECT_LE(maxDifference(cached, direct), 3) << "ratio " << dpr << " lit " << lit;
+        }
+    }
+}

@@ -72,7 +72,7 @@ void LoopingManualVideoView::startPlayer()
     m_player = new QMediaPlayer(this);   // no audio output: silent
     if (!m_player->isAvailable()) {
         // No media backend at all (its plugin is not installed).
-        fallBackToLabel();
+        fallBackToLabel(QStringLiteral("no media backend"));
         return;
     }
     m_player->setVideoOutput(m_video->videoSink());
@@ -80,11 +80,11 @@ void LoopingManualVideoView::startPlayer()
         if (s == QMediaPlayer::EndOfMedia)
             restartPlayback();
         else if (s == QMediaPlayer::InvalidMedia)
-            fallBackToLabel();
+            fallBackToLabel(QStringLiteral("the file cannot be decoded"));
     });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &) {
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
         if (error != QMediaPlayer::NoError)
-            fallBackToLabel();
+            fallBackToLabel(text);
     });
     m_player->setSource(QUrl(QStringLiteral("qrc") + resourcePath()));
     m_player->play();
@@ -132,8 +132,10 @@ void LoopingManualVideoView::stopPlayback()
     m_hasResource = false;
 }
 
-void LoopingManualVideoView::fallBackToLabel()
+void LoopingManualVideoView::fallBackToLabel(const QString &reason)
 {
+    qWarning("Kestavon: the manual's video %s cannot play: %s", qPrintable(m_currentResourceName),
+             qPrintable(reason));
     // The name stays loaded, so asking for the same video again does not retry a
     // backend that has just failed on it.
     m_failed = true;

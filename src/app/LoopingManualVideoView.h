@@ -40,7 +40,7 @@ private:
     QString resourcePath() const;
     void startPlayer();
     void releasePlayer();
-    void fallBackToLabel();
+    void fallBackToLabel(const QString &reason);
 
     QString m_label;
     QString m_currentResourceName;

@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QWidget>
 
+class QVideoFrame;
 class QVideoSink;
 
 // Paints the frames of a video into an ordinary widget, scaled to fill it (aspect ratio
@@ -18,6 +19,12 @@ public:
     // Whether a frame has arrived since the last clear.
     bool hasFrame() const { return !m_frame.isNull(); }
     void clear();
+
+    // The picture of one decoded frame, converted on the processor. Qt's own conversion
+    // goes through a graphics context: its first use takes over a second on a server
+    // without hardware acceleration, and the media backend, which waits for each frame
+    // to be taken, gives up on the stream meanwhile.
+    static QImage imageFromFrame(const QVideoFrame &frame);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,7 @@ struct Watched
     QString name;
     std::unique_ptr<LoopingManualVideoView> view;
     int endings = 0;
-    qint64 lastPosition = 0;
-    qint64 positionAtEnd = -1;
+    qint64 furthestBeforeEnd = 0;
     qint64 firstPositionAfterEnd = -1;
     QString error;
 };
@@ -47,13 +47,14 @@ TEST(ManualVideoPlayback, EveryVideoPlaysAndLoopsFromTheStart)
             raw->error = text;
         });
         QObject::connect(player, &QMediaPlayer::mediaStatusChanged, [raw](QMediaPlayer::MediaStatus s) {
-            if (s == QMediaPlayer::EndOfMedia && raw->endings++ == 0)
-                raw->positionAtEnd = raw->lastPosition;
+            if (s == QMediaPlayer::EndOfMedia)
+                ++raw->endings;
         });
         QObject::connect(player, &QMediaPlayer::positionChanged, [raw](qint64 position) {
-            if (raw->endings > 0 && raw->firstPositionAfterEnd < 0 && position > 0 && position < raw->positionAtEnd)
+            if (raw->endings == 0)
+                raw->furthestBeforeEnd = std::max(raw->furthestBeforeEnd, position);
+            else if (raw->firstPositionAfterEnd < 0 && position > 0)
                 raw->firstPositionAfterEnd = position;
-            raw->lastPosition = position;
         });
         videos.push_back(std::move(w));
     }
@@ -75,10 +76,10 @@ TEST(ManualVideoPlayback, EveryVideoPlaysAndLoopsFromTheStart)
         EXPECT_FALSE(w->view->isShowingLabel());
         EXPECT_TRUE(w->view->findChild<ManualVideoSurface *>()->hasFrame());
         EXPECT_GE(w->endings, 1);
-        EXPECT_GT(w->positionAtEnd, 1000);   // it played through, not just its first frame
+        EXPECT_GT(w->furthestBeforeEnd, 1000);   // it played through, not just its first frame
         // Back at the beginning after the end, still playing the same file.
         EXPECT_GE(w->firstPositionAfterEnd, 0);
-        EXPECT_LT(w->firstPositionAfterEnd, w->positionAtEnd / 2);
+        EXPECT_LT(w->firstPositionAfterEnd, w->furthestBeforeEnd / 2);
         ASSERT_NE(w->view->player(), nullptr);
         EXPECT_EQ(w->view->player()->playbackState(), QMediaPlayer::PlayingState);
     }

@@ -9,6 +9,7 @@
 #   BUILD_DIR  the build folder holding src/kestavon (default: build)
 #   SCENE      wake, arrange, app_profile, accessibility (default: all four)
 # Environment: KV_RECORD_DISPLAY, the X display to use (default :97; it must be free).
+# To keep it off some processor cores, start it under taskset; every child inherits that.
 # Needs: Xvfb openbox xdotool x11-utils x11-xserver-utils xterm ffmpeg (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,6 +54,10 @@ stop_desktop() {
 }
 
 cleanup() {
+  if [ -n "${RECORDER_PID:-}" ]; then
+    kill -INT "$RECORDER_PID" 2>/dev/null || true
+    wait "$RECORDER_PID" 2>/dev/null || true
+  fi
   stop_desktop
   rm -rf "$WORK"
 }
@@ -146,14 +151,14 @@ glide() {
   xdotool "${args[@]}"
 }
 
-# Records the region W x H at X,Y into $WORK/$5.mkv, in the background, from the moment
-# frames really arrive (a loaded machine may take seconds to start ffmpeg) until
-# finish_recording.
+# Records the region W x H at X,Y into $WORK/$5.mkv, in the background, until
+# finish_recording; returns once ffmpeg has started writing. However long a loaded machine
+# takes to start it, the still frames before the first movement are cut later.
 RECORDER_PID=""
 start_recording() {
   local w=$1 h=$2 x=$3 y=$4 name=$5
   rm -f "$WORK/$name.mkv"
-  taskset -c 2-7 ffmpeg -hide_banner -loglevel error -nostdin -y -f x11grab -draw_mouse 1 \
+  ffmpeg -hide_banner -loglevel error -nostdin -y -f x11grab -draw_mouse 1 \
     -framerate "$FPS" -video_size "${w}x${h}" -i "${DISPLAY}.0+${x},${y}" \
     -c:v ffv1 -threads 2 -cluster_time_limit 200 "$WORK/$name.mkv" &
   RECORDER_PID=$!
@@ -176,18 +181,20 @@ duration_of() {
 }
 
 # Joins the moving parts of two recordings of one size into $WORK/$3.mkv, the second
-# fading in over the end of the first.
+# fading in over the end of the first, which holds its last picture (an opened menu, a
+# switch just turned on) for two seconds so it can be read.
 join_recordings() {
   local first=$1 second=$2 joined=$3
   local span1 span2 from1 len1 from2 len2 offset
   span1=$(active_span "$first")
   span2=$(active_span "$second")
   from1=$(awk -v s="${span1% *}" 'BEGIN { f = s - 0.3; print (f < 0 ? 0 : f) }')
-  len1=$(awk -v f="$from1" -v e="${span1#* }" 'BEGIN { print e + 0.8 - f }')
+  len1=$(awk -v f="$from1" -v e="${span1#* }" -v t="$(duration_of "$first")" \
+    'BEGIN { e += 2.0; if (e > t) e = t; print e - f }')
   from2=$(awk -v s="${span2% *}" 'BEGIN { f = s - 0.3; print (f < 0 ? 0 : f) }')
   len2=$(awk -v f="$from2" -v e="${span2#* }" 'BEGIN { print e + 0.8 - f }')
   offset=$(awk -v l="$len1" 'BEGIN { print l - 0.4 }')
-  taskset -c 2-7 ffmpeg -hide_banner -loglevel error -y \
+  ffmpeg -hide_banner -loglevel error -y \
     -ss "$from1" -t "$len1" -i "$WORK/$first.mkv" -ss "$from2" -t "$len2" -i "$WORK/$second.mkv" \
     -filter_complex "[0:v]fps=${FPS},settb=1/${FPS},setpts=N/(${FPS}*TB)[a];[1:v]fps=${FPS},settb=1/${FPS},setpts=N/(${FPS}*TB)[b];[a][b]xfade=transition=fade:duration=0.4:offset=${offset}" \
     -c:v ffv1 -threads 2 "$WORK/$joined.mkv"
@@ -200,7 +207,7 @@ active_span() {
   local file=$WORK/$1.mkv
   local total
   total=$(duration_of "$1")
-  taskset -c 2-7 ffmpeg -hide_banner -nostdin -i "$file" -vf "freezedetect=n=0.00001:d=0.3" -an -f null - 2>&1 |
+  ffmpeg -hide_banner -nostdin -i "$file" -vf "freezedetect=n=0.00001:d=0.3" -an -f null - 2>&1 |
     awk -v total="$total" '
       /freeze_start:/ { start = $NF + 0; open = 1 }
       /freeze_end:/ { end = $NF + 0; open = 0; if (start < 0.05 && first == "") first = end }
@@ -222,7 +229,7 @@ encode() {
   length=$(awk -v s="${span% *}" -v e="${span#* }" -v b="$before" -v a="$after" -v f="$from" \
     'BEGIN { print e + a - f }')
   log "$name: moving from ${span% *} s to ${span#* } s"
-  taskset -c 2-7 ffmpeg -hide_banner -loglevel error -y -ss "$from" -t "$length" -i "$WORK/$name.mkv" \
+  ffmpeg -hide_banner -loglevel error -y -ss "$from" -t "$length" -i "$WORK/$name.mkv" \
     -vf "setpts=PTS-STARTPTS,fps=${FPS},scale=${VIDEO_W}:${VIDEO_H}:flags=lanczos,format=yuv420p" \
     -c:v libvpx-vp9 -b:v 0 -crf 38 -deadline good -cpu-used 2 -row-mt 1 -threads 3 -g 240 \
     -an -map_metadata -1 -fflags +bitexact -movflags +faststart "$OUT/$name.mp4"
@@ -349,11 +356,11 @@ scene_accessibility() {
   sleep 2
   xdotool mousemove 560 330 2>/dev/null
   start_recording 734 400 300 95 permission_missing
-  local step
-  for step in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do
-    xdotool mousemove $((560 + 129 * step / 16)) $((330 - 210 * step / 16)) 2>/dev/null
-    sleep 0.03
+  local step warps=()
+  for ((step = 1; step <= 16; step++)); do
+    warps+=(mousemove $((560 + 129 * step / 16)) $((330 - 210 * step / 16)) sleep 0.03)
   done
+  xdotool "${warps[@]}" 2>/dev/null
   sleep 0.5
   xdotool click --window "$settings" 1 2>/dev/null   # the warning mark opens its menu
   sleep 3

@@ -11,9 +11,14 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   # run
   zsh xdg-utils file adwaita-icon-theme fonts-wqy-microhei qt6-qpa-plugins qt6-translations-l10n
+  # the user manual's videos: Qt Multimedia plays them through GStreamer (MP4 demuxer and
+  # VP9 decoder from the good plugins, conversion and the app source from the base ones)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # tests against a real X server
   xvfb xauth xdotool openbox trayer xcompmgr xclip xterm dbus-x11 x11-utils
   x11-xserver-utils imagemagick
+  # re-making the manual's videos (scripts/record-manual-videos.sh)
+  ffmpeg
 )
 
 missing=()

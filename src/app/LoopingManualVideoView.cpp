@@ -5,8 +5,9 @@
 #include <QMediaPlayer>
 #include <QStackedLayout>
 #include <QUrl>
-#include <QVideoWidget>
+#include <QVideoSink>
 
+#include "app/ManualVideoSurface.h"
 #include "app/UserManualMediaFrame.h"
 
 LoopingManualVideoView::LoopingManualVideoView(const QString &resourceName,
@@ -27,6 +28,16 @@ LoopingManualVideoView::~LoopingManualVideoView()
     stopPlayback();
 }
 
+QString LoopingManualVideoView::resourcePath() const
+{
+    return QStringLiteral(":/manual/") + m_currentResourceName + QStringLiteral(".mp4");
+}
+
+bool LoopingManualVideoView::isShowingLabel() const
+{
+    return static_cast<QStackedLayout *>(layout())->currentWidget() == m_placeholder;
+}
+
 void LoopingManualVideoView::loadVideo(const QString &resourceName)
 {
     if (m_currentResourceName == resourceName && !resourceName.isEmpty()) {
@@ -36,27 +47,63 @@ void LoopingManualVideoView::loadVideo(const QString &resourceName)
     }
     stopPlayback();
     m_currentResourceName = resourceName;
-    const QString path = QStringLiteral(":/manual/") + resourceName + QStringLiteral(".mp4");
+    m_failed = false;
+    m_hasResource = !resourceName.isEmpty() && QFile::exists(resourcePath());
     auto *layout = static_cast<QStackedLayout *>(this->layout());
-    if (!QFile::exists(path)) {
+    if (!m_hasResource) {
         layout->setCurrentWidget(m_placeholder);
         return;
     }
     if (!m_video) {
-        m_video = new QVideoWidget(this);
-        m_video->setAspectRatioMode(Qt::KeepAspectRatioByExpanding);
+        m_video = new ManualVideoSurface(this);
         m_video->setAccessibleName(m_label);
         layout->addWidget(m_video);
     }
+    m_video->clear();
+    layout->setCurrentWidget(m_video);
+    if (isVisible())
+        startPlayer();
+}
+
+void LoopingManualVideoView::startPlayer()
+{
+    if (m_player || !m_hasResource || m_failed)
+        return;
     m_player = new QMediaPlayer(this);   // no audio output: silent
-    m_player->setVideoOutput(m_video);
+    if (!m_player->isAvailable()) {
+        // No media backend at all (its plugin is not installed).
+        fallBackToLabel(QStringLiteral("no media backend"));
+        return;
+    }
+    m_player->setVideoOutput(m_video->videoSink());
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         if (s == QMediaPlayer::EndOfMedia)
             restartPlayback();
+        else if (s == QMediaPlayer::InvalidMedia)
+            fallBackToLabel(QStringLiteral("the file cannot be decoded"));
     });
-    m_player->setSource(QUrl(QStringLiteral("qrc") + path));
-    layout->setCurrentWidget(m_video);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
+        if (error != QMediaPlayer::NoError)
+            fallBackToLabel(text);
+    });
+    m_player->setSource(QUrl(QStringLiteral("qrc") + resourcePath()));
     m_player->play();
+}
+
+void LoopingManualVideoView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_player)
+        m_player->play();
+    else
+        startPlayer();
+}
+
+void LoopingManualVideoView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_player)
+        m_player->pause();
 }
 
 void LoopingManualVideoView::restartPlayback()
@@ -67,12 +114,33 @@ void LoopingManualVideoView::restartPlayback()
     m_player->play();
 }
 
+void LoopingManualVideoView::releasePlayer()
+{
+    if (!m_player)
+        return;
+    QMediaPlayer *player = m_player;
+    m_player = nullptr;
+    player->disconnect(this);
+    player->stop();
+    player->deleteLater();
+}
+
 void LoopingManualVideoView::stopPlayback()
 {
-    if (m_player) {
-        m_player->stop();
-        m_player->deleteLater();
-        m_player = nullptr;
-    }
+    releasePlayer();
     m_currentResourceName.clear();
+    m_hasResource = false;
+}
+
+void LoopingManualVideoView::fallBackToLabel(const QString &reason)
+{
+    qWarning("Kestavon: the manual's video %s cannot play: %s", qPrintable(m_currentResourceName),
+             qPrintable(reason));
+    // The name stays loaded, so asking for the same video again does not retry a
+    // backend that has just failed on it.
+    m_failed = true;
+    releasePlayer();
+    if (m_video)
+        m_video->clear();
+    static_cast<QStackedLayout *>(layout())->setCurrentWidget(m_placeholder);
 }

@@ -52,7 +52,7 @@ UserManualMediaFrame::UserManualMediaFrame(const UserManualPage &page, QWidget *
     layout->setContentsMargins(0, 0, 0, 0);
     if (page.mediaKind == UserManualMediaKind::Video) {
         auto *video = new LoopingManualVideoView(page.mediaResourceName, page.mediaAccessibilityLabel, this);
-        m_hasMedia = video->isPlayingResource();
+        m_hasMedia = video->hasResource();
         layout->addWidget(video);
     } else {
         QPixmap pixmap;

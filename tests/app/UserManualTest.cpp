@@ -1,5 +1,9 @@
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QMediaPlayer>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -9,6 +13,9 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "app/LoopingManualVideoView.h"
+#include "app/ManualVideoSurface.h"
+#include "ui/ProgramResources.h"
 #include "model/UserDefaults.h"
 #include "app/UserManualLegend.h"
 #include "app/UserManualMediaFrame.h"
@@ -31,6 +38,22 @@ struct Harness
                                                 UserManualPageView::Sources{});
     }
 };
+
+// The top-level boxes of an MP4 file: type and contents, in file order.
+QList<QPair<QByteArray, QByteArray>> topLevelBoxes(const QByteArray &bytes)
+{
+    QList<QPair<QByteArray, QByteArray>> boxes;
+    qint64 at = 0;
+    while (at + 8 <= bytes.size()) {
+        const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + at);
+        const qint64 size = (qint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        if (size < 8 || at + size > bytes.size())
+            break;
+        boxes.append({bytes.mid(at + 4, 4), bytes.mid(at + 8, size - 8)});
+        at += size;
+    }
+    return boxes;
+}
 
 } // namespace
 
@@ -155,17 +178,146 @@ TEST(UserManualView, Swipes)
 
 TEST(UserManualView, MissingMediaShowsTheirLabels)
 {
-    // The presets page carries its picture; the videos are not bundled yet.
-    EXPECT_TRUE(UserManualMediaFrame(UserManualPage::pages().at(3)).hasMedia());
-    EXPECT_FALSE(UserManualMediaFrame(UserManualPage::pages().at(0)).hasMedia());
-    for (const UserManualPage &page : UserManualPage::pages()) {
+    // Every page carries its medium; a page whose medium is not bundled shows its label.
+    for (const UserManualPage &page : UserManualPage::pages())
+        EXPECT_TRUE(UserManualMediaFrame(page).hasMedia()) << page.id.toStdString();
+    for (int index : {0, 3}) {
+        UserManualPage page = UserManualPage::pages().at(index);
+        page.mediaResourceName = QStringLiteral("manual_not_bundled");
         UserManualMediaFrame frame(page);
-        if (frame.hasMedia())
-            continue;
+        EXPECT_FALSE(frame.hasMedia());
         auto *label = frame.findChild<QLabel *>(QStringLiteral("mediaPlaceholder"));
         ASSERT_NE(label, nullptr) << page.id.toStdString();
         EXPECT_EQ(label->text(), page.mediaAccessibilityLabel);
+        EXPECT_FALSE(label->isHidden());
     }
+}
+
+TEST(UserManualMedia, EveryVideoIsBundledInAFormatDebianPlays)
+{
+    initProgramResources();
+    int videos = 0;
+    for (const UserManualPage &page : UserManualPage::pages()) {
+        if (page.mediaKind != UserManualMediaKind::Video)
+            continue;
+        ++videos;
+        QFile file(page.mediaResourcePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.mediaResourcePath().toStdString();
+        const QByteArray bytes = file.readAll();
+        // Small enough to ship, and not an empty stand-in.
+        EXPECT_GT(bytes.size(), 4096) << page.id.toStdString();
+        EXPECT_LT(bytes.size(), 1024 * 1024) << page.id.toStdString();
+        // An MP4 file whose index (moov) comes before the pictures (mdat), so the player
+        // starts without reading to the end; its one track is VP9, which the plain
+        // GStreamer plugins of Debian decode (H.264 would need codec packages the install
+        // script does not bring), and there is no sound track.
+        const QList<QPair<QByteArray, QByteArray>> boxes = topLevelBoxes(bytes);
+        ASSERT_GE(boxes.size(), 3) << page.id.toStdString();
+        EXPECT_EQ(boxes.at(0).first, QByteArray("ftyp")) << page.id.toStdString();
+        QStringList order;
+        QByteArray moov;
+        for (const auto &box : boxes) {
+            order << QString::fromLatin1(box.first);
+            if (box.first == "moov")
+                moov = box.second;
+        }
+        EXPECT_LT(order.indexOf("moov"), order.indexOf("mdat")) << page.id.toStdString();
+        EXPECT_TRUE(moov.contains("vp09")) << page.id.toStdString();
+        EXPECT_EQ(moov.count("trak"), 1) << page.id.toStdString();
+        EXPECT_FALSE(moov.contains("soun")) << page.id.toStdString();
+    }
+    EXPECT_EQ(videos, 4);
+}
+
+TEST(LoopingManualVideoView, FallsBackToItsLabelWhenTheBackendFails)
+{
+    // The failure is handed to the view as the player reports it; whatever the media
+    // backend of the test machine does with the file afterwards does not matter.
+    LoopingManualVideoView view(QStringLiteral("manual_arrange"), QStringLiteral("编排轮盘演示"));
+    EXPECT_EQ(view.accessibleName(), QStringLiteral("编排轮盘演示"));
+    EXPECT_TRUE(view.hasResource());
+    EXPECT_EQ(view.player(), nullptr);   // nothing decodes before the view is shown
+    view.show();
+    if (QMediaPlayer *player = view.player()) {
+        EXPECT_FALSE(view.isShowingLabel());
+        Q_EMIT player->errorOccurred(QMediaPlayer::FormatError, QStringLiteral("no decoder"));
+    }
+    EXPECT_TRUE(view.isShowingLabel());
+    EXPECT_EQ(view.player(), nullptr);
+    // Asking for the same video again, or showing the view again, does not retry the
+    // backend that failed.
+    view.loadVideo(QStringLiteral("manual_arrange"));
+    view.hide();
+    view.show();
+    EXPECT_TRUE(view.isShowingLabel());
+    EXPECT_EQ(view.player(), nullptr);
+
+    LoopingManualVideoView invalid(QStringLiteral("manual_wake"), QStringLiteral("唤出轮盘演示"));
+    invalid.show();
+    if (QMediaPlayer *player = invalid.player())
+        Q_EMIT player->mediaStatusChanged(QMediaPlayer::InvalidMedia);
+    EXPECT_TRUE(invalid.isShowingLabel());
+
+    // Another video after a failure gets a fresh try; a missing one shows the label.
+    view.loadVideo(QStringLiteral("manual_wake"));
+    EXPECT_EQ(view.currentResourceName(), QStringLiteral("manual_wake"));
+    EXPECT_EQ(view.isShowingLabel(), view.player() == nullptr);
+    view.loadVideo(QStringLiteral("manual_missing"));
+    EXPECT_FALSE(view.hasResource());
+    EXPECT_TRUE(view.isShowingLabel());
+    EXPECT_EQ(view.player(), nullptr);
+}
+
+TEST(ManualVideoSurface, ConvertsDecodedFramesWithoutAGraphicsContext)
+{
+    // A 4 x 2 frame: red on the left half, white on the right, as a decoder writes it
+    // (limited-range BT.601), in the plane orders the backend may hand over.
+    struct Case
+    {
+        QVideoFrameFormat::PixelFormat format;
+        int uPlane;   // the plane (or, for interleaved chroma, the byte) holding U
+        int vPlane;
+    } cases[] = {
+        {QVideoFrameFormat::Format_YUV420P, 1, 2},
+        {QVideoFrameFormat::Format_YV12, 2, 1},
+        {QVideoFrameFormat::Format_NV12, 0, 1},
+        {QVideoFrameFormat::Format_NV21, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.format));
+        QVideoFrame frame(QVideoFrameFormat(QSize(4, 2), c.format));
+        ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+        for (int row = 0; row < 2; ++row) {
+            uchar *y = frame.bits(0) + row * frame.bytesPerLine(0);
+            y[0] = y[1] = 81;
+            y[2] = y[3] = 235;
+        }
+        const uchar u[2] = {90, 128};
+        const uchar v[2] = {240, 128};
+        const bool interleaved = c.format == QVideoFrameFormat::Format_NV12
+                                 || c.format == QVideoFrameFormat::Format_NV21;
+        for (int half = 0; half < 2; ++half) {
+            if (interleaved) {
+                frame.bits(1)[half * 2 + c.uPlane] = u[half];
+                frame.bits(1)[half * 2 + c.vPlane] = v[half];
+            } else {
+                frame.bits(c.uPlane)[half] = u[half];
+                frame.bits(c.vPlane)[half] = v[half];
+            }
+        }
+        frame.unmap();
+        const QImage image = ManualVideoSurface::imageFromFrame(frame);
+        ASSERT_EQ(image.size(), QSize(4, 2));
+        for (const QPoint at : {QPoint(0, 0), QPoint(1, 1)}) {
+            const QColor red = image.pixelColor(at);
+            EXPECT_GE(red.red(), 250);
+            EXPECT_LE(red.green(), 5);
+            EXPECT_LE(red.blue(), 5);
+        }
+        for (const QPoint at : {QPoint(2, 0), QPoint(3, 1)})
+            EXPECT_EQ(image.pixelColor(at), QColor(255, 255, 255));
+    }
+    EXPECT_TRUE(ManualVideoSurface::imageFromFrame(QVideoFrame()).isNull());
 }
 
 TEST(UserManualView, AccessibilityPageFollowsThePermission)

@@ -1,0 +1,35 @@
+#pragma once
+#include <QImage>
+#include <QWidget>
+
+class QVideoFrame;
+class QVideoSink;
+
+// Paints the frames of a video into an ordinary widget, scaled to fill it (aspect ratio
+// kept, overflow clipped). An ordinary painted widget rather than a native video window:
+// it follows the manual's rounded frame and its sliding pages, and works on any X server,
+// with or without OpenGL.
+class ManualVideoSurface : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ManualVideoSurface(QWidget *parent = nullptr);
+
+    QVideoSink *videoSink() const { return m_sink; }
+    // Whether a frame has arrived since the last clear.
+    bool hasFrame() const { return !m_frame.isNull(); }
+    void clear();
+
+    // The picture of one decoded frame, converted on the processor. Qt's own conversion
+    // goes through a graphics context: its first use takes over a second on a server
+    // without hardware acceleration, and the media backend, which waits for each frame
+    // to be taken, gives up on the stream meanwhile.
+    static QImage imageFromFrame(const QVideoFrame &frame);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVideoSink *m_sink = nullptr;
+    QImage m_frame;
+};

@@ -1,4 +1,5 @@
 #include "app/WheelServices.h"
+#include "app/MemoryWiring.h"
 
 #include "actions/ActionExecutor.h"
 #include "actions/FinderFolderResolver.h"
@@ -287,6 +288,7 @@ void startGestures()
     GestureController::shared().start();
     // Once the start-up is done: the wheel's window and glass, ready for the first gesture.
     QTimer::singleShot(0, &WheelOverlayController::shared(), [] { WheelOverlayController::shared().prewarm(); });
+    MemoryWiring::install();
 }
 
 void startModifierDragWake()

@@ -6,8 +6,10 @@
 #   - the opening latency of those drags (threshold-crossing step to the wheel mapped);
 #   - idle CPU once start-up has settled: clock ticks per minute (utime+stime) and wake-ups
 #     per minute of each thread (voluntary context switches).
-# With --peer it also measures gnome-pie (if installed) the same way: key press to menu
-# mapped, its memory and its idle ticks. Prints figures; it is not a test.
+# With --peer it also measures gnome-pie (if installed) on the same display: its memory and
+# idle ticks, then both menus' opening latency taking turns (gnome-pie from the key press,
+# Kestavon from the threshold-crossing drag step, each to its window mapped). Prints
+# figures; it is not a test.
 #   bash bench/footprint_bench.sh [build-dir] [--peer] [--display :N] [--idle SECONDS]
 set -euo pipefail
 build=build
@@ -36,12 +38,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -x "$build/bench/menu_map_latency" ]; then
-  probe="$build/bench/menu_map_latency"
-else
-  probe="$work/menu_map_latency"
-  g++ -O2 -std=c++20 -o "$probe" "$here/menu_map_latency.cpp" -lX11 -lXtst
-fi
+# The probe is a plain Xlib client: built here from its source, always current.
+probe="$work/menu_map_latency"
+g++ -O2 -std=c++20 -o "$probe" "$here/menu_map_latency.cpp" -lX11 -lXtst
 
 if [ -n "$display" ]; then
   setsid Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & pids+=("$!")
@@ -74,12 +73,13 @@ ticks() { # pid -> utime+stime of the whole process
   awk '{print $14 + $15}' "/proc/$1/stat"
 }
 
-switches() { # pid -> "tid name voluntary involuntary" per thread
+switches() { # pid -> "tid name voluntary involuntary ns-on-cpu" per thread
   local t
   for t in /proc/"$1"/task/*; do
-    printf '%s %s %s %s\n' "${t##*/}" "$(tr ' ' '_' <"$t/comm")" \
+    printf '%s %s %s %s %s\n' "${t##*/}" "$(tr ' ' '_' <"$t/comm")" \
       "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")" \
-      "$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "$t/status")"
+      "$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "$t/status")" \
+      "$(awk '{print $1}' "$t/schedstat")"
   done
 }
 
@@ -91,12 +91,13 @@ idle_cpu() { # pid seconds
   sleep "$2"
   after=$(ticks "$1")
   s1=$(switches "$1")
-  printf '  idle CPU over %s s: %s ticks (%.1f ticks a minute, %s ticks a second)\n' "$2" \
-    "$((after - before))" "$(echo "($after - $before) * 60 / $2" | bc -l)" "$hz"
+  printf '  idle CPU over %s s: %s ticks (%.1f ticks a minute at %s ticks a second)\n' \
+    "$2" "$((after - before))" "$(echo "($after - $before) * 60 / $2" | bc -l)" "$hz"
+  # Threads present at both ends (a pooled thread may have ended in between).
   join <(echo "$s0" | sort) <(echo "$s1" | sort) | awk -v secs="$2" '
-    { woke = ($6 - $3) + ($7 - $4); total += woke
-      if (woke > 0) printf "    thread %-16s %6.1f wake-ups a minute\n", $2, woke * 60 / secs }
-    END { printf "    all threads      %6.1f wake-ups a minute\n", total * 60 / secs }'
+    { woke = ($7 - $3) + ($8 - $4); cpu = ($9 - $5) / 1e6; total += woke; totalCpu += cpu
+      if (woke > 0) printf "    thread %-16s %6.1f wake-ups a minute, %6.1f ms on CPU a minute\n", $2, woke * 60 / secs, cpu * 60 / secs }
+    END { printf "    all threads      %6.1f wake-ups a minute, %6.1f ms on CPU a minute\n", total * 60 / secs, totalCpu * 60 / secs }'
 }
 
 start_program() { # pidfile command...
@@ -118,14 +119,19 @@ done
 sleep 4
 memory "$kpid" "after start-up, windows shown:"
 # A user closes the first windows (openbox's Alt+F4) and works in other applications.
-for w in $(xdotool search --onlyvisible --pid "$kpid" 2>/dev/null || true); do
-  xdotool windowactivate --sync "$w" key alt+F4 2>/dev/null || true
-  sleep 0.3
+for _ in 1 2 3; do
+  shown=$(xdotool search --onlyvisible --pid "$kpid" 2>/dev/null || true)
+  [ -z "$shown" ] && break
+  for w in $shown; do
+    xdotool windowactivate --sync "$w" key alt+F4 2>/dev/null || true
+    sleep 0.5
+  done
 done
-sleep 2
+# The program gives back idle memory 1.5 s after a window closed or the wheel went.
+sleep 3
 memory "$kpid" "first windows closed:"
 "$probe" drag "$openings"
-sleep 2
+sleep 3
 memory "$kpid" "after $openings wheel openings:"
 if [ "$idle" -gt 0 ]; then
   sleep 5
@@ -139,19 +145,19 @@ if [ -n "$peer" ]; then
   fi
   echo "== gnome-pie $(dpkg-query -W -f='${Version}' gnome-pie 2>/dev/null) (same display, its default pies)"
   mkdir -p "$HOME/.config" "$HOME/.local/share"
-  gpid=$(start_program "$work/gnome-pie.pid" gnome-pie)
+  gpid=$(XDG_CONFIG_HOME="$HOME/.config" start_program "$work/gnome-pie.pid" gnome-pie)
   for _ in $(seq 100); do
     [ -s "$HOME/.config/gnome-pie/pies.conf" ] && xdotool search --name '^gnome-pie$' >/dev/null 2>&1 && break
     sleep 0.1
   done
   sleep 3
   memory "$gpid" "after start-up:"
-  # Its default "Window" pie, opened by its default key chord.
-  "$probe" key "$openings" ctrl+alt+w
-  sleep 2
-  memory "$gpid" "after $openings openings:"
   if [ "$idle" -gt 0 ]; then
-    sleep 5
     idle_cpu "$gpid" "$idle"
   fi
+  # Its default "Window" pie by its default key chord, taking turns with Kestavon's drag so
+  # that the machine's load falls on both alike.
+  echo "== opening latency side by side (${PEER_RUNS:-40} turns each)"
+  "$probe" both "${PEER_RUNS:-40}" ctrl+alt+w
+  memory "$gpid" "gnome-pie after its openings:"
 fi

@@ -10,6 +10,8 @@
 //   menu_map_latency key RUNS KEYS        a peer opened by a key chord such as
 //                                         "ctrl+alt+w" (the clock starts at the key
 //                                         press); Escape closes.
+//   menu_map_latency both RUNS KEYS       both on one display, taking turns, so that
+//                                         the machine's load falls on both alike.
 //
 // Prints median, 90th percentile and worst of both figures. Plain Xlib on purpose: it is a
 // separate X client and includes no Qt header.
@@ -149,37 +151,22 @@ void waitForClose(Display *d, Window root, int qx, int qy, unsigned long backgro
     pause(200);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+struct Series
 {
-    if (argc < 3 || (std::strcmp(argv[1], "drag") != 0 && std::strcmp(argv[1], "key") != 0)
-        || (std::strcmp(argv[1], "key") == 0 && argc < 4)) {
-        std::fprintf(stderr, "usage: %s drag RUNS | key RUNS ctrl+alt+w\n", argv[0]);
-        return 1;
-    }
-    const bool drag = std::strcmp(argv[1], "drag") == 0;
-    const int runs = std::max(1, std::atoi(argv[2]));
-    Display *d = XOpenDisplay(nullptr);
-    if (!d) {
-        std::fprintf(stderr, "no display\n");
-        return 1;
-    }
-    int eventBase, errorBase, major, minor;
-    if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
-        std::fprintf(stderr, "the display has no XTest\n");
-        return 1;
-    }
-    const std::vector<KeyCode> keys = drag ? std::vector<KeyCode>{} : chord(d, argv[3]);
-    const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
-    const Window root = DefaultRootWindow(d);
-    XSelectInput(d, root, SubstructureNotifyMask);
-    const int width = DisplayWidth(d, DefaultScreen(d));
-    const int height = DisplayHeight(d, DefaultScreen(d));
-
     std::vector<double> mapped, painted;
     int missed = 0;
-    for (int k = 0; k < runs; ++k) {
+};
+
+struct Probe
+{
+    Display *d;
+    Window root;
+    int width, height;
+    KeyCode escape;
+
+    // One opening by a middle-button drag (drag) or by a key chord; waits until it closed.
+    void run(int k, bool drag, const std::vector<KeyCode> &keys, Series &series) const
+    {
         const int x = width / 2 + ((k * 37) % 200) - 100;
         const int y = height / 2 + ((k * 53) % 160) - 80;
         motion(d, x, y);
@@ -211,8 +198,10 @@ int main(int argc, char **argv)
             XTestFakeKeyEvent(d, keys.back(), True, CurrentTime);
             XFlush(d);
         }
-        if (!waitForMenu(d, root, qx, qy, background, start, mapped, painted))
-            ++missed;
+        if (!waitForMenu(d, root, qx, qy, background, start, series.mapped, series.painted))
+            ++series.missed;
+        else if (std::getenv("MENU_LATENCY_EACH"))
+            std::printf("  %s %d: mapped %.1f ms\n", drag ? "drag" : "key", k, series.mapped.back());
         if (drag) {
             XTestFakeButtonEvent(d, 2, False, CurrentTime);
         } else {
@@ -225,15 +214,63 @@ int main(int argc, char **argv)
         }
         XSync(d, False);
         waitForClose(d, root, qx, qy, background);
+        // A user's gestures come seconds apart; MENU_LATENCY_GAP_MS lets the program go
+        // idle between openings as it would then.
+        if (const char *gap = std::getenv("MENU_LATENCY_GAP_MS"))
+            pause(std::atoi(gap));
     }
+};
 
-    const Summary m = summarise(mapped), p = summarise(painted);
-    std::printf("%s to the menu on screen, %d runs\n",
-                drag ? "threshold-crossing drag step" : (std::string("key press of ") + argv[3]).c_str(), runs);
+void report(const std::string &what, int runs, const Series &series)
+{
+    const Summary m = summarise(series.mapped), p = summarise(series.painted);
+    std::printf("%s to the menu on screen, %d runs\n", what.c_str(), runs);
     std::printf("  window mapped:       median %6.1f ms, p90 %6.1f ms, worst %6.1f ms (%zu seen, %d missed)\n",
-                m.median, m.p90, m.worst, m.count, missed);
+                m.median, m.p90, m.worst, m.count, series.missed);
     std::printf("  first changed pixel: median %6.1f ms, p90 %6.1f ms, worst %6.1f ms (%zu seen)\n", p.median,
                 p.p90, p.worst, p.count);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (argc < 3 || (mode != "drag" && mode != "key" && mode != "both") || (mode != "drag" && argc < 4)) {
+        std::fprintf(stderr, "usage: %s drag RUNS | key RUNS ctrl+alt+w | both RUNS ctrl+alt+w\n", argv[0]);
+        return 1;
+    }
+    const int runs = std::max(1, std::atoi(argv[2]));
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    int eventBase, errorBase, major, minor;
+    if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
+        std::fprintf(stderr, "the display has no XTest\n");
+        return 1;
+    }
+    const std::vector<KeyCode> keys = mode == "drag" ? std::vector<KeyCode>{} : chord(d, argv[3]);
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    const Probe probe{d, root, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)),
+                      XKeysymToKeycode(d, XK_Escape)};
+
+    Series dragged, keyed;
+    for (int k = 0; k < runs; ++k) {
+        if (mode != "key")
+            probe.run(k, true, keys, dragged);
+        if (mode != "drag")
+            probe.run(k, false, keys, keyed);
+    }
+    if (mode != "key")
+        report("Kestavon: threshold-crossing drag step", runs, dragged);
+    if (mode != "drag")
+        report(std::string("peer: key press of ") + argv[3], runs, keyed);
+    if (mode == "both" && !dragged.mapped.empty() && !keyed.mapped.empty())
+        std::printf("  median mapped, Kestavon / peer: %.2f\n",
+                    summarise(dragged.mapped).median / summarise(keyed.mapped).median);
     XCloseDisplay(d);
-    return missed == 0 ? 0 : 2;
+    return dragged.missed + keyed.missed == 0 ? 0 : 2;
 }

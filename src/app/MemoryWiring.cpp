@@ -14,6 +14,9 @@ namespace {
 // short enough that the memory is back before anyone looks.
 constexpr int settleDelayMs = 1500;
 
+// Set by a closed window: the next pass trims the allocator too.
+bool trimPending = false;
+
 QTimer &releaseTask()
 {
     static QTimer *task = [] {
@@ -25,7 +28,8 @@ QTimer &releaseTask()
             const WheelOverlayPanel *panel = WheelOverlayController::shared().panel();
             if (panel && panel->isVisible())
                 return;
-            IdleMemoryRelease::releaseNow();
+            IdleMemoryRelease::releaseNow(trimPending);
+            trimPending = false;
         });
         return t;
     }();
@@ -40,10 +44,17 @@ void MemoryWiring::install()
     if (installed || !QCoreApplication::instance())
         return;
     installed = true;
-    setAfterWindowHidden([] { releaseTask().start(); });
+    // A closed window frees megabytes the wheel never reuses: those go back to the system.
+    // After the wheel, only the font pages: the free blocks it leaves are what its next
+    // opening allocates again.
+    setAfterWindowHidden([] {
+        trimPending = true;
+        releaseTask().start();
+    });
     WheelOverlayController &overlay = WheelOverlayController::shared();
     QObject::connect(&overlay, &WheelOverlayController::orderedOut, &releaseTask(),
                      [] { releaseTask().start(); });
     QObject::connect(&overlay, &WheelOverlayController::presented, &releaseTask(), [] { releaseTask().stop(); });
+    trimPending = true; // what the start-up left behind
     releaseTask().start();
 }

@@ -104,8 +104,4 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level)
 void WheelOverlayPanel::orderOut()
 {
     hide();
-    // The next opening takes a new copy of the screen anyway; the old one (a megabyte)
-    // need not wait for it.
-    if (m_view && !m_compositing)
-        m_view->setBackdrop(QPixmap());
 }

@@ -112,7 +112,7 @@ TEST(IdleMemoryRelease, DropsFontPagesAndKeepsTheirContentAndWrittenPages)
     ASSERT_NE(sum, 1); // keeps the reads
     ASSERT_GE(residentKiB(font.data), long(size / 1024) / 2);
 
-    const IdleMemoryRelease::Released released = IdleMemoryRelease::releaseNow();
+    const IdleMemoryRelease::Released released = IdleMemoryRelease::releaseNow(false);
     EXPECT_GE(released.fontBytes, (long long)size);
     EXPECT_EQ(residentKiB(font.data), 0);
     // Read back from the file, unchanged.

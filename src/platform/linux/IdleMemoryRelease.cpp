@@ -46,10 +46,11 @@ std::optional<std::pair<std::uintptr_t, std::uintptr_t>> IdleMemoryRelease::font
     return std::make_pair(start, end);
 }
 
-IdleMemoryRelease::Released IdleMemoryRelease::releaseNow()
+IdleMemoryRelease::Released IdleMemoryRelease::releaseNow(bool trimHeap)
 {
     Released released;
-    released.heapTrimmed = ::malloc_trim(0) != 0;
+    if (trimHeap)
+        released.heapTrimmed = ::malloc_trim(0) != 0;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
         return released;

@@ -1,9 +1,12 @@
 #pragma once
 // Gives back, once the program has gone idle, memory that idle time does not need: the
-// allocator's free pages (the wheel's frosted backdrop and the windows' drawing leave
-// megabytes of freed blocks behind), and the pages of font files that drawing the windows
-// touched. Font pages stay in the system's file cache, so the next drawing finds them
-// again without reading the disk; only this process stops holding them.
+// pages of font files that drawing touched, and on request the allocator's free pages
+// (a closed window leaves megabytes of freed blocks behind). Font pages stay in the
+// system's file cache, so the next drawing finds them again without reading the disk;
+// only this process stops holding them.
+//
+// The free pages that opening the wheel reuses are better kept: given back, the next
+// opening must fault them in again, which measured 15-25 ms slower on a loaded machine.
 #include <QByteArrayView>
 
 #include <cstdint>
@@ -19,9 +22,9 @@ public:
         bool heapTrimmed = false;
     };
 
-    // Trims the allocator and drops this process's font pages. Takes about a millisecond;
-    // call it when nothing is being drawn.
-    static Released releaseNow();
+    // Drops this process's font pages and, with trimHeap, trims the allocator. Takes
+    // about a millisecond; call it when nothing is being drawn.
+    static Released releaseNow(bool trimHeap);
 
     // The address range of one line of /proc/self/maps when it maps a font file read-only
     // (so dropping its pages loses nothing); nothing for any other mapping.

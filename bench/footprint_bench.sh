@@ -31,6 +31,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  # The programs first (each runs under its own session bus), then the desktop.
+  for f in "$work"/*.pid; do [ -s "$f" ] && kill -TERM "$(cat "$f")" 2>/dev/null || true; done
   for p in "${pids[@]}"; do kill -TERM -- "-$p" 2>/dev/null || kill -TERM "$p" 2>/dev/null || true; done
   sleep 0.3
   for p in "${pids[@]}"; do kill -KILL -- "-$p" 2>/dev/null || true; done
@@ -43,6 +45,10 @@ probe="$work/menu_map_latency"
 g++ -O2 -std=c++20 -o "$probe" "$here/menu_map_latency.cpp" -lX11 -lXtst
 
 if [ -n "$display" ]; then
+  if xdpyinfo -display "$display" >/dev/null 2>&1; then
+    echo "display $display is already in use" >&2
+    exit 1
+  fi
   setsid Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & pids+=("$!")
   export DISPLAY=$display
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -79,7 +85,7 @@ switches() { # pid -> "tid name voluntary involuntary ns-on-cpu" per thread
     printf '%s %s %s %s %s\n' "${t##*/}" "$(tr ' ' '_' <"$t/comm")" \
       "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")" \
       "$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "$t/status")" \
-      "$(awk '{print $1}' "$t/schedstat")"
+      "$(awk '{print $1}' "$t/schedstat" 2>/dev/null)"
   done
 }
 
@@ -133,8 +139,10 @@ memory "$kpid" "first windows closed:"
 "$probe" drag "$openings"
 sleep 3
 memory "$kpid" "after $openings wheel openings:"
+# The allocator's free blocks go back once the wheel has rested 10 s.
+sleep 9
+memory "$kpid" "and after the wheel rested 12 s:"
 if [ "$idle" -gt 0 ]; then
-  sleep 5
   idle_cpu "$kpid" "$idle"
 fi
 

@@ -13,27 +13,45 @@ namespace {
 // Long enough that a user who opens the wheel again at once does not pay for the release,
 // short enough that the memory is back before anyone looks.
 constexpr int settleDelayMs = 1500;
+// The free blocks the wheel leaves are what its next opening allocates again: given back,
+// that opening must fault them in (15-25 ms on a loaded machine). They go back only once
+// the wheel has rested this long; a closed window's blocks go back at once.
+constexpr int wheelRestDelayMs = 10000;
 
-// Set by a closed window: the next pass trims the allocator too.
+// Set when the next pass trims the allocator too.
 bool trimPending = false;
+
+bool wheelOnScreen()
+{
+    const WheelOverlayPanel *panel = WheelOverlayController::shared().panel();
+    return panel && panel->isVisible();
+}
+
+QTimer &makeTask(int delayMs, bool trimHeap)
+{
+    auto *t = new QTimer(QCoreApplication::instance());
+    t->setSingleShot(true);
+    t->setInterval(delayMs);
+    QObject::connect(t, &QTimer::timeout, [trimHeap] {
+        // A wheel on screen is drawing: its hiding schedules the release again.
+        if (wheelOnScreen())
+            return;
+        IdleMemoryRelease::releaseNow(trimHeap || trimPending);
+        trimPending = false;
+    });
+    return *t;
+}
 
 QTimer &releaseTask()
 {
-    static QTimer *task = [] {
-        auto *t = new QTimer(QCoreApplication::instance());
-        t->setSingleShot(true);
-        t->setInterval(settleDelayMs);
-        QObject::connect(t, &QTimer::timeout, [] {
-            // A wheel on screen is drawing: its hiding schedules the release again.
-            const WheelOverlayPanel *panel = WheelOverlayController::shared().panel();
-            if (panel && panel->isVisible())
-                return;
-            IdleMemoryRelease::releaseNow(trimPending);
-            trimPending = false;
-        });
-        return t;
-    }();
-    return *task;
+    static QTimer &task = makeTask(settleDelayMs, false);
+    return task;
+}
+
+QTimer &restedTask()
+{
+    static QTimer &task = makeTask(wheelRestDelayMs, true);
+    return task;
 }
 
 } // namespace
@@ -45,16 +63,19 @@ void MemoryWiring::install()
         return;
     installed = true;
     // A closed window frees megabytes the wheel never reuses: those go back to the system.
-    // After the wheel, only the font pages: the free blocks it leaves are what its next
-    // opening allocates again.
     setAfterWindowHidden([] {
         trimPending = true;
         releaseTask().start();
     });
     WheelOverlayController &overlay = WheelOverlayController::shared();
-    QObject::connect(&overlay, &WheelOverlayController::orderedOut, &releaseTask(),
-                     [] { releaseTask().start(); });
-    QObject::connect(&overlay, &WheelOverlayController::presented, &releaseTask(), [] { releaseTask().stop(); });
+    QObject::connect(&overlay, &WheelOverlayController::orderedOut, &releaseTask(), [] {
+        releaseTask().start();
+        restedTask().start();
+    });
+    QObject::connect(&overlay, &WheelOverlayController::presented, &releaseTask(), [] {
+        releaseTask().stop();
+        restedTask().stop();
+    });
     trimPending = true; // what the start-up left behind
     releaseTask().start();
 }

@@ -1,4 +1,5 @@
 #include "app/WheelServices.h"
+#include "app/MemoryWiring.h"
 
 #include "app/ModalScriptRunUi.h"
 
@@ -308,6 +309,7 @@ void startGestures()
         const AppConfiguration global = ConfigStore::shared().defaultConfiguration();
         WheelOverlayController::shared().prewarm(&global);
     });
+    MemoryWiring::install();
 }
 
 void startModifierDragWake()

@@ -6,6 +6,6 @@ class TrustProbe
 {
 public:
     virtual ~TrustProbe() = default;
-    // Asks again each time (cheap); false without a display.
+    // Cheap enough to call every second; false without a display.
     virtual bool isTrusted() const = 0;
 };

@@ -7,6 +7,12 @@
 #include <QWidget>
 
 namespace {
+std::function<void()> &afterWindowHidden()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 class HideWatcher : public QObject
 {
 public:
@@ -27,6 +33,8 @@ protected:
                     return;
                 if (QBackingStore *store = window->backingStore())
                     store->resize(QSize(1, 1));
+                if (afterWindowHidden())
+                    afterWindowHidden()();
             });
         }
         return false;
@@ -41,4 +49,9 @@ void releaseDrawingBufferWhileHidden(QWidget *window)
 {
     if (window)
         new HideWatcher(window);
+}
+
+void setAfterWindowHidden(std::function<void()> hook)
+{
+    afterWindowHidden() = std::move(hook);
 }

@@ -8,6 +8,8 @@
 
 bool X11TrustProbe::isTrusted() const
 {
+    if (m_foundOnServer)
+        return true;
     Display *dpy = x11::openDisplay(m_displayName);
     if (!dpy)
         return false;
@@ -21,5 +23,6 @@ bool X11TrustProbe::isTrusted() const
         }
     }
     x11::closeDisplay(dpy);
+    m_foundOnServer = trusted;
     return trusted;
 }

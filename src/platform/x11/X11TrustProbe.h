@@ -13,4 +13,8 @@ public:
 
 private:
     QString m_displayName;
+    // An X server's extensions are fixed for its whole life, and this program does not
+    // outlive its display: once both were found the answer stands, so the check that runs
+    // every second costs nothing instead of a new connection to the server each time.
+    mutable bool m_foundOnServer = false;
 };

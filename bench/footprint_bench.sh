@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Kestavon's footprint as a user's desktop sees it: the real program on a private Xvfb
+# desktop with openbox and a fresh data folder. Prints
+#   - resident memory (VmRSS, and Pss from smaps_rollup) after start-up, after the first
+#     windows were closed, and after 30 wheel openings by middle-button drags;
+#   - the opening latency of those drags (threshold-crossing step to the wheel mapped);
+#   - idle CPU once start-up has settled: clock ticks per minute (utime+stime) and wake-ups
+#     per minute of each thread (voluntary context switches).
+# With --peer it also measures gnome-pie (if installed) on the same display: its memory and
+# idle ticks, then both menus' opening latency taking turns (gnome-pie from the key press,
+# Kestavon from the threshold-crossing drag step, each to its window mapped). Prints
+# figures; it is not a test.
+#   bash bench/footprint_bench.sh [build-dir] [--peer] [--display :N] [--idle SECONDS]
+set -euo pipefail
+build=build
+peer=
+display=
+idle=60
+openings=${OPENINGS:-30}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --peer) peer=1 ;;
+    --display) display=$2; shift ;;
+    --idle) idle=$2; shift ;;
+    *) build=$1 ;;
+  esac
+  shift
+done
+build=$(cd "$build" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  # The programs first (each runs under its own session bus), then the desktop.
+  for f in "$work"/*.pid; do [ -s "$f" ] && kill -TERM "$(cat "$f")" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do kill -TERM -- "-$p" 2>/dev/null || kill -TERM "$p" 2>/dev/null || true; done
+  sleep 0.3
+  for p in "${pids[@]}"; do kill -KILL -- "-$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The probe is a plain Xlib client: built here from its source, always current.
+probe="$work/menu_map_latency"
+g++ -O2 -std=c++20 -o "$probe" "$here/menu_map_latency.cpp" -lX11 -lXtst
+
+if [ -n "$display" ]; then
+  if xdpyinfo -display "$display" >/dev/null 2>&1; then
+    echo "display $display is already in use" >&2
+    exit 1
+  fi
+  setsid Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & pids+=("$!")
+  export DISPLAY=$display
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+else
+  exec 3< <(setsid Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+  read -r _ xpid <&3
+  pids+=("$xpid")
+  read -r dnum <&3
+  export DISPLAY=":$dnum"
+fi
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
+       XDG_CACHE_HOME="$work/home/cache" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+xsetroot -solid '#4d6f8f'
+setsid openbox --sm-disable >/dev/null 2>&1 & pids+=("$!")
+sleep 0.5
+
+memory() { # pid label
+  local rss pss
+  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$1/status")
+  pss=$(awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup")
+  printf '  %-34s VmRSS %6.1f MB   Pss %6.1f MB   (%s)\n' "$2" "$(echo "$rss/1024" | bc -l)" \
+    "$(echo "$pss/1024" | bc -l)" "$(awk '/^Rss(Anon|File|Shmem):/ {printf "%s %.1f ", $1, $2 / 1024}' "/proc/$1/status")"
+}
+
+ticks() { # pid -> utime+stime of the whole process
+  awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
+switches() { # pid -> "tid name voluntary involuntary ns-on-cpu" per thread
+  local t
+  for t in /proc/"$1"/task/*; do
+    printf '%s %s %s %s %s\n' "${t##*/}" "$(tr ' ' '_' <"$t/comm")" \
+      "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")" \
+      "$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "$t/status")" \
+      "$(awk '{print $1}' "$t/schedstat" 2>/dev/null)"
+  done
+}
+
+idle_cpu() { # pid seconds
+  local before after s0 s1 hz
+  hz=$(getconf CLK_TCK)
+  s0=$(switches "$1")
+  before=$(ticks "$1")
+  sleep "$2"
+  after=$(ticks "$1")
+  s1=$(switches "$1")
+  printf '  idle CPU over %s s: %s ticks (%.1f ticks a minute at %s ticks a second)\n' \
+    "$2" "$((after - before))" "$(echo "($after - $before) * 60 / $2" | bc -l)" "$hz"
+  # Threads present at both ends (a pooled thread may have ended in between).
+  join <(echo "$s0" | sort) <(echo "$s1" | sort) | awk -v secs="$2" '
+    { woke = ($7 - $3) + ($8 - $4); cpu = ($9 - $5) / 1e6; total += woke; totalCpu += cpu
+      if (woke > 0) printf "    thread %-16s %6.1f wake-ups a minute, %6.1f ms on CPU a minute\n", $2, woke * 60 / secs, cpu * 60 / secs }
+    END { printf "    all threads      %6.1f wake-ups a minute, %6.1f ms on CPU a minute\n", total * 60 / secs, totalCpu * 60 / secs }'
+}
+
+start_program() { # pidfile command...
+  local pidfile=$1
+  shift
+  setsid dbus-run-session -- sh -c 'echo $$ > "$0"; exec "$@"' "$pidfile" "$@" >/dev/null 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 100); do [ -s "$pidfile" ] && break; sleep 0.1; done
+  cat "$pidfile"
+}
+
+echo "== Kestavon (display $DISPLAY, fresh data folder)"
+kpid=$(start_program "$work/kestavon.pid" "${KESTAVON:-$build/src/kestavon}")
+# Start-up shows the settings window (and, at the first start, the manual) after a moment.
+for _ in $(seq 100); do
+  xdotool search --name '^Kestavon Wheel$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 4
+memory "$kpid" "after start-up, windows shown:"
+# A user closes the first windows (openbox's Alt+F4) and works in other applications.
+for _ in 1 2 3; do
+  shown=$(xdotool search --onlyvisible --pid "$kpid" 2>/dev/null || true)
+  [ -z "$shown" ] && break
+  for w in $shown; do
+    xdotool windowactivate --sync "$w" key alt+F4 2>/dev/null || true
+    sleep 0.5
+  done
+done
+# The program gives back idle memory 1.5 s after a window closed or the wheel went.
+sleep 3
+memory "$kpid" "first windows closed:"
+"$probe" drag "$openings"
+sleep 3
+memory "$kpid" "after $openings wheel openings:"
+# The allocator's free blocks go back once the wheel has rested 10 s.
+sleep 9
+memory "$kpid" "and after the wheel rested 12 s:"
+if [ "$idle" -gt 0 ]; then
+  idle_cpu "$kpid" "$idle"
+fi
+
+if [ -n "$peer" ]; then
+  if ! command -v gnome-pie >/dev/null; then
+    echo "== gnome-pie is not installed (apt-get install gnome-pie on this machine only)"
+    exit 0
+  fi
+  echo "== gnome-pie $(dpkg-query -W -f='${Version}' gnome-pie 2>/dev/null) (same display, its default pies)"
+  mkdir -p "$HOME/.config" "$HOME/.local/share"
+  gpid=$(XDG_CONFIG_HOME="$HOME/.config" start_program "$work/gnome-pie.pid" gnome-pie)
+  for _ in $(seq 100); do
+    [ -s "$HOME/.config/gnome-pie/pies.conf" ] && xdotool search --name '^gnome-pie$' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 3
+  memory "$gpid" "after start-up:"
+  if [ "$idle" -gt 0 ]; then
+    idle_cpu "$gpid" "$idle"
+  fi
+  # Its default "Window" pie by its default key chord, taking turns with Kestavon's drag so
+  # that the machine's load falls on both alike.
+  echo "== opening latency side by side (${PEER_RUNS:-40} turns each)"
+  "$probe" both "${PEER_RUNS:-40}" ctrl+alt+w
+  memory "$gpid" "gnome-pie after its openings:"
+fi

@@ -1,0 +1,276 @@
+// How long a popup menu takes to come up, measured the same way for Kestavon and for a
+// peer menu: a separate X client plays the user with XTest, takes the time when it sends
+// the input that should open the menu, and waits for the first top-level window that is
+// mapped after it (MapNotify on the root window) and for the first changed pixel at a
+// probe point. Then it closes the menu and waits until it has gone before the next run.
+//
+//   menu_map_latency drag RUNS            Kestavon: middle press, drag steps below the
+//                                         wake threshold, then the step that crosses it
+//                                         (the clock starts at that step); release closes.
+//   menu_map_latency key RUNS KEYS        a peer opened by a key chord such as
+//                                         "ctrl+alt+w" (the clock starts at the key
+//                                         press); Escape closes.
+//   menu_map_latency both RUNS KEYS       both on one display, taking turns, so that
+//                                         the machine's load falls on both alike.
+//
+// Prints median, 90th percentile and worst of both figures. Plain Xlib on purpose: it is a
+// separate X client and includes no Qt header.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+void pause(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+unsigned long pixelAt(Display *d, Window root, int x, int y)
+{
+    XImage *image = XGetImage(d, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return p;
+}
+
+void motion(Display *d, int x, int y)
+{
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSync(d, False);
+}
+
+void drain(Display *d)
+{
+    while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+    }
+}
+
+std::vector<KeyCode> chord(Display *d, const std::string &text)
+{
+    std::vector<KeyCode> codes;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t plus = text.find('+', from);
+        if (plus == std::string::npos)
+            plus = text.size();
+        std::string name = text.substr(from, plus - from);
+        if (name == "ctrl")
+            name = "Control_L";
+        else if (name == "alt")
+            name = "Alt_L";
+        else if (name == "shift")
+            name = "Shift_L";
+        else if (name == "super")
+            name = "Super_L";
+        const KeySym sym = XStringToKeysym(name.c_str());
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+        if (!code) {
+            std::fprintf(stderr, "unknown key \"%s\"\n", name.c_str());
+            std::exit(1);
+        }
+        codes.push_back(code);
+        from = plus + 1;
+    }
+    return codes;
+}
+
+struct Summary
+{
+    double median = 0, p90 = 0, worst = 0;
+    size_t count = 0;
+};
+
+Summary summarise(std::vector<double> v)
+{
+    if (v.empty())
+        return {};
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 9 / 10)], v.back(), v.size()};
+}
+
+// Waits until a window is mapped and the probe pixel differs from `background`, noting
+// when each happened. Returns false when neither came within the bound.
+bool waitForMenu(Display *d, Window root, int qx, int qy, unsigned long background, Clock::time_point start,
+                 std::vector<double> &mapped, std::vector<double> &painted)
+{
+    bool gotMap = false, gotPaint = false;
+    while (ms(start, Clock::now()) < 2000 && !(gotMap && gotPaint)) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == MapNotify && !gotMap) {
+                gotMap = true;
+                mapped.push_back(ms(start, Clock::now()));
+            }
+        }
+        if (!gotPaint && pixelAt(d, root, qx, qy) != background) {
+            gotPaint = true;
+            painted.push_back(ms(start, Clock::now()));
+        }
+    }
+    return gotMap;
+}
+
+// Waits until a window was unmapped and the probe pixel is back, then lets things settle.
+void waitForClose(Display *d, Window root, int qx, int qy, unsigned long background)
+{
+    const Clock::time_point start = Clock::now();
+    bool unmapped = false;
+    while (ms(start, Clock::now()) < 2000) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == UnmapNotify)
+                unmapped = true;
+        }
+        if (unmapped && pixelAt(d, root, qx, qy) == background)
+            break;
+        pause(5);
+    }
+    pause(200);
+}
+
+struct Series
+{
+    std::vector<double> mapped, painted;
+    int missed = 0;
+};
+
+struct Probe
+{
+    Display *d;
+    Window root;
+    int width, height;
+    KeyCode escape;
+
+    // One opening by a middle-button drag (drag) or by a key chord; waits until it closed.
+    void run(int k, bool drag, const std::vector<KeyCode> &keys, Series &series) const
+    {
+        const int x = width / 2 + ((k * 37) % 200) - 100;
+        const int y = height / 2 + ((k * 53) % 160) - 80;
+        motion(d, x, y);
+        pause(30);
+        // Kestavon's ring band lies 100 px above the press point; a peer centres its menu
+        // on the pointer.
+        const int qx = x, qy = drag ? y - 100 : y;
+        const unsigned long background = pixelAt(d, root, qx, qy);
+        Clock::time_point start;
+        if (drag) {
+            XTestFakeButtonEvent(d, 2, True, CurrentTime);
+            XSync(d, False);
+            pause(15);
+            for (int dy : {6, 12, 18, 23}) {
+                motion(d, x, y - dy);
+                pause(4);
+            }
+            drain(d);
+            start = Clock::now();
+            XTestFakeMotionEvent(d, -1, x, y - 30, CurrentTime);
+            XFlush(d);
+        } else {
+            for (size_t i = 0; i + 1 < keys.size(); ++i)
+                XTestFakeKeyEvent(d, keys[i], True, CurrentTime);
+            XSync(d, False);
+            pause(15);
+            drain(d);
+            start = Clock::now();
+            XTestFakeKeyEvent(d, keys.back(), True, CurrentTime);
+            XFlush(d);
+        }
+        if (!waitForMenu(d, root, qx, qy, background, start, series.mapped, series.painted))
+            ++series.missed;
+        else if (std::getenv("MENU_LATENCY_EACH"))
+            std::printf("  %s %d: mapped %.1f ms\n", drag ? "drag" : "key", k, series.mapped.back());
+        if (drag) {
+            XTestFakeButtonEvent(d, 2, False, CurrentTime);
+        } else {
+            for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+                XTestFakeKeyEvent(d, *it, False, CurrentTime);
+            XSync(d, False);
+            pause(30);
+            XTestFakeKeyEvent(d, escape, True, CurrentTime);
+            XTestFakeKeyEvent(d, escape, False, CurrentTime);
+        }
+        XSync(d, False);
+        waitForClose(d, root, qx, qy, background);
+        // A user's gestures come seconds apart; MENU_LATENCY_GAP_MS lets the program go
+        // idle between openings as it would then.
+        if (const char *gap = std::getenv("MENU_LATENCY_GAP_MS"))
+            pause(std::atoi(gap));
+    }
+};
+
+void report(const std::string &what, int runs, const Series &series)
+{
+    const Summary m = summarise(series.mapped), p = summarise(series.painted);
+    std::printf("%s to the menu on screen, %d runs\n", what.c_str(), runs);
+    std::printf("  window mapped:       median %6.1f ms, p90 %6.1f ms, worst %6.1f ms (%zu seen, %d missed)\n",
+                m.median, m.p90, m.worst, m.count, series.missed);
+    std::printf("  first changed pixel: median %6.1f ms, p90 %6.1f ms, worst %6.1f ms (%zu seen)\n", p.median,
+                p.p90, p.worst, p.count);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (argc < 3 || (mode != "drag" && mode != "key" && mode != "both") || (mode != "drag" && argc < 4)) {
+        std::fprintf(stderr, "usage: %s drag RUNS | key RUNS ctrl+alt+w | both RUNS ctrl+alt+w\n", argv[0]);
+        return 1;
+    }
+    const int runs = std::max(1, std::atoi(argv[2]));
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    int eventBase, errorBase, major, minor;
+    if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
+        std::fprintf(stderr, "the display has no XTest\n");
+        return 1;
+    }
+    const std::vector<KeyCode> keys = mode == "drag" ? std::vector<KeyCode>{} : chord(d, argv[3]);
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    const Probe probe{d, root, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)),
+                      XKeysymToKeycode(d, XK_Escape)};
+
+    Series dragged, keyed;
+    for (int k = 0; k < runs; ++k) {
+        if (mode != "key")
+            probe.run(k, true, keys, dragged);
+        if (mode != "drag")
+            probe.run(k, false, keys, keyed);
+    }
+    if (mode != "key")
+        report("Kestavon: threshold-crossing drag step", runs, dragged);
+    if (mode != "drag")
+        report(std::string("peer: key press of ") + argv[3], runs, keyed);
+    if (mode == "both" && !dragged.mapped.empty() && !keyed.mapped.empty())
+        std::printf("  median mapped, Kestavon / peer: %.2f\n",
+                    summarise(dragged.mapped).median / summarise(keyed.mapped).median);
+    XCloseDisplay(d);
+    return dragged.missed + keyed.missed == 0 ? 0 : 2;
+}

@@ -119,6 +119,10 @@ TEST_F(JourneyActions, ScriptMacroAndMonitorSetUpInTheWindowAndUsedFromTheWheel)
         const QString log = probeLog();
         return log.contains("(keysym 0x68, h)") && log.contains("(keysym 0x69, i)") && log.contains("(keysym 0x21, exclam)");
     }, 15000)) << probeLog().toStdString();
+    // The replay ends with Shift let go; a button pressed before that carries Shift and is
+    // not the wake gesture.
+    EXPECT_TRUE(waitUntil([&] { return probeCount(QStringLiteral("(keysym 0xffe1, Shift_L)")) >= 2; }, 15000))
+        << probeLog().toStdString();
     // In the recorded order.
     const QString log = probeLog();
     EXPECT_LT(log.indexOf("(keysym 0x68, h)"), log.indexOf("(keysym 0x69, i)"));

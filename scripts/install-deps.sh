@@ -17,8 +17,6 @@ PACKAGES=(
   # tests against a real X server
   xvfb xauth xdotool openbox trayer xcompmgr xclip xterm dbus-x11 x11-utils
   x11-xserver-utils imagemagick
-  # re-making the manual's videos (scripts/record-manual-videos.sh)
-  ffmpeg
 )
 
 missing=()

@@ -10,8 +10,10 @@
 #   SCENE      wake, arrange, app_profile, accessibility (default: all four)
 # Environment: KV_RECORD_DISPLAY, the X display to use (default :97; it must be free).
 # To keep it off some processor cores, start it under taskset; every child inherits that.
-# Needs: Xvfb openbox xdotool x11-utils x11-xserver-utils xterm ffmpeg (scripts/install-deps.sh).
+# Needs: Xvfb openbox xdotool x11-utils x11-xserver-utils xterm (scripts/install-deps.sh), and
+# ffmpeg (`apt-get install ffmpeg`; left out of the install script, which CI runs every time).
 set -euo pipefail
+command -v ffmpeg >/dev/null || { echo "ffmpeg is needed: apt-get install ffmpeg" >&2; exit 1; }
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${1:-build}

@@ -10,18 +10,20 @@
 # idle ticks, then both menus' opening latency taking turns (gnome-pie from the key press,
 # Kestavon from the threshold-crossing drag step, each to its window mapped). Prints
 # figures; it is not a test.
-#   bash bench/footprint_bench.sh [build-dir] [--peer] [--display :N] [--idle SECONDS]
+#   bash bench/footprint_bench.sh [build-dir] [--peer] [--display :N] [--idle SECONDS] [--manual-seen]
 set -euo pipefail
 build=build
 peer=
 display=
 idle=60
 openings=${OPENINGS:-30}
+manual_seen=
 while [ $# -gt 0 ]; do
   case "$1" in
     --peer) peer=1 ;;
     --display) display=$2; shift ;;
     --idle) idle=$2; shift ;;
+    --manual-seen) manual_seen=1 ;;
     *) build=$1 ;;
   esac
   shift
@@ -63,6 +65,11 @@ export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/
        XDG_CACHE_HOME="$work/home/cache" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# --manual-seen: an everyday start, after the first one showed the manual and its videos.
+if [ -n "$manual_seen" ]; then
+  mkdir -p "$XDG_CONFIG_HOME/Kestavon"
+  printf '[General]\nkestavon.userManual.seenVersion=1\n' > "$XDG_CONFIG_HOME/Kestavon/Kestavon.conf"
+fi
 xsetroot -solid '#4d6f8f'
 setsid openbox --sm-disable >/dev/null 2>&1 & pids+=("$!")
 sleep 0.5

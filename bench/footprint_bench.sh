@@ -11,6 +11,9 @@
 # Kestavon from the threshold-crossing drag step, each to its window mapped). Prints
 # figures; it is not a test.
 #   bash bench/footprint_bench.sh [build-dir] [--peer] [--display :N] [--idle SECONDS] [--manual-seen]
+#                                 [--by-mapping]
+# --by-mapping adds where the resident memory lies at the end: Rss by mapped file (and the
+# anonymous total), largest first.
 set -euo pipefail
 build=build
 peer=
@@ -18,12 +21,14 @@ display=
 idle=60
 openings=${OPENINGS:-30}
 manual_seen=
+by_mapping=
 while [ $# -gt 0 ]; do
   case "$1" in
     --peer) peer=1 ;;
     --display) display=$2; shift ;;
     --idle) idle=$2; shift ;;
     --manual-seen) manual_seen=1 ;;
+    --by-mapping) by_mapping=1 ;;
     *) build=$1 ;;
   esac
   shift
@@ -149,6 +154,12 @@ memory "$kpid" "after $openings wheel openings:"
 # The allocator's free blocks go back once the wheel has rested 10 s.
 sleep 9
 memory "$kpid" "and after the wheel rested 12 s:"
+if [ -n "$by_mapping" ]; then
+  awk '/^[0-9a-f]+-[0-9a-f]+ / { name = ($6 == "" ? "[anonymous]" : $6) }
+       /^Rss:/ { rss[name] += $2 }
+       END { for (n in rss) if (rss[n] >= 64) printf "    %8.1f MB  %s\n", rss[n] / 1024, n }' \
+    "/proc/$kpid/smaps" | sort -rn | head -40
+fi
 if [ "$idle" -gt 0 ]; then
   idle_cpu "$kpid" "$idle"
 fi

@@ -98,8 +98,14 @@ QImage ManualVideoSurface::imageFromFrame(const QVideoFrame &frame)
 
 ManualVideoSurface::ManualVideoSurface(QWidget *parent)
     : QWidget(parent)
-    , m_sink(new QVideoSink(this))
 {
+}
+
+QVideoSink *ManualVideoSurface::videoSink()
+{
+    if (m_sink)
+        return m_sink;
+    m_sink = new QVideoSink(this);
     connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         // An invalid frame arrives when the player stops; keep the last picture then, so
         // a restart from the beginning does not flash the empty frame.
@@ -109,6 +115,7 @@ ManualVideoSurface::ManualVideoSurface(QWidget *parent)
         m_frame = image;
         update();
     });
+    return m_sink;
 }
 
 void ManualVideoSurface::clear()

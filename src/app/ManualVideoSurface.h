@@ -15,7 +15,9 @@ class ManualVideoSurface : public QWidget
 public:
     explicit ManualVideoSurface(QWidget *parent = nullptr);
 
-    QVideoSink *videoSink() const { return m_sink; }
+    // Made on first use: the media backend (and the GStreamer libraries behind it) loads
+    // with the first sink, so a manual built but never played costs none of it.
+    QVideoSink *videoSink();
     // Whether a frame has arrived since the last clear.
     bool hasFrame() const { return !m_frame.isNull(); }
     void clear();

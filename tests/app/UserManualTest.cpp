@@ -4,6 +4,7 @@
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
+#include <QVideoSink>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -237,6 +238,9 @@ TEST(LoopingManualVideoView, FallsBackToItsLabelWhenTheBackendFails)
     EXPECT_EQ(view.accessibleName(), QStringLiteral("编排轮盘演示"));
     EXPECT_TRUE(view.hasResource());
     EXPECT_EQ(view.player(), nullptr);   // nothing decodes before the view is shown
+    // Nor is the media backend loaded: its first sink loads GStreamer's libraries into
+    // the program for good, so a manual built at start-up and never opened must not.
+    EXPECT_TRUE(view.findChildren<QVideoSink *>().isEmpty());
     view.show();
     if (QMediaPlayer *player = view.player()) {
         EXPECT_FALSE(view.isShowingLabel());

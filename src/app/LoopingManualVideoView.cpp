@@ -2,17 +2,16 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QStackedLayout>
-#include <QUrl>
-#include <QVideoSink>
 
-#include "app/ManualVideoSurface.h"
+#include "app/LoopingVideoModule.h"
 #include "app/UserManualMediaFrame.h"
 
 LoopingManualVideoView::LoopingManualVideoView(const QString &resourceName,
-                                               const QString &accessibilityLabel, QWidget *parent)
+                                               const QString &accessibilityLabel, QWidget *parent,
+                                               LoopingVideoFactory makeVideo)
     : QWidget(parent)
+    , m_makeVideo(makeVideo ? std::move(makeVideo) : LoopingVideoModule::shared())
     , m_label(accessibilityLabel)
 {
     setAccessibleName(accessibilityLabel);
@@ -41,8 +40,8 @@ bool LoopingManualVideoView::isShowingLabel() const
 void LoopingManualVideoView::loadVideo(const QString &resourceName)
 {
     if (m_currentResourceName == resourceName && !resourceName.isEmpty()) {
-        if (m_player)
-            m_player->play();
+        if (m_playing && isVisible())
+            m_videoObject->play(resourcePath());
         return;
     }
     stopPlayback();
@@ -54,80 +53,66 @@ void LoopingManualVideoView::loadVideo(const QString &resourceName)
         layout->setCurrentWidget(m_placeholder);
         return;
     }
-    if (!m_video) {
-        m_video = new ManualVideoSurface(this);
-        m_video->setAccessibleName(m_label);
-        layout->addWidget(m_video);
+    if (m_video) {
+        m_videoObject->clear();
+        layout->setCurrentWidget(m_video);
     }
-    m_video->clear();
-    layout->setCurrentWidget(m_video);
     if (isVisible())
-        startPlayer();
+        startPlayback();
 }
 
-void LoopingManualVideoView::startPlayer()
+void LoopingManualVideoView::startPlayback()
 {
-    if (m_player || !m_hasResource || m_failed)
+    if (m_playing || !m_hasResource || m_failed)
         return;
-    m_player = new QMediaPlayer(this);   // no audio output: silent
-    if (!m_player->isAvailable()) {
-        // No media backend at all (its plugin is not installed).
-        fallBackToLabel(QStringLiteral("no media backend"));
-        return;
+    if (!m_video) {
+        QPointer<LoopingManualVideoView> self(this);
+        m_videoObject = m_makeVideo(this, [self](const QString &reason) {
+            if (self)
+                self->fallBackToLabel(reason);
+        });
+        if (!m_videoObject) {
+            fallBackToLabel(QStringLiteral("no media player"));
+            return;
+        }
+        m_video = m_videoObject->widget();
+        m_video->setAccessibleName(m_label);
+        static_cast<QStackedLayout *>(layout())->addWidget(m_video);
     }
-    m_player->setVideoOutput(m_video->videoSink());
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia)
-            restartPlayback();
-        else if (s == QMediaPlayer::InvalidMedia)
-            fallBackToLabel(QStringLiteral("the file cannot be decoded"));
-    });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-        if (error != QMediaPlayer::NoError)
-            fallBackToLabel(text);
-    });
-    m_player->setSource(QUrl(QStringLiteral("qrc") + resourcePath()));
-    m_player->play();
+    static_cast<QStackedLayout *>(layout())->setCurrentWidget(m_video);
+    m_playing = true;
+    m_videoObject->play(resourcePath());
 }
 
 void LoopingManualVideoView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_player)
-        m_player->play();
+    if (m_playing)
+        m_videoObject->play(resourcePath());
     else
-        startPlayer();
+        startPlayback();
 }
 
 void LoopingManualVideoView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_player)
-        m_player->pause();
+    if (m_playing)
+        m_videoObject->pause();
 }
 
 void LoopingManualVideoView::restartPlayback()
 {
-    if (!m_player)
+    if (!m_playing)
         return;
-    m_player->setPosition(0);
-    m_player->play();
-}
-
-void LoopingManualVideoView::releasePlayer()
-{
-    if (!m_player)
-        return;
-    QMediaPlayer *player = m_player;
-    m_player = nullptr;
-    player->disconnect(this);
-    player->stop();
-    player->deleteLater();
+    m_videoObject->stop();
+    m_videoObject->play(resourcePath());
 }
 
 void LoopingManualVideoView::stopPlayback()
 {
-    releasePlayer();
+    if (m_playing && m_video)
+        m_videoObject->stop();
+    m_playing = false;
     m_currentResourceName.clear();
     m_hasResource = false;
 }
@@ -139,8 +124,10 @@ void LoopingManualVideoView::fallBackToLabel(const QString &reason)
     // The name stays loaded, so asking for the same video again does not retry a
     // backend that has just failed on it.
     m_failed = true;
-    releasePlayer();
-    if (m_video)
-        m_video->clear();
+    m_playing = false;
+    if (m_video) {
+        m_videoObject->stop();
+        m_videoObject->clear();
+    }
     static_cast<QStackedLayout *>(layout())->setCurrentWidget(m_placeholder);
 }

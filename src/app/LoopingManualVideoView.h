@@ -1,22 +1,24 @@
 #pragma once
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QMediaPlayer;
-class QLabel;
-class ManualVideoSurface;
+#include "platform/LoopingVideo.h"
 
-// A silent video of the program's resources that plays in a loop (back to the start at
-// its end). When the resource is missing, or the media backend cannot play it, the view
-// shows its accessibility label instead. The player is made when the view is first shown
-// and pauses while it is hidden: a manual page built but never seen, or a closed manual
-// window, costs no decoding.
+class QLabel;
+
+// One of the manual's silent videos, playing in a loop. When the resource is missing, or
+// the media backend cannot play it, the view shows its accessibility label instead. The
+// player (and the media module behind it) is made when the view is first shown, and pauses
+// while the view is hidden: a manual page built but never seen, or a closed manual window,
+// costs no decoding and no media libraries.
 class LoopingManualVideoView : public QWidget
 {
     Q_OBJECT
 public:
+    // makeVideo: the media module's factory by default (LoopingVideoModule::shared()).
     LoopingManualVideoView(const QString &resourceName, const QString &accessibilityLabel,
-                           QWidget *parent = nullptr);
+                           QWidget *parent = nullptr, LoopingVideoFactory makeVideo = {});
     ~LoopingManualVideoView() override;
 
     // Loads the named video; the same name again only resumes playback.
@@ -28,9 +30,9 @@ public:
     // Whether the named video is among the program's resources.
     bool hasResource() const { return m_hasResource; }
     bool isShowingLabel() const;
-    // The current player; none before the view is shown, after a failure, or without a
-    // resource.
-    QMediaPlayer *player() const { return m_player; }
+    // The video being played; none before the view is first shown, after a failure, or
+    // without a resource.
+    LoopingVideo *video() const { return m_video && m_playing ? m_videoObject : nullptr; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -38,15 +40,17 @@ protected:
 
 private:
     QString resourcePath() const;
-    void startPlayer();
-    void releasePlayer();
+    void startPlayback();
     void fallBackToLabel(const QString &reason);
 
+    LoopingVideoFactory m_makeVideo;
     QString m_label;
     QString m_currentResourceName;
     bool m_hasResource = false;
     bool m_failed = false;
-    QMediaPlayer *m_player = nullptr;
-    ManualVideoSurface *m_video = nullptr;
+    bool m_playing = false;
+    // The video widget, made at the first playback; m_videoObject lives as long as it.
+    QPointer<QWidget> m_video;
+    LoopingVideo *m_videoObject = nullptr;
     QLabel *m_placeholder = nullptr;
 };

@@ -1,10 +1,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoFrameFormat>
-#include <QVideoSink>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,7 +11,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/LoopingManualVideoView.h"
-#include "app/ManualVideoSurface.h"
+#include "app/LoopingVideoModule.h"
+#include "fakes/FakeLoopingVideo.h"
 #include "ui/ProgramResources.h"
 #include "model/UserDefaults.h"
 #include "app/UserManualLegend.h"
@@ -230,98 +227,71 @@ TEST(UserManualMedia, EveryVideoIsBundledInAFormatDebianPlays)
     EXPECT_EQ(videos, 4);
 }
 
-TEST(LoopingManualVideoView, FallsBackToItsLabelWhenTheBackendFails)
+TEST(LoopingManualVideoView, MakesItsPlayerOnlyWhenShownAndFallsBackToItsLabel)
 {
-    // The failure is handed to the view as the player reports it; whatever the media
-    // backend of the test machine does with the file afterwards does not matter.
-    LoopingManualVideoView view(QStringLiteral("manual_arrange"), QStringLiteral("编排轮盘演示"));
+    FakeLoopingVideoFactory videos;
+    LoopingManualVideoView view(QStringLiteral("manual_arrange"), QStringLiteral("编排轮盘演示"), nullptr,
+                                videos.factory());
     EXPECT_EQ(view.accessibleName(), QStringLiteral("编排轮盘演示"));
     EXPECT_TRUE(view.hasResource());
-    EXPECT_EQ(view.player(), nullptr);   // nothing decodes before the view is shown
-    // Nor is the media backend loaded: its first sink loads GStreamer's libraries into
-    // the program for good, so a manual built at start-up and never opened must not.
-    EXPECT_TRUE(view.findChildren<QVideoSink *>().isEmpty());
+    // Nothing is made before the view is shown: the first video loads the media module
+    // (Qt Multimedia, GStreamer) into the program for good, so a manual built at start-up
+    // and never opened must not.
+    EXPECT_EQ(videos.made, 0);
+    EXPECT_EQ(view.video(), nullptr);
     view.show();
-    if (QMediaPlayer *player = view.player()) {
-        EXPECT_FALSE(view.isShowingLabel());
-        Q_EMIT player->errorOccurred(QMediaPlayer::FormatError, QStringLiteral("no decoder"));
-    }
+    ASSERT_EQ(videos.made, 1);
+    FakeLoopingVideo *video = videos.lastVideo();
+    EXPECT_FALSE(view.isShowingLabel());
+    EXPECT_EQ(video->played, QStringList{QStringLiteral(":/manual/manual_arrange.mp4")});
+    EXPECT_EQ(video->accessibleName(), QStringLiteral("编排轮盘演示"));
+    // Hidden, it pauses; shown again, it resumes the same file; no second player.
+    view.hide();
+    EXPECT_FALSE(video->playing);
+    view.show();
+    EXPECT_TRUE(video->playing);
+    EXPECT_EQ(videos.made, 1);
+
+    // The backend fails: the label shows, and neither asking for the same video again nor
+    // showing the view again retries the backend that has just failed on it.
+    video->fail(QStringLiteral("no decoder"));
     EXPECT_TRUE(view.isShowingLabel());
-    EXPECT_EQ(view.player(), nullptr);
-    // Asking for the same video again, or showing the view again, does not retry the
-    // backend that failed.
+    EXPECT_EQ(view.video(), nullptr);
     view.loadVideo(QStringLiteral("manual_arrange"));
     view.hide();
     view.show();
     EXPECT_TRUE(view.isShowingLabel());
-    EXPECT_EQ(view.player(), nullptr);
+    EXPECT_EQ(video->played.size(), 2);   // the first play and the resume, nothing since
 
-    LoopingManualVideoView invalid(QStringLiteral("manual_wake"), QStringLiteral("唤出轮盘演示"));
-    invalid.show();
-    if (QMediaPlayer *player = invalid.player())
-        Q_EMIT player->mediaStatusChanged(QMediaPlayer::InvalidMedia);
-    EXPECT_TRUE(invalid.isShowingLabel());
-
-    // Another video after a failure gets a fresh try; a missing one shows the label.
+    // Another video after a failure gets a fresh try in the same player; a missing one
+    // shows the label.
     view.loadVideo(QStringLiteral("manual_wake"));
-    EXPECT_EQ(view.currentResourceName(), QStringLiteral("manual_wake"));
-    EXPECT_EQ(view.isShowingLabel(), view.player() == nullptr);
+    EXPECT_FALSE(view.isShowingLabel());
+    EXPECT_EQ(video->played.last(), QStringLiteral(":/manual/manual_wake.mp4"));
+    EXPECT_EQ(videos.made, 1);
     view.loadVideo(QStringLiteral("manual_missing"));
     EXPECT_FALSE(view.hasResource());
     EXPECT_TRUE(view.isShowingLabel());
-    EXPECT_EQ(view.player(), nullptr);
+    EXPECT_FALSE(video->playing);
 }
 
-TEST(ManualVideoSurface, ConvertsDecodedFramesWithoutAGraphicsContext)
+TEST(LoopingManualVideoView, ShowsItsLabelWithoutTheMediaModule)
 {
-    // A 4 x 2 frame: red on the left half, white on the right, as a decoder writes it
-    // (limited-range BT.601), in the plane orders the backend may hand over.
-    struct Case
-    {
-        QVideoFrameFormat::PixelFormat format;
-        int uPlane;   // the plane (or, for interleaved chroma, the byte) holding U
-        int vPlane;
-    } cases[] = {
-        {QVideoFrameFormat::Format_YUV420P, 1, 2},
-        {QVideoFrameFormat::Format_YV12, 2, 1},
-        {QVideoFrameFormat::Format_NV12, 0, 1},
-        {QVideoFrameFormat::Format_NV21, 1, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(int(c.format));
-        QVideoFrame frame(QVideoFrameFormat(QSize(4, 2), c.format));
-        ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
-        for (int row = 0; row < 2; ++row) {
-            uchar *y = frame.bits(0) + row * frame.bytesPerLine(0);
-            y[0] = y[1] = 81;
-            y[2] = y[3] = 235;
-        }
-        const uchar u[2] = {90, 128};
-        const uchar v[2] = {240, 128};
-        const bool interleaved = c.format == QVideoFrameFormat::Format_NV12
-                                 || c.format == QVideoFrameFormat::Format_NV21;
-        for (int half = 0; half < 2; ++half) {
-            if (interleaved) {
-                frame.bits(1)[half * 2 + c.uPlane] = u[half];
-                frame.bits(1)[half * 2 + c.vPlane] = v[half];
-            } else {
-                frame.bits(c.uPlane)[half] = u[half];
-                frame.bits(c.vPlane)[half] = v[half];
-            }
-        }
-        frame.unmap();
-        const QImage image = ManualVideoSurface::imageFromFrame(frame);
-        ASSERT_EQ(image.size(), QSize(4, 2));
-        for (const QPoint at : {QPoint(0, 0), QPoint(1, 1)}) {
-            const QColor red = image.pixelColor(at);
-            EXPECT_GE(red.red(), 250);
-            EXPECT_LE(red.green(), 5);
-            EXPECT_LE(red.blue(), 5);
-        }
-        for (const QPoint at : {QPoint(2, 0), QPoint(3, 1)})
-            EXPECT_EQ(image.pixelColor(at), QColor(255, 255, 255));
-    }
-    EXPECT_TRUE(ManualVideoSurface::imageFromFrame(QVideoFrame()).isNull());
+    FakeLoopingVideoFactory videos;
+    videos.available = false;   // the module is not installed beside the program
+    LoopingManualVideoView view(QStringLiteral("manual_wake"), QStringLiteral("唤出轮盘演示"), nullptr,
+                                videos.factory());
+    view.show();
+    EXPECT_TRUE(view.isShowingLabel());
+    EXPECT_EQ(view.video(), nullptr);
+    // Not asked again for every showing.
+    view.hide();
+    view.show();
+    EXPECT_EQ(videos.made, 1);
+
+    // The program's own loader over folders without the module says so and makes nothing.
+    QTemporaryDir empty;
+    EXPECT_EQ(LoopingVideoModule::factory({empty.path()})(nullptr, nullptr), nullptr);
 }
 
 TEST(UserManualView, AccessibilityPageFollowsThePermission)

@@ -12,6 +12,9 @@ set(allowed_model          model)
 set(allowed_platform       model platform)
 set(allowed_platform/linux model platform platform/linux)
 set(allowed_platform/x11   model platform platform/linux platform/x11)
+# The media module implements a platform interface with Qt Multimedia; nothing includes it
+# but its own tests (the program loads it at run time).
+set(allowed_media    model platform media)
 # Above the platform tier the backend is named only by app/, which picks it.
 set(below_ui model platform platform/linux)
 set(allowed_ui       ${below_ui} ui)
@@ -22,7 +25,7 @@ set(allowed_settings ${allowed_online} settings)
 set(allowed_editor   ${allowed_settings} editor)
 set(allowed_editors  ${allowed_editor} editors)
 set(allowed_app      ${allowed_editors} platform/x11 app)
-set(known_folders model platform platform/linux platform/x11 ui actions wheel online
+set(known_folders model platform platform/linux platform/x11 media ui actions wheel online
                   settings editor editors app)
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)

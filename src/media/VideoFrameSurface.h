@@ -7,16 +7,16 @@ class QVideoSink;
 
 // Paints the frames of a video into an ordinary widget, scaled to fill it (aspect ratio
 // kept, overflow clipped). An ordinary painted widget rather than a native video window:
-// it follows the manual's rounded frame and its sliding pages, and works on any X server,
+// it follows a rounded frame and sliding pages, and works on any X server,
 // with or without OpenGL.
-class ManualVideoSurface : public QWidget
+class VideoFrameSurface : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ManualVideoSurface(QWidget *parent = nullptr);
+    explicit VideoFrameSurface(QWidget *parent = nullptr);
 
-    // Made on first use: the media backend (and the GStreamer libraries behind it) loads
-    // with the first sink, so a manual built but never played costs none of it.
+    // Made on first use: the media backend (and the GStreamer libraries behind it) starts
+    // with the first sink, so a surface made but never played costs none of it.
     QVideoSink *videoSink();
     // Whether a frame has arrived since the last clear.
     bool hasFrame() const { return !m_frame.isNull(); }

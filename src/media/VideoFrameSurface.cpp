@@ -1,4 +1,4 @@
-#include "app/ManualVideoSurface.h"
+#include "media/VideoFrameSurface.h"
 
 #include <QPainter>
 #include <QVideoFrame>
@@ -66,7 +66,7 @@ QImage fromSemiPlanar420(const QVideoFrame &f, bool vFirst)
 
 } // namespace
 
-QImage ManualVideoSurface::imageFromFrame(const QVideoFrame &frame)
+QImage VideoFrameSurface::imageFromFrame(const QVideoFrame &frame)
 {
     QVideoFrame f(frame);
     if (!f.isValid() || !f.map(QVideoFrame::ReadOnly))
@@ -96,12 +96,12 @@ QImage ManualVideoSurface::imageFromFrame(const QVideoFrame &frame)
     return image;
 }
 
-ManualVideoSurface::ManualVideoSurface(QWidget *parent)
+VideoFrameSurface::VideoFrameSurface(QWidget *parent)
     : QWidget(parent)
 {
 }
 
-QVideoSink *ManualVideoSurface::videoSink()
+QVideoSink *VideoFrameSurface::videoSink()
 {
     if (m_sink)
         return m_sink;
@@ -118,13 +118,13 @@ QVideoSink *ManualVideoSurface::videoSink()
     return m_sink;
 }
 
-void ManualVideoSurface::clear()
+void VideoFrameSurface::clear()
 {
     m_frame = QImage();
     update();
 }
 
-void ManualVideoSurface::paintEvent(QPaintEvent *)
+void VideoFrameSurface::paintEvent(QPaintEvent *)
 {
     if (m_frame.isNull())
         return;

@@ -1,0 +1,40 @@
+#pragma once
+// A silent video that plays in a loop inside a widget (back to its start at its end).
+//
+// The player behind it is the desktop's media framework (GStreamer through Qt Multimedia),
+// which brings a few megabytes of libraries with it. The program loads it only when a video
+// is first shown: the implementation lives in a module of its own (see LoopingVideoModule
+// in app/), so a program that never shows a video never maps those libraries.
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+class LoopingVideo
+{
+public:
+    // Told once per failure, with a reason for the log: the medium cannot be decoded or the
+    // backend is missing. The video stays stopped until play() is asked for another file.
+    using FailureHandler = std::function<void(const QString &reason)>;
+
+    virtual ~LoopingVideo() = default;
+
+    // The widget the frames are painted into, scaled to fill it with the aspect ratio kept
+    // and the overflow clipped. It belongs to the parent given at creation, and this object
+    // lives exactly as long as it does.
+    virtual QWidget *widget() = 0;
+    // Plays the file at resourcePath (a Qt resource path such as ":/manual/x.mp4") from its
+    // start; the file already playing only resumes.
+    virtual void play(const QString &resourcePath) = 0;
+    virtual void pause() = 0;
+    // Stops decoding and forgets the file (its last picture stays until clear()).
+    virtual void stop() = 0;
+    // Removes the last picture.
+    virtual void clear() = 0;
+    // Whether a picture has arrived since the last clear().
+    virtual bool hasFrame() const = 0;
+};
+
+// Makes a video widget under parent; nullptr when no player can be made here.
+using LoopingVideoFactory = std::function<LoopingVideo *(QWidget *parent, LoopingVideo::FailureHandler onFailure)>;

@@ -1,4 +1,5 @@
 #include "app/WheelServices.h"
+#include "app/InstalledApplicationsWiring.h"
 #include "app/MemoryWiring.h"
 
 #include "app/ModalScriptRunUi.h"
@@ -310,6 +311,7 @@ void startGestures()
         WheelOverlayController::shared().prewarm(&global);
     });
     MemoryWiring::install();
+    InstalledApplicationsWiring::install();
 }
 
 void startModifierDragWake()

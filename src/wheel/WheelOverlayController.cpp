@@ -53,6 +53,12 @@ void WheelOverlayController::makeHostingView()
     }
 }
 
+void WheelOverlayController::refreshQuickOpenIcons(const AppConfiguration &configuration)
+{
+    m_quickOpenIcons.clear();
+    m_quickOpenIcons.iconsFor(configuration);
+}
+
 void WheelOverlayController::prewarm(const AppConfiguration *configuration)
 {
     if (!m_panel)

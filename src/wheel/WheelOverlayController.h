@@ -89,6 +89,9 @@ public:
     // that opening never waits for them; with a configuration, also looks up the icons of
     // its quick-open sectors.
     void prewarm(const AppConfiguration *configuration = nullptr);
+    // The installed applications or their icons changed: forgets the quick-open icons and
+    // looks up those of configuration again at once (not at the next opening).
+    void refreshQuickOpenIcons(const AppConfiguration &configuration);
     // The panel's frame in global logical coordinates.
     QRect panelFrame() const;
 

@@ -1,11 +1,16 @@
 #include "platform/linux/XdgApplicationCatalogue.h"
+#include "platform/linux/ApplicationFolderWatch.h"
 
 #include "support/QtTestPrinters.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -79,3 +84,61 @@ TEST_F(XdgApplicationCatalogueTest, FirstFolderWinsAndHiddenEntriesAreNotOffered
 }
 
 } // namespace
+
+TEST_F(XdgApplicationCatalogueTest, ReadsAgainWhenApplicationsAreInstalledOrRemoved)
+{
+    // The user's own folder does not exist yet; the system's has a subfolder.
+    write(low, "debian-xterm.desktop", "Name=XTerm\nExec=xterm\n");
+    write(low, "kde/okular.desktop", "Name=Okular\nExec=okular %U\n");
+    QDir().mkpath(high);
+    const QStringList folders = XdgApplicationCatalogue::applicationFolders({high, low});
+    EXPECT_EQ(folders, (QStringList{high + "/applications", low + "/applications"}));
+    XdgApplicationCatalogue catalogue({high, low}, "en_US");
+    ApplicationFolderWatch watch(folders, 50);
+    QSignalSpy changed(&watch, &ApplicationFolderWatch::changed);
+    auto names = [&] {
+        catalogue.reload();
+        QStringList n;
+        for (const DesktopApplication &a : catalogue.applications())
+            n << a.name;
+        return n;
+    };
+    ASSERT_EQ(names(), (QStringList{"Okular", "XTerm"}));
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        QStringList expected;
+    } steps[] = {
+        {"installed for the user (the folder appears)",
+         [&] { write(high, "gimp.desktop", "Name=GIMP\nExec=gimp\n"); }, {"GIMP", "Okular", "XTerm"}},
+        {"removed from a subfolder", [&] { QFile::remove(low + "/applications/kde/okular.desktop"); },
+         {"GIMP", "XTerm"}},
+        {"replaced by a package upgrade (written beside, renamed over)",
+         [&] {
+             write(low, "debian-xterm.desktop.tmp", "Name=XTerm 2\nExec=xterm\n");
+             QFile::remove(low + "/applications/debian-xterm.desktop");
+             QFile::rename(low + "/applications/debian-xterm.desktop.tmp", low + "/applications/debian-xterm.desktop");
+         },
+         {"GIMP", "XTerm 2"}},
+        {"installed into a new subfolder", [&] { write(low, "new/okular.desktop", "Name=Okular\nExec=okular\n"); },
+         {"GIMP", "Okular", "XTerm 2"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        changed.clear();
+        step.change();
+        ASSERT_TRUE(changed.wait(5000));
+        // One install is one change, however many files it touched.
+        QTest::qWait(200);
+        EXPECT_EQ(changed.size(), 1);
+        EXPECT_EQ(names(), step.expected);
+    }
+    // Changes beside the applications folders are not its business.
+    changed.clear();
+    QFile other(high + "/unrelated.txt");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    EXPECT_FALSE(changed.wait(300));
+}

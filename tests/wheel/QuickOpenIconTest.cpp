@@ -221,4 +221,16 @@ TEST(WheelOverlayController, LooksUpQuickOpenIconsWhenTheWheelOpensNotOnPointerS
     prepared.present(configuration, "全局", "默认", std::nullopt, point);
     EXPECT_EQ(fresh.asked.size(), asked);
     EXPECT_EQ(prepared.hostingView()->canvas().quickOpenIcons.size(), 2);
+    prepared.hideImmediately();
+
+    // The application is removed (its icon is gone from the desktop): the refresh asks
+    // again at once, and the next opening shows the symbol in its place, asking nothing.
+    fresh.colours.remove("app:xterm");
+    fresh.asked.clear();
+    prepared.refreshQuickOpenIcons(configuration);
+    EXPECT_EQ(fresh.asked.size(), 2);
+    prepared.present(configuration, "全局", "默认", std::nullopt, point);
+    EXPECT_EQ(fresh.asked.size(), 2);
+    const QHash<QUuid, QIcon> now = prepared.hostingView()->canvas().quickOpenIcons;
+    EXPECT_EQ(QSet<QUuid>(now.keyBegin(), now.keyEnd()), QSet<QUuid>{folder.id});
 }

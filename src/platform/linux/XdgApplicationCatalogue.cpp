@@ -31,13 +31,19 @@ QStringList XdgApplicationCatalogue::environmentDataDirs()
     return dirs;
 }
 
+QStringList XdgApplicationCatalogue::applicationFolders(const QStringList &dataDirs)
+{
+    QStringList folders;
+    for (const QString &base : dataDirs.isEmpty() ? environmentDataDirs() : dataDirs)
+        folders << QDir::cleanPath(QDir(base).absoluteFilePath(QStringLiteral("applications")));
+    return folders;
+}
+
 void XdgApplicationCatalogue::reload()
 {
     m_apps.clear();
     QSet<QString> seen; // ids decided by a folder of higher priority (also when hidden)
-    const QStringList dirs = m_dataDirs.isEmpty() ? environmentDataDirs() : m_dataDirs;
-    for (const QString &base : dirs) {
-        const QString appsDir = QDir(base).filePath(QStringLiteral("applications"));
+    for (const QString &appsDir : applicationFolders(m_dataDirs)) {
         QDirIterator it(appsDir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();

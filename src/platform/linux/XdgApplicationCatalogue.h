@@ -22,6 +22,8 @@ public:
 
     // The XDG data folders from the environment, in priority order.
     static QStringList environmentDataDirs();
+    // The applications folders the catalogue reads (whether they exist or not).
+    static QStringList applicationFolders(const QStringList &dataDirs = {});
 
 private:
     QStringList m_dataDirs;

@@ -8,6 +8,7 @@
 #include "model/AppConfiguration.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -106,6 +107,12 @@ protected:
     // the probe, as a user clicking into the editor would.
     void startKestavon()
     {
+        // The user manual has been seen: no window of ours takes the focus from the
+        // probe after it started (at a first start the manual opens over the settings).
+        QDir().mkpath(configDir() + QStringLiteral("/Kestavon"));
+        QSettings defaults(configDir() + QStringLiteral("/Kestavon/Kestavon.conf"), QSettings::IniFormat);
+        defaults.setValue(QStringLiteral("kestavon.userManual.seenVersion"), 1);
+        defaults.sync();
         kestavon = x.spawn(QStringLiteral(KESTAVON_BINARY), {}, programEnvironment());
         ASSERT_TRUE(kestavon);
         ASSERT_TRUE(pumpUntil([&] { return countWindows(QStringLiteral("^Kestavon$")) > 0; }, 20000))

@@ -23,7 +23,7 @@ StickyNoteNativeWindow::StickyNoteNativeWindow(const QUuid &actionID, const QStr
         };
     }
     m_window->shouldClose = [self]() -> bool {
-        if (!self || self->m_mode == Mode::preview)
+        if (!self || self->m_mode == Mode::preview || self->m_closesWithoutAsking)
             return true;
         auto save = [&self] { return self->onSave ? self->onSave(self->m_actionID, self->text()) : false; };
         if (self->m_noteDeleted) {
@@ -167,6 +167,15 @@ void StickyNoteNativeWindow::markSaved(const QString &text)
         self->m_savedTitleSuffix.clear();
         self->refreshTitle();
     });
+}
+
+void StickyNoteNativeWindow::bringForward()
+{
+    if (m_mode != Mode::pinned || !m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    activate();
 }
 
 void StickyNoteNativeWindow::activate(bool later)

@@ -1,7 +1,7 @@
 // Quitting with a pinned note's text not yet saved, on the real program: the session's end
 // (SIGTERM) asks nothing, stores the text and ends; "退出" in the tray menu asks as closing
 // the note does, with the note back on screen, and keeping the note open leaves the
-// program running with its tray icon.
+// program running with its tray icon; a settings edit of the last moment is saved too.
 #include "wheel_desktop.h"
 
 #include <QFile>
@@ -125,4 +125,23 @@ TEST_F(QuitWithNotes, TheTrayMenusQuitAsksWithTheNoteInSight)
     ASSERT_TRUE(clickControl(QStringLiteral("保存"), QStringLiteral("push button")));
     EXPECT_TRUE(programEnded(15000)) << "still running after 保存";
     EXPECT_EQ(storedText(), QStringLiteral("buy milk"));
+}
+
+// The settings window saves an edit 250 ms after it was made; quitting from the main menu
+// at once (Ctrl+Q right behind the click, in the same stream of input) still saves it.
+TEST_F(QuitWithNotes, TheMainMenusQuitSavesTheSettingsEditOfTheLastMoment)
+{
+    ASSERT_TRUE(startWithNote(false));
+    const QString settings = visibleWindow(QStringLiteral("^Kestavon$"));
+    xdo({"windowactivate", "--sync", settings});
+    const auto wheelSwitch = waitForControl(QStringLiteral("启用轮盘"), {}, QStringLiteral("Kestavon"));
+    ASSERT_TRUE(wheelSwitch);
+    const QPoint at = wheelSwitch->rect.center();
+    ASSERT_TRUE(xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1", "key",
+                     "ctrl+q"}));
+    EXPECT_TRUE(programEnded(15000)) << "still running after Ctrl+Q";
+    QFile config(dataDirectory() + "/config.json");
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QJsonDocument::fromJson(config.readAll()).object().value("wheelEnabled").toBool(true))
+        << "the switched-off wheel was not saved";
 }

@@ -4,6 +4,8 @@
 // program running with its tray icon; a settings edit of the last moment is saved too.
 #include "wheel_desktop.h"
 
+#include "settings/ActionLibraryRow.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -144,4 +146,29 @@ TEST_F(QuitWithNotes, TheMainMenusQuitSavesTheSettingsEditOfTheLastMoment)
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     EXPECT_FALSE(QJsonDocument::fromJson(config.readAll()).object().value("wheelEnabled").toBool(true))
         << "the switched-off wheel was not saved";
+}
+
+// A pinned note deleted in the settings window: its text lives only in its window now, and
+// the main menu's quit asks about it as closing the note does; the answer keeps it.
+TEST_F(QuitWithNotes, ANoteDeletedWhileItsWindowIsOpenIsAskedAboutAtTheQuit)
+{
+    ASSERT_TRUE(startWithNote(false));
+    gestureToSector({500, 700}, 0);
+    ASSERT_FALSE(waitForWindow(QStringLiteral("^待办$")).isEmpty());
+    xdo({"windowactivate", "--sync", visibleWindow(QStringLiteral("^Kestavon$"))});
+    ASSERT_TRUE(clickControl(QStringLiteral("便签"), QStringLiteral("check box")));
+    const auto row = libraryRow(QStringLiteral("待办"));
+    ASSERT_TRUE(row);
+    // The row's delete button (drawn by the row, the second of its two buttons at its
+    // right end, inside the list's scroller inset of 8).
+    const QPoint at(row->rect.x() + row->rect.width() - 8 - ActionLibraryRow::extraTrailingPadding
+                        - ActionLibraryRow::buttonSize / 2,
+                    row->rect.center().y());
+    clickAt(at);
+    ASSERT_FALSE(waitForWindow(QStringLiteral("^待办 — 已删除$")).isEmpty()) << "the note's window was not told";
+    key({"ctrl+q"});
+    ASSERT_TRUE(waitForControl(QStringLiteral("存为新便签"), QStringLiteral("push button"))) << "nothing asked";
+    ASSERT_TRUE(clickControl(QStringLiteral("存为新便签"), QStringLiteral("push button")));
+    EXPECT_TRUE(programEnded(15000)) << "still running after the answer";
+    EXPECT_FALSE(storedText().isNull()) << "the note is gone";
 }

@@ -25,8 +25,7 @@ public:
         // Brings each note window with unstored text forward and closes it as the user
         // would; false when the user kept one open.
         std::function<bool()> closeNotesAsking;
-        // Stores every unstored note text without asking; afterwards the windows close
-        // without asking.
+        // Stores every unstored note text without asking.
         std::function<void()> storeNotesWithoutAsking;
         // Ends the event loop with the code (QCoreApplication::exit).
         std::function<void(int)> exit;

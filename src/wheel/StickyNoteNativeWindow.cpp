@@ -23,7 +23,7 @@ StickyNoteNativeWindow::StickyNoteNativeWindow(const QUuid &actionID, const QStr
         };
     }
     m_window->shouldClose = [self]() -> bool {
-        if (!self || self->m_mode == Mode::preview || self->m_closesWithoutAsking)
+        if (!self || self->m_mode == Mode::preview)
             return true;
         auto save = [&self] { return self->onSave ? self->onSave(self->m_actionID, self->text()) : false; };
         if (self->m_noteDeleted) {

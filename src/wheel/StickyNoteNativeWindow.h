@@ -58,8 +58,6 @@ public:
     // Text that lives only in this window: unsaved edits, or any text once its note was
     // deleted elsewhere.
     bool hasTextOnlyHere() const { return m_mode == Mode::pinned && (m_noteDeleted || hasUnsavedEdits()); }
-    // Once set, closing asks nothing (the program ends and has stored what it could).
-    void setClosesWithoutAsking(bool value) { m_closesWithoutAsking = value; }
 
     // Title = label + saved suffix; the text is replaced only when it differs and there
     // are no unsaved edits (a preview has none); the size follows the text.
@@ -85,7 +83,6 @@ private:
     QString m_label;
     CloseQuestion m_askOnClose;
     bool m_noteDeleted = false;
-    bool m_closesWithoutAsking = false;
     QString m_saveFailure;
 
     void refreshNotice();

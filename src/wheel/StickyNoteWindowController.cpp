@@ -217,26 +217,22 @@ int StickyNoteWindowController::storeTextsWithoutAsking()
     int failures = 0;
     const QList<QPointer<StickyNoteNativeWindow>> windows = m_pinnedWindows.values();
     for (const QPointer<StickyNoteNativeWindow> &window : windows) {
-        if (!window)
+        if (!window || !window->hasTextOnlyHere())
             continue;
-        if (window->hasTextOnlyHere()) {
-            const QUuid id = window->actionID();
-            const QString text = window->text();
-            StickyNoteSaveResult result = storeNote(id, text);
-            // Deleted without the window having heard of it: the save above found no note
-            // and marked the window, so this time the text is kept as the note again.
-            if (result.status == StickyNoteSaveResult::Status::noteMissing && window)
-                result = storeNote(id, text);
-            if (!result.isSaved()) {
-                ++failures;
-                qWarning("Sticky note \"%s\" was not saved before quitting: %s",
-                         qUtf8Printable(window ? window->label() : id.toString()),
-                         qUtf8Printable(result.message.isEmpty() ? QStringLiteral("its note no longer exists")
-                                                                 : result.message));
-            }
+        const QUuid id = window->actionID();
+        const QString text = window->text();
+        StickyNoteSaveResult result = storeNote(id, text);
+        // Deleted without the window having heard of it: the save above found no note and
+        // marked the window, so this time the text is kept as the note again.
+        if (result.status == StickyNoteSaveResult::Status::noteMissing && window)
+            result = storeNote(id, text);
+        if (!result.isSaved()) {
+            ++failures;
+            qWarning("Sticky note \"%s\" was not saved before quitting: %s",
+                     qUtf8Printable(window ? window->label() : id.toString()),
+                     qUtf8Printable(result.message.isEmpty() ? QStringLiteral("its note no longer exists")
+                                                             : result.message));
         }
-        if (window)
-            window->setClosesWithoutAsking(true);
     }
     return failures;
 }

@@ -56,8 +56,9 @@ public:
     // false as soon as one stays open, the user keeping it (the quit should stop there).
     bool closeWindowsWithUnstoredText();
     // A quit nobody watches (a signal, the session ending): stores every such text without
-    // asking (a note deleted meanwhile is kept as a note again), logs what could not be
-    // stored, and lets the windows close without asking. The number of texts not stored.
+    // asking (a note deleted meanwhile is kept as a note again) and logs what could not be
+    // stored; the number of texts not stored. The windows stay as they are: a text the disk
+    // refused is still theirs, should the program go on (a logout called off).
     int storeTextsWithoutAsking();
 
     StickyNoteNativeWindow *previewWindow() const { return m_previewWindow; }

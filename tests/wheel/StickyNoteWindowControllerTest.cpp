@@ -397,6 +397,7 @@ TEST(StickyNoteWindowController, AQuitNobodyWatchesStoresEveryTextWithoutAsking)
             fx.writeFailure = QStringLiteral("磁盘已满");
 
         EXPECT_EQ(fx.controller->storeTextsWithoutAsking(), k.failures);
+        EXPECT_EQ(fx.questions + fx.deletedQuestions, 0);
         EXPECT_EQ(fx.saves.size(), k.updates);
         if (k.updates == 1)
             EXPECT_EQ(fx.saves[0], qMakePair(note.id, text));
@@ -406,11 +407,14 @@ TEST(StickyNoteWindowController, AQuitNobodyWatchesStoresEveryTextWithoutAsking)
             EXPECT_EQ(fx.restored[0].label, "会议记录");
             EXPECT_EQ(fx.restored[0].content, text);
         }
-        // Whatever became of the text, closing now asks nothing.
-        EXPECT_TRUE(window->window()->close());
-        EXPECT_EQ(fx.questions, 0);
-        EXPECT_EQ(fx.deletedQuestions, 0);
-        EXPECT_TRUE(fx.controller->pinnedWindows().isEmpty());
+        // Stored: the window holds nothing of its own any more. Refused: the text is still
+        // the window's, should the program go on.
+        EXPECT_EQ(window->hasTextOnlyHere(), k.failures > 0);
+        EXPECT_EQ(window->text(), text);
+        if (k.failures == 0) {
+            EXPECT_TRUE(window->window()->close());
+            EXPECT_EQ(fx.questions + fx.deletedQuestions, 0);
+        }
     }
 }
 

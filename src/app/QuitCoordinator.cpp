@@ -23,7 +23,7 @@ void QuitCoordinator::attachToApplication(QGuiApplication *app)
 #endif
     // An exit from anywhere else still leaves no text behind.
     connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-        if (m_env.storeNotesWithoutAsking)
+        if (!m_stored && m_env.storeNotesWithoutAsking)
             m_env.storeNotesWithoutAsking();
     });
 }
@@ -62,6 +62,7 @@ void QuitCoordinator::quitWithoutAsking()
     if (m_ending)
         return;
     m_ending = true;
+    m_stored = true;
     if (m_env.storeNotesWithoutAsking)
         m_env.storeNotesWithoutAsking();
     // Also ends a question that was open meanwhile: its loop returns, nothing is closed.

@@ -54,4 +54,5 @@ private:
     bool m_asking = false;
     bool m_sessionEnding = false;
     bool m_ending = false;
+    bool m_stored = false; // the notes were stored for this quit (a refused text is not tried twice)
 };

@@ -2,6 +2,7 @@
 #include <QEvent>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/QuitCoordinator.h"
@@ -99,4 +100,32 @@ TEST(QuitCoordinator, ApplicationQuitsAreTakenOverAndTheSessionsEndAsksNothing)
     fx.coordinator.reset(); // one coordinator on the application from here on
     ASSERT_TRUE(session.deliverQuit());
     EXPECT_EQ(session.log, (QStringList{"store", "store", "exit 0"}));
+}
+
+// The event loop ending any other way (an exit from elsewhere) still stores the texts; after
+// a quit that stored them already, a text the disk refused is not tried a second time.
+TEST(QuitCoordinator, TheEventLoopsEndStoresWhatNoQuitStoredYet)
+{
+    struct Case
+    {
+        const char *name;
+        bool signalledFirst;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"an exit from elsewhere", false, {"store"}},
+        {"after a signal's quit", true, {"store", "exit 0"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Fixture fx;
+        fx.coordinator->attachToApplication(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
+        QTimer::singleShot(0, [&] {
+            if (k.signalledFirst)
+                fx.coordinator->quitWithoutAsking();
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        EXPECT_EQ(fx.log, k.expected);
+    }
 }

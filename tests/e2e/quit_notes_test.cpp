@@ -93,6 +93,20 @@ TEST_F(QuitWithNotes, TheSessionsEndStoresTheTextWithoutAsking)
     EXPECT_FALSE(programLog().contains("not saved before quitting")) << programLog().toStdString();
 }
 
+// The user closed the note and walked away from its question: the session's end does not
+// wait for the answer either.
+TEST_F(QuitWithNotes, TheSessionsEndDoesNotWaitForAnOpenQuestion)
+{
+    ASSERT_TRUE(startWithNote(false));
+    ASSERT_TRUE(pinAndType(QStringLiteral("left open")));
+    key({"alt+F4"});
+    ASSERT_TRUE(waitForControl(QStringLiteral("不保存"), QStringLiteral("push button"))) << "closing did not ask";
+
+    ::kill(pid_t(programPid()), SIGTERM);
+    EXPECT_TRUE(programEnded(15000)) << "SIGTERM waited for the answer";
+    EXPECT_EQ(storedText(), QStringLiteral("left open"));
+}
+
 TEST_F(QuitWithNotes, TheTrayMenusQuitAsksWithTheNoteInSight)
 {
     ASSERT_TRUE(startWithNote(true));

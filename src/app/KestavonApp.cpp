@@ -9,6 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MenuBarController.h"
+#include "app/QuitCoordinator.h"
 #include "ui/ProgramResources.h"
 #include "app/SingleInstance.h"
 
@@ -61,6 +62,7 @@ bool KestavonApp::claimSingleInstance()
 void KestavonApp::launch()
 {
     m_delegate->attachToApplication();
+    QuitCoordinator::shared().attachToApplication(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
     // The tray item is the program's only scene: it exists from launch to quit.
     MenuBarController::shared().install();
     QTimer::singleShot(0, this, [this] {

@@ -57,9 +57,11 @@ UserManualWindowController::UserManualWindowController(QSettings &defaults,
     window->setWindowTitle(QStringLiteral("用户手册"));
     window->installEventFilter(this);
     releaseDrawingBufferWhileHidden(window);
-    // Quitting closes every window; that is no reading of the manual.
+    // Windows closed at the end of the program are no reading of the manual. Only a quit
+    // that happens counts: one the user called off (a note kept open) leaves the manual
+    // to be read.
     if (QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(this);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { m_quitting = true; });
     m_window = window;
     installContent();
     AppMainMenu::shared().registerWindow(window);
@@ -134,8 +136,6 @@ void UserManualWindowController::show(bool markSeenOnClose)
 
 bool UserManualWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
-        m_quitting = true;
     if (watched == m_window && event->type() == QEvent::Close && m_markSeenOnClose && !m_quitting)
         markSeen();
     return QObject::eventFilter(watched, event);

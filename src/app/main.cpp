@@ -1,7 +1,8 @@
 // Program entry: one copy per user (a second start shows the running copy's settings
-// window), the tray item, and the application delegate's start-up. SIGTERM and SIGINT
-// are turned into an orderly quit through a self-pipe, so the shut-down sequence runs on
-// the GUI thread like any other event.
+// window), the tray item, and the application delegate's start-up. SIGTERM, SIGINT and
+// SIGHUP are turned into an orderly quit through a self-pipe, so the shut-down sequence
+// runs on the GUI thread like any other event. Nobody is there to answer a question then:
+// the notes' texts are stored without asking.
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/KestavonApp.h"
+#include "app/QuitCoordinator.h"
 
 namespace {
 
@@ -26,10 +28,10 @@ void installQuitSignals(QCoreApplication &app)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte;
         [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &byte, 1);
-        app.quit();
+        QuitCoordinator::shared().quitWithoutAsking();
     });
     struct sigaction sa = {};
     sa.sa_handler = onQuitSignal;
@@ -37,6 +39,7 @@ void installQuitSignals(QCoreApplication &app)
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
 }
 
 } // namespace

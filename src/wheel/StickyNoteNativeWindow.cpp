@@ -169,6 +169,15 @@ void StickyNoteNativeWindow::markSaved(const QString &text)
     });
 }
 
+void StickyNoteNativeWindow::bringForward()
+{
+    if (m_mode != Mode::pinned || !m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    activate();
+}
+
 void StickyNoteNativeWindow::activate(bool later)
 {
     if (m_mode != Mode::pinned)

@@ -55,12 +55,18 @@ public:
     void refreshTitle();
     bool isVisible() const;
     bool hasUnsavedEdits() const;
+    // Text that lives only in this window: unsaved edits, or any text once its note was
+    // deleted elsewhere.
+    bool hasTextOnlyHere() const { return m_mode == Mode::pinned && (m_noteDeleted || hasUnsavedEdits()); }
 
     // Title = label + saved suffix; the text is replaced only when it differs and there
     // are no unsaved edits (a preview has none); the size follows the text.
     void update(const QString &label, const QString &content);
     void markSaved(const QString &text);
     void activate(bool later = false);
+    // On screen and in front, restored when minimised, so a question about it is seen
+    // together with it.
+    void bringForward();
     void resizeForText();
 
     // Height of a note window for text: 108 for short texts, else the text's height plus

@@ -157,6 +157,11 @@ void StickyNoteWindowController::bringPinnedToFront(StickyNoteNativeWindow *wind
 
 bool StickyNoteWindowController::saveNote(const QUuid &id, const QString &text)
 {
+    return storeNote(id, text).isSaved();
+}
+
+StickyNoteSaveResult StickyNoteWindowController::storeNote(const QUuid &id, const QString &text)
+{
     QPointer<StickyNoteNativeWindow> window = m_pinnedWindows.value(id);
     StickyNoteSaveResult result = StickyNoteSaveResult::saved();
     if (window && window->isNoteDeleted()) {
@@ -177,20 +182,59 @@ bool StickyNoteWindowController::saveNote(const QUuid &id, const QString &text)
             window->setNoteDeleted(false);
             window->markSaved(text);
         }
-        return true;
+        break;
     case StickyNoteSaveResult::Status::noteMissing:
         // Deleted meanwhile: nothing was stored. The window says so and keeps the text.
         if (window)
             window->setNoteDeleted(true);
-        return false;
+        break;
     case StickyNoteSaveResult::Status::writeFailed:
         // Not on disk: no saved marker, the text stays unsaved, and the window says why
         // (the store's own alert may show the same text once).
         if (window)
             window->showSaveFailure(result.message);
-        return false;
+        break;
     }
-    return false;
+    return result;
+}
+
+bool StickyNoteWindowController::closeWindowsWithUnstoredText()
+{
+    const QList<QPointer<StickyNoteNativeWindow>> windows = m_pinnedWindows.values();
+    for (const QPointer<StickyNoteNativeWindow> &window : windows) {
+        if (!window || !window->window() || !window->hasTextOnlyHere())
+            continue;
+        // The question names no note: the note it is about must be in sight.
+        window->bringForward();
+        if (!window->window()->close())
+            return false;
+    }
+    return true;
+}
+
+int StickyNoteWindowController::storeTextsWithoutAsking()
+{
+    int failures = 0;
+    const QList<QPointer<StickyNoteNativeWindow>> windows = m_pinnedWindows.values();
+    for (const QPointer<StickyNoteNativeWindow> &window : windows) {
+        if (!window || !window->hasTextOnlyHere())
+            continue;
+        const QUuid id = window->actionID();
+        const QString text = window->text();
+        StickyNoteSaveResult result = storeNote(id, text);
+        // Deleted without the window having heard of it: the save above found no note and
+        // marked the window, so this time the text is kept as the note again.
+        if (result.status == StickyNoteSaveResult::Status::noteMissing && window)
+            result = storeNote(id, text);
+        if (!result.isSaved()) {
+            ++failures;
+            qWarning("Sticky note \"%s\" was not saved before quitting: %s",
+                     qUtf8Printable(window ? window->label() : id.toString()),
+                     qUtf8Printable(result.message.isEmpty() ? QStringLiteral("its note no longer exists")
+                                                             : result.message));
+        }
+    }
+    return failures;
 }
 
 void StickyNoteWindowController::removePinnedWindow(const QUuid &id)

@@ -51,6 +51,16 @@ public:
     void pin(const ActionItem &note, bool placeLeft, QPointF anchor);
     void handleConfigurationDidChange();
 
+    // Ending the program. A quit the user chose: every pinned window whose text lives only
+    // there is brought forward and closed as the user would close it (it asks as on close);
+    // false as soon as one stays open, the user keeping it (the quit should stop there).
+    bool closeWindowsWithUnstoredText();
+    // A quit nobody watches (a signal, the session ending): stores every such text without
+    // asking (a note deleted meanwhile is kept as a note again) and logs what could not be
+    // stored; the number of texts not stored. The windows stay as they are: a text the disk
+    // refused is still theirs, should the program go on (a logout called off).
+    int storeTextsWithoutAsking();
+
     StickyNoteNativeWindow *previewWindow() const { return m_previewWindow; }
     std::optional<QUuid> previewActionID() const { return m_previewActionID; }
     const QHash<QUuid, QPointer<StickyNoteNativeWindow>> &pinnedWindows() const { return m_pinnedWindows; }
@@ -65,6 +75,7 @@ private:
     void placePreview(bool placeLeft, QPointF anchor);
     void bringPinnedToFront(StickyNoteNativeWindow *window);
     bool saveNote(const QUuid &id, const QString &text);
+    StickyNoteSaveResult storeNote(const QUuid &id, const QString &text);
     void removePinnedWindow(const QUuid &id);
 
     Environment m_env;

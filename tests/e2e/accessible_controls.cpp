@@ -138,6 +138,8 @@ QList<AccessibleControl> AccessibleControls::shownControls(const QString &applic
             c.role = role.isEmpty() ? QString() : role.first().toString();
             c.rect = extents(child);
             c.window = window.isNull() ? c.name : window;
+            c.service = child.service;
+            c.path = child.path;
             out.append(c);
             walk(child, c.window, depth + 1);
         }
@@ -170,4 +172,17 @@ std::optional<AccessibleControl> AccessibleControls::find(const std::function<bo
         if (match(c))
             return c;
     return std::nullopt;
+}
+
+QString AccessibleControls::text(const AccessibleControl &control)
+{
+    if (!connect() || control.service.isEmpty())
+        return {};
+    QDBusMessage m = QDBusMessage::createMethodCall(control.service, control.path, QStringLiteral("org.a11y.atspi.Text"),
+                                                    QStringLiteral("GetText"));
+    m.setArguments({0, -1}); // from the start to the end
+    const QDBusMessage reply = m_bus->call(m, QDBus::Block, kCallTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        ? reply.arguments().first().toString()
+        : QString();
 }

@@ -16,6 +16,8 @@ struct AccessibleControl
     QString role;   // the accessibility role's name, e.g. "push button", "list item"
     QRect rect;     // on the screen
     QString window; // the accessible name of its top-level window
+    QString service; // where it lives on the accessibility bus
+    QString path;
 };
 
 class AccessibleControls
@@ -33,6 +35,9 @@ public:
     std::optional<AccessibleControl> find(const QString &name, const QString &role = {},
                                           const QString &window = {});
     std::optional<AccessibleControl> find(const std::function<bool(const AccessibleControl &)> &match);
+    // The whole text a text control holds, as a screen reader reads it (empty for a
+    // control without text).
+    QString text(const AccessibleControl &control);
 
 private:
     bool connect();

@@ -23,6 +23,7 @@ struct Fixture
     // Set: the disk refuses every write with this text.
     std::optional<QString> writeFailure;
     int answer = 1002;
+    int questions = 0;
     int deletedAnswer = 1002;
     int deletedQuestions = 0;
     std::function<void()> configurationChanged;
@@ -52,7 +53,10 @@ struct Fixture
             return StickyNoteSaveResult::saved();
         };
         env.observeConfiguration = [this](QObject *, std::function<void()> f) { configurationChanged = f; };
-        env.askSaveChanges = [this] { return answer; };
+        env.askSaveChanges = [this] {
+            ++questions;
+            return answer;
+        };
         env.askKeepDeletedNote = [this] {
             ++deletedQuestions;
             return deletedAnswer;
@@ -331,4 +335,131 @@ TEST(StickyNoteWindowController, PinnedWindowsBelongToTheirNoteNotToItsLabel)
     EXPECT_TRUE(a->window()->close());
     EXPECT_EQ(fx.controller->pinnedWindows().size(), 1);
     EXPECT_EQ(fx.controller->pinnedWindows().value(second.id), b);
+}
+
+namespace {
+
+// One pinned window of the fixture's only note, in the state a case asks for.
+enum class NoteState { edited, deletedAnnounced, deletedUnannounced, deletedUntouched, untouched };
+
+StickyNoteNativeWindow *pinInState(Fixture &fx, const ActionItem &note, NoteState state, const QString &text)
+{
+    fx.notes = {note};
+    fx.controller->pin(note, false, {400, 400});
+    StickyNoteNativeWindow *window = fx.controller->pinnedWindows().value(note.id);
+    if (!window)
+        return nullptr;
+    if (state != NoteState::untouched && state != NoteState::deletedUntouched)
+        window->window()->textView()->setPlainText(text);
+    if (state != NoteState::edited && state != NoteState::untouched) {
+        fx.notes.clear();
+        if (state != NoteState::deletedUnannounced)
+            fx.configurationChanged();
+    }
+    return window;
+}
+
+} // namespace
+
+// A quit nobody watches (a signal, the session ending) asks nothing and leaves no text only
+// in a window: it goes to its note, or, the note deleted meanwhile, back into the list as
+// that note. What the disk refuses is counted, and still nothing waits on a question.
+TEST(StickyNoteWindowController, AQuitNobodyWatchesStoresEveryTextWithoutAsking)
+{
+    struct Case
+    {
+        const char *name;
+        NoteState state;
+        bool diskRefuses;
+        int failures;
+        int updates;  // saves into the existing note
+        int restores; // notes put back into the list
+    };
+    const Case cases[] = {
+        {"edited note", NoteState::edited, false, 0, 1, 0},
+        {"deleted, window told", NoteState::deletedAnnounced, false, 0, 0, 1},
+        {"deleted, window not told yet", NoteState::deletedUnannounced, false, 0, 0, 1},
+        {"deleted, text untouched", NoteState::deletedUntouched, false, 0, 0, 1},
+        {"nothing unsaved", NoteState::untouched, false, 0, 0, 0},
+        {"edited, disk full", NoteState::edited, true, 1, 0, 0},
+        {"deleted, disk full", NoteState::deletedAnnounced, true, 1, 0, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Fixture fx;
+        fx.answer = 1002; // a question would keep the window open
+        fx.deletedAnswer = 1002;
+        const ActionItem note = action("会议记录", ActionType::stickyNote);
+        StickyNoteNativeWindow *window = pinInState(fx, note, k.state, "退出前写的字");
+        ASSERT_TRUE(window);
+        const QString text = window->text();
+        if (k.diskRefuses)
+            fx.writeFailure = QStringLiteral("磁盘已满");
+
+        EXPECT_EQ(fx.controller->storeTextsWithoutAsking(), k.failures);
+        EXPECT_EQ(fx.questions + fx.deletedQuestions, 0);
+        EXPECT_EQ(fx.saves.size(), k.updates);
+        if (k.updates == 1)
+            EXPECT_EQ(fx.saves[0], qMakePair(note.id, text));
+        ASSERT_EQ(fx.restored.size(), k.restores);
+        if (k.restores == 1) {
+            EXPECT_EQ(fx.restored[0].id, note.id);
+            EXPECT_EQ(fx.restored[0].label, "会议记录");
+            EXPECT_EQ(fx.restored[0].content, text);
+        }
+        // Stored: the window holds nothing of its own any more. Refused: the text is still
+        // the window's, should the program go on.
+        EXPECT_EQ(window->hasTextOnlyHere(), k.failures > 0);
+        EXPECT_EQ(window->text(), text);
+        if (k.failures == 0) {
+            EXPECT_TRUE(window->window()->close());
+            EXPECT_EQ(fx.questions + fx.deletedQuestions, 0);
+        }
+    }
+}
+
+// A quit the user chose asks as closing does, about each window whose text is not stored,
+// with that window on screen (a minimised one comes back); keeping one stops there.
+TEST(StickyNoteWindowController, AQuitTheUserChoseAsksAboutEachUnstoredTextInSight)
+{
+    Fixture fx;
+    const ActionItem edited = action("草稿", ActionType::stickyNote);
+    const ActionItem clean = action("清单", ActionType::stickyNote);
+    fx.notes = {edited, clean};
+    fx.controller->pin(edited, false, {400, 400});
+    fx.controller->pin(clean, false, {600, 400});
+    StickyNoteNativeWindow *a = fx.controller->pinnedWindows().value(edited.id);
+    StickyNoteNativeWindow *b = fx.controller->pinnedWindows().value(clean.id);
+    ASSERT_TRUE(a && b);
+    a->window()->textView()->setPlainText("还没保存");
+    a->window()->showMinimized();
+
+    // "取消": the quit stops, the window stays with its text, back on screen.
+    fx.answer = 1002;
+    EXPECT_FALSE(fx.controller->closeWindowsWithUnstoredText());
+    EXPECT_EQ(fx.questions, 1);
+    EXPECT_FALSE(a->window()->isMinimized());
+    EXPECT_TRUE(a->window()->isVisible());
+    EXPECT_EQ(a->text(), "还没保存");
+    EXPECT_EQ(fx.controller->pinnedWindows().size(), 2);
+
+    // "保存": stored and closed; the window with nothing unstored is not asked about.
+    fx.answer = 1000;
+    EXPECT_TRUE(fx.controller->closeWindowsWithUnstoredText());
+    EXPECT_EQ(fx.questions, 2);
+    ASSERT_EQ(fx.saves.size(), 1);
+    EXPECT_EQ(fx.saves[0], qMakePair(edited.id, QStringLiteral("还没保存")));
+    EXPECT_FALSE(fx.controller->pinnedWindows().contains(edited.id));
+
+    // A note deleted meanwhile asks its own question; "存为新便签" keeps it.
+    const ActionItem gone = action("旧便签", ActionType::stickyNote);
+    fx.notes.append(gone);
+    fx.controller->pin(gone, false, {800, 400});
+    fx.notes.removeLast();
+    fx.configurationChanged();
+    fx.deletedAnswer = 1000;
+    EXPECT_TRUE(fx.controller->closeWindowsWithUnstoredText());
+    EXPECT_EQ(fx.deletedQuestions, 1);
+    ASSERT_EQ(fx.restored.size(), 1);
+    EXPECT_EQ(fx.restored[0].id, gone.id);
 }

@@ -190,7 +190,7 @@ int main(int argc, char **argv)
                 stepPaints.size());
     std::printf("  paint of each fade frame:    median %.3f ms, worst %.3f ms (%zu frames)\n", ff.median, ff.worst,
                 fadeFrames.size());
-    std::printf("  cached resting wheel: %.2f MB\n", controller.hostingView()->cachedBytes() / 1048576.0);
+    std::printf("  cached drawings: %.2f MB\n", WheelCanvasView::cachedBytes() / 1048576.0);
     // For comparison: one full repaint of the whole window's drawing into an image.
     std::vector<double> full;
     for (int i = 0; i < 100; ++i) {

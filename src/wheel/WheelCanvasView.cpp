@@ -17,7 +17,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
-#include <QPixmap>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -28,10 +28,64 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-QHash<QString, QPixmap> &layerCache()
+// A cached drawing: the pixels that are not fully transparent, with a margin, as an image
+// of device pixels; offset is where its top-left lies from the drawing's bounds (device
+// pixels). A glow or a sector drawn in the frame of the whole ring keeps only its own
+// part: a fraction of the memory, and the same pixels.
+struct CachedLayer
 {
-    static QHash<QString, QPixmap> cache;
+    QImage image;
+    QPoint offset;
+};
+
+QHash<QString, CachedLayer> &layerCache()
+{
+    static QHash<QString, CachedLayer> cache;
     return cache;
+}
+
+// The sizes of labels' frames by their look: laying out a label's text only to learn its
+// size cost more than copying its picture.
+QHash<QString, QSizeF> &labelFrames()
+{
+    static QHash<QString, QSizeF> frames;
+    return frames;
+}
+
+// Transparent pixels kept around what a drawing covers: a scaled copy samples its edge
+// against them, as it did against the whole untrimmed picture.
+constexpr int trimMargin = 2;
+
+// The smallest part of image that holds every pixel that is not fully transparent, with
+// trimMargin around it (inside the image); empty when nothing is drawn.
+QRect coveredPart(const QImage &image)
+{
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0) {
+                first = x;
+                break;
+            }
+        if (first < 0)
+            continue;
+        for (int x = image.width() - 1; x >= first; --x)
+            if (qAlpha(row[x]) != 0) {
+                last = x;
+                break;
+            }
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (bottom < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom))
+        .adjusted(-trimMargin, -trimMargin, trimMargin, trimMargin)
+        .intersected(image.rect());
 }
 
 // A drawing that never changes for its key, rendered once at the device ratio.
@@ -43,35 +97,70 @@ void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
     auto &cache = layerCache();
     auto it = cache.find(fullKey);
     if (it == cache.end()) {
-        QPixmap pixmap(QSize(qCeil(bounds.width() * dpr), qCeil(bounds.height() * dpr)));
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
+        QImage full(QSize(qCeil(bounds.width() * dpr), qCeil(bounds.height() * dpr)),
+                    QImage::Format_ARGB32_Premultiplied);
+        full.setDevicePixelRatio(dpr);
+        full.fill(Qt::transparent);
         {
-            QPainter p(&pixmap);
+            QPainter p(&full);
             p.setRenderHint(QPainter::Antialiasing);
             p.translate(-bounds.topLeft());
             draw(p);
         }
+        const QRect part = coveredPart(full);
+        CachedLayer layer;
+        if (!part.isEmpty()) {
+            layer.image = part == full.rect() ? full : full.copy(part);
+            layer.image.setDevicePixelRatio(1);
+            layer.offset = part.topLeft();
+        }
         if (cache.size() > 256)
             cache.clear();
-        it = cache.insert(fullKey, pixmap);
+        it = cache.insert(fullKey, layer);
     }
-    // Under a plain translation the pixmap goes onto whole device pixels, so it is copied
-    // rather than resampled.
+    if (it->image.isNull())
+        return;
+    // Under a plain translation the picture goes onto whole device pixels: copied, not
+    // resampled. It is drawn in device pixels, so that the raster engine sees no scale at
+    // all and copies or blends its rows directly (at a ratio it otherwise took the
+    // general path of spans, handed to worker threads).
     const QTransform &t = painter.worldTransform();
     if (t.type() <= QTransform::TxTranslate) {
         const QPointF device = t.map(bounds.topLeft()) * dpr;
-        const QPointF snapped(std::round(device.x()) / dpr, std::round(device.y()) / dpr);
+        const QPoint at(int(std::round(device.x())) + it->offset.x(), int(std::round(device.y())) + it->offset.y());
         painter.save();
         painter.resetTransform();
+        if (dpr != 1)
+            painter.scale(1 / dpr, 1 / dpr);
         // A copy of whole pixels needs no filtering, and without the hint the raster
         // engine blends the rows directly instead of through its threaded general path.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawPixmap(snapped, *it);
+        painter.drawImage(at, it->image);
         painter.restore();
         return;
     }
-    painter.drawPixmap(bounds.topLeft(), *it);
+    const QSizeF size = QSizeF(it->image.size()) / dpr;
+    const QRectF target(bounds.topLeft() + QPointF(it->offset) / dpr, size);
+    if (t.type() != QTransform::TxScale) {
+        painter.drawImage(target, it->image, QRectF(it->image.rect()));
+        return;
+    }
+    // Scaled (a label growing as it lights up): the raster engine hands a call of more
+    // than about a hundred spans (rows and their edges) to worker threads and waits for
+    // them, which on a busy machine costs more than the pixels. Drawn in bands of a few
+    // rows each, clipped to rectangles, every pixel comes out the same on this thread.
+    constexpr int bandRows = 24;
+    const QRect device = (t * QTransform::fromScale(dpr, dpr)).mapRect(target).toAlignedRect();
+    for (int y = device.top(); y <= device.bottom(); y += bandRows) {
+        painter.save();
+        painter.resetTransform();
+        if (dpr != 1)
+            painter.scale(1 / dpr, 1 / dpr);
+        painter.setClipRect(QRect(device.left(), y, device.width(), bandRows), Qt::IntersectClip);
+        painter.setWorldTransform(t);
+        painter.drawImage(target, it->image, QRectF(it->image.rect()));
+        painter.restore();
+    }
 }
 
 // A filled path, cached as a pixmap of its own bounds.
@@ -119,16 +208,20 @@ void paintLabel(QPainter &painter, const WheelSectorLabel &label, QPointF at, bo
         label.paint(painter, at, dark, time);
         return;
     }
-    const QSizeF size = label.frameSize() + QSizeF(8, 8);
-    const QRectF bounds(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height());
-    // The pixmap is drawn where the label's centre is; its key does not hold the place.
+    const QString key = labelKey(label, dark);
+    auto frame = labelFrames().constFind(key);
+    if (frame == labelFrames().constEnd()) {
+        if (labelFrames().size() > 256)
+            labelFrames().clear();
+        frame = labelFrames().insert(key, label.frameSize() + QSizeF(8, 8));
+    }
+    const QSizeF size = *frame;
+    // The picture is drawn where the label's centre is; its key does not hold the place.
     const QRectF local(-size.width() / 2, -size.height() / 2, size.width(), size.height());
     painter.save();
     painter.translate(at);
-    drawCached(painter, labelKey(label, dark), local,
-               [&](QPainter &p) { label.paint(p, QPointF(0, 0), dark, time); });
+    drawCached(painter, key, local, [&](QPainter &p) { label.paint(p, QPointF(0, 0), dark, time); });
     painter.restore();
-    Q_UNUSED(bounds);
 }
 
 double lerp(double a, double b, double t)
@@ -170,6 +263,22 @@ QIcon WheelCanvasView::targetIconOf(const WheelSlotContent &content) const
 void WheelCanvasView::clearCaches()
 {
     layerCache().clear();
+    labelFrames().clear();
+}
+
+qint64 WheelCanvasView::cachedBytes()
+{
+    qint64 bytes = 0;
+    QHash<QString, qint64> kinds;
+    for (auto it = layerCache().cbegin(); it != layerCache().cend(); ++it) {
+        const qint64 b = it->image.sizeInBytes();
+        bytes += b;
+        kinds[it.key().section(QLatin1Char('|'), 0, 0)] += b;
+    }
+    if (qEnvironmentVariableIsSet("KV_CACHE_KINDS"))
+        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+            qInfo("  %s %.2f MB", qPrintable(it.key()), it.value() / 1048576.0);
+    return bytes;
 }
 
 QString WheelCanvasView::renderIdentity() const

@@ -88,6 +88,8 @@ public:
 
     // Drops the cached glass drawings (after a change of scheme, ratio or size).
     static void clearCaches();
+    // Memory the cached drawings hold now, in bytes.
+    static qint64 cachedBytes();
 
 private:
     // The sections of paint, bottom to top.

@@ -19,17 +19,20 @@ QPixmap blurredBackdrop(const QRect &rect)
         return {};
     const QRect local = rect.translated(-screen->geometry().topLeft());
     // Blur a quarter-size copy and stretch it back: cheap and soft enough for frosted glass.
-    // The screen's copy is let go before the result is made, so that the result takes its
-    // memory (the copy is opaque: scaled first, converted after, the pixels are the same).
+    // The screen's copy is converted where it lies and let go before the result is made,
+    // so that the result takes its memory instead of growing the heap.
     QImage small;
     {
-        const QPixmap grab = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
-        if (grab.isNull())
-            return {};
-        small = grab.toImage()
-                    .scaled(qMax(1, rect.width() / 4), qMax(1, rect.height() / 4), Qt::IgnoreAspectRatio,
-                            Qt::SmoothTransformation)
-                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage screenCopy;
+        {
+            const QPixmap grab = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
+            if (grab.isNull())
+                return {};
+            screenCopy = grab.toImage();
+        }
+        screenCopy.convertTo(QImage::Format_ARGB32_Premultiplied); // alone with its pixels: in place
+        small = screenCopy.scaled(qMax(1, rect.width() / 4), qMax(1, rect.height() / 4), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation);
     }
     WheelDrawing::blurImage(small, 6);
     // At the screen's ratio, so that painting it under the wheel is a plain copy.

@@ -38,10 +38,22 @@ struct CachedLayer
     QPoint offset;
 };
 
-QHash<QString, CachedLayer> &layerCache()
+// One cache for each glass look: the overlay's drawings stay for its next opening, the
+// settings preview's go when its window closes.
+using LayerCache = QHash<QString, CachedLayer>;
+
+LayerCache &layerCache(WheelGlassStyleVariant variant)
 {
-    static QHash<QString, CachedLayer> cache;
-    return cache;
+    static LayerCache overlay, preview;
+    return variant == WheelGlassStyleVariant::settingsPreview ? preview : overlay;
+}
+
+// The cache of the canvas being painted (painting happens on the GUI thread only).
+WheelGlassStyleVariant paintingVariant = WheelGlassStyleVariant::liveOverlay;
+
+LayerCache &layerCache()
+{
+    return layerCache(paintingVariant);
 }
 
 // The sizes of labels' frames by their look: laying out a label's text only to learn its
@@ -262,22 +274,22 @@ QIcon WheelCanvasView::targetIconOf(const WheelSlotContent &content) const
 
 void WheelCanvasView::clearCaches()
 {
-    layerCache().clear();
+    layerCache(WheelGlassStyleVariant::liveOverlay).clear();
+    layerCache(WheelGlassStyleVariant::settingsPreview).clear();
     labelFrames().clear();
+}
+
+void WheelCanvasView::clearCaches(WheelGlassStyleVariant variant)
+{
+    layerCache(variant).clear();
 }
 
 qint64 WheelCanvasView::cachedBytes()
 {
     qint64 bytes = 0;
-    QHash<QString, qint64> kinds;
-    for (auto it = layerCache().cbegin(); it != layerCache().cend(); ++it) {
-        const qint64 b = it->image.sizeInBytes();
-        bytes += b;
-        kinds[it.key().section(QLatin1Char('|'), 0, 0)] += b;
-    }
-    if (qEnvironmentVariableIsSet("KV_CACHE_KINDS"))
-        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
-            qInfo("  %s %.2f MB", qPrintable(it.key()), it.value() / 1048576.0);
+    for (const auto variant : {WheelGlassStyleVariant::liveOverlay, WheelGlassStyleVariant::settingsPreview})
+        for (const CachedLayer &layer : std::as_const(layerCache(variant)))
+            bytes += layer.image.sizeInBytes();
     return bytes;
 }
 
@@ -420,6 +432,7 @@ struct WheelCanvasView::PaintContext
 
 void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &state) const
 {
+    paintingVariant = glassVariant;
     const double ringSide = 2 * outerRadius + 2 * WheelMetrics::layoutInset;
     const QPointF centrePoint = center();
     PaintContext context{painter,

@@ -28,10 +28,9 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-// A cached drawing: the pixels that are not fully transparent, with a margin, as an image
-// of device pixels; offset is where its top-left lies from the drawing's bounds (device
-// pixels). A glow or a sector drawn in the frame of the whole ring keeps only its own
-// part: a fraction of the memory, and the same pixels.
+// A cached drawing as an image of device pixels; offset is where its top-left lies from
+// the drawing's bounds (device pixels). A sector's glow, drawn in the frame of the whole
+// ring, keeps only the pixels it covers: an eighth of the memory.
 struct CachedLayer
 {
     QImage image;
@@ -100,9 +99,15 @@ QRect coveredPart(const QImage &image)
         .intersected(image.rect());
 }
 
+// Whether a cached drawing keeps only the pixels it covers. Copied onto whole pixels a
+// trimmed drawing gives the same pixels; scaled or turned (a lit label, the opening
+// spring), the raster engine samples pixels near an image's edge on another path, a step
+// or two of rounding apart: only a drawing that is seldom transformed is trimmed.
+enum class Trim { none, covered };
+
 // A drawing that never changes for its key, rendered once at the device ratio.
 void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
-                const std::function<void(QPainter &)> &draw)
+                const std::function<void(QPainter &)> &draw, Trim trim = Trim::none)
 {
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QString fullKey = key + QStringLiteral("|%1").arg(dpr);
@@ -119,7 +124,7 @@ void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
             p.translate(-bounds.topLeft());
             draw(p);
         }
-        const QRect part = coveredPart(full);
+        const QRect part = trim == Trim::covered ? coveredPart(full) : full.rect();
         CachedLayer layer;
         if (!part.isEmpty()) {
             layer.image = part == full.rect() ? full : full.copy(part);
@@ -151,10 +156,19 @@ void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
         painter.restore();
         return;
     }
-    const QSizeF size = QSizeF(it->image.size()) / dpr;
-    const QRectF target(bounds.topLeft() + QPointF(it->offset) / dpr, size);
+    // Transformed: the picture's own pixel grid, moved to bounds and scaled by the ratio,
+    // and the kept part put where it lay in the whole picture (the same mapping of pixels
+    // as the whole picture had).
+    const auto drawn = [&] {
+        painter.save();
+        painter.translate(bounds.topLeft());
+        if (dpr != 1)
+            painter.scale(1 / dpr, 1 / dpr);
+        painter.drawImage(QPointF(it->offset), it->image);
+        painter.restore();
+    };
     if (t.type() != QTransform::TxScale) {
-        painter.drawImage(target, it->image, QRectF(it->image.rect()));
+        drawn();
         return;
     }
     // Scaled (a label growing as it lights up): the raster engine hands a call of more
@@ -162,6 +176,7 @@ void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
     // them, which on a busy machine costs more than the pixels. Drawn in bands of a few
     // rows each, clipped to rectangles, every pixel comes out the same on this thread.
     constexpr int bandRows = 24;
+    const QRectF target(bounds.topLeft() + QPointF(it->offset) / dpr, QSizeF(it->image.size()) / dpr);
     const QRect device = (t * QTransform::fromScale(dpr, dpr)).mapRect(target).toAlignedRect();
     for (int y = device.top(); y <= device.bottom(); y += bandRows) {
         painter.save();
@@ -170,7 +185,7 @@ void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
             painter.scale(1 / dpr, 1 / dpr);
         painter.setClipRect(QRect(device.left(), y, device.width(), bandRows), Qt::IntersectClip);
         painter.setWorldTransform(t);
-        painter.drawImage(target, it->image, QRectF(it->image.rect()));
+        drawn();
         painter.restore();
     }
 }
@@ -531,10 +546,13 @@ void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
                                 .arg(context.dark)
                                 .arg(context.outerRadius);
         const double pad = 16;
-        drawCached(painter, key, context.ringFrame.adjusted(-pad, -pad, pad, pad), [&](QPainter &q) {
-            WheelSectorSelectionGlow{index, count, 0.375, WheelMetrics::layoutInset}.paint(q, context.ringFrame,
-                                                                                           context.dark);
-        });
+        drawCached(
+            painter, key, context.ringFrame.adjusted(-pad, -pad, pad, pad),
+            [&](QPainter &q) {
+                WheelSectorSelectionGlow{index, count, 0.375, WheelMetrics::layoutInset}.paint(q, context.ringFrame,
+                                                                                               context.dark);
+            },
+            Trim::covered);
         painter.restore();
     }
     if (!empty) {

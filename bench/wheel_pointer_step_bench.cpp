@@ -9,9 +9,10 @@
 //   QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 taskset -c 2,3 build/bench/wheel_pointer_step_bench 2
 //
 // Pinned to two cores of a shared machine: ratio 2, step with its repaint, median
-// 0.70-0.86 ms (2.0-2.4 ms while the window composed each repaint in a frame image over a
-// picture of the wheel at rest, clipped to its shape); ratio 1 0.30 ms (0.68 ms); cached
-// drawings 2.8 MB at ratio 1 and 11.0 MB at ratio 2 (5.9 and 23.6 MB untrimmed).
+// 0.54-0.86 ms (2.0-2.4 ms while the window composed each repaint in a frame image over a
+// picture of the wheel at rest, clipped to its shape); ratio 1 0.26-0.30 ms (0.68 ms);
+// cached drawings 3.6 MB at ratio 1 and 14.1 MB at ratio 2 (5.9 and 23.6 MB while each
+// glow kept a picture of the whole ring).
 #include "model/AppConfiguration.h"
 #include "wheel/WheelOverlayController.h"
 #include "wheel/WheelOverlayView.h"

@@ -244,7 +244,9 @@ void WheelOverlayView::paintEvent(QPaintEvent *event)
     QPoint redirection;
     QPaintDevice *device = redirected(&redirection);
     QImage *store = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
-    if (store && !store->isNull()) {
+    // Rendered through someone else's painter (QWidget::render with a painter), its
+    // transform and clip hold: that painter draws.
+    if (store && !store->isNull() && !sharedPainter()) {
         // The same pixels under a second image: the widget painter's clip stays with the
         // backing store's own paint engine. constBits() does not detach the store.
         QImage pixels(const_cast<uchar *>(store->constBits()), store->width(), store->height(),

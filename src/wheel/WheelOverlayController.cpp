@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -71,10 +72,12 @@ void WheelOverlayController::prewarm(const AppConfiguration *configuration)
     canvas.isPresented = true;
     canvas.sectorCount = 8;
     canvas.slotContents = QList<WheelSlotContent>(8);
-    // The folder ring's glass only for a wheel that has folders (it is the largest
+    // The folder ring's glass only for wheels that have folders (it is the largest
     // drawing), and without items: an empty stand-in's item would be a drawing that no
     // real folder ever shows, kept for nothing.
-    const bool folders = !configuration || !configuration->activeWheelPreset().folders.isEmpty();
+    const bool folders = !configuration
+                         || std::any_of(configuration->wheelPresets.cbegin(), configuration->wheelPresets.cend(),
+                                        [](const WheelPreset &preset) { return !preset.folders.isEmpty(); });
     if (folders) {
         WheelFolder folder;
         canvas.folderExpansion = FolderRingExpansion{folder, {}, 0, WheelMetrics::folderRingInnerRadius,

@@ -2,10 +2,17 @@
 // the overlay controller, then the overlay window's repaint of what the step changed.
 // Prints median and worst over a sweep of pointer positions around the wheel, with and
 // without an open folder ring; then the cost of each frame of the highlight's fade after
-// a step (paint only), the memory of the cached resting wheel, and for comparison one
-// full repaint of the wheel's drawing.
+// a step (paint only), the memory of the cached drawings, and for comparison one full
+// repaint of the wheel's drawing.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/wheel_pointer_step_bench [dpr]
+//   QT_QPA_PLATFORM=offscreen taskset -c 2,3 build/bench/wheel_pointer_step_bench 1
+//   QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 taskset -c 2,3 build/bench/wheel_pointer_step_bench 2
+//
+// Pinned to two cores of a shared machine: ratio 2, step with its repaint, median
+// 0.54-0.86 ms (2.0-2.4 ms while the window composed each repaint in a frame image over a
+// picture of the wheel at rest, clipped to its shape); ratio 1 0.26-0.30 ms (0.68 ms);
+// cached drawings 3.6 MB at ratio 1 and 14.1 MB at ratio 2 (5.9 and 23.6 MB while each
+// glow kept a picture of the whole ring).
 #include "model/AppConfiguration.h"
 #include "wheel/WheelOverlayController.h"
 #include "wheel/WheelOverlayView.h"
@@ -190,7 +197,7 @@ int main(int argc, char **argv)
                 stepPaints.size());
     std::printf("  paint of each fade frame:    median %.3f ms, worst %.3f ms (%zu frames)\n", ff.median, ff.worst,
                 fadeFrames.size());
-    std::printf("  cached resting wheel: %.2f MB\n", controller.hostingView()->cachedBytes() / 1048576.0);
+    std::printf("  cached drawings: %.2f MB\n", WheelCanvasView::cachedBytes() / 1048576.0);
     // For comparison: one full repaint of the whole window's drawing into an image.
     std::vector<double> full;
     for (int i = 0; i < 100; ++i) {

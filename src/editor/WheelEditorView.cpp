@@ -328,11 +328,12 @@ void WheelEditorView::hideEvent(QHideEvent *event)
     if (m_model)
         m_model->handleDisappear();
     m_runningTimer.stop();
-    // A closed window draws nothing: its pictures (about 1.5 MB) are drawn again at the
-    // next show, which draws everything anyway.
+    // A closed window draws nothing: its pictures (about 1.5 MB) and the cached drawings
+    // of its wheel are drawn again at the next show, which draws everything anyway.
     m_wheelBuffer = QPixmap();
     m_background = QPixmap();
     m_backgroundKey.clear();
+    WheelCanvasView::clearCaches(WheelGlassStyleVariant::settingsPreview);
 }
 
 // ---- Input ------------------------------------------------------------------------------

@@ -17,7 +17,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
-#include <QPixmap>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -28,50 +28,166 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-QHash<QString, QPixmap> &layerCache()
+// A cached drawing as an image of device pixels; offset is where its top-left lies from
+// the drawing's bounds (device pixels). A sector's glow, drawn in the frame of the whole
+// ring, keeps only the pixels it covers: an eighth of the memory.
+struct CachedLayer
 {
-    static QHash<QString, QPixmap> cache;
-    return cache;
+    QImage image;
+    QPoint offset;
+};
+
+// One cache for each glass look: the overlay's drawings stay for its next opening, the
+// settings preview's go when its window closes.
+using LayerCache = QHash<QString, CachedLayer>;
+
+LayerCache &layerCache(WheelGlassStyleVariant variant)
+{
+    static LayerCache overlay, preview;
+    return variant == WheelGlassStyleVariant::settingsPreview ? preview : overlay;
 }
+
+// The cache of the canvas being painted (painting happens on the GUI thread only).
+WheelGlassStyleVariant paintingVariant = WheelGlassStyleVariant::liveOverlay;
+
+LayerCache &layerCache()
+{
+    return layerCache(paintingVariant);
+}
+
+// The sizes of labels' frames by their look: laying out a label's text only to learn its
+// size cost more than copying its picture.
+QHash<QString, QSizeF> &labelFrames()
+{
+    static QHash<QString, QSizeF> frames;
+    return frames;
+}
+
+// Transparent pixels kept around what a drawing covers: a scaled copy samples its edge
+// against them, as it did against the whole untrimmed picture.
+constexpr int trimMargin = 2;
+
+// The smallest part of image that holds every pixel that is not fully transparent, with
+// trimMargin around it (inside the image); empty when nothing is drawn.
+QRect coveredPart(const QImage &image)
+{
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0) {
+                first = x;
+                break;
+            }
+        if (first < 0)
+            continue;
+        for (int x = image.width() - 1; x >= first; --x)
+            if (qAlpha(row[x]) != 0) {
+                last = x;
+                break;
+            }
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (bottom < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom))
+        .adjusted(-trimMargin, -trimMargin, trimMargin, trimMargin)
+        .intersected(image.rect());
+}
+
+// Whether a cached drawing keeps only the pixels it covers. Copied onto whole pixels a
+// trimmed drawing gives the same pixels; scaled or turned (a lit label, the opening
+// spring), the raster engine samples pixels near an image's edge on another path, a step
+// or two of rounding apart: only a drawing that is seldom transformed is trimmed.
+enum class Trim { none, covered };
 
 // A drawing that never changes for its key, rendered once at the device ratio.
 void drawCached(QPainter &painter, const QString &key, const QRectF &bounds,
-                const std::function<void(QPainter &)> &draw)
+                const std::function<void(QPainter &)> &draw, Trim trim = Trim::none)
 {
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QString fullKey = key + QStringLiteral("|%1").arg(dpr);
     auto &cache = layerCache();
     auto it = cache.find(fullKey);
     if (it == cache.end()) {
-        QPixmap pixmap(QSize(qCeil(bounds.width() * dpr), qCeil(bounds.height() * dpr)));
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
+        QImage full(QSize(qCeil(bounds.width() * dpr), qCeil(bounds.height() * dpr)),
+                    QImage::Format_ARGB32_Premultiplied);
+        full.setDevicePixelRatio(dpr);
+        full.fill(Qt::transparent);
         {
-            QPainter p(&pixmap);
+            QPainter p(&full);
             p.setRenderHint(QPainter::Antialiasing);
             p.translate(-bounds.topLeft());
             draw(p);
         }
+        const QRect part = trim == Trim::covered ? coveredPart(full) : full.rect();
+        CachedLayer layer;
+        if (!part.isEmpty()) {
+            layer.image = part == full.rect() ? full : full.copy(part);
+            layer.image.setDevicePixelRatio(1);
+            layer.offset = part.topLeft();
+        }
         if (cache.size() > 256)
             cache.clear();
-        it = cache.insert(fullKey, pixmap);
+        it = cache.insert(fullKey, layer);
     }
-    // Under a plain translation the pixmap goes onto whole device pixels, so it is copied
-    // rather than resampled.
+    if (it->image.isNull())
+        return;
+    // Under a plain translation the picture goes onto whole device pixels: copied, not
+    // resampled. It is drawn in device pixels, so that the raster engine sees no scale at
+    // all and copies or blends its rows directly (at a ratio it otherwise took the
+    // general path of spans, handed to worker threads).
     const QTransform &t = painter.worldTransform();
     if (t.type() <= QTransform::TxTranslate) {
         const QPointF device = t.map(bounds.topLeft()) * dpr;
-        const QPointF snapped(std::round(device.x()) / dpr, std::round(device.y()) / dpr);
+        const QPoint at(int(std::round(device.x())) + it->offset.x(), int(std::round(device.y())) + it->offset.y());
         painter.save();
         painter.resetTransform();
+        if (dpr != 1)
+            painter.scale(1 / dpr, 1 / dpr);
         // A copy of whole pixels needs no filtering, and without the hint the raster
         // engine blends the rows directly instead of through its threaded general path.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawPixmap(snapped, *it);
+        painter.drawImage(at, it->image);
         painter.restore();
         return;
     }
-    painter.drawPixmap(bounds.topLeft(), *it);
+    // Transformed: the picture's own pixel grid, moved to bounds and scaled by the ratio,
+    // and the kept part put where it lay in the whole picture (the same mapping of pixels
+    // as the whole picture had).
+    const auto drawn = [&] {
+        painter.save();
+        painter.translate(bounds.topLeft());
+        if (dpr != 1)
+            painter.scale(1 / dpr, 1 / dpr);
+        painter.drawImage(QPointF(it->offset), it->image);
+        painter.restore();
+    };
+    if (t.type() != QTransform::TxScale) {
+        drawn();
+        return;
+    }
+    // Scaled (a label growing as it lights up): the raster engine hands a call of more
+    // than about a hundred spans (rows and their edges) to worker threads and waits for
+    // them, which on a busy machine costs more than the pixels. Drawn in bands of a few
+    // rows each, clipped to rectangles, every pixel comes out the same on this thread.
+    constexpr int bandRows = 24;
+    const QRectF target(bounds.topLeft() + QPointF(it->offset) / dpr, QSizeF(it->image.size()) / dpr);
+    const QRect device = (t * QTransform::fromScale(dpr, dpr)).mapRect(target).toAlignedRect();
+    for (int y = device.top(); y <= device.bottom(); y += bandRows) {
+        painter.save();
+        painter.resetTransform();
+        if (dpr != 1)
+            painter.scale(1 / dpr, 1 / dpr);
+        painter.setClipRect(QRect(device.left(), y, device.width(), bandRows), Qt::IntersectClip);
+        painter.setWorldTransform(t);
+        drawn();
+        painter.restore();
+    }
 }
 
 // A filled path, cached as a pixmap of its own bounds.
@@ -119,16 +235,20 @@ void paintLabel(QPainter &painter, const WheelSectorLabel &label, QPointF at, bo
         label.paint(painter, at, dark, time);
         return;
     }
-    const QSizeF size = label.frameSize() + QSizeF(8, 8);
-    const QRectF bounds(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height());
-    // The pixmap is drawn where the label's centre is; its key does not hold the place.
+    const QString key = labelKey(label, dark);
+    auto frame = labelFrames().constFind(key);
+    if (frame == labelFrames().constEnd()) {
+        if (labelFrames().size() > 256)
+            labelFrames().clear();
+        frame = labelFrames().insert(key, label.frameSize() + QSizeF(8, 8));
+    }
+    const QSizeF size = *frame;
+    // The picture is drawn where the label's centre is; its key does not hold the place.
     const QRectF local(-size.width() / 2, -size.height() / 2, size.width(), size.height());
     painter.save();
     painter.translate(at);
-    drawCached(painter, labelKey(label, dark), local,
-               [&](QPainter &p) { label.paint(p, QPointF(0, 0), dark, time); });
+    drawCached(painter, key, local, [&](QPainter &p) { label.paint(p, QPointF(0, 0), dark, time); });
     painter.restore();
-    Q_UNUSED(bounds);
 }
 
 double lerp(double a, double b, double t)
@@ -169,7 +289,23 @@ QIcon WheelCanvasView::targetIconOf(const WheelSlotContent &content) const
 
 void WheelCanvasView::clearCaches()
 {
-    layerCache().clear();
+    layerCache(WheelGlassStyleVariant::liveOverlay).clear();
+    layerCache(WheelGlassStyleVariant::settingsPreview).clear();
+    labelFrames().clear();
+}
+
+void WheelCanvasView::clearCaches(WheelGlassStyleVariant variant)
+{
+    layerCache(variant).clear();
+}
+
+qint64 WheelCanvasView::cachedBytes()
+{
+    qint64 bytes = 0;
+    for (const auto variant : {WheelGlassStyleVariant::liveOverlay, WheelGlassStyleVariant::settingsPreview})
+        for (const CachedLayer &layer : std::as_const(layerCache(variant)))
+            bytes += layer.image.sizeInBytes();
+    return bytes;
 }
 
 QString WheelCanvasView::renderIdentity() const
@@ -311,6 +447,7 @@ struct WheelCanvasView::PaintContext
 
 void WheelCanvasView::paint(QPainter &painter, const WheelCanvasAnimationState &state) const
 {
+    paintingVariant = glassVariant;
     const double ringSide = 2 * outerRadius + 2 * WheelMetrics::layoutInset;
     const QPointF centrePoint = center();
     PaintContext context{painter,
@@ -409,10 +546,13 @@ void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
                                 .arg(context.dark)
                                 .arg(context.outerRadius);
         const double pad = 16;
-        drawCached(painter, key, context.ringFrame.adjusted(-pad, -pad, pad, pad), [&](QPainter &q) {
-            WheelSectorSelectionGlow{index, count, 0.375, WheelMetrics::layoutInset}.paint(q, context.ringFrame,
-                                                                                           context.dark);
-        });
+        drawCached(
+            painter, key, context.ringFrame.adjusted(-pad, -pad, pad, pad),
+            [&](QPainter &q) {
+                WheelSectorSelectionGlow{index, count, 0.375, WheelMetrics::layoutInset}.paint(q, context.ringFrame,
+                                                                                               context.dark);
+            },
+            Trim::covered);
         painter.restore();
     }
     if (!empty) {

@@ -88,6 +88,11 @@ public:
 
     // Drops the cached glass drawings (after a change of scheme, ratio or size).
     static void clearCaches();
+    // Drops the cached drawings of one glass look (the settings preview's when its window
+    // closes; the overlay keeps its own for the next opening).
+    static void clearCaches(WheelGlassStyleVariant variant);
+    // Memory the cached drawings hold now, in bytes.
+    static qint64 cachedBytes();
 
 private:
     // The sections of paint, bottom to top.

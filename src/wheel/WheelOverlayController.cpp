@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -77,18 +78,28 @@ void WheelOverlayController::prewarm(const AppConfiguration *configuration)
     canvas.isPresented = true;
     canvas.sectorCount = 8;
     canvas.slotContents = QList<WheelSlotContent>(8);
-    WheelFolder folder;
-    canvas.folderExpansion = FolderRingExpansion{folder, {}, 0, WheelMetrics::folderRingInnerRadius,
-                                                 WheelMetrics::folderRingOuterRadius};
-    canvas.folderRingPresented = true;
+    // The folder ring's glass only for wheels that have folders (it is the largest
+    // drawing), and without items: an empty stand-in's item would be a drawing that no
+    // real folder ever shows, kept for nothing.
+    const bool folders = !configuration
+                         || std::any_of(configuration->wheelPresets.cbegin(), configuration->wheelPresets.cend(),
+                                        [](const WheelPreset &preset) { return !preset.folders.isEmpty(); });
+    if (folders) {
+        WheelFolder folder;
+        canvas.folderExpansion = FolderRingExpansion{folder, {}, 0, WheelMetrics::folderRingInnerRadius,
+                                                     WheelMetrics::folderRingOuterRadius};
+        canvas.folderRingPresented = true;
+    }
     for (const double ratio : std::as_const(ratios)) {
         QImage image(QSize(400, 400) * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         for (const std::optional<int> highlight : {std::optional<int>(), std::optional<int>(0)}) {
             canvas.highlightedIndex = highlight;
+            WheelCanvasAnimationState state = canvas.restingState();
+            state.folderGroupPresentation = QList<double>(state.folderGroupPresentation.size(), 0.0);
             QPainter painter(&image);
-            canvas.paint(painter);
+            canvas.paint(painter, state);
         }
     }
 }

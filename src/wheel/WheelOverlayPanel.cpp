@@ -18,14 +18,22 @@ QPixmap blurredBackdrop(const QRect &rect)
     if (!screen)
         return {};
     const QRect local = rect.translated(-screen->geometry().topLeft());
-    const QPixmap grab = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
-    if (grab.isNull())
-        return {};
     // Blur a quarter-size copy and stretch it back: cheap and soft enough for frosted glass.
-    QImage small = grab.toImage()
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                       .scaled(qMax(1, rect.width() / 4), qMax(1, rect.height() / 4),
-                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The screen's copy is converted where it lies and let go before the result is made,
+    // so that the result takes its memory instead of growing the heap.
+    QImage small;
+    {
+        QImage screenCopy;
+        {
+            const QPixmap grab = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
+            if (grab.isNull())
+                return {};
+            screenCopy = grab.toImage();
+        }
+        screenCopy.convertTo(QImage::Format_ARGB32_Premultiplied); // alone with its pixels: in place
+        small = screenCopy.scaled(qMax(1, rect.width() / 4), qMax(1, rect.height() / 4), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation);
+    }
     WheelDrawing::blurImage(small, 6);
     // At the screen's ratio, so that painting it under the wheel is a plain copy.
     const double dpr = screen->devicePixelRatio();
@@ -93,6 +101,8 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level)
             hide();
             wasVisible = false;
         }
+        // The old copy goes first: its memory serves the new one.
+        m_view->setBackdrop(QPixmap());
         m_view->setBackdrop(blurredBackdrop(frame));
     }
     setGeometry(frame);

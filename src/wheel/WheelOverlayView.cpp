@@ -27,7 +27,7 @@ WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppear
         const QRegion dirty = moving + m_lastMoving;
         m_lastMoving = moving;
         if (!dirty.isEmpty())
-            repaintRect(dirty.boundingRect());
+            repaintRegion(dirty);
         if (!isAnimating()) {
             m_frameTimer.stop();
             m_lastMoving = QRegion();
@@ -111,7 +111,7 @@ void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const Wheel
     if (tipBefore != tipAfter)
         add(WheelCanvasAnimator::tooltipRect(before)), add(WheelCanvasAnimator::tooltipRect(after));
     if (!dirty.isEmpty())
-        repaintRect(dirty.boundingRect());
+        repaintRegion(dirty);
 }
 
 void WheelOverlayView::monitorFiguresChanged()
@@ -129,17 +129,15 @@ void WheelOverlayView::monitorFiguresChanged()
             if (monitor(c.folderExpansion->slotContents[j]))
                 dirty += WheelCanvasAnimator::folderItemRect(c, j).translated(canvasOffset()).toAlignedRect();
     if (!dirty.isEmpty())
-        repaintRect(dirty.boundingRect());
+        repaintRegion(dirty);
 }
 
-void WheelOverlayView::repaintRect(const QRect &r)
+void WheelOverlayView::repaintRegion(const QRegion &region)
 {
-    // Everything asked since the last paint as one rectangle: a paint event of one
-    // rectangle clips every drawing to a rectangle, where the raster engine copies and
-    // blends rows directly; a region sends every row through its general, threaded path
-    // (which costs more than the pixels on a busy machine).
-    m_pendingRepaint |= r & rect();
-    update(m_pendingRepaint);
+    // Only the parts that change: the window keeps everything else as it was painted. A
+    // region costs no more than a rectangle here, as the paint event draws each part
+    // clipped to a rectangle of its own.
+    update(region & rect());
 }
 
 double WheelOverlayView::now()
@@ -188,7 +186,10 @@ bool WheelOverlayView::isAnimating() const
 
 void WheelOverlayView::setBackdrop(const QPixmap &backdrop)
 {
-    m_backdrop = backdrop;
+    // Kept as its image (the same pixels, shared), copied in device pixels when painted.
+    m_backdrop = backdrop.toImage();
+    m_backdropRatio = backdrop.isNull() ? 1 : backdrop.devicePixelRatio();
+    m_backdrop.setDevicePixelRatio(1);
     update();
 }
 
@@ -234,107 +235,89 @@ QRegion WheelOverlayView::coveredRegion() const
 
 void WheelOverlayView::paintEvent(QPaintEvent *event)
 {
-    m_pendingRepaint = QRect();
-    QPainter painter(this);
-    paintArea(painter, event->region());
-    painter.end();
+    // Qt paints this widget into its window's backing store, an image. A painter of the
+    // widget is clipped to the paint event's region, cut to the window's shape when
+    // there is no compositor; under such a region the raster engine sends every row of
+    // every drawing through its general path of spans, handed to worker threads, which
+    // costs more than the pixels on a busy machine. A painter of our own on the same
+    // pixels clips each part to a rectangle and copies or blends its rows directly.
+    QPoint redirection;
+    QPaintDevice *device = redirected(&redirection);
+    QImage *store = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
+    // Rendered through someone else's painter (QWidget::render with a painter), its
+    // transform and clip hold: that painter draws.
+    if (store && !store->isNull() && !sharedPainter()) {
+        // The same pixels under a second image: the widget painter's clip stays with the
+        // backing store's own paint engine. constBits() does not detach the store.
+        QImage pixels(const_cast<uchar *>(store->constBits()), store->width(), store->height(),
+                      store->bytesPerLine(), store->format());
+        pixels.setDevicePixelRatio(store->devicePixelRatio());
+        QPainter painter(&pixels);
+        painter.translate(-redirection);
+        paintArea(painter, event->region());
+    } else {
+        QPainter painter(this);
+        paintArea(painter, event->region());
+    }
     Q_EMIT framePainted();
 }
 
 void WheelOverlayView::paintArea(QPainter &painter, const QRegion &area)
 {
-    const QRect bounds = area.boundingRect();
-    if (bounds.isEmpty())
-        return;
+    const WheelCanvasView c = canvas();
+    const WheelCanvasAnimationState state = m_animator.state(c, now());
+    // Each connected part of area as one rectangle (two sectors far apart are drawn
+    // apart, not with everything between them). Around each, the whole stack is drawn:
+    // a part that does not reach a sector skips it, so a step costs what it changes.
+    QList<QRect> parts;
+    for (const QRect &rect : area) {
+        QRect r = rect & this->rect();
+        if (r.isEmpty())
+            continue;
+        for (qsizetype i = 0; i < parts.size();) {
+            if (parts[i].adjusted(-1, -1, 1, 1).intersects(r)) {
+                r |= parts.takeAt(i);
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        parts << r;
+    }
     const QPaintDevice *device = painter.paintEngine() && painter.paintEngine()->paintDevice()
                                      ? painter.paintEngine()->paintDevice()
                                      : painter.device();
-    const double dpr = device ? device->devicePixelRatioF() : 1.0;
-    const int ratio = int(std::lround(dpr));
-    if (ratio < 1 || std::abs(dpr - ratio) > 1e-6) {
-        compose(painter, area); // a fractional ratio: drawn in place
-        return;
-    }
-    // The frame is composed in an image of its own and copied in one go. A window cut to
-    // the wheel's shape clips its painter to a region, and under a region the raster
-    // engine sends every row of every drawing through its general, threaded path (which
-    // costs more than the pixels on a busy machine); in the image every drawing is
-    // clipped to a rectangle and copies or blends its rows directly.
-    QImage frame(bounds.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(dpr);
-    {
-        QPainter p(&frame);
-        p.translate(-bounds.topLeft());
-        compose(p, QRegion(bounds));
-    }
+    const double deviceRatio = device ? device->devicePixelRatioF() : 1.0;
     painter.save();
-    painter.setClipRegion(area, Qt::IntersectClip);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(bounds.topLeft(), frame);
-    painter.restore();
-}
-
-void WheelOverlayView::compose(QPainter &painter, const QRegion &area)
-{
-    const WheelCanvasView c = canvas();
-    const WheelCanvasAnimationState state = m_animator.state(c, now());
-    // Where the wheel looks as it does at rest, its cached picture; around each group of
-    // overlapping parts that differ, the whole stack, once per group (two far sectors
-    // are drawn apart, not together with everything between them).
-    QList<QRect> stack;
-    QRegion resting;
-    if (WheelRestingLayer::applies(c, state)) {
-        for (const QRect &part : WheelRestingLayer::differingRects(c, state, canvasOffset())) {
-            QRect r = (area & part).boundingRect();
-            if (r.isEmpty())
-                continue;
-            // Joined with every rectangle it meets, until none meets another.
-            for (qsizetype i = 0; i < stack.size();) {
-                if (stack[i].intersects(r)) {
-                    r |= stack.takeAt(i);
-                    i = 0;
-                } else {
-                    ++i;
-                }
-            }
-            stack << r;
-        }
-        resting = area;
-        for (const QRect &r : std::as_const(stack))
-            resting -= r;
-    } else {
-        stack << area.boundingRect();
-    }
-    auto base = [&](const QRect &r) {
+    for (const QRect &r : std::as_const(parts)) {
         painter.setClipRect(r);
+        // The screen behind the window (or nothing) replaces what was there.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        if (!m_backdrop.isNull())
-            painter.drawPixmap(r, m_backdrop, QRectF(r.topLeft() * m_backdrop.devicePixelRatio(),
-                                                     r.size() * m_backdrop.devicePixelRatio()));
-        else
+        const QTransform t = painter.worldTransform();
+        if (!m_backdrop.isNull() && t.type() <= QTransform::TxTranslate && std::abs(deviceRatio - m_backdropRatio) < 1e-9) {
+            // In device pixels: a plain copy of rows.
+            const double dpr = m_backdropRatio;
+            const QPointF at = t.map(QPointF(r.topLeft())) * dpr;
+            painter.save();
+            painter.resetTransform();
+            if (dpr != 1)
+                painter.scale(1 / dpr, 1 / dpr);
+            painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())), m_backdrop,
+                              QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+            painter.restore();
+        } else if (!m_backdrop.isNull()) {
+            painter.drawImage(QRectF(r), m_backdrop,
+                              QRectF(r.x() * m_backdropRatio, r.y() * m_backdropRatio, r.width() * m_backdropRatio,
+                                     r.height() * m_backdropRatio));
+        } else {
             painter.fillRect(r, Qt::transparent);
+        }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    };
-    if (!resting.isEmpty()) {
-        for (const QRect &r : resting)
-            base(r);
-        painter.setClipping(false);
-        if (!m_restingLayer.draw(painter, resting, c, canvasOffset(), size()))
-            stack = {area.boundingRect()};
-    }
-    for (const QRect &r : std::as_const(stack)) {
-        base(r);
         painter.save();
         painter.translate(canvasOffset());
         c.paint(painter, state);
         painter.restore();
     }
-    painter.setClipping(false);
+    painter.restore();
 }
 
-void WheelOverlayView::hideEvent(QHideEvent *event)
-{
-    // Cheap to draw again at the next opening; a hidden wheel holds no picture.
-    m_restingLayer.clear();
-    QWidget::hideEvent(event);
-}

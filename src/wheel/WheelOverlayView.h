@@ -5,8 +5,8 @@
 #include "wheel/WheelAppearanceSource.h"
 #include "wheel/WheelCanvasAnimator.h"
 #include "wheel/WheelCanvasView.h"
-#include "wheel/WheelRestingLayer.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -32,11 +32,10 @@ public:
 
     // The monitor service took a new sample: the monitor sectors show it.
     void monitorFiguresChanged();
-    // Memory the cached resting picture holds now, in bytes (for measurements).
-    qint64 cachedBytes() const { return m_restingLayer.bytes(); }
-
     // Paints what the window shows in area (window coordinates) with painter, whatever
-    // its device's ratio: the paint event's work, open to measurements and tests.
+    // its device's ratio: the paint event's work, open to measurements and tests. It may
+    // paint a little around area too (each connected part of area is drawn as its
+    // bounding rectangle), always what the window shows there now.
     void paintArea(QPainter &painter, const QRegion &area);
 
     // What lies behind the window, painted under the wheel (empty: nothing).
@@ -55,7 +54,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
     // The part of the window to repaint for the animation frame now (window coordinates).
     QRegion movingRegion() const;
@@ -65,18 +63,15 @@ protected:
 private:
     void modelChanged();
     void repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
-    void repaintRect(const QRect &r);
-    // Draws the frame of area with painter: the resting picture and the stack.
-    void compose(QPainter &painter, const QRegion &area);
+    void repaintRegion(const QRegion &region);
 
     WheelOverlayViewModel *m_viewModel;
     WheelAppearanceSource m_appearance;
     WheelCanvasAnimator m_animator;
     QTimer m_frameTimer;
     QRegion m_lastMoving; // what the last frame repainted: the next one settles it
-    QRect m_pendingRepaint; // asked for since the last paint
-    WheelRestingLayer m_restingLayer;
-    QPixmap m_backdrop;
+    QImage m_backdrop; // device pixels of the screen behind the window
+    double m_backdropRatio = 1;
     QString m_renderIdentity;
     bool m_lastFolderShown = false;
     bool m_lastTooltipShown = false;

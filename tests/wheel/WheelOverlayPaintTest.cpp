@@ -58,6 +58,26 @@ int maxDifference(const QImage &a, const QImage &b)
     return worst;
 }
 
+// The greatest difference of one channel inside region (both images opaque there).
+int maxDifferenceIn(const QImage &a, const QImage &b, const QRegion &region)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    for (const QRect &rect : region & x.rect()) {
+        for (int row = rect.top(); row <= rect.bottom(); ++row) {
+            const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+            const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+            for (int col = rect.left(); col <= rect.right(); ++col)
+                worst = std::max({worst, std::abs(qRed(p[col]) - qRed(q[col])),
+                                  std::abs(qGreen(p[col]) - qGreen(q[col])), std::abs(qBlue(p[col]) - qBlue(q[col]))});
+        }
+    }
+    return worst;
+}
+
 // Counts pixels that are not fully transparent.
 int visiblePixels(const QImage &image)
 {
@@ -89,15 +109,18 @@ struct Fixture
     std::function<void()> monitorTick;
     bool dark = false;
     std::function<void()> schemeChanged;
+    bool compositing = true;
     WheelOverlayController controller;
 
-    Fixture() : controller(environment()) {}
+    // Without a compositor the window is cut to the wheel's shape and paints a copy of
+    // the screen under its glass.
+    explicit Fixture(bool withCompositor = true) : compositing(withCompositor), controller(environment()) {}
 
     WheelOverlayController::Environment environment()
     {
         WheelOverlayController::Environment env;
         env.unboundedWheelTrigger = [] { return true; };
-        env.isCompositing = [] { return true; };
+        env.isCompositing = [this] { return compositing; };
         env.monitorFigures = &figures;
         env.observeMonitorTicks = [this](QObject *, std::function<void()> onTick) { monitorTick = onTick; };
         env.appearance.modeName = [] { return QStringLiteral("system"); };
@@ -199,6 +222,31 @@ TEST(WheelOverlayPaint, EveryStepLeavesTheWindowAsAFullRepaintWouldDrawIt)
                 EXPECT_LE(maxDifference(fx.shown(), fx.fullRepaint()), 2)
                     << "road " << r << " step " << s << " dark " << dark;
             }
+        }
+    }
+}
+
+TEST(WheelOverlayPaint, AShapedWindowWithoutACompositorShowsWhatAWholePaintDraws)
+{
+    // The paint events come cut to the window's shape; the window paints its parts
+    // straight into its backing store over the copy of the screen. After every step the
+    // shape must show what one paint of the whole window draws at that moment.
+    for (int r = 0; r < roads.size(); ++r) {
+        Fixture fx(false);
+        fx.present(wheelWithFolderAndLongLabel());
+        auto whole = [&] {
+            QImage image(fx.view()->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            fx.view()->paintArea(p, QRegion(fx.view()->rect()));
+            return image;
+        };
+        ASSERT_EQ(visiblePixels(whole()), fx.view()->width() * fx.view()->height()) << "the screen's copy lies under it";
+        for (int s = 0; s < roads[r].size(); ++s) {
+            fx.move(roads[r][s].radius, roads[r][s].clock);
+            fx.settle();
+            EXPECT_LE(maxDifferenceIn(fx.shown(), whole(), fx.view()->coveredRegion()), 2)
+                << "road " << r << " step " << s;
         }
     }
 }

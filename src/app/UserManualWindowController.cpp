@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QSettings>
 
 #include "ui/ActivationPolicy.h"
@@ -138,5 +139,13 @@ bool UserManualWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close && m_markSeenOnClose && !m_quitting)
         markSeen();
+    // A closed manual lets its pages go: their paused video players hold decoded frames
+    // and the media framework's buffers (tens of megabytes) for a window nobody sees. The
+    // next show starts at the first page anyway; its video loads again when shown.
+    if (watched == m_window && event->type() == QEvent::Hide)
+        QTimer::singleShot(0, this, [this] {
+            if (m_window && !m_window->isVisible())
+                installContent();
+        });
     return QObject::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -321,7 +322,12 @@ TEST(UserManualWindow, ClosingMarksSeenOnlyWhenAsked)
     controller.show(true);
     EXPECT_EQ(controller.view()->pageIndex(), 0);   // each show starts at page 1
     controller.view()->goToNextPage();
+    QPointer<UserManualView> read = controller.view();
     controller.window()->close();
     EXPECT_EQ(defaults->value(AppDelegate::ManualSeenVersionKey).toInt(), 1);
     EXPECT_FALSE(controller.window()->isVisible());
+    // The closed window lets its pages (and their video players) go.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return read.isNull(); }, 1000));
+    ASSERT_TRUE(controller.view());
+    EXPECT_EQ(controller.view()->pageIndex(), 0);
 }

@@ -238,6 +238,9 @@ TEST_F(ShellDesktop, QuitFromTheTrayMenu)
     auto kestavon = startKestavon();
     ASSERT_TRUE(waitFor([&] { return trayIconDocked(); }, 15000));
     ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 15000));
+    // The first start's manual opens after the settings window and takes the focus: a
+    // menu opened before it would close under it.
+    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^用户手册$")); }, 15000));
     const QPoint icon = *trayIconCentre();
     run("xdotool", {"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
     // "退出" is the menu's last entry: Up selects it, Return activates it.

@@ -36,8 +36,11 @@ protected:
     bool pinAndType(const QString &text)
     {
         gestureToSector({500, 700}, 0);
-        const QString window = waitForWindow(QStringLiteral("^待办$"));
-        if (window.isEmpty() || !waitUntil([&] { return activeWindow() == window; }))
+        // By name, not by the first window found: the wheel's preview of the note bears
+        // the same title and may still be on screen while the pinned window maps.
+        if (waitForWindow(QStringLiteral("^待办$")).isEmpty()
+            || !waitUntil([&] { return xdoOutput({"getactivewindow", "getwindowname"}).trimmed() == QStringLiteral("待办"); },
+                          15000))
             return false;
         type(text);
         // The keys have reached the note (and nothing can still be on its way to it).

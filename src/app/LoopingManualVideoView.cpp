@@ -100,14 +100,6 @@ void LoopingManualVideoView::hideEvent(QHideEvent *event)
         m_videoObject->pause();
 }
 
-void LoopingManualVideoView::restartPlayback()
-{
-    if (!m_playing)
-        return;
-    m_videoObject->stop();
-    m_videoObject->play(resourcePath());
-}
-
 void LoopingManualVideoView::stopPlayback()
 {
     if (m_playing && m_video)

@@ -24,7 +24,6 @@ public:
     // Loads the named video; the same name again only resumes playback.
     void loadVideo(const QString &resourceName);
     void stopPlayback();
-    void restartPlayback();
 
     QString currentResourceName() const { return m_currentResourceName; }
     // Whether the named video is among the program's resources.

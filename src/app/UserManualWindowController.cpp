@@ -141,11 +141,11 @@ bool UserManualWindowController::eventFilter(QObject *watched, QEvent *event)
         markSeen();
     // A closed manual lets its pages go: their paused video players hold decoded frames
     // and the media framework's buffers (tens of megabytes) for a window nobody sees. The
-    // next show starts at the first page anyway; its video loads again when shown.
+    // next show builds the pages again from the first one, as it always did.
     if (watched == m_window && event->type() == QEvent::Hide)
         QTimer::singleShot(0, this, [this] {
-            if (m_window && !m_window->isVisible())
-                installContent();
+            if (m_window && !m_window->isVisible() && m_view)
+                delete m_window->takeCentralWidget();
         });
     return QObject::eventFilter(watched, event);
 }

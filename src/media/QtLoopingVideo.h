@@ -18,7 +18,6 @@ public:
     void pause() override;
     void stop() override;
     void clear() override { VideoFrameSurface::clear(); }
-    bool hasFrame() const override { return VideoFrameSurface::hasFrame(); }
 
     // The current player; none before the first play(), after stop() or after a failure.
     QMediaPlayer *player() const { return m_player; }

@@ -32,8 +32,6 @@ public:
     virtual void stop() = 0;
     // Removes the last picture.
     virtual void clear() = 0;
-    // Whether a picture has arrived since the last clear().
-    virtual bool hasFrame() const = 0;
 };
 
 // Makes a video widget under parent; nullptr when no player can be made here.

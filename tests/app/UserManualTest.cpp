@@ -326,8 +326,12 @@ TEST(UserManualWindow, ClosingMarksSeenOnlyWhenAsked)
     controller.window()->close();
     EXPECT_EQ(defaults->value(AppDelegate::ManualSeenVersionKey).toInt(), 1);
     EXPECT_FALSE(controller.window()->isVisible());
-    // The closed window lets its pages (and their video players) go.
+    // The closed window lets its pages (and their video players) go; the next show
+    // builds them again from the first page.
     EXPECT_TRUE(QTest::qWaitFor([&] { return read.isNull(); }, 1000));
+    EXPECT_EQ(controller.view(), nullptr);
+    controller.show(false);
     ASSERT_TRUE(controller.view());
     EXPECT_EQ(controller.view()->pageIndex(), 0);
+    EXPECT_TRUE(controller.window()->isVisible());
 }

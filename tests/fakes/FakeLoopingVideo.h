@@ -21,12 +21,10 @@ public:
     {
         played << resourcePath;
         playing = true;
-        frame = true;
     }
     void pause() override { playing = false; }
     void stop() override { playing = false; }
-    void clear() override { frame = false; }
-    bool hasFrame() const override { return frame; }
+    void clear() override {}
 
     // What the media backend reports on a broken file or a missing decoder.
     void fail(const QString &reason) { playing = false; onFailure(reason); }
@@ -34,7 +32,6 @@ public:
     FailureHandler onFailure;
     QStringList played;
     bool playing = false;
-    bool frame = false;
 };
 
 struct FakeLoopingVideoFactory

@@ -1,5 +1,5 @@
 // Times what a wake gesture costs the configuration store: resolving the profile of
-// the front application and loading its configuration from disk (no cache, by design),
+// the front application and loading its configuration from disk (no cache, on purpose),
 // with a large configuration, and saving that configuration. Prints median and worst.
 // Everything lives in a temporary folder; the user's files are never touched.
 #include "model/ConfigStore.h"

@@ -231,8 +231,8 @@ QList<ParsedShortcut> parseSequence(const QString &field)
 
 QString shortcutDisplayText(const QString &text)
 {
-    // The stored names are the other desktop's keys; a Linux keyboard has Ctrl where that
-    // one has Command, Super for Control and Alt for Option, so users read those names.
+    // The stored modifier names ("command", "option", ...) are shown as the keys that press
+    // them on Linux: Ctrl for Command, Super for Control and Alt for Option.
     static const QHash<QString, QString> modifiers = {
         {QStringLiteral("command"), QStringLiteral("Ctrl")},
         {QStringLiteral("cmd"), QStringLiteral("Ctrl")},

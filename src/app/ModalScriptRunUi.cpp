@@ -58,8 +58,8 @@ void ModalScriptRunUi::openLink(const QString &address)
                                  showLinkFailure(message);
                          });
     }
-    // Settings pages of another desktop have no handler here; the desktop says so itself,
-    // at once or when its opener has ended.
+    // A settings address that no handler on this desktop opens: the desktop says so
+    // itself, at once or when its opener has ended.
     const PlatformResult result = launcher.openUrl(address);
     if (!result.ok()) {
         showLinkFailure(result.message());

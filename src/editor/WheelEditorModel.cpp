@@ -1,7 +1,7 @@
 #include "editor/WheelEditorModel.h"
 
 #include "actions/SystemMonitorService.h"
-#include "model/JsonFields.h"
+#include "settings/DragPayload.h"
 
 WheelEditorModel::WheelEditorModel(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
@@ -257,15 +257,14 @@ void WheelEditorModel::expandHoveredFolder(int slot)
 
 QString WheelEditorModel::sectorPayload(int index) const
 {
-    return QStringLiteral("slot:") + QString::number(index);
+    return DragPayload::slot(index).text();
 }
 
 QString WheelEditorModel::folderSlotPayload(int index) const
 {
     if (!m_folderContentsFolderID)
         return QString();
-    return QStringLiteral("folderslot:") + JsonFields::uuidText(*m_folderContentsFolderID) + u':'
-           + QString::number(index);
+    return DragPayload::folderSlot(*m_folderContentsFolderID, index).text();
 }
 
 QString WheelEditorModel::previewText(int index) const

@@ -744,7 +744,7 @@ void WheelEditorView::paintNeighbours(QPainter &p)
         p.translate(mini);
         p.scale(0.72, 0.72);
         p.translate(-mini);
-        WheelCenterButtonView button{s * 128 * 2 * 0.375 * 0.82, WheelOverlayIdentity{m_appName, preset.name},
+        WheelCenterButtonView button{s * 128 * 2 * WheelMetrics::innerDeadZoneRatio * 0.82, WheelOverlayIdentity{m_appName, preset.name},
                                      false, 0.88 * s, 0.45, false, WheelGlassStyleVariant::settingsPreview};
         button.paint(p, mini, dark);
         p.restore();

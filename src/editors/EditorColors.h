@@ -23,7 +23,7 @@ QColor withOpacity(QColor colour, double opacity);
 // Style-sheet form "rgba(r,g,b,a)".
 QString css(const QColor &colour);
 
-// Text styles of the design, in points as logical pixels.
+// Text styles of the editors, in points as logical pixels.
 QFont font(double pixelSize, int weight = QFont::Normal);
 QFont captionFont();        // 10
 QFont caption2Font();       // 10, smaller caption

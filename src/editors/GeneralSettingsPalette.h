@@ -1,6 +1,6 @@
 #pragma once
 // The colours and fonts that the general settings and the wake panel draw with, light and
-// dark, taken from the settings design where it has them (window background, label
+// dark, taken from the settings window where it has them (window background, label
 // colours, the platform accent, fonts) plus the platform's orange and red.
 #include "ui/AppearanceMode.h"
 

@@ -6,7 +6,6 @@
 #include "model/JsonFields.h"
 #include "model/MonitorMetric.h"
 
-#include <limits>
 #include <utility>
 
 namespace {
@@ -355,59 +354,3 @@ void ActionItem::replaceByID(QList<ActionItem> &actions, const ActionItem &edite
         actions[i] = edited;
 }
 
-std::optional<WheelFolder::FolderSlotPayload> WheelFolder::parseFolderSlotPayload(const QString &text)
-{
-    static const QString prefix = QStringLiteral("folderslot:");
-    if (!text.startsWith(prefix))
-        return std::nullopt;
-    const QStringView rest = QStringView(text).mid(prefix.size());
-
-    // Split at ":" into at most two pieces, dropping empty pieces: leading colons are
-    // skipped, the first piece ends at the first colon after it, and the second piece is
-    // everything after that colon.
-    QList<QStringView> pieces;
-    qsizetype start = 0;
-    qsizetype i = 0;
-    for (; i < rest.size(); ++i) {
-        if (rest.at(i) != QLatin1Char(':'))
-            continue;
-        if (i > start)
-            pieces.append(rest.mid(start, i - start));
-        start = i + 1;
-        if (pieces.size() == 1)
-            break;
-    }
-    if (start < rest.size())
-        pieces.append(rest.mid(start));
-    if (pieces.size() != 2)
-        return std::nullopt;
-
-    const auto id = JsonFields::parseUUID(pieces.at(0));
-    if (!id)
-        return std::nullopt;
-
-    // A decimal integer: an optional sign and at least one digit, in the signed 64-bit range.
-    const QStringView number = pieces.at(1);
-    qsizetype pos = 0;
-    bool negative = false;
-    if (pos < number.size() && (number.at(pos) == QLatin1Char('+') || number.at(pos) == QLatin1Char('-'))) {
-        negative = number.at(pos) == QLatin1Char('-');
-        ++pos;
-    }
-    if (pos == number.size())
-        return std::nullopt;
-    quint64 magnitude = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
-                                   : quint64(std::numeric_limits<qint64>::max());
-    for (; pos < number.size(); ++pos) {
-        const QChar c = number.at(pos);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        const quint64 digit = quint64(c.unicode() - u'0');
-        if (magnitude > (limit - digit) / 10)
-            return std::nullopt;
-        magnitude = magnitude * 10 + digit;
-    }
-    const qint64 value = negative ? qint64(0 - magnitude) : qint64(magnitude);
-    return FolderSlotPayload{*id, value};
-}

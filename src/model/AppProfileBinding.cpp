@@ -20,16 +20,26 @@ Result<AppProfileBinding, JsonDecodeError> AppProfileBinding::fromJson(const QJs
 Result<AppProfileBinding, JsonDecodeError> AppProfileBinding::fromJsonNode(const JsonNode &value)
 {
     KV_TRY(o, JsonFields::object(value));
+    KV_TRY(identity, identityFromJsonObject(o));
     AppProfileBinding b;
-    KV_TRY(id, JsonFields::requiredUUID(o, QLatin1String("id")));
-    b.id = id;
-    KV_TRY(bundle, JsonFields::requiredString(o, QLatin1String("bundleIdentifier")));
-    b.bundleIdentifier = bundle;
-    KV_TRY(name, JsonFields::requiredString(o, QLatin1String("displayName")));
-    b.displayName = name;
+    b.id = identity.id;
+    b.bundleIdentifier = identity.bundleIdentifier;
+    b.displayName = identity.displayName;
     KV_TRY(enabled, JsonFields::optionalBool(o, QLatin1String("configEnabled")));
     b.configEnabled = enabled.value_or(true);
     return b;
+}
+
+Result<AppProfileBinding::Identity, JsonDecodeError> AppProfileBinding::identityFromJsonObject(const JsonNode &o)
+{
+    Identity identity;
+    KV_TRY(id, JsonFields::requiredUUID(o, QLatin1String("id")));
+    identity.id = id;
+    KV_TRY(bundle, JsonFields::requiredString(o, QLatin1String("bundleIdentifier")));
+    identity.bundleIdentifier = bundle;
+    KV_TRY(name, JsonFields::requiredString(o, QLatin1String("displayName")));
+    identity.displayName = name;
+    return identity;
 }
 
 QJsonArray AppProfileBinding::listToJson(const QList<AppProfileBinding> &bindings)

@@ -31,6 +31,16 @@ public:
     static QJsonArray listToJson(const QList<AppProfileBinding> &bindings);
     static Result<QList<AppProfileBinding>, JsonDecodeError> listFromJson(const QJsonValue &value);
     static Result<QList<AppProfileBinding>, JsonDecodeError> listFromJsonNode(const JsonNode &value);
+
+    // The keys that name the application of a profile ("id", "bundleIdentifier",
+    // "displayName"), read from an object of this list or of the older "config.json".
+    struct Identity
+    {
+        QUuid id;
+        QString bundleIdentifier;
+        QString displayName;
+    };
+    static Result<Identity, JsonDecodeError> identityFromJsonObject(const JsonNode &object);
 };
 
 Q_DECLARE_METATYPE(AppProfileBinding)

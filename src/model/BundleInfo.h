@@ -1,8 +1,8 @@
 #pragma once
 #include <QVariantMap>
 
-// The program's information dictionary: the values that the other desktop read from the
-// bundle's property list, fixed at compile time here ("CFBundleShortVersionString",
+// The program's information dictionary: its name, version and service addresses, fixed
+// at compile time under their stored key names ("CFBundleShortVersionString",
 // "CFBundleVersion", "CFBundleDisplayName", "CFBundleName", and the service base URLs
 // "KestavonNoticeAPIBaseURL" / "KestavonAccountAPIBaseURL" when the build sets them).
 class BundleInfo

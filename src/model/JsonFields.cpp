@@ -7,12 +7,6 @@
 
 namespace {
 
-bool isHexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-}
-
 QString typeName(JsonNode::Type t)
 {
     switch (t) {
@@ -32,17 +26,6 @@ JsonDecodeError wrong(QLatin1String key, JsonNode::Type expected)
     return JsonDecodeError::wrongType(QString(key), typeName(expected));
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 QString JsonFields::uuidText(const QUuid &id)
@@ -59,7 +42,7 @@ std::optional<QUuid> JsonFields::parseUUID(QStringView text)
         if (i == 8 || i == 13 || i == 18 || i == 23) {
             if (c != QLatin1Char('-'))
                 return std::nullopt;
-        } else if (!isHexDigit(c)) {
+        } else if (c.unicode() > 0x7f || JsonTree::hexDigitValue(static_cast<char>(c.unicode())) < 0) {
             return std::nullopt;
         }
     }
@@ -75,7 +58,7 @@ std::optional<QUuid> JsonFields::parseUUID(QByteArrayView text)
     const auto hex = [p](int at, int n) -> qint64 {
         qint64 v = 0;
         for (int i = 0; i < n; ++i) {
-            const int d = hexDigit(p[at + i]);
+            const int d = JsonTree::hexDigitValue(p[at + i]);
             if (d < 0)
                 return -1;
             v = (v << 4) | d;

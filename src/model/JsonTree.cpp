@@ -161,24 +161,13 @@ private:
         return true;
     }
 
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     bool readHex4(unsigned &out)
     {
         if (end - p < 4)
             return fail("bad \\u escape");
         out = 0;
         for (int i = 0; i < 4; ++i) {
-            const int h = hexValue(p[i]);
+            const int h = JsonTree::hexDigitValue(p[i]);
             if (h < 0)
                 return fail("bad \\u escape");
             out = out * 16 + static_cast<unsigned>(h);
@@ -312,13 +301,13 @@ private:
             case 'r': out.push_back('\r'); break;
             case 't': out.push_back('\t'); break;
             case 'u': {
-                unsigned cp;
+                unsigned cp = 0;
                 if (!readHex4(cp))
                     return false;
                 if (cp >= 0xD800 && cp <= 0xDBFF && stop - p >= 6 && p[0] == '\\' && p[1] == 'u') {
                     const char *save = p;
                     p += 2;
-                    unsigned low;
+                    unsigned low = 0;
                     if (!readHex4(low))
                         return false;
                     if (low >= 0xDC00 && low <= 0xDFFF)

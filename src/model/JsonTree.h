@@ -74,6 +74,18 @@ public:
 
     JsonNode root() const { return JsonNode(this, m_nodes.empty() ? -1 : 0); }
 
+    // The value of one ASCII hex digit (either case); -1 for any other character.
+    static int hexDigitValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
 private:
     friend class JsonNode;
     friend class JsonParser;

@@ -1,5 +1,6 @@
 #include "model/LegacyAppProfileBinding.h"
 
+#include "model/AppProfileBinding.h"
 #include "model/JsonFields.h"
 
 Result<LegacyAppProfileBinding, JsonDecodeError> LegacyAppProfileBinding::fromJson(const QJsonValue &value)
@@ -10,13 +11,11 @@ Result<LegacyAppProfileBinding, JsonDecodeError> LegacyAppProfileBinding::fromJs
 Result<LegacyAppProfileBinding, JsonDecodeError> LegacyAppProfileBinding::fromJsonNode(const JsonNode &value)
 {
     KV_TRY(o, JsonFields::object(value));
+    KV_TRY(identity, AppProfileBinding::identityFromJsonObject(o));
     LegacyAppProfileBinding b;
-    KV_TRY(id, JsonFields::requiredUUID(o, QLatin1String("id")));
-    b.id = id;
-    KV_TRY(bundle, JsonFields::requiredString(o, QLatin1String("bundleIdentifier")));
-    b.bundleIdentifier = bundle;
-    KV_TRY(name, JsonFields::requiredString(o, QLatin1String("displayName")));
-    b.displayName = name;
+    b.id = identity.id;
+    b.bundleIdentifier = identity.bundleIdentifier;
+    b.displayName = identity.displayName;
     const JsonNode profile = o.value(QLatin1String("profile"));
     if (profile.isUndefined() || profile.isNull())
         return JsonDecodeError::missingKey(QStringLiteral("profile"));

@@ -1,7 +1,7 @@
 #pragma once
 // The stored modifier flag bits and the stored key codes of the keys every part of the
-// program presses by name: the one place that says them. They keep their designed values
-// on Linux so that presets, backups and macros stay portable; on an X11 keyboard the keys
+// program presses by name: the one place that says them. They keep the values that stored
+// files use, so that presets, backups and macros stay portable; on an X11 keyboard the keys
 // map as Qt maps them across platforms: Command = Ctrl, Control = Super, Option = Alt,
 // Shift = Shift.
 

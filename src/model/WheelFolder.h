@@ -25,15 +25,4 @@ public:
     QJsonObject toJson() const;
     static Result<WheelFolder, JsonDecodeError> fromJson(const QJsonValue &value);
     static Result<WheelFolder, JsonDecodeError> fromJsonNode(const JsonNode &value);
-
-    // A dragged folder slot as the wheel editor puts it on the drag: "folderslot:",
-    // the folder's UUID, ":", the slot index in decimal. The index is not range-checked
-    // here; the editing operations ignore one that does not fit.
-    struct FolderSlotPayload
-    {
-        QUuid folderID;
-        qint64 slotIndex = 0;
-        bool operator==(const FolderSlotPayload &) const = default;
-    };
-    static std::optional<FolderSlotPayload> parseFolderSlotPayload(const QString &text);
 };

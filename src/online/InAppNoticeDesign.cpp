@@ -66,7 +66,7 @@ QFont caption2(QFont::Weight weight)
 
 QPixmap symbol(const QString &name, int size, const QColor &colour, double devicePixelRatio)
 {
-    // The design's symbol names, mapped onto names the symbol table draws.
+    // The symbol names that notices use, mapped onto names the symbol table draws.
     static const QHash<QString, QString> aliases = {
         {QStringLiteral("bell"), QStringLiteral("bell.fill")},
         {QStringLiteral("bell.badge.fill"), QStringLiteral("bell.fill")},

@@ -9,7 +9,7 @@ class QPushButton;
 class QWidget;
 
 // Colours, fonts and symbols of the notice views (bell, pop-up, notice window), light and
-// dark. Lengths are device-independent pixels, the design's points.
+// dark. Lengths are device-independent pixels.
 namespace InAppNoticeDesign {
 
 bool isDark();

@@ -107,7 +107,7 @@ void ActionEditSheet::load(const ActionItem &action, bool isNew)
 {
     m_original = action;
     m_isNew = isNew;
-    // Rebuild the parts that depend on the kind, in the designed order.
+    // Rebuild the parts that depend on the kind, top to bottom.
     while (QLayoutItem *item = m_layout->takeAt(0)) {
         if (item->layout())
             delete item->layout();

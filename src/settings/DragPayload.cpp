@@ -1,7 +1,6 @@
 #include "settings/DragPayload.h"
 
 #include "model/JsonFields.h"
-#include "model/WheelFolder.h"
 
 #include <QMimeData>
 #include <QStringDecoder>
@@ -140,10 +139,21 @@ std::optional<qint64> DragPayload::parseIndex(QStringView text)
 std::optional<DragPayload> DragPayload::parse(const QString &text)
 {
     if (text.startsWith(kFolderSlotPrefix)) {
-        const auto parsed = WheelFolder::parseFolderSlotPayload(text);
-        if (!parsed)
+        // The folder's UUID, ":", the slot index. Leading colons are skipped; the UUID
+        // ends at the first colon after it and the index is everything after that colon.
+        // The index is not range-checked here: the editing operations ignore one that does
+        // not fit.
+        QStringView rest = QStringView(text).mid(kFolderSlotPrefix.size());
+        while (rest.startsWith(u':'))
+            rest = rest.mid(1);
+        const qsizetype colon = rest.indexOf(u':');
+        if (colon < 0)
             return std::nullopt;
-        return folderSlot(parsed->folderID, parsed->slotIndex);
+        const auto id = JsonFields::parseUUID(rest.left(colon));
+        const auto index = parseIndex(rest.mid(colon + 1));
+        if (!id || !index)
+            return std::nullopt;
+        return folderSlot(*id, *index);
     }
     if (text.startsWith(kSlotPrefix)) {
         const auto index = parseIndex(QStringView(text).mid(kSlotPrefix.size()));

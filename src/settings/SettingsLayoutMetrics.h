@@ -1,7 +1,7 @@
 #pragma once
 // Every size of the settings window that depends on the window: the three column widths,
 // the height below the top bar and the wheel preview's scale, computed in one place from
-// the content size (below the top bar). Pure arithmetic on the size and the design's
+// the content size (below the top bar). Pure arithmetic on the size and the window's
 // constants; the window view recomputes it on every resize and hands it to the columns.
 #include <QSizeF>
 

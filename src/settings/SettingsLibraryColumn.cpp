@@ -64,6 +64,6 @@ void SettingsLibraryColumn::applyMetrics(const SettingsLayoutMetrics &metrics)
 {
     m_column->setColumnWidth(metrics.libraryColumnWidth);
     // The list takes what the header leaves of the column (libraryMainBodyHeight when the
-    // header is its designed 22 high; the add button makes it 26).
+    // header is its usual 22 high; the add button makes it 26).
     m_libraryHost->setMinimumHeight(0);
 }

@@ -18,63 +18,47 @@ SettingsSheetPresenter::SettingsSheetPresenter(SettingsViewModel &model, ActionE
 
 void SettingsSheetPresenter::syncEditSheet()
 {
-    const std::optional<ActionItem> &action = m_model.editingAction();
-    if (!action) {
-        if (m_open == Open::edit) {
-            m_open = Open::none;
-            ++m_token;
-            m_editorHost->close();
-        }
-        return;
-    }
-    SettingsViewModel *model = &m_model;
-    m_open = Open::edit;
-    const quint64 token = ++m_token;
-    const bool shown = m_editorHost->open(
-        *action, false, [model](const ActionItem &saved) { model->saveEditedAction(saved); },
-        [this, model, token] {
-            // A sheet replaced by a newer one says nothing about the newer one's state.
-            if (token != m_token)
-                return;
-            m_open = Open::none;
-            model->closeEditSheet();
-        });
-    if (!shown) {
-        m_open = Open::none;
-        m_model.closeEditSheet();
-    }
+    syncActionSheet(Open::edit, m_model.editingAction(), &SettingsViewModel::saveEditedAction,
+                    &SettingsViewModel::closeEditSheet);
 }
 
 void SettingsSheetPresenter::syncNewActionSheet()
 {
-    const std::optional<ActionItem> &action = m_model.newActionDraft();
+    if (m_model.newActionDraft() && m_addTypeSheet) {
+        // The new action's sheet follows the type sheet once that one has gone.
+        return;
+    }
+    syncActionSheet(Open::add, m_model.newActionDraft(), &SettingsViewModel::appendNewAction,
+                    &SettingsViewModel::closeNewActionSheet);
+}
+
+void SettingsSheetPresenter::syncActionSheet(Open kind, const std::optional<ActionItem> &action,
+                                             void (SettingsViewModel::*save)(const ActionItem &),
+                                             void (SettingsViewModel::*close)())
+{
     if (!action) {
-        if (m_open == Open::add) {
+        if (m_open == kind) {
             m_open = Open::none;
             ++m_token;
             m_editorHost->close();
         }
         return;
     }
-    if (m_addTypeSheet) {
-        // The new action's sheet follows the type sheet once that one has gone.
-        return;
-    }
     SettingsViewModel *model = &m_model;
-    m_open = Open::add;
+    m_open = kind;
     const quint64 token = ++m_token;
     const bool shown = m_editorHost->open(
-        *action, true, [model](const ActionItem &saved) { model->appendNewAction(saved); },
-        [this, model, token] {
+        *action, kind == Open::add, [model, save](const ActionItem &saved) { (model->*save)(saved); },
+        [this, model, close, token] {
             // A sheet replaced by a newer one says nothing about the newer one's state.
             if (token != m_token)
                 return;
             m_open = Open::none;
-            model->closeNewActionSheet();
+            (model->*close)();
         });
     if (!shown) {
         m_open = Open::none;
-        m_model.closeNewActionSheet();
+        (m_model.*close)();
     }
 }
 

@@ -4,12 +4,14 @@
 // sheet (showingAddTypePicker) and the sheet of a new action (newActionDraft), which
 // follows the type sheet once that one has gone. Closing a sheet in any way clears its
 // state; saving hands the edited action to the view model.
+#include "model/ActionItem.h"
 #include "model/ActionType.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class ActionEditorSheetHost;
 class ActionEditorSheetRegistry;
@@ -36,12 +38,18 @@ private:
     void syncEditSheet();
     void syncAddTypeSheet();
     void syncNewActionSheet();
+    enum class Open { none, edit, add };
+    // Opens the action sheet of the given kind for the action, or closes it when there is
+    // none; saving calls save, closing in any way calls close.
+    void syncActionSheet(Open kind, const std::optional<ActionItem> &action,
+                         void (SettingsViewModel::*save)(const ActionItem &),
+                         void (SettingsViewModel::*close)());
 
     SettingsViewModel &m_model;
     QPointer<QWidget> m_window;
     ActionEditorSheetHost *m_editorHost;
     AddTypeSheetFactory m_addTypeFactory;
     QPointer<QDialog> m_addTypeSheet;
-    enum class Open { none, edit, add } m_open = Open::none;
+    Open m_open = Open::none;
     quint64 m_token = 0;
 };

@@ -17,7 +17,7 @@
 
 namespace {
 
-// Designed key equivalent to a Linux shortcut: Command is Ctrl, Option is Alt, an upper
+// Stored key equivalent to a Linux shortcut: Command is Ctrl, Option is Alt, an upper
 // case letter adds Shift.
 QKeySequence shortcutFor(const QString &key, bool option)
 {
@@ -51,7 +51,7 @@ QAction *addItem(QMenu *menu, const QString &title, const QString &key, bool opt
     return a;
 }
 
-// The first responder of the other desktop: the focused widget, when it has the slot.
+// The edit commands go to the focused widget, when it has the slot.
 void sendToFocus(const char *slot)
 {
     QWidget *focus = QApplication::focusWidget();

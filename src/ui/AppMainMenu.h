@@ -27,7 +27,7 @@ public:
     explicit AppMainMenu(QObject *parent = nullptr);
     ~AppMainMenu() override;
 
-    // A new menu bar built as designed. Each item carries its designed key equivalent
+    // A new menu bar with the program's menus. Each item carries its stored key equivalent
     // (for example "c", or "Z" for Shift) in the property "keyEquivalent" and the Linux
     // shortcut (Ctrl for Command, Alt for Option).
     static QMenuBar *buildMainMenu(QWidget *parent = nullptr);

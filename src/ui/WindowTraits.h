@@ -4,7 +4,7 @@
 class QWidget;
 
 // What the activation policy needs to know of one window of the program, so the rules
-// can be tested on plain values. Levels follow the other desktop's scale: normal windows
+// can be tested on plain values. Levels: normal windows
 // are 0, the wheel overlay is 101 or 102; anything above 100 never counts as an ordinary
 // window.
 struct WindowTraits

@@ -72,9 +72,9 @@ void PermissionStatus::refresh()
 
 void PermissionStatus::openAccessibilitySettings()
 {
-    // The other desktop's settings address; a Linux desktop has no handler for it, and
-    // the opener shows the desktop's own message about that (Linux names no settings page
-    // for this permission, so no other address is offered in its place).
+    // The settings address the program asks the desktop to open. No Linux desktop
+    // handles it, and the opener shows the desktop's own message about that: Linux names
+    // no settings page for input access, so no other address is offered in its place.
     const QString address =
         QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
     if (m_env.openAddress)

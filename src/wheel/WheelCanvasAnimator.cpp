@@ -184,7 +184,7 @@ QRectF WheelCanvasAnimator::sectorRect(const WheelCanvasView &canvas, int index)
     const double side = 2 * canvas.outerRadius + 2 * WheelMetrics::layoutInset;
     const QRectF frame(c.x() - side / 2, c.y() - side / 2, side, side);
     const QRectF sector =
-        WheelSectorShape{index, canvas.sectorCount, 0.375, WheelMetrics::layoutInset}.path(frame).boundingRect();
+        WheelSectorShape{index, canvas.sectorCount, WheelMetrics::innerDeadZoneRatio, WheelMetrics::layoutInset}.path(frame).boundingRect();
     return sector.adjusted(-18, -18, 18, 18); // glow, its soft shadow and the grown label
 }
 

@@ -492,7 +492,7 @@ void WheelCanvasView::paintGlassRing(PaintContext &context) const
                             .arg(context.outerRadius);
     const double pad = 40;
     drawCached(painter, key, context.ringFrame.adjusted(-pad, -pad, pad, pad), [&](QPainter &p) {
-        WheelGlassRing{0.375, WheelMetrics::layoutInset, context.outlines, glassVariant}.paint(
+        WheelGlassRing{WheelMetrics::innerDeadZoneRatio, WheelMetrics::layoutInset, context.outlines, glassVariant}.paint(
             p, context.ringFrame, context.dark);
     });
     painter.restore();
@@ -509,7 +509,7 @@ void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
         return;
     const double highlight = valueAt(context.state.highlight, index, highlightedIndex == index ? 1 : 0);
     const QPainterPath sector =
-        WheelSectorShape{index, count, 0.375, WheelMetrics::layoutInset}.path(context.ringFrame);
+        WheelSectorShape{index, count, WheelMetrics::innerDeadZoneRatio, WheelMetrics::layoutInset}.path(context.ringFrame);
     // A sector in place that the clip does not reach (a repaint of a few sectors) is
     // skipped whole: its label's layout is the costly part.
     if (std::abs(1 - presentation) <= 1e-9 && painter.hasClipping()
@@ -549,7 +549,7 @@ void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
         drawCached(
             painter, key, context.ringFrame.adjusted(-pad, -pad, pad, pad),
             [&](QPainter &q) {
-                WheelSectorSelectionGlow{index, count, 0.375, WheelMetrics::layoutInset}.paint(q, context.ringFrame,
+                WheelSectorSelectionGlow{index, count, WheelMetrics::innerDeadZoneRatio, WheelMetrics::layoutInset}.paint(q, context.ringFrame,
                                                                                                context.dark);
             },
             Trim::covered);
@@ -562,7 +562,7 @@ void WheelCanvasView::paintMainSector(PaintContext &context, int index) const
         label.isRunning = running;
         label.isHighlighted = highlightedIndex == index;
         label.outerRadius = context.outerRadius;
-        label.innerDeadZoneRatio = 0.375;
+        label.innerDeadZoneRatio = WheelMetrics::innerDeadZoneRatio;
         label.monitorFigures = monitorFigures;
         label.targetIcon = targetIconOf(label.content);
         const QPointF at = labelCenter(index);
@@ -588,7 +588,7 @@ void WheelCanvasView::paintRingOutlines(PaintContext &context) const
     painter.save();
     painter.setOpacity(std::clamp(presentation, 0.0, 1.0));
     scaleAbout(painter, context.centre, lerp(0.9, 1.0, presentation));
-    WheelRingOutlines{context.sectorCount, context.centre, context.outerRadius, 0.375 * context.outerRadius,
+    WheelRingOutlines{context.sectorCount, context.centre, context.outerRadius, WheelMetrics::innerDeadZoneRatio * context.outerRadius,
                       WheelPalette::outlineColor(context.dark, true), WheelMetrics::outlineLineWidth}
         .paint(painter);
     painter.restore();

@@ -3,6 +3,7 @@
 // profile and preset names, the folder ring of an open folder and the tooltip of a cut
 // label. It keeps no state: everything follows from its properties; movements come from
 // an animation state that the caller supplies (none: the values as they stand).
+#include "wheel/WheelMetrics.h"
 #include "model/WheelSlotContent.h"
 #include "wheel/FolderRingExpansion.h"
 #include "wheel/WheelGlassStyleVariant.h"
@@ -77,7 +78,7 @@ public:
     QColor folderSectorFill(int index) const;
     // The icon given for a quick-open action's target; null for anything else.
     QIcon targetIconOf(const WheelSlotContent &content) const;
-    double centerDiameter() const { return outerRadius * 0.375 * 2 * 0.82; }
+    double centerDiameter() const { return outerRadius * WheelMetrics::innerDeadZoneRatio * 2 * 0.82; }
 
     // The animation state of the values as they stand (no movement).
     WheelCanvasAnimationState restingState() const;

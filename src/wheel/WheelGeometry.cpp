@@ -74,11 +74,11 @@ std::optional<int> editorSectorIndex(int count, QPointF point, double canvasSide
     const double originXY = (canvasSide - side) / 2;
     const QPointF centre(originXY + side / 2, originXY + side / 2);
     const double radius = side / 2 - WheelMetrics::layoutInset;
-    double inner = 0.375 * radius - WheelMetrics::editorInnerHitTolerance;
+    double inner = WheelMetrics::innerDeadZoneRatio * radius - WheelMetrics::editorInnerHitTolerance;
     if (inner <= 0)
         inner = 0;
     return sectorIndex(count, false, inner, point, centre,
-                       radius + WheelMetrics::editorOuterHitTolerance, 0.375);
+                       radius + WheelMetrics::editorOuterHitTolerance, WheelMetrics::innerDeadZoneRatio);
 }
 
 int screenIndexContaining(QPointF point, const QList<ScreenArea> &screens, int primaryIndex)

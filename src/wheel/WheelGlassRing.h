@@ -1,5 +1,6 @@
 #pragma once
 // Frosted glass of the main ring, laid out in a square (see WheelAnnulusShape).
+#include "wheel/WheelMetrics.h"
 #include "wheel/WheelGlassStyleVariant.h"
 
 #include <QPainter>
@@ -7,7 +8,7 @@
 
 struct WheelGlassRing
 {
-    double innerDeadZoneRatio = 0.375;
+    double innerDeadZoneRatio = WheelMetrics::innerDeadZoneRatio;
     double layoutInset = 4;
     bool showsDecorativeStrokes = false;
     WheelGlassStyleVariant glassVariant = WheelGlassStyleVariant::liveOverlay;

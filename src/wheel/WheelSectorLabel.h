@@ -1,6 +1,7 @@
 #pragma once
 // The content of one sector: an icon above the action's or folder's name, the live
 // value of a monitor action, or the running and stop states of a running action.
+#include "wheel/WheelMetrics.h"
 #include "model/WheelSlotContent.h"
 #include "wheel/WheelGlassStyleVariant.h"
 
@@ -21,7 +22,7 @@ struct WheelSectorLabel
     bool isRunning = false;
     bool isHighlighted = false;
     double outerRadius = 128;
-    double innerDeadZoneRatio = 0.375;
+    double innerDeadZoneRatio = WheelMetrics::innerDeadZoneRatio;
     std::optional<double> labelMidRadius;
     std::optional<double> labelInnerRadius;
     std::optional<double> labelRingThickness;

@@ -1,6 +1,8 @@
 #pragma once
 // One main-ring sector laid out in a square: outer radius = half the square's side minus
 // the inset, inner radius = ratio x outer radius.
+#include "wheel/WheelMetrics.h"
+
 #include <QPainterPath>
 #include <QRectF>
 
@@ -8,7 +10,7 @@ struct WheelSectorShape
 {
     int index = 0;
     int sectorCount = 1;
-    double innerDeadZoneRatio = 0.375;
+    double innerDeadZoneRatio = WheelMetrics::innerDeadZoneRatio;
     double layoutInset = 4;
 
     QPainterPath path(const QRectF &rect) const;

@@ -1,5 +1,7 @@
 #pragma once
 // One filled main-ring sector, and the glow over the highlighted one.
+#include "wheel/WheelMetrics.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QRectF>
@@ -10,7 +12,7 @@ struct WheelSectorView
     int sectorCount = 1;
     QColor fillColor;
     QColor strokeColor = Qt::transparent;
-    double innerDeadZoneRatio = 0.375;
+    double innerDeadZoneRatio = WheelMetrics::innerDeadZoneRatio;
     double layoutInset = 4;
     double lineWidth = 0;
 
@@ -21,7 +23,7 @@ struct WheelSectorSelectionGlow
 {
     int index = 0;
     int sectorCount = 1;
-    double innerDeadZoneRatio = 0.375;
+    double innerDeadZoneRatio = WheelMetrics::innerDeadZoneRatio;
     double layoutInset = 4;
 
     void paint(QPainter &painter, const QRectF &frame, bool dark) const;

@@ -541,7 +541,7 @@ TEST_F(ShellScript, CapturesTheFrontApplicationsSelectionWhenNoTextsAreGiven)
     ASSERT_EQ(probe.calls.size(), 1u);
     EXPECT_EQ(probe.calls[0].pid, 777);
 
-    // A capture that fails reports the designed text.
+    // A capture that fails reports the error text users see.
     fake.frontApplication.setFront(778, QStringLiteral("org.example.Other"));
     ActionItem second = scriptAction(QStringLiteral("true"), QStringLiteral("取词"));
     second.shellUsesTextContext = true;

@@ -41,7 +41,7 @@ struct Recorder
 
 } // namespace
 
-TEST(AppDelegate, StartsUpInTheDesignedOrder)
+TEST(AppDelegate, StartsServicesInTheStartUpOrder)
 {
     Recorder r;
     AppDelegate delegate(r.steps(), false);

@@ -33,7 +33,7 @@ QList<Item> itemsOf(QMenu *menu)
 
 } // namespace
 
-TEST(AppMainMenu, BuildsTheDesignedMenus)
+TEST(AppMainMenu, BuildsTheProgramMenus)
 {
     std::unique_ptr<QMenuBar> bar(AppMainMenu::buildMainMenu());
     const auto tops = bar->actions();

@@ -56,7 +56,7 @@ QList<QPair<QByteArray, QByteArray>> topLevelBoxes(const QByteArray &bytes)
 
 } // namespace
 
-TEST(UserManualPages, FivePagesAsDesigned)
+TEST(UserManualPages, FivePagesInOrder)
 {
     const auto &pages = UserManualPage::pages();
     ASSERT_EQ(pages.size(), 5);

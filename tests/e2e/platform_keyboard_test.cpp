@@ -18,7 +18,7 @@ class PlatformKeyboard : public PlatformDesktopTest
 {
 };
 
-TEST_F(PlatformKeyboard, ModifierWatchReportsTheDesignedFlagsAndNeverTypedKeys)
+TEST_F(PlatformKeyboard, ModifierWatchReportsStoredFlagsAndNeverTypedKeys)
 {
     const Probe probe = startProbe();
     X11InputConnection connection(x.display());

@@ -1,5 +1,5 @@
 // Shell-script sectors on the real program: a wheel gesture over a window of another
-// process runs the sector's script with the designed environment and that window's
+// process runs the sector's script with its documented environment and that window's
 // selected text; a second release stops a running script completely, and so does quitting.
 #include "model/ActionItem.h"
 #include "model/AppConfiguration.h"

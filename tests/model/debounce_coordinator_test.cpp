@@ -61,7 +61,7 @@ struct Harness
 
 } // namespace
 
-TEST(DebouncedSaveCoordinator, WaitsTheDesignedDelay)
+TEST(DebouncedSaveCoordinator, WaitsItsDelayBeforeSaving)
 {
     Harness h;
     EXPECT_EQ(h.coordinator->delayNanoseconds(), 250'000'000u);

@@ -65,7 +65,7 @@ TEST_F(InAppNoticeAPIClientTest, FetchesLatestAndHistoryWithPlainGets)
     EXPECT_TRUE(server.requests.at(1).body.isEmpty());
 }
 
-TEST_F(InAppNoticeAPIClientTest, ServiceFailuresReadAsDesigned)
+TEST_F(InAppNoticeAPIClientTest, ServiceFailuresReadAsUserMessages)
 {
     struct Case
     {

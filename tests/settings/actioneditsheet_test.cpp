@@ -55,7 +55,7 @@ TEST(ActionEditSheetRules, CanSaveTable)
     }
 }
 
-TEST(ActionEditSheetRules, SavedActionKeepsIdAndStoresTheDesignedForms)
+TEST(ActionEditSheetRules, SavedActionKeepsIdAndStoresCanonicalForms)
 {
     ActionItem shortcut = make(ActionType::shortcut);
     shortcut.content = "left over";

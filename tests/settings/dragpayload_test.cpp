@@ -10,7 +10,7 @@ namespace {
 
 const QString kFolder = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
-TEST(DragPayload, WritersGiveTheDesignedTexts)
+TEST(DragPayload, WritersGiveTheStoredTexts)
 {
     const QUuid id = QUuid::fromString(kFolder);
     EXPECT_EQ(DragPayload::action(id).text(), kFolder);
@@ -101,6 +101,49 @@ TEST(DragPayload, ReadingTable)
 
 // What a drop target reads from the data of a drag: our own drags carry the private mark,
 // another application's drag carries only its text.
+TEST(DragPayload, FolderSlotReadingTable)
+{
+    const QString id = QStringLiteral("5D7C1E52-8C1A-4B4E-9F1C-2D3E4F5A6B7C");
+    const QString lower = id.toLower();
+    const struct
+    {
+        QString text;
+        std::optional<qint64> index;
+    } rows[] = {
+        {QStringLiteral("folderslot:") + id + QStringLiteral(":3"), 3},
+        {QStringLiteral("folderslot:") + id + QStringLiteral(":-1"), -1},
+        {QStringLiteral("folderslot:") + id + QStringLiteral(":+7"), 7},
+        {QStringLiteral("folderslot:") + lower + QStringLiteral(":0"), 0},
+        {QStringLiteral("folderslot:::") + id + QStringLiteral(":2"), 2}, // leading colons skipped
+        {QStringLiteral("folderslot:") + id + QStringLiteral(":9223372036854775807"),
+         std::numeric_limits<qint64>::max()},
+        {QStringLiteral("folderslot:") + id + QStringLiteral(":-9223372036854775808"),
+         std::numeric_limits<qint64>::min()},
+        {QStringLiteral("folderslot:") + id + QStringLiteral(":9223372036854775808"), std::nullopt},
+        {QStringLiteral("folderslot:") + id + QStringLiteral(":1:2"), std::nullopt},
+        {QStringLiteral("folderslot:") + id + QStringLiteral("::2"), std::nullopt},
+        {QStringLiteral("folderslot:") + id + QStringLiteral(":"), std::nullopt},
+        {QStringLiteral("folderslot:") + id, std::nullopt},
+        {QStringLiteral("folderslot:") + id + QStringLiteral(": 3"), std::nullopt},
+        {QStringLiteral("folderslot:") + id + QStringLiteral(":3 "), std::nullopt},
+        {QStringLiteral("folderslot:") + id + QStringLiteral(":-"), std::nullopt},
+        {QStringLiteral("folderslot:{") + id + QStringLiteral("}:3"), std::nullopt},
+        {QStringLiteral("folderslot:not-a-uuid:3"), std::nullopt},
+        {QStringLiteral("slot:3"), std::nullopt},
+        {QStringLiteral("FolderSlot:") + id + QStringLiteral(":3"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto &row : rows) {
+        const auto parsed = DragPayload::parse(row.text);
+        ASSERT_EQ(parsed && parsed->kind() == DragPayload::Kind::folderSlot, row.index.has_value())
+            << row.text.toStdString();
+        if (row.index) {
+            EXPECT_EQ(parsed->folderID(), QUuid(id)) << row.text.toStdString();
+            EXPECT_EQ(parsed->index(), *row.index) << row.text.toStdString();
+        }
+    }
+}
+
 TEST(DragPayload, DropsOfWheelSlotsAreTakenOnlyFromOurOwnDrags)
 {
     const QUuid id = QUuid::fromString(kFolder);

@@ -37,7 +37,7 @@ TEST_P(LayoutMetrics, ColumnsScaleAndHeights)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Designed, LayoutMetrics,
+    WindowSizes, LayoutMetrics,
     ::testing::Values(
         // The preferred size: the wheel at scale 1.
         MetricsCase{1260, 640, 263.846, 457.692, 538.462, 1, 424, 640, 540, 458, 582},

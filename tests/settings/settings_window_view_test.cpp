@@ -1,6 +1,6 @@
 // The window view, offscreen: its geometry follows the layout metrics, the wheel switch
 // dims the editor, the hosts take the other parts' widgets, and the alerts show the
-// designed texts and buttons and clear their state however they are dismissed.
+// own texts and buttons and clear their state however they are dismissed.
 #include "SettingsTestRig.h"
 
 #include "ui/AppearanceSettingsStore.h"
@@ -124,7 +124,7 @@ TEST(SettingsWindowView, HostsTakeTheOtherPartsAndTheContextBarFollowsTheProfile
     EXPECT_EQ(rig.view->contextBar()->description(), QStringLiteral("仅适用于 终端"));
 }
 
-TEST(SettingsWindowView, AlertsShowTheDesignedButtonsAndEscapeCancels)
+TEST(SettingsWindowView, AlertsShowTheirButtonsAndEscapeCancels)
 {
     ViewRig rig;
     const QUuid a = rig.addProfile(QStringLiteral("甲"));

@@ -75,7 +75,7 @@ double sectorMid(int i)
 
 } // namespace
 
-TEST(WheelOverlayController, PresentsCentredOnThePointWithTheWindowOfTheDesign)
+TEST(WheelOverlayController, PresentsCentredOnThePointInAWindowOfTheWheelSize)
 {
     Fixture fx;
     Wheel w;

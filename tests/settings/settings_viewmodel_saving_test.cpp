@@ -223,6 +223,11 @@ TEST(SettingsDraftSaving, AFailedAutomaticSaveIsWrittenAtTheNextChance)
             rig.model->selectProfile(ProfileSelection::app(*id));
             rig.wait->elapse();
         }
+        // The store's messages come up as the window's alert, as the program wires them.
+        QObject::connect(rig.store.get(), &ConfigStore::persistenceMessageChanged, rig.store.get(), [&rig] {
+            if (rig.model && !rig.store->persistenceMessage().isNull())
+                rig.model->showStorageAlert(rig.store->persistenceMessage());
+        });
         rig.model->handleAppear();
         const QString file = id ? rig.store->profileURL(*id) : rig.store->configURL();
         const QString blocked = AtomicFileStore::backupPath(file);

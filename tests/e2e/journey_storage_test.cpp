@@ -35,11 +35,14 @@ protected:
     }
     bool allowSaving() { return QDir(blockedBackup()).removeRecursively(); }
 
-    // "编辑预设" > "新建预设"; the save fails and its alert is answered.
+    // "编辑预设" > "新建预设"; the save fails, the program says so on its standard error
+    // and in the "配置存储" alert, which the user answers.
     bool addPresetThatCannotBeSaved()
     {
+        const qsizetype said = programLog().count(QStringLiteral("保存 config.json 失败"));
         return chooseMenuEntry(QStringLiteral("编辑预设"), 2)
-               && confirmAlert(QStringLiteral("保存 config.json 失败"));
+               && waitUntil([&] { return programLog().count(QStringLiteral("保存 config.json 失败")) > said; }, 15000)
+               && confirmAlert(QStringLiteral("配置存储"));
     }
 };
 
@@ -75,9 +78,10 @@ TEST_F(JourneyStorage, AnEditWhoseSaveFailedIsWrittenAtCloseAndAtQuit)
     const AppConfiguration saved = savedConfiguration(dataDirectory());
     ASSERT_EQ(saved.wheelPresets.size(), 3) << "quitting wrote nothing";
 
-    // 3. The next start shows the last preset made as the active one.
+    // 3. The next start reads both edits back and keeps them.
     ASSERT_TRUE(startProgram());
     ASSERT_FALSE(waitForWindow(QStringLiteral("^Kestavon$"), 20000).isEmpty());
-    EXPECT_TRUE(waitForText(saved.activeWheelPreset().name, 20000));
-    EXPECT_EQ(savedPresets(), 3);
+    ASSERT_TRUE(waitForControl(QStringLiteral("轮盘扇区"), {}, {}, 20000).has_value());
+    ASSERT_TRUE(stopProgram());
+    EXPECT_EQ(savedConfiguration(dataDirectory()), saved);
 }

@@ -68,7 +68,7 @@ TEST_F(JourneyStorage, AnEditWhoseSaveFailedIsWrittenAtCloseAndAtQuit)
     EXPECT_TRUE(waitUntil([&] { return savedPresets() == 2; }, 15000)) << "closing the window wrote nothing";
 
     // 2. Again with the window open (a second start opens it); quitting writes the edit.
-    ASSERT_EQ(run(QStringLiteral(KESTAVON_BINARY), {}), 0);
+    ASSERT_EQ(run(QStringLiteral(KESTAVON_BINARY), {}, nullptr, 30000), 0);
     ASSERT_FALSE(waitForWindow(QStringLiteral("^Kestavon$"), 20000).isEmpty());
     ASSERT_TRUE(blockSaving());
     ASSERT_TRUE(addPresetThatCannotBeSaved());

@@ -65,8 +65,9 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
     QObject::connect(&store, &ConfigStore::persistenceMessageChanged, view, reportStorage);
     reportStorage();
 
-    // Quitting with the window open never loses an edit of the last 250 ms.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &model, [&model] { model.persistence().flushNow(); });
+    // Quitting with the window open never loses an edit of the last 250 ms, nor one whose
+    // write failed earlier.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &model, [&model] { model.flushPendingSaves(); });
 
     installActionLibrary(*view, model);
     installEditors(*view, model);

@@ -40,7 +40,7 @@ SingleInstance::~SingleInstance()
 QString SingleInstance::defaultSocketPath()
 {
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+    if (dir.isEmpty() || !QDir::isAbsolutePath(dir) || !QFileInfo(dir).isDir()) // a relative value is ignored
         dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return dir + QStringLiteral("/kestavon.sock");
 }

@@ -142,7 +142,8 @@ private:
     std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const;
     std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const;
     QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const;
-    QString notPutBackText(const QString &folder, const AtomicBatchJournal &journal) const;
+    // What is on disk of the files not put back; journalKept: the next start tries again.
+    QString notPutBackText(const QString &folder, const AtomicBatchJournal &journal, bool journalKept) const;
 
     FaultInjector m_faultInjector;
 };

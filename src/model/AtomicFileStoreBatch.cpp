@@ -92,24 +92,23 @@ std::optional<FileError> AtomicFileStore::writeBatchEntry(const QString &folder,
 std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &folder,
                                                             const AtomicBatchJournal::Entry &entry) const
 {
+    // Only a step that fails is an error, which a later try may get past. A file whose
+    // old inode is nowhere to be found cannot be put back by anyone: it stays as it is,
+    // and filesNotPutBack names it.
     const EntryPaths p = pathsOf(folder, entry);
     if (entry.file) {
-        if (Identity::of(p.backup) == entry.file) {
+        if (Identity::of(p.backup) == entry.file && Identity::of(p.file) != entry.file) {
             if (auto e = renameEntry(p.backup, p.file, p.file))
                 return e;
-        } else if (Identity::of(p.file) != entry.file) {
-            return FileError(FileError::Operation::replace, p.file, ENOENT);
         }
     } else if (exists(p.file)) {
         if (auto e = remove(p.file))
             return e;
     }
     if (entry.backup) {
-        if (Identity::of(p.parked) == entry.backup) {
+        if (Identity::of(p.parked) == entry.backup && Identity::of(p.backup) != entry.backup) {
             if (auto e = renameEntry(p.parked, p.backup, p.backup))
                 return e;
-        } else if (Identity::of(p.backup) != entry.backup) {
-            return FileError(FileError::Operation::replace, p.backup, ENOENT);
         }
     }
     syncFolder(folderOf(p.file));
@@ -146,14 +145,26 @@ std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, con
 
 QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const
 {
-    QStringList names;
+    // Each file that is not as it was before the batch, with what it is now. Files are
+    // named as the journal names them, relative to the folder.
+    QStringList files;
     for (const AtomicBatchJournal::Entry &entry : journal.entries) {
         const EntryPaths p = pathsOf(folder, entry);
-        const bool back = entry.file ? Identity::of(p.file) == entry.file : !exists(p.file);
-        if (!back)
-            names.append(QFileInfo(p.file).fileName());
+        if (entry.file ? Identity::of(p.file) == entry.file : !exists(p.file))
+            continue;
+        if (entry.file && Identity::of(p.backup) == entry.file)
+            files.append(exists(p.file) ? entry.path + QStringLiteral(" 仍是备份中的内容（原内容在 ")
+                                              + QFileInfo(p.backup).fileName() + QStringLiteral("）")
+                                        : entry.path + QStringLiteral(" 暂缺（原内容在 ")
+                                              + QFileInfo(p.backup).fileName() + QStringLiteral("）"));
+        else if (!entry.file)
+            files.append(entry.path + QStringLiteral(" 仍是备份中的内容"));
+        else if (exists(p.file))
+            files.append(entry.path + QStringLiteral(" 已不是恢复前的那份文件，无法还原，保持现状"));
+        else
+            files.append(entry.path + QStringLiteral(" 不存在，原内容已找不到"));
     }
-    return names;
+    return files;
 }
 
 Result<AtomicFileStore::InterruptedBatch, AtomicFileStoreError>
@@ -183,34 +194,51 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     }
     if (const auto e = rollBackBatch(folder, *journal)) {
         return AtomicFileStoreError::batchRecoveryFailed(
-            QStringLiteral("上次未完成的恢复未能还原：") + e->description() + notPutBackText(folder, *journal));
+            QStringLiteral("上次未完成的恢复未能还原：") + e->description() + notPutBackText(folder, *journal, true));
+    }
+    // Put back as far as it can be; the journal is gone, so it never comes up again.
+    if (!filesNotPutBack(folder, *journal).isEmpty()) {
+        return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复已撤销")
+                                                         + notPutBackText(folder, *journal, false));
     }
     return InterruptedBatch::rolledBack;
 }
 
-QString AtomicFileStore::notPutBackText(const QString &folder, const AtomicBatchJournal &journal) const
+QString AtomicFileStore::notPutBackText(const QString &folder, const AtomicBatchJournal &journal,
+                                       bool journalKept) const
 {
-    const QStringList names = filesNotPutBack(folder, journal);
-    if (names.isEmpty())
-        return QStringLiteral("；各文件已是恢复前的内容，下次启动时将再次检查。");
-    return QStringLiteral("；以下文件仍是备份中的内容：") + names.join(QStringLiteral("、"))
-           + QStringLiteral("，下次启动时将再次还原。");
+    const QStringList files = filesNotPutBack(folder, journal);
+    if (files.isEmpty())
+        return journalKept ? QStringLiteral("；各文件已是恢复前的内容，下次启动时将再次检查。")
+                           : QStringLiteral("；各文件已是恢复前的内容。");
+    return QStringLiteral("；") + files.join(QStringLiteral("；"))
+           + (journalKept ? QStringLiteral("。下次启动时将再次还原。") : QStringLiteral("。"));
 }
 
 std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<AtomicFileWrite> &writes) const
 {
     if (writes.isEmpty())
         return std::nullopt;
-    const QString folder = folderOf(writes.first().destination);
+    // The journal names each file relative to this folder, which is absolute so that the
+    // names are too.
+    const QString folder = QFileInfo(folderOf(writes.first().destination)).absoluteFilePath();
 
-    // A batch that an earlier crash interrupted is finished before a new one begins.
-    if (auto earlier = finishInterruptedBatch(folder); !earlier.ok())
-        return earlier.error();
+    // A batch that an earlier crash interrupted is finished before a new one begins. One
+    // that cannot be finished is kept aside, never in the way: the new batch writes every
+    // one of its files anyway.
+    if (auto earlier = finishInterruptedBatch(folder); !earlier.ok()) {
+        for (const QString &name : {AtomicBatchJournal::pendingName(), AtomicBatchJournal::doneName()}) {
+            const QString path = folder + QLatin1Char('/') + name;
+            std::optional<QString> kept;
+            if (exists(path) && moveAside(path, kept))
+                return earlier.error();
+        }
+    }
 
     AtomicBatchJournal journal;
     QSet<QString> destinations;
     for (const AtomicFileWrite &w : writes) {
-        const QString relative = QDir(folder).relativeFilePath(w.destination);
+        const QString relative = QDir(folder).relativeFilePath(QFileInfo(w.destination).absoluteFilePath());
         if (relative.startsWith(QLatin1String("..")) || destinations.contains(relative))
             return AtomicFileStoreError::writeFailed(FileError(FileError::Operation::write, w.destination, EINVAL));
         destinations.insert(relative);
@@ -252,7 +280,11 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
     if (const auto rollbackError = rollBackBatch(folder, journal)) {
         return AtomicFileStoreError::batchRecoveryFailed(
             QStringLiteral("写入失败：") + failure->description() + QStringLiteral("；回滚失败：")
-            + rollbackError->description() + notPutBackText(folder, journal));
+            + rollbackError->description() + notPutBackText(folder, journal, true));
+    }
+    if (!filesNotPutBack(folder, journal).isEmpty()) {
+        return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("写入失败：") + failure->description()
+                                                         + notPutBackText(folder, journal, false));
     }
     return AtomicFileStoreError::writeFailed(*failure);
 }

@@ -237,14 +237,21 @@ QString ConfigStore::writeOrReport(const QByteArray &data, const QString &path)
     return QString();
 }
 
-void ConfigStore::saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path)
+QString ConfigStore::saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path)
 {
-    writeOrReport(configuration.encoded(), path);
+    return writeOrReport(configuration.encoded(), path);
 }
 
-void ConfigStore::saveListFile(const QList<AppProfileBinding> &bindings, const QString &path)
+QString ConfigStore::saveListFile(const QList<AppProfileBinding> &bindings, const QString &path)
 {
-    writeOrReport(JsonFields::encode(AppProfileBinding::listToJson(bindings)), path);
+    return writeOrReport(JsonFields::encode(AppProfileBinding::listToJson(bindings)), path);
+}
+
+QString ConfigStore::saveStickyNotes()
+{
+    const QString failure = saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+    m_stickyNotesUnsaved = !failure.isNull();
+    return failure;
 }
 
 QString ConfigStore::saveListFile(const QList<ActionItem> &actions, const QString &path)
@@ -423,6 +430,22 @@ std::optional<AppConfiguration> ConfigStore::loadProfileConfiguration(const QUui
     return normalizedConfiguration(*loaded.value);
 }
 
+std::optional<AppConfiguration> ConfigStore::configurationToChange(const ProfileSelection &selection,
+                                                                  QString *failure)
+{
+    if (selection.isDefault())
+        return configuration(selection);
+    const auto loaded = loadConfigurationFile(profileURL(*selection.appID()));
+    reportIfAny(loaded.message);
+    if (!loaded.value && !loaded.message.isNull()) {
+        if (failure)
+            *failure = loaded.message;
+        return std::nullopt;
+    }
+    const AppConfiguration base = loaded.value ? *loaded.value : newDefaultConfiguration();
+    return AppConfiguration::withGlobalStickyNotes(m_globalStickyNotes, normalizedConfiguration(base));
+}
+
 AppConfiguration ConfigStore::configuration(const ProfileSelection &selection)
 {
     AppConfiguration c;
@@ -437,29 +460,35 @@ AppConfiguration ConfigStore::configuration(const ProfileSelection &selection)
 
 // ---- Saving and profile operations -------------------------------------------------
 
-void ConfigStore::saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection)
+QString ConfigStore::saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection)
 {
+    QString failure;
     const QList<ActionItem> notes = stickyNotesOf(configuration.actions);
-    if (notes != m_globalStickyNotes) {
-        setGlobalStickyNotes(notes);
-        saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+    if (notes != m_globalStickyNotes || m_stickyNotesUnsaved) {
+        if (notes != m_globalStickyNotes)
+            setGlobalStickyNotes(notes);
+        failure = saveStickyNotes();
     }
+    bool bound = selection.isDefault();
+    for (const AppProfileBinding &b : std::as_const(m_appProfileBindings))
+        bound = bound || b.id == *selection.appID();
+    if (!bound)
+        return failure;
     AppConfiguration c = configuration;
     c.removeStickyNoteActions();
     c = normalizedConfiguration(c);
+    QString written;
     if (selection.isDefault()) {
         setDefaultConfiguration(c);
-        saveDefaultConfiguration(c, m_configURL);
+        written = saveDefaultConfiguration(c, m_configURL);
     } else {
-        bool bound = false;
-        for (const AppProfileBinding &b : m_appProfileBindings)
-            bound = bound || b.id == *selection.appID();
-        if (!bound)
-            return;
-        reportIfAny(saveProfileConfiguration(c, *selection.appID()));
+        written = writeOrReport(c.encoded(), profileURL(*selection.appID()));
     }
+    if (failure.isNull())
+        failure = written;
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
+    return failure;
 }
 
 void ConfigStore::setProfileConfigEnabled(const ProfileSelection &selection, bool enabled)
@@ -555,7 +584,7 @@ void ConfigStore::migrateStickyNotes()
     if (collected.isEmpty())
         collected.append(newDefaultStickyNote());
     setGlobalStickyNotes(collected);
-    saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+    saveStickyNotes();
 
     AppConfiguration d = m_defaultConfiguration;
     d.remapSlotIDs(idMap);
@@ -610,7 +639,7 @@ StickyNoteSaveResult ConfigStore::updateStickyNote(const QUuid &noteID, const st
         if (content)
             n.content = *content;
         setGlobalStickyNotes(notes);
-        const QString failure = saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+        const QString failure = saveStickyNotes();
         Q_EMIT changed();
         Q_EMIT wheelConfigurationDidChange();
         return failure.isNull() ? StickyNoteSaveResult::saved() : StickyNoteSaveResult::writeFailed(failure);
@@ -629,7 +658,7 @@ StickyNoteSaveResult ConfigStore::restoreStickyNote(const ActionItem &note)
     notes.append(note);
     ActionItem::sortByLabel(notes);
     setGlobalStickyNotes(notes);
-    const QString failure = saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+    const QString failure = saveStickyNotes();
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
     return failure.isNull() ? StickyNoteSaveResult::saved() : StickyNoteSaveResult::writeFailed(failure);
@@ -653,7 +682,7 @@ QUuid ConfigStore::resolveGlobalStickyNote(const ActionItem &action)
     notes.append(action);
     ActionItem::sortByLabel(notes);
     setGlobalStickyNotes(notes);
-    saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+    saveStickyNotes();
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
     return action.id;
@@ -666,7 +695,7 @@ void ConfigStore::deleteStickyNote(const ActionItem &action)
     QList<ActionItem> notes = m_globalStickyNotes;
     notes.removeIf([&action](const ActionItem &n) { return n.id == action.id; });
     setGlobalStickyNotes(notes);
-    saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+    saveStickyNotes();
 
     AppConfiguration d = m_defaultConfiguration;
     d.clearSlotReferences(action.id);

@@ -107,9 +107,19 @@ public:
                                       const QList<AppProfileBinding> &bindings) const;
     // Reads one profile file, normalised; a status text replaces persistenceMessage.
     std::optional<AppConfiguration> loadProfileConfiguration(const QUuid &bindingID);
+    // The configuration of a profile, as configuration() gives it, for a change that is
+    // written straight back (a copy into that profile). None, with the failure in `failure`
+    // and persistenceMessage, when the profile's file is there but neither it nor its
+    // backup copy can be read: a write would replace what is still on disk.
+    std::optional<AppConfiguration> configurationToChange(const ProfileSelection &selection, QString *failure);
 
     // ---- Saving and profile operations -------------------------------------------
-    void saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection);
+    // Saves a configuration as the settings window edits it: its sticky notes go to the
+    // global list (written when they changed or their last write failed), the rest to the
+    // profile's file. Returns the failure text of the first write that failed (also in
+    // persistenceMessage); null when everything reached the disk or there was nothing to
+    // write (a profile that has no binding any more).
+    QString saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection);
     void setProfileConfigEnabled(const ProfileSelection &selection, bool enabled);
     std::optional<QUuid> addAppProfile(const QString &bundleIdentifier, const QString &displayName);
     void deleteAppProfile(const QUuid &bindingID);
@@ -148,9 +158,10 @@ public:
     Loaded<AppConfiguration> loadConfigurationFile(const QString &path) const;
     Loaded<QList<AppProfileBinding>> loadBindingListFile(const QString &path) const;
     Loaded<QList<ActionItem>> loadActionListFile(const QString &path) const;
-    // Encode and write one file; on failure they set persistenceMessage.
-    void saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path);
-    void saveListFile(const QList<AppProfileBinding> &bindings, const QString &path);
+    // Encode and write one file; on failure they set persistenceMessage and return its
+    // text (null when written).
+    QString saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path);
+    QString saveListFile(const QList<AppProfileBinding> &bindings, const QString &path);
     // Returns the failure text of the write (null when written).
     QString saveListFile(const QList<ActionItem> &actions, const QString &path);
     // Encodes and writes a profile file; returns the failure text (null on success).
@@ -187,6 +198,9 @@ private:
     void setDefaultConfiguration(const AppConfiguration &configuration);
     void setAppProfileBindings(const QList<AppProfileBinding> &bindings);
     void setGlobalStickyNotes(const QList<ActionItem> &notes);
+    // Writes the global sticky notes; remembers a failure, so that the next save of a
+    // configuration writes them again even when they did not change since.
+    QString saveStickyNotes();
     // Writes one file; a failure sets persistenceMessage and its text is returned (null
     // when the file was written).
     QString writeOrReport(const QByteArray &data, const QString &path);
@@ -230,4 +244,5 @@ private:
     bool m_configUnreadableAtStart = false;
     mutable QSet<QString> m_damagedFiles;
     quint64 m_restoreGeneration = 0;
+    bool m_stickyNotesUnsaved = false;
 };

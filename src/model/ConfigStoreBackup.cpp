@@ -108,6 +108,7 @@ std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const Kesta
     setDefaultConfiguration(defaultConfiguration);
     setAppProfileBindings(bindings);
     setGlobalStickyNotes(notes);
+    m_stickyNotesUnsaved = false;
     m_settingsWheelProfileSelection = ProfileSelection::defaultProfile();
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();

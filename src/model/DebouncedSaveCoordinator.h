@@ -11,14 +11,17 @@
 
 // Coalesces saves: every change only schedules a save, and the save runs once the
 // changes have paused for the delay, with the last value scheduled. The owner supplies
-// the save operation; everything runs on the thread that owns the coordinator (the GUI
-// thread). Destroying the coordinator drops a pending value unsaved, so owners flush
-// before they go away.
+// the save operation, which tells whether the value reached the disk: a value it could
+// not save stays pending (without a wait) and is saved again by the next flush, unless
+// a newer value was scheduled meanwhile. Everything runs on the thread that owns the
+// coordinator (the GUI thread). Destroying the coordinator drops a pending value
+// unsaved, so owners flush before they go away.
 template <typename Value>
 class DebouncedSaveCoordinator
 {
 public:
-    using SaveOperation = std::function<void(const Value &)>;
+    // True when the value was saved (or needs no saving); false keeps it pending.
+    using SaveOperation = std::function<bool(const Value &)>;
 
     static constexpr std::uint64_t defaultDelayNanoseconds = 250'000'000;
 
@@ -50,16 +53,21 @@ public:
         m_task->start(std::chrono::nanoseconds(m_delayNanoseconds), [this] { flush(); });
     }
 
-    // Saves the pending value now, if there is one.
-    void flush()
+    // Saves the pending value now, if there is one. False when it could not be saved: it
+    // is then pending again (a value scheduled during the save takes its place).
+    bool flush()
     {
         if (!m_pendingValue)
-            return;
+            return true;
         Value value = std::move(*m_pendingValue);
         m_pendingValue.reset();
         if (m_task)
             m_task->stop();
-        m_save(value);
+        if (m_save(value))
+            return true;
+        if (!m_pendingValue)
+            m_pendingValue = std::move(value);
+        return false;
     }
 
     // Forgets the pending value and stops the wait; nothing is saved.
@@ -71,11 +79,11 @@ public:
     }
 
     // Flush now, as an owner does when it closes: stop the wait, then save.
-    void flushNow()
+    bool flushNow()
     {
         if (m_task)
             m_task->stop();
-        flush();
+        return flush();
     }
 
     // Cancels the pending save whenever the sender emits the signal (for example the

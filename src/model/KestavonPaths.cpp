@@ -39,10 +39,21 @@ QString KestavonPaths::applicationSupportBase() const
 {
     QString base = m_base;
     if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        base = xdgBaseDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"));
     if (base.isEmpty())
         qFatal("Application Support directory is unavailable.");
-    return QDir::cleanPath(base);
+    return QDir::cleanPath(QDir(base).absolutePath());
+}
+
+QString KestavonPaths::xdgBaseDirectory(const char *variable, const QString &defaultBelowHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    const QString home = QDir::homePath();
+    if (home.isEmpty())
+        return QString();
+    return QDir::cleanPath(home + QLatin1Char('/') + defaultBelowHome);
 }
 
 int KestavonPaths::makeFolder(const QString &path)

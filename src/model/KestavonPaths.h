@@ -9,7 +9,7 @@ class KestavonPaths
 {
 public:
     // With an empty base the folder for application data comes from the environment
-    // ($XDG_DATA_HOME, else ~/.local/share) on every call.
+    // ($XDG_DATA_HOME when absolute, else ~/.local/share) on every call.
     explicit KestavonPaths(QString applicationSupportBase = {});
 
     static const QStringList &legacyFolderNames(); // "Quennet", "Lumbrisk"
@@ -22,6 +22,9 @@ public:
 
     // Creates a folder and its missing parents with mode 0700. Returns errno or 0.
     static int makeFolder(const QString &path);
+    // A base folder of the XDG rules: the variable when it holds an absolute path, else
+    // defaultBelowHome under the home folder (a relative value is ignored, as the rules say).
+    static QString xdgBaseDirectory(const char *variable, const QString &defaultBelowHome);
 
 private:
     QString m_base;

@@ -17,8 +17,8 @@ std::unique_ptr<SettingsDraftPersistence> makeSettingsDraftPersistence(ConfigSto
     auto persistence = std::make_unique<SettingsDraftPersistence>(
         [guarded](const SettingsDraftSaveRequest &request) {
             if (!guarded || request.restoreGeneration != guarded->restoreGeneration())
-                return; // made before a restore: the restored files win
-            guarded->saveConfiguration(request.draft, request.profile);
+                return true; // made before a restore: the restored files win
+            return guarded->saveConfiguration(request.draft, request.profile).isNull();
         },
         std::move(timerFactory));
     persistence->cancelWhen(&store, &ConfigStore::kestavonFullBackupDidRestore);

@@ -23,6 +23,8 @@ struct SettingsDraftSaveRequest
 using SettingsDraftPersistence = DebouncedSaveCoordinator<SettingsDraftSaveRequest>;
 
 // The settings window's debounced draft save (250 ms) through ConfigStore::saveConfiguration.
+// A draft that could not be written stays pending for the next flush (closing the window,
+// quitting, the next edit).
 // An edit made before a full backup was restored is never written over the restored
 // files: the restore cancels the pending save, and a request stamped before the latest
 // restore is dropped when it comes due, whatever order the notifications reach it in.

@@ -1,5 +1,7 @@
 #include "model/UserDefaults.h"
 
+#include "model/KestavonPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,9 +9,7 @@
 
 QString UserDefaults::standardFilePath()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
+    const QString base = KestavonPaths::xdgBaseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"));
     return base + QStringLiteral("/Kestavon/Kestavon.conf");
 }
 
@@ -17,12 +17,9 @@ QSettings *UserDefaults::open(const QString &path, QObject *parent)
 {
     const QFileInfo info(path);
     QDir dir = info.absoluteDir();
-    if (!dir.exists()) {
-        QDir().mkpath(dir.absolutePath());
-        QFile::setPermissions(dir.absolutePath(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
-    }
+    // Every folder made on the way ($XDG_CONFIG_HOME too when it is missing) is 0700.
+    if (!dir.exists())
+        KestavonPaths::makeFolder(dir.absolutePath());
     if (!info.exists()) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))

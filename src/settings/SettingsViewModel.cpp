@@ -21,6 +21,24 @@ QString appProfileTitle(const ConfigStore &store, const QUuid &id, const QString
     return fallback;
 }
 
+// The configuration with the global sticky notes in place of its own; the slots of a
+// note that is gone are cleared (the store cleared them on disk).
+AppConfiguration withStickyNotes(const AppConfiguration &configuration, const QList<ActionItem> &notes)
+{
+    AppConfiguration merged = configuration;
+    for (const ActionItem &a : configuration.actions) {
+        if (a.type != ActionType::stickyNote)
+            continue;
+        const bool kept = std::any_of(notes.begin(), notes.end(), [&a](const ActionItem &n) { return n.id == a.id; });
+        if (!kept)
+            merged.clearSlotReferences(a.id);
+    }
+    merged.actions.removeIf([](const ActionItem &a) { return a.type == ActionType::stickyNote; });
+    merged.actions.append(notes);
+    ActionItem::sortByTypeOrder(merged.actions);
+    return merged;
+}
+
 } // namespace
 
 SettingsViewModel::SettingsViewModel(ConfigStore &store, RunningShellWheelGuard &guard,
@@ -42,7 +60,7 @@ SettingsViewModel::~SettingsViewModel()
 {
     // An edit made in the last 250 ms is written before the model goes.
     if (m_persistence)
-        m_persistence->flushNow();
+        flushPendingSaves();
 }
 
 // ---- Derived values --------------------------------------------------------------
@@ -172,90 +190,56 @@ bool SettingsViewModel::saveDraftNow()
     // A draft loaded before a full backup was restored never overwrites the restore.
     if (m_draftGeneration != m_store.restoreGeneration())
         return false;
-    const std::optional<QString> failure = writeProfile(m_draft, m_selectedProfile);
-    if (failure) {
-        // The edit stays pending, so a later flush (closing the window) tries again.
-        scheduleDraftSave();
-        return false;
-    }
-    return true;
+    // A draft that cannot be written stays pending, so a later flush tries again.
+    scheduleDraftSave();
+    return m_persistence->flushNow();
 }
 
-std::optional<QString> SettingsViewModel::writeProfile(const AppConfiguration &configuration,
-                                                       const ProfileSelection &profile)
+void SettingsViewModel::flushPendingSaves()
 {
-    std::optional<QString> failure;
-    const QMetaObject::Connection watch =
-        connect(&m_store, &ConfigStore::persistenceMessageChanged, this, [this, &failure] {
-            if (!m_store.persistenceMessage().isNull())
-                failure = m_store.persistenceMessage();
-        });
-    if (profile.isApp()) {
-        // Written here rather than through saveConfiguration so that a failed write of
-        // this one file is known to the caller, not only recorded for the alert.
-        bool bound = false;
-        const QList<AppProfileBinding> bindings = m_store.appProfileBindings();
-        for (const AppProfileBinding &b : bindings)
-            bound = bound || b.id == *profile.appID();
-        if (bound) {
-            AppConfiguration c = configuration;
-            const bool notesDiffer = [&] {
-                QList<ActionItem> notes;
-                for (const ActionItem &a : c.actions) {
-                    if (a.type == ActionType::stickyNote)
-                        notes.append(a);
-                }
-                return notes != m_store.globalStickyNotes();
-            }();
-            if (notesDiffer) {
-                // The global notes are the store's to write; let it do the whole save.
-                m_store.saveConfiguration(configuration, profile);
-            } else {
-                c.removeStickyNoteActions();
-                c = ConfigStore::normalizedConfiguration(c);
-                const QString error = m_store.saveProfileConfiguration(c, *profile.appID());
-                if (!error.isNull()) {
-                    failure = error;
-                    m_store.setPersistenceMessage(error);
-                } else {
-                    Q_EMIT m_store.changed();
-                    Q_EMIT m_store.wheelConfigurationDidChange();
-                }
-            }
-        }
-    } else {
-        m_store.saveConfiguration(configuration, profile);
-    }
-    disconnect(watch);
-    return failure;
+    m_persistence->flushNow();
+    const quint64 generation = m_store.restoreGeneration();
+    m_unsavedDrafts.removeIf([this, generation](const SettingsDraftSaveRequest &r) {
+        return r.restoreGeneration != generation || m_store.saveConfiguration(r.draft, r.profile).isNull();
+    });
 }
 
-std::optional<AppConfiguration> SettingsViewModel::readProfile(const ProfileSelection &profile,
-                                                              QString *failure)
+void SettingsViewModel::keepPendingSaveAside()
 {
-    if (profile.isDefault())
-        return m_store.configuration(profile);
-    const auto loaded = m_store.loadConfigurationFile(m_store.profileURL(*profile.appID()));
-    if (!loaded.value && !loaded.message.isNull()) {
-        // Neither the file nor its backup copy could be read: writing anything now
-        // would replace what is still on disk.
-        m_store.setPersistenceMessage(loaded.message);
-        if (failure)
-            *failure = loaded.message;
-        return std::nullopt;
-    }
-    if (!loaded.message.isNull())
-        m_store.setPersistenceMessage(loaded.message);
-    const AppConfiguration base = loaded.value ? *loaded.value : ConfigStore::newDefaultConfiguration();
-    return AppConfiguration::withGlobalStickyNotes(m_store.globalStickyNotes(),
-                                                   ConfigStore::normalizedConfiguration(base));
+    const std::optional<SettingsDraftSaveRequest> &pending = m_persistence->pendingValue();
+    if (!pending)
+        return;
+    const SettingsDraftSaveRequest request = *pending;
+    m_persistence->cancel();
+    m_unsavedDrafts.removeIf([&request](const SettingsDraftSaveRequest &r) { return r.profile == request.profile; });
+    m_unsavedDrafts.append(request);
 }
 
 void SettingsViewModel::loadDraftFromStore()
 {
     m_draftGeneration = m_store.restoreGeneration();
-    const AppConfiguration loaded = m_store.configuration(m_selectedProfile);
-    setDraft(loaded);
+    // An edit of this profile that could not be written yet is what the window shows: the
+    // files do not hold it, and it must not be replaced by what they hold.
+    std::optional<AppConfiguration> unsaved;
+    const std::optional<SettingsDraftSaveRequest> &pending = m_persistence->pendingValue();
+    if (pending && pending->profile == m_selectedProfile && pending->restoreGeneration == m_draftGeneration)
+        unsaved = pending->draft;
+    for (qsizetype i = 0; i < m_unsavedDrafts.size(); ++i) {
+        const SettingsDraftSaveRequest &r = m_unsavedDrafts.at(i);
+        if (r.profile != m_selectedProfile)
+            continue;
+        if (r.restoreGeneration == m_draftGeneration)
+            unsaved = r.draft;
+        m_unsavedDrafts.removeAt(i);
+        break;
+    }
+    if (unsaved) {
+        setDraft(*unsaved);
+        if (!m_persistence->pendingValue())
+            scheduleDraftSave();
+        return;
+    }
+    setDraft(m_store.configuration(m_selectedProfile));
 }
 
 // ---- Showing and hiding ----------------------------------------------------------
@@ -265,15 +249,16 @@ void SettingsViewModel::handleAppear()
     if (m_refreshPermission)
         m_refreshPermission();
     m_isActive = true;
-    // Nothing pending may be thrown away by the reload: write it first.
-    m_persistence->flushNow();
+    // Nothing pending may be thrown away by the reload: write it first (what still cannot
+    // be written stays the draft).
+    flushPendingSaves();
     loadDraftFromStore();
     m_store.setSettingsWheelProfileSelection(m_selectedProfile);
 }
 
 void SettingsViewModel::handleDisappear()
 {
-    m_persistence->flushNow();
+    flushPendingSaves();
     m_store.setSettingsWheelProfileSelection(std::nullopt);
     m_isActive = false;
 }
@@ -281,11 +266,13 @@ void SettingsViewModel::handleDisappear()
 void SettingsViewModel::flushDraftNow()
 {
     saveDraftNow();
+    flushPendingSaves();
 }
 
 void SettingsViewModel::handleFullBackupRestored()
 {
     m_persistence->cancel();
+    m_unsavedDrafts.clear();
     setSelectedProfile(ProfileSelection::defaultProfile());
     if (m_isActive)
         m_store.setSettingsWheelProfileSelection(m_selectedProfile);
@@ -301,24 +288,16 @@ void SettingsViewModel::handleFullBackupRestored()
 
 void SettingsViewModel::mergeGlobalStickyNotes()
 {
-    // A hidden window reloads its draft when it is shown again; merging into a draft
-    // nobody looks at would only write an old copy back.
-    if (!m_isActive)
-        return;
     const QList<ActionItem> notes = m_store.globalStickyNotes();
-    AppConfiguration merged = m_draft;
-    for (const ActionItem &a : std::as_const(m_draft.actions)) {
-        if (a.type != ActionType::stickyNote)
-            continue;
-        const bool kept = std::any_of(notes.begin(), notes.end(), [&a](const ActionItem &n) { return n.id == a.id; });
-        // The store cleared a deleted note's slots on disk; the draft must not bring them back.
-        if (!kept)
-            merged.clearSlotReferences(a.id);
-    }
-    merged.actions.removeIf([](const ActionItem &a) { return a.type == ActionType::stickyNote; });
-    merged.actions.append(notes);
-    ActionItem::sortByTypeOrder(merged.actions);
-    setDraft(merged);
+    // Edits still waiting to be written carry the notes as they are now, so that writing
+    // them later never brings back an older note text.
+    for (SettingsDraftSaveRequest &r : m_unsavedDrafts)
+        r.draft = withStickyNotes(r.draft, notes);
+    // A hidden window reloads its draft when it is shown again; merging into a draft
+    // nobody looks at would only write an old copy back, unless it is still to be written.
+    if (!m_isActive && !m_persistence->pendingValue())
+        return;
+    setDraft(withStickyNotes(m_draft, notes));
 }
 
 // ---- Profile column --------------------------------------------------------------
@@ -343,9 +322,10 @@ void SettingsViewModel::selectProfile(const ProfileSelection &selection)
     setFolderContentsEditing(false);
     if (selection == m_selectedProfile)
         return;
-    // A failed write has been reported (the storage alert); the store keeps the message.
+    // A failed write has been reported (the storage alert); the edit stays pending for
+    // the next flush and comes back when this profile is chosen again.
     saveDraftNow();
-    m_persistence->cancel();
+    keepPendingSaveAside();
     setSelectedProfile(selection);
     m_store.setSettingsWheelProfileSelection(selection);
     loadDraftFromStore();
@@ -536,8 +516,16 @@ void SettingsViewModel::deleteAction(const ActionItem &action)
         return;
     case ActionType::stickyNote:
         // The store rewrites every profile; an edit still waiting for its save would be
-        // replaced by the reload below, so it is written first.
-        saveDraftNow();
+        // replaced by the reload below, so it is written first. One that cannot be written
+        // stays the draft, without the note, and waits for the next flush.
+        if (!saveDraftNow()) {
+            m_store.deleteStickyNote(action);
+            editDraft([&action](AppConfiguration &c) {
+                c.clearSlotReferences(action.id);
+                c.actions.removeIf([&action](const ActionItem &a) { return a.id == action.id; });
+            });
+            return;
+        }
         m_store.deleteStickyNote(action);
         loadDraftFromStore();
         // The reloaded draft is what the store just wrote.
@@ -556,7 +544,7 @@ std::optional<QString> SettingsViewModel::copyActionToProfile(const ActionItem &
     if (target == m_selectedProfile || action.type == ActionType::stickyNote)
         return std::nullopt;
     QString failure;
-    std::optional<AppConfiguration> configuration = readProfile(target, &failure);
+    std::optional<AppConfiguration> configuration = m_store.configurationToChange(target, &failure);
     if (!configuration) {
         showStorageAlert(failure);
         return failure;
@@ -566,9 +554,10 @@ std::optional<QString> SettingsViewModel::copyActionToProfile(const ActionItem &
     configuration->actions.removeIf([&copy](const ActionItem &a) { return a.id == copy.id; });
     configuration->actions.append(copy);
     ActionItem::sortByTypeOrder(configuration->actions);
-    const std::optional<QString> written = writeProfile(*configuration, target);
-    if (written)
-        showStorageAlert(*written);
+    const QString written = m_store.saveConfiguration(*configuration, target);
+    if (written.isNull())
+        return std::nullopt;
+    showStorageAlert(written);
     return written;
 }
 
@@ -647,25 +636,6 @@ void SettingsViewModel::switchPresetByOffset(qint64 offset)
     setNewActionDraft(std::nullopt);
 }
 
-QUuid SettingsViewModel::addPreset(bool copyActivePreset, const std::optional<QString> &name)
-{
-    QUuid id;
-    editDraft([&](AppConfiguration &c) { id = c.addPreset(copyActivePreset, name); });
-    return id;
-}
-
-void SettingsViewModel::renamePreset(const QUuid &presetID, const QString &name)
-{
-    editDraft([&](AppConfiguration &c) { c.renamePreset(presetID, name); });
-}
-
-bool SettingsViewModel::deletePreset(const QUuid &presetID)
-{
-    bool deleted = false;
-    editDraft([&](AppConfiguration &c) { deleted = c.deletePreset(presetID); });
-    return deleted;
-}
-
 void SettingsViewModel::copyActivePresetToProfile(const ProfileSelection &target)
 {
     if (target == m_selectedProfile || m_draft.wheelPresets.isEmpty())
@@ -673,7 +643,7 @@ void SettingsViewModel::copyActivePresetToProfile(const ProfileSelection &target
     // Both files are written before the message: the edited profile first.
     saveDraftNow();
     QString failure;
-    std::optional<AppConfiguration> configuration = readProfile(target, &failure);
+    std::optional<AppConfiguration> configuration = m_store.configurationToChange(target, &failure);
     if (!configuration) {
         showWheelIOAlert(QStringLiteral("复制失败：") + failure);
         return;
@@ -683,8 +653,8 @@ void SettingsViewModel::copyActivePresetToProfile(const ProfileSelection &target
     const AppConfiguration::PresetCopyResult result = AppConfiguration::copyPreset(
         preset, std::nullopt, m_draft, *configuration,
         [store](const ActionItem &note) { return store->resolveGlobalStickyNote(note); });
-    if (const std::optional<QString> written = writeProfile(*configuration, target)) {
-        showWheelIOAlert(QStringLiteral("复制失败：") + *written);
+    if (const QString written = m_store.saveConfiguration(*configuration, target); !written.isNull()) {
+        showWheelIOAlert(QStringLiteral("复制失败：") + written);
         return;
     }
     showWheelIOAlert(QStringLiteral("已将「") + preset.name + QStringLiteral("」复制到「") + profileTitle(target)
@@ -715,100 +685,6 @@ void SettingsViewModel::importShareablePreset()
     }
     if (outcome.message)
         showWheelIOAlert(*outcome.message);
-}
-
-void SettingsViewModel::assignAction(const QUuid &actionID, qint64 ringIndex)
-{
-    requestRingSlotEdit(ringIndex, actionInSlot(ringIndex),
-                        [=](AppConfiguration &c) { c.assignAction(actionID, ringIndex); });
-}
-
-void SettingsViewModel::assignActionToFolderSlot(const QUuid &actionID, const QUuid &folderID, qint64 slotIndex)
-{
-    requestSlotEdit(folderSlotAction(folderID, slotIndex),
-                    [=](AppConfiguration &c) { c.assignActionToFolderSlot(actionID, folderID, slotIndex); });
-}
-
-void SettingsViewModel::assignMacShortcut(const QString &shortcutName, qint64 ringIndex)
-{
-    requestRingSlotEdit(ringIndex, actionInSlot(ringIndex),
-                        [=](AppConfiguration &c) { c.assignMacShortcut(shortcutName, ringIndex); });
-}
-
-void SettingsViewModel::placeMacShortcutInFolder(const QString &shortcutName, const QUuid &folderID,
-                                                 qint64 slotIndex)
-{
-    requestSlotEdit(folderSlotAction(folderID, slotIndex), [=](AppConfiguration &c) {
-        c.placeMacShortcutInFolder(shortcutName, folderID, slotIndex);
-    });
-}
-
-void SettingsViewModel::assignMonitor(MonitorMetric metric, qint64 ringIndex)
-{
-    requestRingSlotEdit(ringIndex, actionInSlot(ringIndex),
-                        [=](AppConfiguration &c) { c.assignMonitor(metric, ringIndex); });
-}
-
-void SettingsViewModel::assignMonitorToFolderSlot(MonitorMetric metric, const QUuid &folderID, qint64 slotIndex)
-{
-    requestSlotEdit(folderSlotAction(folderID, slotIndex),
-                    [=](AppConfiguration &c) { c.assignMonitorToFolderSlot(metric, folderID, slotIndex); });
-}
-
-void SettingsViewModel::clearSlot(qint64 ringIndex)
-{
-    unassignSlot(ringIndex);
-}
-
-void SettingsViewModel::clearFolderSlot(const QUuid &folderID, qint64 slotIndex)
-{
-    unassignFolderSlot(folderID, slotIndex);
-}
-
-void SettingsViewModel::swapSlots(qint64 first, qint64 second)
-{
-    editDraft([=](AppConfiguration &c) { c.swapSlots(first, second); });
-}
-
-void SettingsViewModel::swapFolderSlots(const QUuid &folderID, qint64 first, qint64 second)
-{
-    editDraft([=](AppConfiguration &c) { c.swapFolderSlots(folderID, first, second); });
-}
-
-void SettingsViewModel::swapSlotWithFolderSlot(qint64 ringIndex, const QUuid &folderID, qint64 slotIndex)
-{
-    editDraft([=](AppConfiguration &c) { c.swapSlotWithFolderSlot(ringIndex, folderID, slotIndex); });
-}
-
-void SettingsViewModel::createFolder(const QString &label, const QString &icon, qint64 ringIndex)
-{
-    requestSlotEdit(actionInSlot(ringIndex),
-                    [=](AppConfiguration &c) { c.createFolder(label, icon, ringIndex); });
-}
-
-void SettingsViewModel::updateFolder(const WheelFolder &folder)
-{
-    editDraft([&folder](AppConfiguration &c) { c.updateFolder(folder); });
-}
-
-void SettingsViewModel::removeFolder(const QUuid &folderID)
-{
-    editDraft([&folderID](AppConfiguration &c) { c.removeFolder(folderID); });
-}
-
-std::optional<ActionItem> SettingsViewModel::folderSlotAction(const QUuid &folderID, qint64 slotIndex) const
-{
-    if (m_draft.wheelPresets.isEmpty())
-        return std::nullopt;
-    const WheelPreset preset = m_draft.activeWheelPreset();
-    for (const WheelFolder &folder : preset.folders) {
-        if (folder.id != folderID)
-            continue;
-        if (slotIndex < 0 || slotIndex >= folder.slotIDs.size())
-            return std::nullopt;
-        return m_draft.actionForSlot(folder.slotIDs[slotIndex]);
-    }
-    return std::nullopt;
 }
 
 // ---- Alerts ----------------------------------------------------------------------

@@ -1,11 +1,14 @@
 #pragma once
 // The settings window without its widgets: the one editable copy of a configuration
 // (the draft of the profile being edited), which profile that is, which sheet or alert is
-// up, and every command of the window's columns and top bar. Each command goes through
-// the running-action guard where an edit could remove a running action, then applies the
-// configuration operation to the draft, and the draft reaches disk only through the
-// debounced save (250 ms after the last change, or at once on a profile switch, on the
-// flush request and when the window closes). Signals fire only on real changes, so the
+// up, and the commands of the profile and library columns and the top bar. The wheel
+// editor and the preset bar (editor/) own the wheel's edits and hand the result to
+// setDraft. Each command goes through the running-action guard where an edit could remove
+// a running action, then applies the configuration operation to the draft, and the draft
+// reaches disk only through the store's save (ConfigStore::saveConfiguration), debounced
+// (250 ms after the last change, or at once on a profile switch, on the flush request and
+// when the window closes). A draft the store could not write stays pending and is written
+// at the next flush, at close and at quit. Signals fire only on real changes, so the
 // views redraw from this object and hold no state of their own. GUI thread only.
 #include "model/ActionItem.h"
 #include "model/AppConfiguration.h"
@@ -117,6 +120,9 @@ public:
     void handleAppear();
     void handleDisappear();
     void flushDraftNow();            // the flush request before a full backup
+    // Writes every edit still waiting: the pending one and those of other profiles whose
+    // write failed (closing the window, quitting). What still fails stays pending.
+    void flushPendingSaves();
     void handleFullBackupRestored(); // drops the pending save, shows the restored global
     void mergeGlobalStickyNotes();   // the store's sticky notes changed
 
@@ -150,26 +156,9 @@ public:
     // ---- Wheel column ------------------------------------------------------------
     void activatePreset(const QUuid &presetID);    // preset bar
     void switchPresetByOffset(qint64 offset);      // editor carousel, arrow keys
-    QUuid addPreset(bool copyActivePreset, const std::optional<QString> &name = std::nullopt);
-    void renamePreset(const QUuid &presetID, const QString &name);
-    bool deletePreset(const QUuid &presetID);
     void copyActivePresetToProfile(const ProfileSelection &target);
     void exportShareablePreset();
     void importShareablePreset();
-    void assignAction(const QUuid &actionID, qint64 ringIndex);
-    void assignActionToFolderSlot(const QUuid &actionID, const QUuid &folderID, qint64 slotIndex);
-    void assignMacShortcut(const QString &shortcutName, qint64 ringIndex);
-    void placeMacShortcutInFolder(const QString &shortcutName, const QUuid &folderID, qint64 slotIndex);
-    void assignMonitor(MonitorMetric metric, qint64 ringIndex);
-    void assignMonitorToFolderSlot(MonitorMetric metric, const QUuid &folderID, qint64 slotIndex);
-    void clearSlot(qint64 ringIndex);                          // guarded
-    void clearFolderSlot(const QUuid &folderID, qint64 slotIndex); // guarded
-    void swapSlots(qint64 first, qint64 second);
-    void swapFolderSlots(const QUuid &folderID, qint64 first, qint64 second);
-    void swapSlotWithFolderSlot(qint64 ringIndex, const QUuid &folderID, qint64 slotIndex);
-    void createFolder(const QString &label, const QString &icon, qint64 ringIndex); // guarded
-    void updateFolder(const WheelFolder &folder);
-    void removeFolder(const QUuid &folderID);
 
     // ---- Alerts ------------------------------------------------------------------
     void showWheelIOAlert(const QString &message); // "轮盘配置"
@@ -198,12 +187,9 @@ private:
     // Writes the draft now in place of the pending save; false when it could not be
     // written (it then stays pending) or was loaded before a restore.
     bool saveDraftNow();
-    // Writes one profile; the failure text, none on success.
-    std::optional<QString> writeProfile(const AppConfiguration &configuration, const ProfileSelection &profile);
-    // Reads one profile for a copy into it; none (with the failure) when its file exists
-    // but neither it nor its backup copy can be read.
-    std::optional<AppConfiguration> readProfile(const ProfileSelection &profile, QString *failure);
-    std::optional<ActionItem> folderSlotAction(const QUuid &folderID, qint64 slotIndex) const;
+    // A pending save that failed for the profile being left: kept with the edits of other
+    // profiles still to be written, so that the next profile's edits do not replace it.
+    void keepPendingSaveAside();
     void setSelectedProfile(const ProfileSelection &selection);
     void setEditingAction(const std::optional<ActionItem> &action);
     void setNewActionDraft(const std::optional<ActionItem> &action);
@@ -222,6 +208,9 @@ private:
 
     AppConfiguration m_draft;
     quint64 m_draftGeneration = 0; // the store's restore count when the draft was loaded
+    // Edits of profiles other than the selected one that could not be written yet (one per
+    // profile); each flush tries them again, and choosing the profile brings its edit back.
+    QList<SettingsDraftSaveRequest> m_unsavedDrafts;
     ProfileSelection m_selectedProfile;
     ActionType m_libraryCategory = ActionType::shortcut;
     std::optional<ActionItem> m_editingAction;

@@ -3,8 +3,11 @@
 
 #include "ModelFiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
+#include <cstdio>
 #include <memory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -241,4 +244,70 @@ TEST_F(AtomicFileStoreTest, BatchWithAnUnreadableDestinationWritesNothing)
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(AtomicFileStore::exists(a));
     EXPECT_EQ(readFile(b), QByteArray("b0"));
+}
+
+// Destinations named relative to the current folder are written like absolute ones: the
+// journal names each file inside the folder it lies in.
+TEST_F(AtomicFileStoreTest, BatchWithRelativeDestinations)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+    ASSERT_FALSE(store.write("a0", "data/a.json"));
+    const auto error = store.writeBatch({{"a1", "data/a.json"}, {"b1", "data/sub/b.json"}});
+    QDir::setCurrent(previous);
+    EXPECT_FALSE(error) << error->description().toStdString();
+    EXPECT_EQ(readFile(file("a.json")), QByteArray("a1"));
+    EXPECT_EQ(readFile(file("a.json.backup")), QByteArray("a0"));
+    EXPECT_EQ(readFile(file("sub/b.json")), QByteArray("b1"));
+    EXPECT_FALSE(AtomicFileStore::exists(file(AtomicBatchJournal::pendingName())));
+}
+
+// A journal left by an interrupted restore that cannot be finished never stands in the
+// way: one whose files cannot be put back by anyone is taken out of the way with a text
+// that says what each file is; one whose putting back failed stays for the next start,
+// but a new batch still goes ahead.
+TEST_F(AtomicFileStoreTest, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
+{
+    const QString a = file("a.json"), b = file("b.json");
+    const QString pending = file(AtomicBatchJournal::pendingName());
+
+    // The old a.json of the journal is nowhere: a.json is another file now.
+    ASSERT_FALSE(store.write("a0", a));
+    AtomicBatchJournal lost;
+    AtomicBatchJournal::Entry entry;
+    entry.path = "a.json";
+    entry.file = AtomicBatchJournal::FileIdentity{AtomicBatchJournal::FileIdentity::of(a)->device, 1};
+    entry.parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
+    lost.entries = {entry};
+    writeFile(pending, lost.encoded());
+    auto finished = store.finishInterruptedBatch(dir());
+    ASSERT_FALSE(finished.ok());
+    EXPECT_TRUE(finished.error().description().contains(QStringLiteral("a.json 已不是恢复前的那份文件")))
+        << finished.error().description().toStdString();
+    EXPECT_FALSE(finished.error().description().contains(QStringLiteral("仍是备份中的内容")));
+    EXPECT_FALSE(AtomicFileStore::exists(pending));
+    EXPECT_EQ(readFile(a), QByteArray("a0"));
+    ASSERT_TRUE(store.finishInterruptedBatch(dir()).ok());
+
+    // b.json was moved to its backup copy and a new one written when the process died;
+    // putting it back fails now.
+    ASSERT_FALSE(store.write("b0", b));
+    AtomicBatchJournal interrupted;
+    entry.path = "b.json";
+    entry.file = AtomicBatchJournal::FileIdentity::of(b);
+    entry.parkedBackup = AtomicBatchJournal::parkedName("b.json.backup");
+    interrupted.entries = {entry};
+    writeFile(pending, interrupted.encoded());
+    ASSERT_EQ(::rename(QFile::encodeName(b).constData(), QFile::encodeName(b + ".backup").constData()), 0);
+    writeFile(b, "b-restored");
+    failOn(AtomicFileStore::Step::rename, "/b.json");
+    finished = store.finishInterruptedBatch(dir());
+    ASSERT_FALSE(finished.ok());
+    EXPECT_TRUE(finished.error().description().contains(QStringLiteral("b.json 仍是备份中的内容（原内容在 b.json.backup）")))
+        << finished.error().description().toStdString();
+    EXPECT_TRUE(AtomicFileStore::exists(pending)) << "kept for the next start";
+
+    EXPECT_FALSE(store.writeBatch({{"a1", a}}));
+    EXPECT_EQ(readFile(a), QByteArray("a1"));
+    EXPECT_FALSE(AtomicFileStore::exists(pending));
 }

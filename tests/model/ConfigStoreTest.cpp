@@ -355,3 +355,51 @@ TEST_F(ConfigStoreTest, AFailedSaveIsReportedAndKeptInMemory)
     EXPECT_TRUE(store->persistenceMessage().startsWith(QStringLiteral("保存 config.json 失败：")))
         << store->persistenceMessage().toStdString();
 }
+
+// A save whose write fails says so to its caller, and once the disk is fixed the same
+// configuration saved again reaches every file it touches: also the sticky notes, which
+// no longer differ from the list in memory.
+TEST_F(ConfigStoreTest, AFailedSaveReturnsItsFailureAndTheSameSaveLaterWritesIt)
+{
+    const struct {
+        const char *name;
+        bool appProfile;
+        bool addNote;
+        const char *blocked; // the backup copy that a folder stands in for
+        const char *file;    // the file that must hold the edit in the end
+    } cases[] = {
+        {"global", false, false, "config.json.backup", "config.json"},
+        {"profile", true, false, "profiles/<id>.json.backup", "profiles/<id>.json"},
+        {"notes", false, true, "sticky-notes.json.backup", "sticky-notes.json"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(data()).removeRecursively();
+        auto store = start();
+        const QUuid id = *store->addAppProfile("org.a", "A");
+        const ProfileSelection selection = c.appProfile ? ProfileSelection::app(id) : ProfileSelection::defaultProfile();
+        const QString uuid = JsonFields::uuidText(id);
+        const QString blocked = path(QString::fromUtf8(c.blocked).replace("<id>", uuid));
+        const QString file = path(QString::fromUtf8(c.file).replace("<id>", uuid));
+
+        AppConfiguration edited = store->configuration(selection);
+        edited.renamePreset(edited.activeWheelPresetID, QStringLiteral("写不进去的编辑"));
+        if (c.addNote)
+            edited.actions.append(note("没写进去的便签", "正文"));
+        // Written once, so that the next write moves the file to its backup copy.
+        ASSERT_TRUE(store->saveConfiguration(store->configuration(selection), selection).isNull());
+        QFile::remove(blocked);
+        ASSERT_TRUE(QDir().mkpath(blocked));
+
+        const QString failure = store->saveConfiguration(edited, selection);
+        EXPECT_FALSE(failure.isNull());
+        EXPECT_EQ(store->persistenceMessage(), failure);
+        const QByteArray marker = c.addNote ? QByteArray("没写进去的便签") : QByteArray("写不进去的编辑");
+        EXPECT_FALSE(readFile(file).value_or(QByteArray()).contains(marker));
+
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+        EXPECT_TRUE(store->saveConfiguration(edited, selection).isNull());
+        EXPECT_TRUE(readFile(file).value_or(QByteArray()).contains(marker));
+    }
+}
+

@@ -1,10 +1,16 @@
 #include "model/KestavonPaths.h"
+#include "model/UserDefaults.h"
 
 #include "ModelFiles.h"
 
+#include <QMap>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <sys/stat.h>
 
 using namespace modeltest;
 
@@ -63,4 +69,84 @@ TEST(KestavonPaths, FollowsXdgDataHome)
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     EXPECT_EQ(KestavonPaths().applicationSupportDirectory(), data + "/Kestavon");
     EXPECT_TRUE(data.startsWith(QDir::tempPath()));
+}
+
+namespace {
+
+// Sets environment variables for one scope and puts the old values back.
+class EnvironmentScope
+{
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        if (!m_saved.contains(name))
+            m_saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
+    }
+    ~EnvironmentScope()
+    {
+        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+
+private:
+    QMap<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
+} // namespace
+
+// The base-directory rules ignore a relative value: the default below the home folder
+// holds, for the data folder and for the small settings alike. An absolute one is taken.
+TEST(KestavonPaths, RelativeXdgFoldersAreIgnored)
+{
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    const QString h = home.path();
+    const QString previousDirectory = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    const struct {
+        const char *dataHome;
+        const char *configHome;
+        QString data;   // the data folder
+        QString config; // the small settings' file
+    } cases[] = {
+        {"relative/data", "relative/config", h + "/.local/share/Kestavon", h + "/.config/Kestavon/Kestavon.conf"},
+        {"./data", ".config", h + "/.local/share/Kestavon", h + "/.config/Kestavon/Kestavon.conf"},
+        {"", "", h + "/.local/share/Kestavon", h + "/.config/Kestavon/Kestavon.conf"},
+        {"/abs/data", "/abs/config", "/abs/data/Kestavon", "/abs/config/Kestavon/Kestavon.conf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dataHome);
+        EnvironmentScope env;
+        env.set("HOME", QFile::encodeName(h));
+        env.set("XDG_DATA_HOME", c.dataHome);
+        env.set("XDG_CONFIG_HOME", c.configHome);
+        EXPECT_EQ(KestavonPaths().applicationSupportBase() + "/Kestavon", c.data);
+        EXPECT_EQ(UserDefaults::standardFilePath(), c.config);
+        if (!QString::fromUtf8(c.dataHome).startsWith('/')) {
+            EXPECT_EQ(KestavonPaths().applicationSupportDirectory(), c.data);
+            EXPECT_TRUE(QFileInfo(c.data).isDir());
+        }
+    }
+    EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << "nothing is made below the current folder";
+    QDir::setCurrent(previousDirectory);
+}
+
+// The folders made for the small settings, $XDG_CONFIG_HOME itself included, are the
+// owner's alone, whatever the umask.
+TEST(KestavonPaths, MissingSettingsFoldersAreMadeOwnerOnly)
+{
+    QTemporaryDir tmp;
+    const mode_t previous = ::umask(0);
+    const QString config = tmp.path() + "/missing/config";
+    delete UserDefaults::open(config + "/Kestavon/Kestavon.conf");
+    ::umask(previous);
+    for (const QString &folder : {tmp.path() + "/missing", config, config + "/Kestavon"})
+        EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+    EXPECT_EQ(mode(config + "/Kestavon/Kestavon.conf"), 0600);
 }

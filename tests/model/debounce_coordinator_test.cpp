@@ -5,6 +5,9 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +56,20 @@ struct Harness
 {
     std::shared_ptr<FakeTimerState> timer = std::make_shared<FakeTimerState>();
     std::vector<std::string> saved;
+    int failuresLeft = 0; // the next saves that fail (nothing reaches `saved`)
+    std::function<void()> duringSave;
     std::unique_ptr<DebouncedSaveCoordinator<std::string>> coordinator =
         std::make_unique<DebouncedSaveCoordinator<std::string>>(
-            [this](const std::string &v) { saved.push_back(v); },
+            [this](const std::string &v) {
+                if (duringSave)
+                    std::exchange(duringSave, nullptr)();
+                if (failuresLeft > 0) {
+                    --failuresLeft;
+                    return false;
+                }
+                saved.push_back(v);
+                return true;
+            },
             [t = timer] { return std::make_unique<FakeTimer>(t); });
 };
 
@@ -126,6 +140,31 @@ TEST(DebouncedSaveCoordinator, ScheduleAfterAFlushSavesAgain)
     EXPECT_EQ(h.saved, (std::vector<std::string>{"one", "two"}));
 }
 
+// A value that could not be saved stays pending, with no wait running, until a flush
+// saves it; a value scheduled during the failed save, or after it, takes its place.
+TEST(DebouncedSaveCoordinator, AValueThatCouldNotBeSavedStaysPending)
+{
+    Harness h;
+    h.failuresLeft = 2;
+    h.coordinator->schedule("edit");
+    h.timer->elapse();
+    EXPECT_EQ(h.coordinator->pendingValue(), std::optional<std::string>("edit"));
+    EXPECT_FALSE(h.coordinator->hasPendingTask());
+    EXPECT_FALSE(h.coordinator->flushNow());
+    EXPECT_EQ(h.coordinator->pendingValue(), std::optional<std::string>("edit"));
+    EXPECT_TRUE(h.coordinator->flushNow());
+    EXPECT_EQ(h.saved, std::vector<std::string>{"edit"});
+    EXPECT_FALSE(h.coordinator->pendingValue().has_value());
+
+    h.failuresLeft = 1;
+    h.duringSave = [&h] { h.coordinator->schedule("newer"); };
+    h.coordinator->schedule("older");
+    EXPECT_FALSE(h.coordinator->flushNow());
+    EXPECT_EQ(h.coordinator->pendingValue(), std::optional<std::string>("newer"));
+    h.timer->elapse();
+    EXPECT_EQ(h.saved, (std::vector<std::string>{"edit", "newer"}));
+}
+
 TEST(DebouncedSaveCoordinator, DestroyingItWithAPendingValueSavesNothing)
 {
     Harness h;
@@ -160,6 +199,7 @@ TEST(DebouncedSaveCoordinator, RealTimerSavesFromTheEventLoop)
         [&](const std::string &v) {
             saved.push_back(v);
             loop.quit();
+            return true;
         },
         QtDebounceTimer::factory(), 0);
     coordinator.schedule("x");

@@ -135,7 +135,7 @@ struct Rig
     QString activePresetName() const { return model->draft().activeWheelPreset().name; }
     void renameActivePreset(const QString &name)
     {
-        model->renamePreset(model->draft().activeWheelPresetID, name);
+        model->editDraft([&name](AppConfiguration &c) { c.renamePreset(c.activeWheelPresetID, name); });
     }
 };
 

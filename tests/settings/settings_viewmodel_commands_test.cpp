@@ -36,8 +36,10 @@ int indexOf(const QList<ActionItem> &actions, const QUuid &id)
 void threePresets(Rig &rig)
 {
     rig.renameActivePreset(QStringLiteral("一"));
-    rig.model->addPreset(false, QStringLiteral("二"));
-    rig.model->addPreset(false, QStringLiteral("三"));
+    rig.model->editDraft([](AppConfiguration &c) {
+        c.addPreset(false, QStringLiteral("二"));
+        c.addPreset(false, QStringLiteral("三"));
+    });
     rig.model->activatePreset(rig.model->draft().wheelPresets.first().id);
 }
 
@@ -222,7 +224,7 @@ static const CommandCase kCommands[] = {
     {"UnassigningAnEmptySlotAsksNothing", nullptr, [](Rig &r) { r.model->unassignSlot(-1); },
      [](Rig &r) { EXPECT_FALSE(r.guard.hasPendingFolderApply()); }, 0},
     {"UnassigningAFolderSlotAsksFirst",
-     [](Rig &r) { r.model->createFolder(QStringLiteral("工具"), QStringLiteral("folder"), 3); },
+     [](Rig &r) { r.model->editDraft([](AppConfiguration &c) { c.createFolder(QStringLiteral("工具"), QStringLiteral("folder"), 3); }); },
      [](Rig &r) { r.model->unassignSlot(3); },
      [](Rig &r) {
          EXPECT_TRUE(r.guard.hasPendingFolderApply());
@@ -232,7 +234,7 @@ static const CommandCase kCommands[] = {
      },
      -1},
     {"AFolderSlotBeyondTheFolderChangesNothing",
-     [](Rig &r) { r.model->createFolder(QStringLiteral("工具"), QStringLiteral("folder"), 3); },
+     [](Rig &r) { r.model->editDraft([](AppConfiguration &c) { c.createFolder(QStringLiteral("工具"), QStringLiteral("folder"), 3); }); },
      [](Rig &r) { r.model->unassignFolderSlot(r.model->draft().activeWheelPreset().folders.first().id, 99); },
      [](Rig &r) { EXPECT_FALSE(r.guard.hasPendingApply()); }, 0},
 };
@@ -388,7 +390,7 @@ TEST(SettingsViewModel, ANoteDeletedInItsWindowLeavesNoSlotBehindInTheDraft)
     rig.model->handleAppear();
     const ActionItem note = makeAction(ActionType::stickyNote, QStringLiteral("在槽里的便签"));
     rig.model->appendNewAction(note);
-    rig.model->assignAction(note.id, 0);
+    rig.model->editDraft([&note](AppConfiguration &c) { c.assignAction(note.id, 0); });
     rig.wait->elapse();
     ASSERT_EQ(rig.model->draft().activeWheelPreset().layout.slotIDs.at(0), std::optional(note.id));
 

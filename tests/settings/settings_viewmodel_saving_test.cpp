@@ -194,3 +194,96 @@ TEST(SettingsDraftSaving, CopyingIntoTheGlobalProfileReportsAFailedWrite)
     ASSERT_TRUE(error);
     EXPECT_EQ(rig.model->storageAlertMessage(), error);
 }
+
+// An automatic save that fails (a folder stands in the way of the backup copy) is not
+// dropped once its alert is answered: it stays pending, the reopened window shows the
+// edit (and the alert again while the disk still refuses it), and once the disk is
+// fixed the next chance writes it: closing the window, quitting or reopening it.
+TEST(SettingsDraftSaving, AFailedAutomaticSaveIsWrittenAtTheNextChance)
+{
+    const struct {
+        const char *name;
+        bool appProfile;
+        bool closedBeforeTheFix;
+        std::function<void(Rig &)> chance;
+    } cases[] = {
+        {"close", false, false, [](Rig &r) { r.model->handleDisappear(); }},
+        {"close, profile", true, false, [](Rig &r) { r.model->handleDisappear(); }},
+        {"quit", false, false, [](Rig &r) { r.model->flushPendingSaves(); }},
+        {"quit after closing, profile", true, true, [](Rig &r) { r.model->flushPendingSaves(); }},
+        {"the model goes, profile", true, false, [](Rig &r) { r.model.reset(); }},
+        {"reopen, profile", true, true, [](Rig &r) { r.model->handleAppear(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        std::optional<QUuid> id;
+        if (c.appProfile) {
+            id = rig.addProfile(QStringLiteral("甲"));
+            rig.model->selectProfile(ProfileSelection::app(*id));
+            rig.wait->elapse();
+        }
+        // The store's messages come up as the window's alert, as the program wires them.
+        QObject::connect(rig.store.get(), &ConfigStore::persistenceMessageChanged, rig.store.get(), [&rig] {
+            if (rig.model && !rig.store->persistenceMessage().isNull())
+                rig.model->showStorageAlert(rig.store->persistenceMessage());
+        });
+        rig.model->handleAppear();
+        const QString file = id ? rig.store->profileURL(*id) : rig.store->configURL();
+        const QString blocked = AtomicFileStore::backupPath(file);
+        QFile::remove(blocked);
+        ASSERT_TRUE(QDir().mkpath(blocked));
+
+        rig.renameActivePreset(QStringLiteral("写不进去的编辑"));
+        rig.wait->elapse();
+        ASSERT_TRUE(rig.model->storageAlertMessage()) << "the failure is shown";
+        rig.model->dismissStorageAlert();
+        EXPECT_FALSE(readFile(file).contains("写不进去的编辑"));
+
+        // Closed and reopened while the disk still refuses: the window shows the edit and
+        // says again that it is not written.
+        rig.model->handleDisappear();
+        rig.model->handleAppear();
+        EXPECT_EQ(rig.activePresetName(), QStringLiteral("写不进去的编辑"));
+        EXPECT_TRUE(rig.model->storageAlertMessage());
+        rig.model->dismissStorageAlert();
+
+        if (c.closedBeforeTheFix)
+            rig.model->handleDisappear();
+        EXPECT_FALSE(readFile(file).contains("写不进去的编辑"));
+
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+        c.chance(rig);
+        EXPECT_TRUE(readFile(file).contains("写不进去的编辑"));
+    }
+}
+
+// An edit of one profile that cannot be written survives a switch to another profile and
+// its edits: choosing the profile again shows it, and closing the window writes both.
+TEST(SettingsDraftSaving, AFailedSaveOfAProfileLeftBehindIsKeptAndWrittenLater)
+{
+    Rig rig;
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    rig.model->handleAppear();
+    rig.model->selectProfile(ProfileSelection::app(a));
+    rig.wait->elapse();
+    const QString blocked = AtomicFileStore::backupPath(rig.store->profileURL(a));
+    QFile::remove(blocked);
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    rig.renameActivePreset(QStringLiteral("甲的编辑"));
+
+    rig.model->selectProfile(ProfileSelection::defaultProfile());
+    rig.renameActivePreset(QStringLiteral("全局的编辑"));
+    rig.wait->elapse();
+    EXPECT_EQ(rig.globalOnDisk().activeWheelPreset().name, QStringLiteral("全局的编辑"));
+
+    rig.model->selectProfile(ProfileSelection::app(a));
+    EXPECT_EQ(rig.activePresetName(), QStringLiteral("甲的编辑"));
+    rig.model->selectProfile(ProfileSelection::defaultProfile());
+
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    rig.model->handleDisappear();
+    ASSERT_TRUE(rig.profileOnDisk(a));
+    EXPECT_EQ(rig.profileOnDisk(a)->activeWheelPreset().name, QStringLiteral("甲的编辑"));
+    EXPECT_EQ(rig.globalOnDisk().activeWheelPreset().name, QStringLiteral("全局的编辑"));
+}

@@ -172,7 +172,7 @@ TEST(SettingsWindowView, AlertsShowTheirButtonsAndEscapeCancels)
 TEST(SettingsWindowView, TheFolderConfirmationRunsTheHeldEditOnDelete)
 {
     ViewRig rig;
-    rig.model->createFolder(QStringLiteral("工具"), QStringLiteral("folder"), 2);
+    rig.model->editDraft([](AppConfiguration &c) { c.createFolder(QStringLiteral("工具"), QStringLiteral("folder"), 2); });
     rig.model->unassignSlot(2);
     QMessageBox *box = rig.alertUp();
     ASSERT_TRUE(box);

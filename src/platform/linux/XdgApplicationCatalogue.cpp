@@ -1,5 +1,6 @@
 #include "platform/linux/XdgApplicationCatalogue.h"
 
+#include "model/KestavonPaths.h"
 #include "platform/linux/DesktopEntryParser.h"
 
 #include <QDir>
@@ -18,15 +19,12 @@ XdgApplicationCatalogue::XdgApplicationCatalogue(const QStringList &dataDirs, co
 QStringList XdgApplicationCatalogue::environmentDataDirs()
 {
     QStringList dirs;
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + QStringLiteral("/.local/share");
-    dirs << home;
+    dirs << KestavonPaths::xdgBaseDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"));
     QString rest = qEnvironmentVariable("XDG_DATA_DIRS");
     if (rest.isEmpty())
         rest = QStringLiteral("/usr/local/share:/usr/share");
     for (const QString &d : rest.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (!dirs.contains(d))
+        if (QDir::isAbsolutePath(d) && !dirs.contains(d)) // a relative entry is ignored
             dirs << d;
     return dirs;
 }

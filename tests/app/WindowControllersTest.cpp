@@ -8,6 +8,7 @@
 #include "ui/HiddenWindowMemory.h"
 #include "app/SettingsWindowController.h"
 #include "app/SettingsWiring.h"
+#include "editor/WheelEditorModel.h"
 #include "editor/WheelEditorView.h"
 #include "settings/SettingsWheelColumn.h"
 #include "settings/SettingsWindowView.h"
@@ -97,7 +98,8 @@ TEST(SettingsWindowController, TheMenuBarComesOnTopOfTheContentsSizes)
         EXPECT_EQ(view->size(), c.content);
         EXPECT_EQ(window->minimumSize(), QSize(960, 563) + QSize(0, settings.menuBarHeight()));
         EXPECT_NEAR(view->layoutMetrics().wheelPreviewScale, c.wheelScale, 0.01);
-        EXPECT_DOUBLE_EQ(editor->scale(), view->layoutMetrics().wheelPreviewScale);
+        EXPECT_DOUBLE_EQ(editor->model()->geometry().scale(), view->layoutMetrics().wheelPreviewScale);
+        EXPECT_DOUBLE_EQ(editor->canvasRect().width(), view->layoutMetrics().wheelCanvasSize);
         for (QWidget *button : {view->wheelColumn()->exportButton(), view->wheelColumn()->importButton()}) {
             const QRect inView(button->mapTo(view, QPoint(0, 0)), button->size());
             EXPECT_TRUE(view->rect().contains(inView)) << button->accessibleName().toStdString();

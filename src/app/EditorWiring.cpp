@@ -88,7 +88,7 @@ void installWheelEditor(SettingsWindowView &view, SettingsViewModel &model)
         draftBinding(model), model.copyTargets(),
         [&model](const ProfileSelection &target) { model.copyActivePresetToProfile(target); },
         [&model](const QUuid &id) { model.activatePreset(id); });
-    QObject::connect(&model, &SettingsViewModel::selectedProfileChanged, bar,
+    QObject::connect(&model, &SettingsViewModel::copyTargetsChanged, bar,
                      [bar, &model] { bar->setCopyTargets(model.copyTargets()); });
     auto updateScheme = [bar] { bar->setDarkScheme(AppearanceSettingsStore::shared().isDark()); };
     QObject::connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::resolvedSchemeChanged, bar,

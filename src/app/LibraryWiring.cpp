@@ -83,7 +83,7 @@ void connectActionLibrary(ActionLibraryView &library, SettingsViewModel &model)
     QObject::connect(vm, &SettingsViewModel::actionsChanged, view, [view, vm] { view->setActions(vm->draft().actions); });
     QObject::connect(vm, &SettingsViewModel::libraryCategoryChanged, view,
                      [view](ActionType type) { view->setSelectedCategory(type); });
-    QObject::connect(vm, &SettingsViewModel::selectedProfileChanged, view,
+    QObject::connect(vm, &SettingsViewModel::copyTargetsChanged, view,
                      [view, vm] { view->setCopyTargets(vm->copyTargets()); });
     QObject::connect(vm, &SettingsViewModel::folderContentsEditingChanged, view,
                      [view](bool editing) { view->setFolderContentsEditing(editing); });

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/ActivationPolicy.h"
@@ -31,13 +32,13 @@ SettingsWindowController::SettingsWindowController(QObject *parent)
     window->setWindowTitle(QStringLiteral("Kestavon"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setCentralWidget(new QWidget);
-    const QSize size = preferredContentSize(QGuiApplication::primaryScreen());
-    window->resize(size);
-    window->setMinimumSize(int(MinimumWidth), int(std::ceil(MinimumHeight)));
     m_window = window;
+    // The menu bar first: the window is sized as its content plus the bar.
+    AppMainMenu::shared().registerWindow(window);
+    applyWindowSizing();
     window->installEventFilter(this);
     releaseDrawingBufferWhileHidden(window);
-    AppMainMenu::shared().registerWindow(window);
+    connect(&AppMainMenu::shared(), &AppMainMenu::mainMenuChanged, this, [this] { keepContentSize(); });
     applyWindowControllerAppearance(window);
     connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::appearanceSettingsDidChange,
             this, [this] { applyWindowControllerAppearance(m_window); });
@@ -75,15 +76,54 @@ QSize SettingsWindowController::preferredContentSize(QScreen *screen)
     return QSize(int(std::ceil(s.width())), int(std::ceil(s.height())));
 }
 
+int SettingsWindowController::menuBarHeight() const
+{
+    QWidget *bar = m_window ? m_window->menuWidget() : nullptr;
+    // A bar of a window never shown counts as hidden until the window shows; only one
+    // hidden on purpose takes no room.
+    if (!bar || bar->isWindow() || (bar->isHidden() && bar->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        return 0;
+    // Measured as the window's layout measures it.
+    const int width = std::max({m_window->width(), int(MinimumWidth), bar->minimumWidth()});
+    const int height = bar->heightForWidth(width);
+    return height >= 0 ? height : bar->sizeHint().height();
+}
+
 void SettingsWindowController::applyWindowSizing()
 {
     if (!m_window)
         return;
-    m_window->setMinimumSize(int(MinimumWidth), int(std::ceil(MinimumHeight)));
+    QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    applyWindowSizing(screen ? std::optional<QSizeF>(QSizeF(screen->availableGeometry().size())) : std::nullopt);
+}
+
+void SettingsWindowController::applyWindowSizing(std::optional<QSizeF> visibleFrameSize)
+{
+    if (!m_window)
+        return;
+    // The figures are the content's; the menu bar above it comes on top of them.
+    m_sizedMenuBarHeight = menuBarHeight();
+    m_window->setMinimumSize(int(MinimumWidth), int(std::ceil(MinimumHeight)) + m_sizedMenuBarHeight);
     if (!m_window->isVisible()) {
-        QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        m_window->resize(preferredContentSize(screen));
+        const QSizeF content = preferredContentSize(visibleFrameSize);
+        m_window->resize(int(std::ceil(content.width())), int(std::ceil(content.height())) + m_sizedMenuBarHeight);
     }
+}
+
+void SettingsWindowController::keepContentSize()
+{
+    if (!m_window)
+        return;
+    const int bar = menuBarHeight();
+    if (bar == m_sizedMenuBarHeight)
+        return;
+    // A bar of another height (or none) came: the window grows or shrinks by the
+    // difference, so the content keeps its size.
+    const int delta = bar - m_sizedMenuBarHeight;
+    m_sizedMenuBarHeight = bar;
+    m_window->setMinimumSize(int(MinimumWidth), int(std::ceil(MinimumHeight)) + bar);
+    if (!m_window->isMaximized() && !m_window->isFullScreen())
+        m_window->resize(m_window->width(), m_window->height() + delta);
 }
 
 void SettingsWindowController::centerWindow()

@@ -22,6 +22,7 @@ public:
     explicit SettingsWindowController(QObject *parent = nullptr);
     ~SettingsWindowController() override;
 
+    // The content's sizes (below the menu bar).
     static constexpr double PreferredWidth = 1260;
     static constexpr double PreferredHeight = 690;
     static constexpr double MinimumWidth = 960;
@@ -37,7 +38,12 @@ public:
     // Shows and activates the window: permission refresh, appearance, sizing, restore
     // when miniaturised, centre when hidden, make key, update the activation policy.
     void show();
+    // The window's minimum, and while it is hidden its size, for its screen (or a visible
+    // frame of that size): the content's figures plus the menu bar's height.
     void applyWindowSizing();
+    void applyWindowSizing(std::optional<QSizeF> visibleFrameSize);
+    // The height of the window's menu bar (0 without one).
+    int menuBarHeight() const;
 
     // The content size for a screen's visible frame (none: the preferred size).
     static QSizeF preferredContentSize(std::optional<QSizeF> visibleFrameSize);
@@ -52,6 +58,8 @@ protected:
 
 private:
     void centerWindow();
+    void keepContentSize();
 
     QPointer<QMainWindow> m_window;
+    int m_sizedMenuBarHeight = 0;
 };

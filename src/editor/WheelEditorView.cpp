@@ -687,16 +687,12 @@ QString WheelEditorView::backgroundKey(double dpr) const
     auto nameAt = [&](int i) {
         return i >= 0 && i < config.wheelPresets.size() ? config.wheelPresets[i].name : QString();
     };
+    // One substitution for all: a "%1" in a name stays part of the name.
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-        .arg(width())
-        .arg(height())
-        .arg(scale())
-        .arg(dpr)
-        .arg(isDark())
-        .arg(m_model->isFolderOpen() || m_shadowOpacity < 0.5)
-        .arg(m_model->hasPreviousPreset() ? nameAt(active - 1) : QStringLiteral("\x1"))
-        .arg(m_model->hasNextPreset() ? nameAt(active + 1) : QStringLiteral("\x1"))
-        .arg(m_appName);
+        .arg(QString::number(width()), QString::number(height()), QString::number(scale()), QString::number(dpr),
+             QString::number(isDark()), QString::number(m_model->isFolderOpen() || m_shadowOpacity < 0.5),
+             m_model->hasPreviousPreset() ? nameAt(active - 1) : QStringLiteral("\x1"),
+             m_model->hasNextPreset() ? nameAt(active + 1) : QStringLiteral("\x1"), m_appName);
 }
 
 void WheelEditorView::paintFloorShadow(QPainter &p, const QRectF &canvas)

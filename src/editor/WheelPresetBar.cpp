@@ -4,6 +4,7 @@
 #include "editor/WheelPresetChip.h"
 #include "model/AppConfiguration.h"
 #include "settings/SettingsDesign.h"
+#include "ui/MenuItemTitle.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -115,7 +116,7 @@ void WheelPresetBar::rebuildPresetMenu()
     const AppConfiguration config = m_configuration.read();
     const QUuid activeID = activePreset().id;
     for (const WheelPreset &preset : config.wheelPresets) {
-        QAction *action = m_presetMenu->addAction(preset.name);
+        QAction *action = m_presetMenu->addAction(MenuItemTitle::of(preset.name, m_presetMenu->font()));
         action->setCheckable(true);
         action->setChecked(preset.id == activeID);
         action->setData(preset.id);
@@ -138,7 +139,7 @@ void WheelPresetBar::rebuildManageMenu()
         m_manageMenu->addSeparator();
         QMenu *copyMenu = m_manageMenu->addMenu(QStringLiteral("复制到其他应用配置"));
         for (const ProfileMoveTarget &target : m_copyTargets) {
-            QAction *action = copyMenu->addAction(target.title);
+            QAction *action = copyMenu->addAction(MenuItemTitle::of(target.title, copyMenu->font()));
             action->setData(target.identity());
             connect(action, &QAction::triggered, this, [this, target] { copyToProfile(target); });
         }

@@ -35,6 +35,43 @@ protected:
     }
 };
 
+// One line of text that takes the room the row leaves it and ends in an ellipsis when
+// that is too little: a long application name never widens the row past its column.
+class OneLineLabel : public QLabel
+{
+public:
+    explicit OneLineLabel(QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumWidth(0);
+    }
+
+    QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
+    QSize sizeHint() const override
+    {
+        return QSize(std::min(fontMetrics().horizontalAdvance(text()) + 1, 400), fontMetrics().height());
+    }
+
+    // The text as drawn at the label's width.
+    QString shownText() const
+    {
+        QString line = text();
+        for (QChar &c : line)
+            if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                c = u' ';
+        return fontMetrics().elidedText(line, Qt::ElideRight, width());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(rect(), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, shownText());
+    }
+};
+
 QPixmap globePixmap(const QColor &accent, double devicePixelRatio)
 {
     // The globe symbol at 22, medium, in the accent colour.
@@ -44,7 +81,7 @@ QPixmap globePixmap(const QColor &accent, double devicePixelRatio)
 } // namespace
 
 AppProfileRow::AppProfileRow(Config config, QWidget *parent)
-    : QWidget(parent), m_config(std::move(config)), m_icon(new QLabel(this)), m_title(new QLabel(this)),
+    : QWidget(parent), m_config(std::move(config)), m_icon(new QLabel(this)), m_title(new OneLineLabel(this)),
       m_opacity(new QGraphicsOpacityEffect(this))
 {
     setAttribute(Qt::WA_Hover);
@@ -65,11 +102,10 @@ AppProfileRow::AppProfileRow(Config config, QWidget *parent)
 
     auto *labels = new QVBoxLayout;
     labels->setSpacing(1);
-    m_title->setTextFormat(Qt::PlainText);
     labels->addWidget(m_title);
     if (!m_config.subtitle.isEmpty()) {
-        m_subtitle = new QLabel(m_config.subtitle, this);
-        m_subtitle->setTextFormat(Qt::PlainText);
+        m_subtitle = new OneLineLabel(this);
+        m_subtitle->setText(m_config.subtitle);
         m_subtitle->setFont(EditorColors::font(11));
         labels->addWidget(m_subtitle);
     }
@@ -99,13 +135,23 @@ AppProfileRow::AppProfileRow(Config config, QWidget *parent)
 void AppProfileRow::setTitle(const QString &title)
 {
     m_config.title = title;
-    m_title->setText(QFontMetrics(m_title->font()).elidedText(title, Qt::ElideRight, 400));
+    m_title->setText(title);
     setAccessibleName(title);
 }
 
 QString AppProfileRow::titleText() const
 {
     return m_config.title;
+}
+
+QString AppProfileRow::shownTitle() const
+{
+    return static_cast<const OneLineLabel *>(m_title)->shownText();
+}
+
+QWidget *AppProfileRow::titleLabel() const
+{
+    return m_title;
 }
 
 void AppProfileRow::setIcon(const QIcon &icon)

@@ -44,6 +44,9 @@ public:
     bool configEnabled() const { return m_configEnabled; }
     double rowOpacity() const;
     QString titleText() const;
+    // The title as drawn: one line, cut with an ellipsis to the room the row gives it.
+    QString shownTitle() const;
+    QWidget *titleLabel() const;
     MiniSwitch *configSwitch() const { return m_switch; }
     QWidget *selectedDot() const { return m_dot; }
     // The context menu as it would open now (the caller owns it).

@@ -64,7 +64,10 @@ ApplicationPickerDialog::ApplicationPickerDialog(const ApplicationCatalogue &cat
             accept();
     });
     connect(m_filter, &QLineEdit::textChanged, this, &ApplicationPickerDialog::setFilterText);
+    // A click makes the row current before it selects it: both changes count.
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ApplicationPickerDialog::updateButtons);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ApplicationPickerDialog::updateButtons);
     updateButtons();
     m_filter->setFocus();

@@ -97,7 +97,7 @@ QString AppConfiguration::uniquePresetName(const QString &baseName, const AppCon
     if (!taken(base))
         return base;
     for (qint64 n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2").arg(base).arg(n);
+        const QString candidate = QStringLiteral("%1 %2").arg(base, QString::number(n));
         if (!taken(candidate))
             return candidate;
     }

@@ -52,10 +52,8 @@ QVariant ActionLibraryListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(action);
     case SubtitleRole:
         return ActionLibraryRow::subtitleLine(action);
-    case Qt::ToolTipRole: {
-        const QString sub = ActionLibraryRow::subtitle(action);
-        return sub.isEmpty() ? action.label : action.label + u'\n' + sub;
-    }
+    case Qt::ToolTipRole:
+        return ActionLibraryRow::tooltip(action);
     case Qt::AccessibleTextRole: {
         const QString sub = ActionLibraryRow::subtitleLine(action);
         return sub.isEmpty() ? action.label : action.label + QStringLiteral("，") + sub;

@@ -3,6 +3,7 @@
 #include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
 #include "settings/ContextMenuDeleteButton.h"
+#include "ui/MenuItemTitle.h"
 #include "ui/WheelSymbolIcon.h"
 
 #include <QApplication>
@@ -272,7 +273,7 @@ QMenu *ActionLibraryListView::makeContextMenu(int row)
     if (!m_copyTargets.isEmpty()) {
         QMenu *copy = menu->addMenu(QStringLiteral("复制到其他应用配置"));
         for (const ProfileMoveTarget &target : m_copyTargets) {
-            QAction *entry = copy->addAction(target.title);
+            QAction *entry = copy->addAction(MenuItemTitle::of(target.title, copy->font()));
             const ProfileSelection selection = target.selection;
             connect(entry, &QAction::triggered, this, [this, action, selection] {
                 if (m_callbacks.onCopyToProfile)

@@ -3,6 +3,9 @@
 #include "actions/ShortcutParser.h"
 #include "model/MonitorMetric.h"
 #include "settings/DragPayload.h"
+#include "ui/TooltipText.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -49,11 +52,18 @@ QString ActionLibraryRow::subtitle(const ActionItem &action)
 QString ActionLibraryRow::subtitleLine(const ActionItem &action)
 {
     const QString text = subtitle(action);
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype n = std::min(text.size(), maximumSubtitleLineLength);
+    for (qsizetype i = 0; i < n; ++i) {
         if (isLineBreak(text.at(i)))
             return text.left(i);
     }
-    return text;
+    return text.left(n);
+}
+
+QString ActionLibraryRow::tooltip(const ActionItem &action)
+{
+    const QString sub = subtitle(action);
+    return TooltipText::excerpt({action.label, sub});
 }
 
 QString ActionLibraryRow::scriptSummary(const QString &script)

@@ -13,8 +13,12 @@ class ActionLibraryRow
 public:
     // The one-line summary under the label (a line break cuts it to its first line).
     static QString subtitle(const ActionItem &action);
-    // The subtitle as it is drawn: the first line only.
+    // The subtitle as it is drawn: the first line only, and no more of it than a row can
+    // show (a line of megabytes is never measured whole).
     static QString subtitleLine(const ActionItem &action);
+    static constexpr qsizetype maximumSubtitleLineLength = 300;
+    // The row's tooltip: the label and the subtitle's first few lines (TooltipText).
+    static QString tooltip(const ActionItem &action);
     // The first line of a script that is neither blank nor a comment; "Shell 脚本" when none.
     static QString scriptSummary(const QString &script);
     // The tint of a kind's symbol (the desktop's named colours, light or dark variant).

@@ -2,6 +2,7 @@
 
 #include "settings/OverlayScrollView.h"
 #include "settings/SettingsDesign.h"
+#include "ui/TooltipText.h"
 #include "ui/WheelSymbolIcon.h"
 
 #include <QAccessible>
@@ -71,7 +72,7 @@ LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)
     Q_UNUSED(accessibleAsListItem);
     setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral("，") + subtitle);
     setAccessibleDescription(QStringLiteral("拖到轮盘添加"));
-    setToolTip(subtitle.isEmpty() ? title : subtitle);
+    setToolTip(TooltipText::excerpt({subtitle.isEmpty() ? title : subtitle}));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 6, OverlayScrollView::overlayScrollerTrailingPadding(6), 6);

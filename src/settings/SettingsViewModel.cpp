@@ -11,6 +11,9 @@
 
 namespace {
 
+// A copy into an application profile that was deleted in the meantime: nothing is written.
+const QString GoneProfileFailure = QStringLiteral("这个应用配置已被删除。");
+
 QString appProfileTitle(const ConfigStore &store, const QUuid &id, const QString &fallback)
 {
     const QList<AppProfileBinding> bindings = store.appProfileBindings();
@@ -54,6 +57,7 @@ SettingsViewModel::SettingsViewModel(ConfigStore &store, RunningShellWheelGuard 
             &SettingsViewModel::handleFullBackupRestored);
     connect(&m_store, &ConfigStore::kestavonFlushSettingsDraft, this, &SettingsViewModel::flushDraftNow);
     connect(&m_store, &ConfigStore::globalStickyNotesChanged, this, &SettingsViewModel::mergeGlobalStickyNotes);
+    connect(&m_store, &ConfigStore::appProfileBindingsChanged, this, &SettingsViewModel::copyTargetsChanged);
 }
 
 SettingsViewModel::~SettingsViewModel()
@@ -64,6 +68,18 @@ SettingsViewModel::~SettingsViewModel()
 }
 
 // ---- Derived values --------------------------------------------------------------
+
+bool SettingsViewModel::profileExists(const ProfileSelection &profile) const
+{
+    if (profile.isDefault())
+        return true;
+    const QList<AppProfileBinding> bindings = m_store.appProfileBindings();
+    for (const AppProfileBinding &b : bindings) {
+        if (b.id == *profile.appID())
+            return true;
+    }
+    return false;
+}
 
 QString SettingsViewModel::profileTitle(const ProfileSelection &profile) const
 {
@@ -308,6 +324,7 @@ void SettingsViewModel::setSelectedProfile(const ProfileSelection &selection)
         return;
     m_selectedProfile = selection;
     Q_EMIT selectedProfileChanged();
+    Q_EMIT copyTargetsChanged();
 }
 
 void SettingsViewModel::resetEditingState()
@@ -543,6 +560,10 @@ std::optional<QString> SettingsViewModel::copyActionToProfile(const ActionItem &
 {
     if (target == m_selectedProfile || action.type == ActionType::stickyNote)
         return std::nullopt;
+    if (!profileExists(target)) {
+        showStorageAlert(GoneProfileFailure);
+        return GoneProfileFailure;
+    }
     QString failure;
     std::optional<AppConfiguration> configuration = m_store.configurationToChange(target, &failure);
     if (!configuration) {
@@ -640,6 +661,10 @@ void SettingsViewModel::copyActivePresetToProfile(const ProfileSelection &target
 {
     if (target == m_selectedProfile || m_draft.wheelPresets.isEmpty())
         return;
+    if (!profileExists(target)) {
+        showWheelIOAlert(QStringLiteral("复制失败：") + GoneProfileFailure);
+        return;
+    }
     // Both files are written before the message: the edited profile first.
     saveDraftNow();
     QString failure;

@@ -97,6 +97,8 @@ public:
     std::optional<ActionItem> actionInSlot(qint64 index) const;
     // The title of any profile: "全局", the binding's name, or "应用" when not found.
     QString profileTitle(const ProfileSelection &profile) const;
+    // The global profile, or an application profile the store still has.
+    bool profileExists(const ProfileSelection &profile) const;
 
     // ---- The draft as a binding --------------------------------------------------
     // Replaces the draft; schedules the save and emits the change signals when it differs.
@@ -172,6 +174,8 @@ Q_SIGNALS:
     void wheelEnabledChanged(bool enabled);
     void activePresetChanged();     // the active preset id changed
     void selectedProfileChanged();
+    // copyTargets() changed: another profile is edited, or a profile came, went or was renamed.
+    void copyTargetsChanged();
     void libraryCategoryChanged(ActionType category);
     void editingActionChanged();
     void newActionDraftChanged();

@@ -47,7 +47,5 @@ PanelCommandOutcome ShareablePresetPanels::importPreset(AppConfiguration &draft,
     const auto counts = merged.mergeImportedPreset(decoded.value());
     draft = merged;
     return {true, QStringLiteral("「%1」可分享预设导入完成。新增 %2 个动作，复用当前配置库中已有 %3 个。")
-                      .arg(scopeTitle)
-                      .arg(counts.added)
-                      .arg(counts.reused)};
+                      .arg(scopeTitle, QString::number(counts.added), QString::number(counts.reused))};
 }

@@ -85,6 +85,27 @@ void showAboutPanel(const QString &name)
     box.exec();
 }
 
+// Every item of a bar, its menus' items and their submenus' items, on or off. An item
+// that is off neither opens nor answers its key equivalent.
+void setItemsEnabled(const QList<QAction *> &items, bool enabled)
+{
+    for (QAction *a : items) {
+        a->setEnabled(enabled);
+        if (QMenu *sub = a->menu())
+            setItemsEnabled(sub->actions(), enabled);
+    }
+}
+
+// A window's bar while the main menu is removed: the same menus, every item off. The
+// window keeps a bar of the same height, so its content never moves when the menu goes
+// and comes back.
+QMenuBar *buildInertMenu()
+{
+    QMenuBar *bar = AppMainMenu::buildMainMenu();
+    setItemsEnabled(bar->actions(), false);
+    return bar;
+}
+
 } // namespace
 
 void AppMainMenu::listOpenWindows(QMenu *windowMenu)
@@ -277,8 +298,7 @@ void AppMainMenu::registerWindow(QMainWindow *window)
         if (w == window)
             return;
     m_windows.append(window);
-    if (m_menu)
-        window->setMenuBar(buildMainMenu());
+    window->setMenuBar(m_menu ? buildMainMenu() : buildInertMenu());
 }
 
 void AppMainMenu::installFreshMainMenu()
@@ -297,7 +317,7 @@ void AppMainMenu::removeMainMenu()
     m_menu = nullptr;
     for (const auto &w : std::as_const(m_windows))
         if (w)
-            w->setMenuBar(nullptr);
+            w->setMenuBar(buildInertMenu());
     emit mainMenuChanged();
 }
 

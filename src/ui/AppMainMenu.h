@@ -16,9 +16,10 @@ class QWidget;
 
 // The main menu of the regular application. On Linux it is the menu bar of each of our
 // titled windows (settings, general settings, user manual): every window registered here
-// gets its own fresh copy whenever the menu is installed, and loses it when the menu is
-// removed (the shortcut recorder removes it while it records). Command key equivalents
-// are Ctrl on Linux.
+// gets its own fresh copy whenever the menu is installed. While the menu is removed (the
+// shortcut recorder removes it while it records), and before it is first installed, each
+// window keeps a bar of the same menus with every item off, so no key equivalent acts
+// and no window's content moves. Command key equivalents are Ctrl on Linux.
 class AppMainMenu : public QObject
 {
     Q_OBJECT

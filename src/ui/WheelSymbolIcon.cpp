@@ -166,7 +166,8 @@ QString defaultSymbolName()
 QPixmap pixmap(const QString &symbolName, int size, const QColor &colour, double dpr)
 {
     static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(symbolName).arg(size).arg(colour.rgba()).arg(dpr);
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(symbolName, QString::number(size), QString::number(colour.rgba()), QString::number(dpr));
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
     const int device = qMax(1, qRound(size * dpr));

@@ -215,16 +215,12 @@ QString labelKey(const WheelSectorLabel &label, bool dark)
     }
     if (!label.targetIcon.isNull())
         content += QStringLiteral("|icon%1").arg(label.targetIcon.cacheKey());
+    // One substitution for all: a "%1" in a label stays part of the label.
     return QStringLiteral("label|%1|%2|%3|%4|%5|%6|%7|%8|%9")
-        .arg(content)
-        .arg(label.sectorCount)
-        .arg(label.isHighlighted)
-        .arg(label.outerRadius)
-        .arg(label.innerDeadZoneRatio)
-        .arg(label.labelMidRadius.value_or(-1))
-        .arg(label.labelRingThickness.value_or(-1))
-        .arg(label.contentScale)
-        .arg(dark);
+        .arg(content, QString::number(label.sectorCount), QString::number(label.isHighlighted),
+             QString::number(label.outerRadius), QString::number(label.innerDeadZoneRatio),
+             QString::number(label.labelMidRadius.value_or(-1)), QString::number(label.labelRingThickness.value_or(-1)),
+             QString::number(label.contentScale), QString::number(dark));
 }
 
 // Paints a label; a label that never moves on its own (not running, not a live monitor)
@@ -628,12 +624,9 @@ void WheelCanvasView::paintCentre(PaintContext &context) const
     // The names too are drawn once and copied: laying out and drawing their text on every
     // repaint near the centre cost more than all the rest of it.
     const QString namesKey = QStringLiteral("names|%1|%2|%3|%4|%5|%6|%7")
-                                 .arg(identity.presetName, identity.appName)
-                                 .arg(context.dark)
-                                 .arg(context.variantKey)
-                                 .arg(centreLit)
-                                 .arg(centerTextScale)
-                                 .arg(diameter);
+                                 .arg(identity.presetName, identity.appName, QString::number(context.dark),
+                                      context.variantKey, QString::number(centreLit),
+                                      QString::number(centerTextScale), QString::number(diameter));
     // A whole-number reach keeps the text on the same pixel grid as when drawn directly.
     const double names = std::ceil(diameter / 2) + 4;
     drawCached(painter, namesKey, QRectF(c.x() - names, c.y() - names, 2 * names, 2 * names),

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -21,6 +22,21 @@ struct Item
     QString key;
     QKeySequence shortcut;
 };
+
+// Items of a bar that would answer their key equivalent now (on, in a menu that is on).
+int enabledItemsWithKeys(QMenuBar *bar)
+{
+    if (!bar)
+        return 0;
+    int n = 0;
+    for (QAction *top : bar->actions()) {
+        if (!top->isEnabled() || !top->menu())
+            continue;
+        for (QAction *a : top->menu()->actions())
+            n += a->isEnabled() && !a->shortcut().isEmpty();
+    }
+    return n;
+}
 
 QList<Item> itemsOf(QMenu *menu)
 {
@@ -126,7 +142,53 @@ TEST(AppMainMenu, InstallAndRemoveReachRegisteredWindows)
     EXPECT_NE(first.menuWidget(), second.menuWidget());
     menus.removeMainMenu();
     EXPECT_EQ(menus.mainMenu(), nullptr);
-    EXPECT_EQ(first.menuWidget(), nullptr);
+    // The windows keep a bar whose items are all off (it used to be taken away).
+    EXPECT_EQ(enabledItemsWithKeys(qobject_cast<QMenuBar *>(first.menuWidget())), 0);
+    EXPECT_EQ(enabledItemsWithKeys(qobject_cast<QMenuBar *>(second.menuWidget())), 0);
+}
+
+// While the menu is removed (a shortcut being recorded) and before it is first installed,
+// no item of a window's bar opens or answers its key, and the window's content stays
+// where it is: removing and installing the menu moves nothing.
+TEST(AppMainMenu, RemovingTheMenuKeepsEveryWindowsLayout)
+{
+    AppMainMenu menus;
+    QMainWindow window;
+    auto *content = new QWidget;
+    window.setCentralWidget(content);
+    window.resize(640, 480);
+    menus.registerWindow(&window);
+    window.show();
+    auto contentGeometry = [&] {
+        window.layout()->activate();
+        return content->geometry();
+    };
+    auto bar = [&] { return qobject_cast<QMenuBar *>(window.menuWidget()); };
+
+    const QRect before = contentGeometry();
+    EXPECT_EQ(enabledItemsWithKeys(bar()), 0) << "registered before the menu is installed";
+    struct Step
+    {
+        const char *what;
+        void (AppMainMenu::*change)();
+        bool itemsOn;
+    } steps[] = {
+        {"installed", &AppMainMenu::installFreshMainMenu, true},
+        {"removed while recording", &AppMainMenu::removeMainMenu, false},
+        {"installed again", &AppMainMenu::installFreshMainMenu, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        (menus.*step.change)();
+        QCoreApplication::processEvents();
+        ASSERT_NE(bar(), nullptr);
+        EXPECT_EQ(contentGeometry(), before);
+        EXPECT_EQ(window.size(), QSize(640, 480));
+        if (step.itemsOn)
+            EXPECT_GE(enabledItemsWithKeys(bar()), 4);
+        else
+            EXPECT_EQ(enabledItemsWithKeys(bar()), 0);
+    }
 }
 
 TEST(AppMainMenu, CycleWindowsGoesRoundTheTitledWindows)

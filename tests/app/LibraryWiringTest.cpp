@@ -4,7 +4,9 @@
 #include "actions/PlaybackControl.h"
 #include "actions/RunningShellWheelGuard.h"
 #include "actions/ShortcutExecutionService.h"
+#include "app/EditorWiring.h"
 #include "app/LibraryWiring.h"
+#include "editor/WheelPresetBar.h"
 #include "model/AtomicFileStore.h"
 #include "model/ConfigStore.h"
 #include "model/KestavonPaths.h"
@@ -13,8 +15,10 @@
 #include "settings/ActionLibraryView.h"
 #include "settings/EmptyActionCategoryView.h"
 #include "settings/SettingsViewModel.h"
+#include "settings/SettingsWindowView.h"
 
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QSet>
 #include <QTemporaryDir>
@@ -147,6 +151,52 @@ TEST(LibraryWiring, ReorderChangesTheDraftAndKeepsEveryAction)
     EXPECT_EQ(after.size(), before.size());
     for (const ActionItem &a : before)
         EXPECT_TRUE(after.contains(a)) << a.label.toStdString();
+}
+
+// The "复制到其他应用配置" menus of the library's rows and of the preset bar list the
+// store's profiles as they are now: one added since shows, one deleted since is gone, with
+// no change to the draft or the selection in between.
+TEST(LibraryWiring, CopyMenusFollowTheStoresProfiles)
+{
+    Rig rig;
+    SettingsWindowView window(rig.model, PermissionMenuButton::Permission{});
+    installWheelEditor(window, rig.model);
+    auto *bar = window.findChild<WheelPresetBar *>();
+    ASSERT_NE(bar, nullptr);
+    rig.model.setLibraryCategory(ActionType::shortcut);
+
+    auto titles = [](QMenu *menu) {
+        QStringList t;
+        for (QAction *a : menu->actions())
+            if (QMenu *copy = a->menu(); copy && a->text() == QStringLiteral("复制到其他应用配置"))
+                for (QAction *entry : copy->actions())
+                    t << entry->iconText();
+        return t;
+    };
+    struct Menu
+    {
+        const char *what;
+        std::function<QStringList()> entries;
+    } menus[] = {
+        {"library row",
+         [&] {
+             std::unique_ptr<QMenu> menu(rig.view.listView()->makeContextMenu(0));
+             return menu ? titles(menu.get()) : QStringList{QStringLiteral("no menu")};
+         }},
+        {"preset bar",
+         [&] {
+             bar->rebuildManageMenu();
+             return titles(bar->manageMenu());
+         }},
+    };
+
+    const QUuid a = *rig.store.addAppProfile(QStringLiteral("org.example.a"), QStringLiteral("甲"));
+    for (const Menu &m : menus)
+        EXPECT_EQ(m.entries(), QStringList{QStringLiteral("甲")}) << m.what;
+    rig.store.addAppProfile(QStringLiteral("org.example.b"), QStringLiteral("乙"));
+    rig.store.deleteAppProfile(a);
+    for (const Menu &m : menus)
+        EXPECT_EQ(m.entries(), QStringList{QStringLiteral("乙")}) << m.what;
 }
 
 } // namespace

@@ -7,6 +7,13 @@
 #include "app/GeneralSettingsWindowController.h"
 #include "ui/HiddenWindowMemory.h"
 #include "app/SettingsWindowController.h"
+#include "app/SettingsWiring.h"
+#include "editor/WheelEditorModel.h"
+#include "editor/WheelEditorView.h"
+#include "settings/SettingsWheelColumn.h"
+#include "settings/SettingsWindowView.h"
+
+#include <QLayout>
 
 TEST(SettingsWindowController, PreferredSizeForScreens)
 {
@@ -55,6 +62,50 @@ TEST(SettingsWindowController, ShowAndCloseOnlyHides)
     EXPECT_TRUE(general.window()->isVisible());
     general.window()->close();
     window->close();
+}
+
+// The window's sizes are its content's plus the menu bar above it: at the preferred size
+// the body under the top bar is 640 px and the editor draws its wheel at full scale; at
+// the minimum nothing is cut off below, the preset buttons included.
+TEST(SettingsWindowController, TheMenuBarComesOnTopOfTheContentsSizes)
+{
+    SettingsWindowController &settings = SettingsWindowController::shared();
+    QMainWindow *window = settings.window();
+    settings.show();
+    window->close();
+    ASSERT_NE(window->menuWidget(), nullptr);
+    SettingsWindowView *view = settingsWindowView();
+    ASSERT_NE(view, nullptr);
+    auto *editor = view->findChild<WheelEditorView *>();
+    ASSERT_NE(editor, nullptr);
+    const struct
+    {
+        const char *what;
+        QSizeF visibleFrame;
+        QSize content;
+        double wheelScale;
+    } cases[] = {
+        {"preferred", QSizeF(2560, 1440), QSize(1260, 690), 1.0},
+        {"smallest", QSizeF(800, 500), QSize(960, 563), 0.7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.applyWindowSizing(c.visibleFrame);
+        window->show();
+        QCoreApplication::processEvents();
+        window->layout()->activate();
+        EXPECT_EQ(window->centralWidget(), view);
+        EXPECT_EQ(view->size(), c.content);
+        EXPECT_EQ(window->minimumSize(), QSize(960, 563) + QSize(0, settings.menuBarHeight()));
+        EXPECT_NEAR(view->layoutMetrics().wheelPreviewScale, c.wheelScale, 0.01);
+        EXPECT_DOUBLE_EQ(editor->model()->geometry().scale(), view->layoutMetrics().wheelPreviewScale);
+        EXPECT_DOUBLE_EQ(editor->canvasRect().width(), view->layoutMetrics().wheelCanvasSize);
+        for (QWidget *button : {view->wheelColumn()->exportButton(), view->wheelColumn()->importButton()}) {
+            const QRect inView(button->mapTo(view, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(view->rect().contains(inView)) << button->accessibleName().toStdString();
+        }
+        window->close();
+    }
 }
 
 TEST(HiddenWindowMemory, DrawingBufferShrinksWhileHiddenAndGrowsOnShow)

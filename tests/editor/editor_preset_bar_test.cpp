@@ -2,6 +2,7 @@
 #include "editor/WheelPresetBar.h"
 #include "editor/WheelPresetChip.h"
 #include "editor_test_support.h"
+#include "ui/MenuItemTitle.h"
 
 #include <QAction>
 #include <QDialog>
@@ -161,6 +162,43 @@ TEST(PresetBar, TwoQuickSwitchesKeepTheFlashUntilAfterTheSecond)
     EXPECT_TRUE(rig.bar->isFlashing()) << "0.2 s after the second switch";
     QTest::qWait(250);
     EXPECT_FALSE(rig.bar->isFlashing());
+}
+
+// A name of a thousand characters never stretches a menu across the screen: its item is
+// cut with an ellipsis, as the chip cuts it; a short name shows whole, "&" included.
+TEST(PresetBar, MenuItemsCutLongNames)
+{
+    const QString longName(1000, u'名');
+    AppConfiguration c = sampleConfiguration();
+    c.wheelPresets[0].name = longName;
+    c.wheelPresets[1].name = QStringLiteral("Tom & Jerry");
+    BarRig rig(c, {ProfileMoveTarget{ProfileSelection::app(QUuid::createUuid()), longName},
+                   ProfileMoveTarget{ProfileSelection::defaultProfile(), QStringLiteral("R&D")}});
+    rig.bar->rebuildPresetMenu();
+    rig.bar->rebuildManageMenu();
+    QMenu *copy = rig.bar->manageMenu()->actions()[5]->menu();
+    ASSERT_TRUE(copy);
+    const struct
+    {
+        const char *what;
+        QMenu *menu;
+        QString shortName;
+    } menus[] = {{"presets", rig.bar->presetMenu(), QStringLiteral("Tom & Jerry")},
+                 {"copy to", copy, QStringLiteral("R&D")}};
+    for (const auto &m : menus) {
+        SCOPED_TRACE(m.what);
+        ASSERT_EQ(m.menu->actions().size(), 2);
+        EXPECT_LT(m.menu->sizeHint().width(), MenuItemTitle::maximumWidth + 200);
+        const QString shown = m.menu->actions()[0]->iconText();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.left(20).toStdString();
+        EXPECT_TRUE(longName.startsWith(shown.chopped(1)));
+        EXPECT_EQ(m.menu->actions()[1]->iconText(), m.shortName);
+    }
+    // Choosing the cut item still picks its preset.
+    rig.bar->presetMenu()->actions()[1]->trigger();
+    rig.bar->rebuildPresetMenu();
+    rig.bar->presetMenu()->actions()[0]->trigger();
+    EXPECT_EQ(rig.activated.last(), c.wheelPresets[0].id);
 }
 
 TEST(PresetBar, ALongNameIsCutAtItsEnd)

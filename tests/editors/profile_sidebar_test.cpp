@@ -7,6 +7,7 @@
 #include "model/ConfigStore.h"
 #include "platform/linux/XdgApplicationCatalogue.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListView>
@@ -179,4 +180,77 @@ TEST(ApplicationPicker, ListsDesktopEntriesByNameAndGivesTheirId)
     dialog.show();
     QTest::qWait(50);
     EXPECT_FALSE(QFile::exists(marker)) << "an entry's command ran";
+}
+
+// A long application name ("ImageMagick (color depth=q16)" is a real desktop entry) takes
+// one line cut with an ellipsis; no row grows past the column, and every row's switch and
+// the selection dot stay in view.
+TEST(ProfileSidebar, LongNamesNeverPushTheSwitchOutOfView)
+{
+    const QString names[] = {
+        QStringLiteral("ImageMagick (color depth=q16)"),
+        QString(1000, u'长'),
+        QStringLiteral("两行\n的名字 with a rather long second line"),
+        QStringLiteral("Firefox"),
+    };
+    SidebarRig rig;
+    for (const QString &name : names)
+        rig.add(QStringLiteral("org.example.") + QString::number(qHash(name)), name);
+    QApplication::processEvents();
+    const QList<AppProfileRow *> rows = rig.sidebar->rows();
+    ASSERT_EQ(rows.size(), 5);
+    const QRect view = rig.sidebar->rect();
+    auto inView = [&](const QWidget *w) {
+        return view.contains(QRect(w->mapTo(rig.sidebar.get(), QPoint(0, 0)), w->size()));
+    };
+    EXPECT_TRUE(inView(rows.first()->selectedDot())) << "the selection dot";
+    for (int i = 1; i < rows.size(); ++i) {
+        const AppProfileRow *row = rows.at(i);
+        const QString name = names[i - 1];
+        SCOPED_TRACE(name.left(40).toStdString());
+        EXPECT_LE(row->width(), view.width());
+        EXPECT_TRUE(inView(row->configSwitch())) << "the switch";
+        const QRect title = row->titleLabel()->geometry();
+        EXPECT_LE(title.right(), row->configSwitch()->geometry().left());
+        EXPECT_FALSE(row->shownTitle().contains(u'\n'));
+        EXPECT_LE(QFontMetrics(row->titleLabel()->font()).horizontalAdvance(row->shownTitle()), title.width());
+        if (name == QStringLiteral("Firefox"))
+            EXPECT_EQ(row->shownTitle(), name);
+        else
+            EXPECT_TRUE(row->shownTitle().endsWith(QChar(0x2026))) << row->shownTitle().toStdString();
+    }
+}
+
+// "选择" is on as soon as an application is selected, however it was selected, and off
+// while none is.
+TEST(ApplicationPicker, ChooseIsOnWheneverAnApplicationIsSelected)
+{
+    FakeApplicationCatalogue apps;
+    apps.add(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("文本编辑器"));
+    apps.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    apps.add(QStringLiteral("kde-kate"), QStringLiteral("Kate"));
+    ApplicationPickerDialog dialog(apps);
+    dialog.show();
+    QListView *list = dialog.listView();
+    auto rowCentre = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+    ASSERT_FALSE(dialog.chooseButton()->isEnabled());
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        bool on;
+    } steps[] = {
+        {"a click on a row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(1)); }, true},
+        {"a click on another row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(2)); }, true},
+        {"Ctrl+click takes it back",
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(2)); }, false},
+        {"a click on the same row again", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(2)); }, true},
+        {"the arrow key", [&] { QTest::keyClick(list, Qt::Key_Up); }, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(dialog.chooseButton()->isEnabled(), step.on);
+        EXPECT_EQ(dialog.currentChoice().has_value(), step.on);
+    }
 }

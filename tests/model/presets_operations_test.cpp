@@ -96,6 +96,9 @@ TEST(PresetNaming, NextNameSkipsNamesInUse)
         {QStringLiteral("默认"), {QStringLiteral("默认"), QStringLiteral("默认 2")}, QStringLiteral("默认 3")},
         {QStringLiteral(" "), {QStringLiteral("x")}, QStringLiteral("预设")},
         {QString(), {QStringLiteral("预设")}, QStringLiteral("预设 2")},
+        // A "%1" in the name is part of the name, not a place for the number.
+        {QStringLiteral("测试%1应用"), {QStringLiteral("测试%1应用")}, QStringLiteral("测试%1应用 2")},
+        {QStringLiteral("100%"), {QStringLiteral("100%"), QStringLiteral("100% 2")}, QStringLiteral("100% 3")},
     };
     for (const auto &row : rows)
         EXPECT_EQ(AppConfiguration::uniquePresetName(row.base, withPresets(row.existing)), row.expected)

@@ -168,6 +168,25 @@ TEST_F(PanelCommands, ExportFromOneProfileImportIntoAnother)
     EXPECT_EQ(draft, unchanged);
 }
 
+// A profile's name goes into the messages as it is: a "%1" or "%3" in it is no place for
+// the counts.
+TEST_F(PanelCommands, NamesWithPercentSignsStayWholeInTheMessages)
+{
+    Installation in;
+    const AppConfiguration global = in.store->configuration(ProfileSelection::defaultProfile());
+    kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file(QStringLiteral("p.json"))); });
+    ASSERT_TRUE(ShareablePresetPanels::exportActivePreset(global, QStringLiteral("全局")).succeeded);
+    for (const QString &title : {QStringLiteral("测试%1应用"), QStringLiteral("%2%3"), QStringLiteral("100%")}) {
+        SCOPED_TRACE(title.toStdString());
+        const QUuid id = *in.store->addAppProfile(QStringLiteral("org.example.") + QString::number(qHash(title)), title);
+        AppConfiguration draft = in.store->configuration(ProfileSelection::app(id));
+        kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file(QStringLiteral("p.json"))); });
+        const auto imported = ShareablePresetPanels::importPreset(draft, title);
+        EXPECT_EQ(imported.message, QStringLiteral("「") + title
+                                        + QStringLiteral("」可分享预设导入完成。新增 0 个动作，复用当前配置库中已有 8 个。"));
+    }
+}
+
 // A full backup holds every script and note: whether the file is new or one the user
 // chose to replace, only its owner may read it; a preset file keeps the usual mode.
 TEST_F(PanelCommands, TheBackupFileIsOwnerOnly)

@@ -1,9 +1,11 @@
 #include "settings/ActionCategoryButton.h"
 #include "settings/ActionCategoryPicker.h"
+#include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
 #include "settings/ActionLibraryView.h"
 #include "settings/AddActionTypeSheet.h"
 #include "settings/EmptyActionCategoryView.h"
+#include "ui/TooltipText.h"
 #include "ui/WheelSymbolIcon.h"
 
 #include <QPushButton>
@@ -67,6 +69,44 @@ TEST(ActionLibraryRow, SubtitlesByKind)
     EXPECT_TRUE(ActionLibraryRow::hasContextMenu(shortcut));
     EXPECT_FALSE(ActionLibraryRow::hasContextMenu(make(ActionType::stickyNote)));
     EXPECT_FALSE(ActionLibraryRow::hasContextMenu(make(ActionType::monitor)));
+}
+
+// A row's tooltip shows the label and the start of the content, a few short lines at most,
+// whatever the content's size: tens of lines, a line of a megabyte or a text of 1.26 MB.
+TEST(ActionLibraryRow, TooltipsShowAFewShortLinesOfAnyText)
+{
+    const QString line = QStringLiteral("第一行的内容 ") + QString(30, u'x');
+    struct Case
+    {
+        const char *what;
+        QString content;
+        QString firstLine; // the content's first line as the tooltip shows it
+        bool cut;          // the tooltip says that more follows
+    } cases[] = {
+        {"two lines", QStringLiteral("甲\n乙"), QStringLiteral("甲"), false},
+        {"tens of lines", (line + u'\n').repeated(40), line, true},
+        {"one line of a megabyte", QString(1 << 20, u'y'), QString(TooltipText::maximumLineLength, u'y') + QChar(0x2026), true},
+        {"1.26 MB of lines", (line + QStringLiteral("\r\n")).repeated(1260000 / 40), line, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionItem text = make(ActionType::text);
+        text.content = c.content;
+        ActionLibraryListModel model(nullptr);
+        model.setActions({text});
+        const QString tip = model.data(model.index(0), Qt::ToolTipRole).toString();
+        const QStringList lines = tip.split(u'\n');
+        EXPECT_LE(lines.size(), TooltipText::maximumLines + 1);
+        for (const QString &l : lines)
+            EXPECT_LE(l.size(), TooltipText::maximumLineLength + 1);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.at(0), QStringLiteral("label"));
+        EXPECT_EQ(lines.at(1), c.firstLine);
+        EXPECT_EQ(lines.last() == QString(QChar(0x2026)), c.cut) << tip.toStdString();
+        // The row's own line under the label is no longer than a row can show.
+        EXPECT_LE(model.data(model.index(0), ActionLibraryListModel::SubtitleRole).toString().size(),
+                  ActionLibraryRow::maximumSubtitleLineLength);
+    }
 }
 
 TEST(ActionCategoryPicker, FittedWidthsTable)

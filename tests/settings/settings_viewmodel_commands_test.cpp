@@ -310,6 +310,59 @@ TEST(SettingsViewModel, CopiesAPresetIntoAnotherProfileAndSaysSo)
     EXPECT_FALSE(rig.model->showingWheelIOAlert());
 }
 
+// A copy chosen for a profile deleted since its menu was built writes no file for it and
+// says that it failed, never that it copied.
+TEST(SettingsViewModel, CopyingIntoADeletedProfileFailsAndSaysSo)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Rig &, const ProfileSelection &)> copy;
+        std::function<std::optional<QString>(Rig &)> message;
+    } cases[] = {
+        {"preset", [](Rig &r, const ProfileSelection &t) { r.model->copyActivePresetToProfile(t); },
+         [](Rig &r) { return r.model->wheelIOAlertMessage(); }},
+        {"action",
+         [](Rig &r, const ProfileSelection &t) {
+             EXPECT_TRUE(r.model->copyActionToProfile(r.model->draft().actions.first(), t).has_value());
+         },
+         [](Rig &r) { return r.model->storageAlertMessage(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        const QUuid gone = rig.addProfile(QStringLiteral("甲"));
+        rig.store->deleteAppProfile(gone);
+        c.copy(rig, ProfileSelection::app(gone));
+        const std::optional<QString> message = c.message(rig);
+        ASSERT_TRUE(message.has_value()) << "nothing was said";
+        EXPECT_FALSE(message->startsWith(QStringLiteral("已将"))) << message->toStdString();
+        EXPECT_TRUE(message->contains(QStringLiteral("已被删除"))) << message->toStdString();
+        EXPECT_FALSE(QFile::exists(rig.store->profileURL(gone)));
+        EXPECT_TRUE(rig.store->appProfileBindings().isEmpty());
+    }
+}
+
+TEST(SettingsViewModel, CopyTargetsFollowTheStoresProfiles)
+{
+    Rig rig;
+    QSignalSpy changed(rig.model.get(), &SettingsViewModel::copyTargetsChanged);
+    auto titles = [&rig] {
+        QStringList t;
+        for (const ProfileMoveTarget &target : rig.model->copyTargets())
+            t << target.title;
+        return t;
+    };
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("甲")});
+    changed.clear();
+    rig.addProfile(QStringLiteral("乙"));
+    rig.store->deleteAppProfile(a);
+    EXPECT_GE(changed.count(), 2);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("乙")});
+}
+
 TEST(SettingsViewModel, ImportAndExportReportThroughTheWheelAlert)
 {
     Rig rig;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -225,4 +226,34 @@ TEST(WheelCanvasView, MonitorSectorsShowTheFiguresTheyAreGiven)
     EXPECT_EQ(withLow, renderWith(&lowAgain));
     EXPECT_NE(withLow, renderWith(&high));
     EXPECT_NE(withLow, renderWith(nullptr)); // not yet measured: no value
+}
+
+// Names are drawn from pictures kept by what they show: a name with "%2" or "%3" in it is
+// a name of its own, never the picture of the name the number would make of it.
+TEST(WheelCanvasView, APercentSignInANameNeverDrawsAnotherName)
+{
+    struct Case
+    {
+        const char *what;
+        QString drawnFirst;
+        QString then;
+        std::function<void(WheelCanvasView &, const QString &)> name;
+    } cases[] = {
+        {"sector label", QStringLiteral("甲8"), QStringLiteral("甲%2"),
+         [](WheelCanvasView &c, const QString &n) { c.slotContents[0] = WheelSlotContent::action(action(n)); }},
+        {"preset name", QStringLiteral("方案0"), QStringLiteral("方案%3"),
+         [](WheelCanvasView &c, const QString &n) { c.identity.presetName = n; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WheelCanvasView::clearCaches();
+        WheelCanvasView first = overlayCanvas(8);
+        c.name(first, c.drawnFirst);
+        WheelCanvasView then = overlayCanvas(8);
+        c.name(then, c.then);
+        const QImage firstPicture = render(first);
+        EXPECT_NE(render(then), firstPicture);
+        WheelCanvasView::clearCaches();
+        EXPECT_EQ(render(first), firstPicture);
+    }
 }

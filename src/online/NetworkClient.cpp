@@ -84,6 +84,12 @@ void NetworkClient::limitBody(QNetworkReply *reply, qint64 maxBodyBytes)
                 if (received > maxBodyBytes || total > maxBodyBytes)
                     refuse();
             });
+    // Progress reports are spaced out; the data itself is not, and a full buffer waits
+    // for a reader that never comes before the end.
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBodyBytes, refuse] {
+        if (reply->bytesAvailable() > maxBodyBytes)
+            refuse();
+    });
 }
 
 QNetworkReply *NetworkClient::get(const QUrl &url, int timeoutMs, qint64 maxBodyBytes)

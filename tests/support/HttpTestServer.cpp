@@ -25,7 +25,16 @@ HttpTestServer::HttpTestServer(QObject *parent)
     });
 }
 
-HttpTestServer::~HttpTestServer() = default;
+HttpTestServer::~HttpTestServer()
+{
+    // Connections still open (a slow or silent answer) go first, while the tables their
+    // signals reach are still there.
+    const auto sockets = m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
 
 QUrl HttpTestServer::url(const QString &path) const
 {

@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QStringList>
 
 #include <functional>
@@ -261,7 +262,8 @@ TEST(ModifierDragWakeController, AWatchThatCannotStartOrIsLostIsToldOnceAndStart
         SCOPED_TRACE(row.name);
         Fixture fx;
         row.fail(fx);
-        QCoreApplication::processEvents();
+        // The loss and then the alert come through the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.alerts.isEmpty(); }, 10000));
         ASSERT_EQ(fx.alerts.size(), 1);
         EXPECT_EQ(fx.alerts.first().section(QStringLiteral(": "), 0, 0), ModifierDragWakeController::FailureTitle);
         EXPECT_TRUE(fx.alerts.first().contains(row.reason));

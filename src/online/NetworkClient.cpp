@@ -65,9 +65,6 @@ void NetworkClient::limitBody(QNetworkReply *reply, qint64 maxBodyBytes)
 {
     if (maxBodyBytes < 0)
         return;
-    // The reply buffers no more than one byte over the limit, so even a body that comes
-    // faster than we look at it never grows past it in memory.
-    reply->setReadBufferSize(maxBodyBytes + 1);
     auto refuse = [reply] {
         if (reply->isFinished())
             return;
@@ -84,8 +81,8 @@ void NetworkClient::limitBody(QNetworkReply *reply, qint64 maxBodyBytes)
                 if (received > maxBodyBytes || total > maxBodyBytes)
                     refuse();
             });
-    // Progress reports are spaced out; the data itself is not, and a full buffer waits
-    // for a reader that never comes before the end.
+    // Progress reports are spaced out; the arrival of data is not, so a body is refused
+    // within one piece of passing the limit.
     connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBodyBytes, refuse] {
         if (reply->bytesAvailable() > maxBodyBytes)
             refuse();

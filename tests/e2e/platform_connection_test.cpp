@@ -91,15 +91,16 @@ TEST_F(PlatformConnection, AConnectionTheServerCutOffIsOpenedAgainWhenWatchingSt
     EXPECT_FALSE(motion.isActive());
 
     // Watching again opens a new connection, and the wake button is reported again.
+    ASSERT_TRUE(motion.start().ok());
     ASSERT_TRUE(mouse.start(2).ok());
     ASSERT_TRUE(modifiers.start().ok());
-    ASSERT_TRUE(motion.start().ok());
     EXPECT_TRUE(connection.isConnected());
     int presses = 0;
     int moves = 0;
     QObject::connect(&mouse, &MouseWakeWatch::pressed, [&](QPointF) { ++presses; });
     QObject::connect(&motion, &PointerMotionWatch::moved, [&](QPointF) { ++moves; });
-    ASSERT_TRUE(xdo({"mousemove", "300", "300", "mousemove", "340", "320"}));
+    // A relative move goes through the input devices (an absolute one only warps).
+    ASSERT_TRUE(xdo({"mousemove", "300", "300", "mousemove_relative", "5", "7"}));
     EXPECT_TRUE(pumpUntil([&] { return moves > 0; })) << "no motion after the new connection";
     ASSERT_TRUE(xdo({"mousedown", "2", "mouseup", "2"}));
     EXPECT_TRUE(pumpUntil([&] { return presses == 1; })) << "no press after the new connection";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "actions/SystemMonitorService.h"
+#include "platform/linux/SystemMetricsReader.h"
 
 namespace {
 

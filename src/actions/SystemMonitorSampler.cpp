@@ -25,16 +25,10 @@ constexpr double kMaximumSystemWatts = 500;
 
 } // namespace
 
-SystemMonitorSampler::SystemMonitorSampler(std::shared_ptr<const SystemMetricsReader> reader, Clock clock)
+SystemMonitorSampler::SystemMonitorSampler(std::shared_ptr<const SystemMetrics> reader, Clock clock)
     : m_reader(std::move(reader))
     , m_clock(std::move(clock))
 {
-}
-
-std::shared_ptr<const SystemMetricsReader> SystemMonitorSampler::defaultReader()
-{
-    static const auto reader = std::make_shared<const SystemMetricsReader>(QStringLiteral("/"));
-    return reader;
 }
 
 SystemMonitorSampler::Clock SystemMonitorSampler::steadyClock()
@@ -73,7 +67,7 @@ void SystemMonitorSampler::sample()
 
 void SystemMonitorSampler::sampleProcessor()
 {
-    const std::optional<SystemMetricsReader::CpuTicks> raw = m_reader->readCpuTicks();
+    const std::optional<SystemMetrics::CpuTicks> raw = m_reader->readCpuTicks();
     if (!raw)
         return;
     CPUTicks ticks;
@@ -94,7 +88,7 @@ void SystemMonitorSampler::sampleProcessor()
 
 void SystemMonitorSampler::sampleMemory()
 {
-    const std::optional<SystemMetricsReader::Memory> memory = m_reader->readMemory();
+    const std::optional<SystemMetrics::Memory> memory = m_reader->readMemory();
     if (!memory || memory->totalBytes == 0)
         return;
     // In use = what `free` calls used: everything the kernel cannot hand out without
@@ -104,7 +98,7 @@ void SystemMonitorSampler::sampleMemory()
 
 void SystemMonitorSampler::sampleNetwork(double now)
 {
-    const SystemMetricsReader::ByteTotals totals = m_reader->readNetworkTotals().value_or(SystemMetricsReader::ByteTotals{});
+    const SystemMetrics::ByteTotals totals = m_reader->readNetworkTotals().value_or(SystemMetrics::ByteTotals{});
     const NetworkSnapshot snapshot{totals.first, totals.second, now};
     if (previousNetwork) {
         const double elapsed = now - previousNetwork->timestamp;
@@ -118,7 +112,7 @@ void SystemMonitorSampler::sampleNetwork(double now)
 
 void SystemMonitorSampler::sampleDiskActivity(double now)
 {
-    const SystemMetricsReader::ByteTotals totals = m_reader->readDiskTotals().value_or(SystemMetricsReader::ByteTotals{});
+    const SystemMetrics::ByteTotals totals = m_reader->readDiskTotals().value_or(SystemMetrics::ByteTotals{});
     const DiskSnapshot snapshot{totals.first, totals.second, now};
     if (previousDisk) {
         const double elapsed = now - previousDisk->timestamp;
@@ -132,7 +126,7 @@ void SystemMonitorSampler::sampleDiskActivity(double now)
 
 void SystemMonitorSampler::sampleDiskSpace()
 {
-    const std::optional<SystemMetricsReader::DiskSpace> space = m_reader->readDiskSpace();
+    const std::optional<SystemMetrics::DiskSpace> space = m_reader->readDiskSpace();
     if (!space || space->totalBytes == 0)
         return;
     // The share `df` reports: used / (used + available to users). Blocks reserved for the
@@ -146,7 +140,7 @@ void SystemMonitorSampler::sampleDiskSpace()
 
 void SystemMonitorSampler::sampleSwap()
 {
-    const std::optional<SystemMetricsReader::Swap> swap = m_reader->readSwap();
+    const std::optional<SystemMetrics::Swap> swap = m_reader->readSwap();
     if (!swap)
         return;
     if (swap->totalBytes == 0) {
@@ -158,8 +152,8 @@ void SystemMonitorSampler::sampleSwap()
 
 void SystemMonitorSampler::sampleBattery()
 {
-    const SystemMetricsReader::PowerSupplies supplies = m_reader->readPowerSupplies();
-    for (const SystemMetricsReader::Battery &battery : supplies.batteries) {
+    const SystemMetrics::PowerSupplies supplies = m_reader->readPowerSupplies();
+    for (const SystemMetrics::Battery &battery : supplies.batteries) {
         if (battery.maxCapacity < 1)
             continue;
         batteryLevel = clamp01(battery.currentCapacity / battery.maxCapacity);
@@ -189,7 +183,7 @@ void SystemMonitorSampler::sampleBattery()
 
 void SystemMonitorSampler::sampleThermalState()
 {
-    const std::optional<SystemMetricsReader::ThermalLevel> level = m_reader->readThermalLevel();
+    const std::optional<SystemMetrics::ThermalLevel> level = m_reader->readThermalLevel();
     thermalState = level ? int(*level) : thermalUnknown;
 }
 
@@ -215,7 +209,7 @@ void SystemMonitorSampler::sampleSystemPower(double now)
     }
     const double elapsed = now - previousPower->timestamp;
     if (elapsed > minimumRateInterval) {
-        std::map<QString, SystemMetricsReader::EnergyCounter> before;
+        std::map<QString, SystemMetrics::EnergyCounter> before;
         for (const auto &counter : previousPower->counters)
             before[counter.zone] = counter;
         std::optional<double> microjoules = 0.0;

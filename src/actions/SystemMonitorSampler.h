@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/SystemMetricsReader.h"
+#include "platform/SystemMetrics.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -45,7 +45,7 @@ public:
     // Energy counters of the last measurement; the system power is their rate.
     struct PowerSnapshot
     {
-        std::vector<SystemMetricsReader::EnergyCounter> counters;
+        std::vector<SystemMetrics::EnergyCounter> counters;
         double timestamp = 0;
     };
 
@@ -57,7 +57,7 @@ public:
     // Two rates closer together than this are not computed (the baseline still moves).
     static constexpr double minimumRateInterval = 0.05;
 
-    explicit SystemMonitorSampler(std::shared_ptr<const SystemMetricsReader> reader = defaultReader(),
+    explicit SystemMonitorSampler(std::shared_ptr<const SystemMetrics> reader = defaultReader(),
                                   Clock clock = steadyClock());
 
     // One measurement of every source, in place.
@@ -68,7 +68,8 @@ public:
     // "↓ 512K/s": the prefix, then kilobytes per second below 1 MiB/s, else megabytes.
     static QString formatRate(const QString &prefix, double bytesPerSecond);
 
-    static std::shared_ptr<const SystemMetricsReader> defaultReader();
+    // The figures of this machine, through the backend app/ picks (defined there).
+    static std::shared_ptr<const SystemMetrics> defaultReader();
     static Clock steadyClock();
 
     std::optional<CPUTicks> previousCPUTicks;
@@ -102,6 +103,6 @@ private:
     void sampleTemperature();
     void sampleSystemPower(double now);
 
-    std::shared_ptr<const SystemMetricsReader> m_reader;
+    std::shared_ptr<const SystemMetrics> m_reader;
     Clock m_clock;
 };

@@ -9,9 +9,11 @@
 #include "actions/ShellScriptService.h"
 #include "actions/ScriptRunUi.h"
 #include "actions/ShortcutExecutionService.h"
+#include "actions/SystemMonitorSampler.h"
 #include "app/ModalScriptRunUi.h"
 #include "online/UsageAnalytics.h"
 #include "platform/Platform.h"
+#include "platform/linux/SystemMetricsReader.h"
 #include "ui/ModalAlert.h"
 #include "ui/ModalHost.h"
 
@@ -37,6 +39,12 @@ void showRunFailure(const QString &title, const QString &text)
 }
 
 } // namespace
+
+std::shared_ptr<const SystemMetrics> SystemMonitorSampler::defaultReader()
+{
+    static const auto reader = std::make_shared<const SystemMetricsReader>(QStringLiteral("/"));
+    return reader;
+}
 
 SelectionCaptureService &SelectionCaptureService::shared()
 {

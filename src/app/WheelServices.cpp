@@ -228,6 +228,9 @@ ModifierDragWakeController::Environment modifierDragEnvironment()
     env.trust = &platform.trust();
     env.gestures = &GestureController::shared();
     env.wakeSettings = currentWakeSettings;
+    env.showFailureAlert = [](const QString &title, const QString &text) {
+        askModal(title, text, ModalAlert::Style::Warning, {QStringLiteral("好")});
+    };
     return env;
 }
 

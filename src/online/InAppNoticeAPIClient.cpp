@@ -64,9 +64,13 @@ void InAppNoticeAPIClient::request(const QString &path, QObject *context,
         QTimer::singleShot(0, context, [deliver] { deliver(InAppNoticeAPIError::invalidURL()); });
         return;
     }
-    QNetworkReply *reply = m_network->get(*url, m_timeoutMs);
+    QNetworkReply *reply = m_network->get(*url, m_timeoutMs, MaxResponseBytes);
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, deliver, context] {
+        if (NetworkClient::bodyTooLarge(reply)) {
+            deliver(InAppNoticeAPIError::responseTooLarge(MaxResponseBytes));
+            return;
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
             // No HTTP answer: the transfer failed, or what came back was not HTTP.

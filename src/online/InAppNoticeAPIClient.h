@@ -24,8 +24,12 @@ public:
     using LatestResult = Result<InAppNoticeLatestResponse, InAppNoticeAPIError>;
     using HistoryResult = Result<InAppNoticeHistoryResponse, InAppNoticeAPIError>;
 
-    // The session default of the desktop: a request gives up after a minute of silence.
+    // A request gives up when it has not ended within a minute, however it trickles.
     static constexpr int DefaultTimeoutMs = 60000;
+    // The most a reply may hold: a long list of notices is a few hundred kilobytes. A
+    // larger reply is refused as soon as it shows (responseTooLarge) and nothing of it
+    // is kept.
+    static constexpr qint64 MaxResponseBytes = 4 * 1024 * 1024;
 
     // baseURL none: every fetch fails with invalidURL.
     InAppNoticeAPIClient(std::optional<QUrl> baseURL, NetworkClient &network,

@@ -1,5 +1,7 @@
 #include "online/InAppNoticeAPIError.h"
 
+#include <algorithm>
+
 InAppNoticeAPIError InAppNoticeAPIError::serverMessage(int statusCode)
 {
     InAppNoticeAPIError e(Kind::ServerMessage, QStringLiteral("请求失败（%1）").arg(statusCode));
@@ -15,6 +17,15 @@ InAppNoticeAPIError InAppNoticeAPIError::invalidURL()
 InAppNoticeAPIError InAppNoticeAPIError::invalidResponse()
 {
     return InAppNoticeAPIError(Kind::InvalidResponse, QStringLiteral("服务响应无效"));
+}
+
+InAppNoticeAPIError InAppNoticeAPIError::responseTooLarge(qint64 limitBytes)
+{
+    const qint64 megabytes = std::max<qint64>(1, limitBytes / (1024 * 1024));
+    InAppNoticeAPIError e(Kind::ResponseTooLarge,
+                          QStringLiteral("服务响应过大（超过 %1 MB），已停止接收。").arg(megabytes));
+    e.m_detail = QStringLiteral("reply over %1 bytes").arg(limitBytes);
+    return e;
 }
 
 InAppNoticeAPIError InAppNoticeAPIError::transport(QNetworkReply::NetworkError error, bool timedOut)

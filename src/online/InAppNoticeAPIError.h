@@ -6,18 +6,21 @@
 
 // Why a request of the notice client failed, with the text the notice window shows. The
 // service's own failures read 请求失败（<status>）; a base URL that cannot be used reads
-// 服务地址无效; an answer that is not HTTP reads 服务响应无效. Failures of the transfer and
+// 服务地址无效; an answer that is not HTTP reads 服务响应无效; an answer over the size
+// limit reads 服务响应过大（超过 <n> MB），已停止接收. Failures of the transfer and
 // of the JSON keep their own kind and read as the desktop tells them to a Chinese user.
 class InAppNoticeAPIError
 {
 public:
-    enum class Kind { ServerMessage, InvalidURL, InvalidResponse, Transport, Decoding };
+    enum class Kind { ServerMessage, InvalidURL, InvalidResponse, Transport, Decoding, ResponseTooLarge };
 
     static InAppNoticeAPIError serverMessage(int statusCode);
     static InAppNoticeAPIError invalidURL();
     static InAppNoticeAPIError invalidResponse();
     // A transfer that ended without an answer (no service, a time-out, cancelled).
     static InAppNoticeAPIError transport(QNetworkReply::NetworkError error, bool timedOut);
+    // A reply bigger than limitBytes, refused before it was all read.
+    static InAppNoticeAPIError responseTooLarge(qint64 limitBytes);
     // A body that does not decode into the expected envelope; detail is for logs.
     static InAppNoticeAPIError decoding(const QString &detail);
 

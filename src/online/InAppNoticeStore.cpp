@@ -74,7 +74,7 @@ void InAppNoticeStore::loadHistory(std::function<void()> done)
         if (!result.ok()) {
             endLoad(result.error());
         } else {
-            m_notices = result.value().notices;
+            m_notices = result.value().notices.mid(0, MaxKeptNotices);
             emit noticesChanged();
             endLoad(std::nullopt);
         }

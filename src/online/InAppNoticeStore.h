@@ -24,6 +24,9 @@ class InAppNoticeStore : public QObject
 public:
     static constexpr const char *AcknowledgedIDsKey = "kestavon.notices.acknowledgedIDs";
     static constexpr const char *IgnoredUpdateKeysKey = "kestavon.notices.ignoredUpdateKeys";
+    // The most notices the history keeps, the first ones in the service's order (the
+    // newest): each becomes a row of the notice window.
+    static constexpr int MaxKeptNotices = 200;
 
     // The running version; appVersionInfo() in the program.
     using VersionSource = std::function<AppVersionInfo()>;

@@ -7,6 +7,7 @@
 
 namespace {
 constexpr const char *TimedOutProperty = "kestavonTimedOut";
+constexpr const char *TooLargeProperty = "kestavonBodyTooLarge";
 }
 
 NetworkClient &NetworkClient::shared()
@@ -53,31 +54,66 @@ void NetworkClient::armTimeout(QNetworkReply *reply, int timeoutMs)
         reply->setProperty(TimedOutProperty, true);
         reply->abort();
     });
-    // Any data that arrives restarts the clock: the time-out is one of silence.
-    connect(reply, &QNetworkReply::downloadProgress, timer, qOverload<>(&QTimer::start));
-    connect(reply, &QNetworkReply::uploadProgress, timer, qOverload<>(&QTimer::start));
+    // The clock runs from the request on and no arriving data restarts it: a service
+    // that sends a byte now and then must not keep a request (and a loading window)
+    // open for good.
     connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     timer->start();
 }
 
-QNetworkReply *NetworkClient::get(const QUrl &url, int timeoutMs)
+void NetworkClient::limitBody(QNetworkReply *reply, qint64 maxBodyBytes)
+{
+    if (maxBodyBytes < 0)
+        return;
+    auto refuse = [reply] {
+        if (reply->isFinished())
+            return;
+        reply->setProperty(TooLargeProperty, true);
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBodyBytes, refuse] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBodyBytes)
+            refuse();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [maxBodyBytes, refuse](qint64 received, qint64 total) {
+                if (received > maxBodyBytes || total > maxBodyBytes)
+                    refuse();
+            });
+    // Progress reports are spaced out; the arrival of data is not, so a body is refused
+    // within one piece of passing the limit.
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBodyBytes, refuse] {
+        if (reply->bytesAvailable() > maxBodyBytes)
+            refuse();
+    });
+}
+
+QNetworkReply *NetworkClient::get(const QUrl &url, int timeoutMs, qint64 maxBodyBytes)
 {
     QNetworkReply *reply = manager().get(request(url));
     armTimeout(reply, timeoutMs);
+    limitBody(reply, maxBodyBytes);
     return reply;
 }
 
 QNetworkReply *NetworkClient::post(const QUrl &url, const QByteArray &contentType,
-                                   const QByteArray &body, int timeoutMs)
+                                   const QByteArray &body, int timeoutMs, qint64 maxBodyBytes)
 {
     QNetworkRequest r = request(url);
     r.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     QNetworkReply *reply = manager().post(r, body);
     armTimeout(reply, timeoutMs);
+    limitBody(reply, maxBodyBytes);
     return reply;
 }
 
 bool NetworkClient::timedOut(const QNetworkReply *reply)
 {
     return reply && reply->property(TimedOutProperty).toBool();
+}
+
+bool NetworkClient::bodyTooLarge(const QNetworkReply *reply)
+{
+    return reply && reply->property(TooLargeProperty).toBool();
 }

@@ -22,20 +22,29 @@ public:
     explicit NetworkClient(QObject *parent = nullptr);
     ~NetworkClient() override;
 
+    // The most a reply body may hold unless a caller says otherwise: the notice list and
+    // the usage answers are a few kilobytes; anything near this is not our service.
+    static constexpr qint64 DefaultMaxBodyBytes = 4 * 1024 * 1024;
+
     // Sends the request; the reply belongs to the caller (deleteLater when done). A
-    // reply that sees no data for timeoutMs is aborted; timedOut() then tells it apart
-    // from other aborts. Redirects are followed only within the same scheme, host and
-    // port, so a service can never send us on to another server.
-    QNetworkReply *get(const QUrl &url, int timeoutMs);
+    // request still running timeoutMs after it was sent is aborted, however steadily data
+    // trickles in; timedOut() then tells it apart from other aborts. A reply whose body
+    // announces or reaches more than maxBodyBytes is aborted as soon as that shows, and
+    // what had arrived is dropped with it; bodyTooLarge() tells it apart. Redirects are
+    // followed only within the same scheme, host and port, so a service can never send us
+    // on to another server.
+    QNetworkReply *get(const QUrl &url, int timeoutMs, qint64 maxBodyBytes = DefaultMaxBodyBytes);
     QNetworkReply *post(const QUrl &url, const QByteArray &contentType, const QByteArray &body,
-                        int timeoutMs);
+                        int timeoutMs, qint64 maxBodyBytes = DefaultMaxBodyBytes);
 
     static bool timedOut(const QNetworkReply *reply);
+    static bool bodyTooLarge(const QNetworkReply *reply);
 
 private:
     QNetworkAccessManager &manager();
     QNetworkRequest request(const QUrl &url) const;
     void armTimeout(QNetworkReply *reply, int timeoutMs);
+    void limitBody(QNetworkReply *reply, qint64 maxBodyBytes);
 
     QNetworkAccessManager *m_manager = nullptr;
 };

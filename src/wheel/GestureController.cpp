@@ -18,6 +18,8 @@ constexpr int kMouseWakeFirstRetryMs = 250;
 constexpr int kMouseWakeLongestRetryMs = 4000;
 } // namespace
 
+const QString GestureController::MouseWakeFailureTitle = QStringLiteral("无法监听唤醒鼠标按键");
+
 GestureController::GestureController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))
 {
@@ -57,7 +59,9 @@ void GestureController::start()
                    << connect(watch, &MouseWakeWatch::dragged, this, &GestureController::handleDrag,
                               Qt::QueuedConnection)
                    << connect(watch, &MouseWakeWatch::released, this,
-                              &GestureController::handleRelease, Qt::QueuedConnection);
+                              &GestureController::handleRelease, Qt::QueuedConnection)
+                   << connect(watch, &MouseWakeWatch::watchFailed, this,
+                              &GestureController::handleMouseWakeLost, Qt::QueuedConnection);
         // A press over an application whose wheel is switched off goes to it at once, so
         // it gets its normal drag.
         watch->setPressFilter([this](QPointF) {
@@ -119,20 +123,54 @@ void GestureController::applyMouseWake(const WheelWakeSettings &s)
         stopMouseWakeRetry();
         return;
     }
+    // An unknown button does not heal by waiting. Another client holding the button lets
+    // go of it sooner or later (a window manager grabs while it starts, at login together
+    // with us), and a lost display connection is opened again by the next start.
+    if (result.code() == PlatformError::Code::InvalidArgument) {
+        m_mouseWakeRetry.stop();
+        mouseWakeFailed(result.message(), true);
+        return;
+    }
+    m_mouseWakeRetryMs = m_mouseWakeRetryMs ? std::min(2 * m_mouseWakeRetryMs, kMouseWakeLongestRetryMs)
+                                            : kMouseWakeFirstRetryMs;
+    m_mouseWakeRetry.start(m_mouseWakeRetryMs);
+    // A refusal is often over within the first short retries: the user hears of it only
+    // when it lasts.
+    mouseWakeFailed(result.message(), result.code() != PlatformError::Code::GrabFailed
+                                          || m_mouseWakeRetryMs >= kMouseWakeLongestRetryMs);
+}
+
+void GestureController::mouseWakeFailed(const QString &message, bool tellNow)
+{
     if (!m_mouseWakeFailureReported) {
         m_mouseWakeFailureReported = true;
-        qWarning("Kestavon: the wake button cannot be watched: %s", qPrintable(result.message()));
+        qWarning("Kestavon: the wake button cannot be watched: %s", qPrintable(message));
     }
-    // Another client holding the button lets go of it sooner or later (a window manager
-    // grabs while it starts, at login together with us); a lost or missing display and
-    // an unknown button do not heal by waiting.
-    if (result.code() == PlatformError::Code::GrabFailed) {
-        m_mouseWakeRetryMs = m_mouseWakeRetryMs ? std::min(2 * m_mouseWakeRetryMs, kMouseWakeLongestRetryMs)
-                                                : kMouseWakeFirstRetryMs;
-        m_mouseWakeRetry.start(m_mouseWakeRetryMs);
-    } else {
-        m_mouseWakeRetry.stop();
-    }
+    if (!tellNow || m_mouseWakeFailureTold)
+        return;
+    m_mouseWakeFailureTold = true;
+    // From the event loop: the alert runs a loop of its own, and this may be the start.
+    const QString text = message + QStringLiteral("\n在此之前鼠标唤醒不会打开轮盘；Kestavon 会自动重试。");
+    QMetaObject::invokeMethod(
+        this, [this, text] {
+            if (m_env.showFailureAlert)
+                m_env.showFailureAlert(MouseWakeFailureTitle, text);
+        },
+        Qt::QueuedConnection);
+}
+
+void GestureController::handleMouseWakeLost(const QString &message)
+{
+    if (!m_started || !m_env.mouseWake || m_env.mouseWake->isActive())
+        return;
+    // A gesture under way has lost its button: its wheel must not stay on screen.
+    if (m_state.phase != Phase::idle && m_state.source == Source::middleMouse)
+        reset();
+    if (!settings().mouseWakeEnabled)
+        return;
+    mouseWakeFailed(message, true);
+    m_mouseWakeRetryMs = kMouseWakeFirstRetryMs;
+    m_mouseWakeRetry.start(m_mouseWakeRetryMs);
 }
 
 void GestureController::retryMouseWake()
@@ -148,6 +186,7 @@ void GestureController::stopMouseWakeRetry()
     m_mouseWakeRetry.stop();
     m_mouseWakeRetryMs = 0;
     m_mouseWakeFailureReported = false;
+    m_mouseWakeFailureTold = false;
 }
 
 void GestureController::handlePress(QPointF position)

@@ -102,6 +102,9 @@ public:
         std::function<void(const ActionItem &note, bool placeLeft, QPointF anchor)> pinStickyNote;
     };
 
+    // The title of the alert that tells the user the wake button cannot be watched.
+    static const QString MouseWakeFailureTitle;
+
     static GestureController &shared();
     explicit GestureController(Environment environment, QObject *parent = nullptr);
 
@@ -114,8 +117,10 @@ public:
     void endModifierDrag(QPointF point);
     void resetIfMouseWakeDisabled();
     // Tries again to watch the wake button after the grab was refused (another client,
-    // often the window manager while it starts, held the button). The retry timer calls
-    // it with a growing interval until the grab succeeds or mouse wake is switched off.
+    // often the window manager while it starts, held the button) or the watch was lost
+    // (its display connection broke). The retry timer calls it with a growing interval
+    // until watching succeeds or mouse wake is switched off. A loss is told to the user at
+    // once, a refusal when it outlasts the first retries; each run of failures once.
     void retryMouseWake();
     bool isRetryingMouseWake() const { return m_mouseWakeRetry.isActive(); }
 
@@ -155,6 +160,8 @@ private:
     QPointF pointerLocation() const;
     WheelWakeSettings settings() const;
     void applyMouseWake(const WheelWakeSettings &settings);
+    void mouseWakeFailed(const QString &message, bool tellNow);
+    void handleMouseWakeLost(const QString &message);
     void stopMouseWakeRetry();
 
     Environment m_env;
@@ -171,9 +178,10 @@ private:
     // Whether the current mouse press opened the wheel (else its click is replayed).
     bool m_pressOpenedWheel = false;
     QList<QMetaObject::Connection> m_monitors;
-    // Retrying a refused wake button grab: the timer, its current interval, and whether the
-    // failure was already reported (once per run of failures).
+    // Retrying a refused or lost wake button watch: the timer, its current interval, and
+    // whether the failure was already reported (once per run of failures).
     QTimer m_mouseWakeRetry;
     int m_mouseWakeRetryMs = 0;
-    bool m_mouseWakeFailureReported = false;
+    bool m_mouseWakeFailureReported = false; // in the log
+    bool m_mouseWakeFailureTold = false;     // to the user
 };

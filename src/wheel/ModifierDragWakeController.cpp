@@ -8,9 +8,20 @@
 
 #include <QCursor>
 
+#include <algorithm>
+
+namespace {
+constexpr int kFirstRetryMs = 250;
+constexpr int kLongestRetryMs = 4000;
+} // namespace
+
+const QString ModifierDragWakeController::FailureTitle = QStringLiteral("无法监听唤醒修饰键");
+
 ModifierDragWakeController::ModifierDragWakeController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))
 {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &ModifierDragWakeController::retry);
 }
 
 WheelWakeSettings ModifierDragWakeController::settings() const
@@ -31,7 +42,7 @@ bool ModifierDragWakeController::isComboActive(quint64 flags, const WheelWakeSet
 
 void ModifierDragWakeController::start()
 {
-    stop();
+    stopWatching();
     const bool trusted = m_env.trust && m_env.trust->isTrusted();
     const WheelWakeSettings s = settings();
     GestureController *gestures = m_env.gestures;
@@ -44,20 +55,34 @@ void ModifierDragWakeController::start()
         // released now instead of staying on screen.
         if (modifierDragInProgress())
             gestures->endModifierDrag(pointerLocation());
+        stopRetrying();
         return;
     }
+    QString failure;
     if (m_env.modifiers) {
         const PlatformResult result = m_env.modifiers->start();
         if (result.ok())
             m_monitors << connect(m_env.modifiers, &ModifierWatch::flagsChanged, this,
-                                  &ModifierDragWakeController::handleFlagsChanged, Qt::QueuedConnection);
+                                  &ModifierDragWakeController::handleFlagsChanged, Qt::QueuedConnection)
+                       << connect(m_env.modifiers, &ModifierWatch::watchFailed, this,
+                                  &ModifierDragWakeController::watchFailed, Qt::QueuedConnection);
+        else
+            failure = result.message();
     }
     if (m_env.pointerMotion) {
         const PlatformResult result = m_env.pointerMotion->start();
         if (result.ok())
             m_monitors << connect(m_env.pointerMotion, &PointerMotionWatch::moved, this,
-                                  [this](QPointF) { handlePointerMove(); }, Qt::QueuedConnection);
+                                  [this](QPointF) { handlePointerMove(); }, Qt::QueuedConnection)
+                       << connect(m_env.pointerMotion, &PointerMotionWatch::watchFailed, this,
+                                  &ModifierDragWakeController::watchFailed, Qt::QueuedConnection);
+        else if (failure.isEmpty())
+            failure = result.message();
     }
+    if (failure.isEmpty())
+        stopRetrying();
+    else
+        watchFailed(failure);
     // A restart while a modifier drag is under way (another wake setting changed) keeps
     // following it when the keys are still held exactly, and releases it otherwise, so the
     // wheel never stays frozen on screen.
@@ -71,6 +96,12 @@ void ModifierDragWakeController::start()
 }
 
 void ModifierDragWakeController::stop()
+{
+    stopWatching();
+    stopRetrying();
+}
+
+void ModifierDragWakeController::stopWatching()
 {
     for (const auto &c : m_monitors)
         disconnect(c);
@@ -113,4 +144,40 @@ void ModifierDragWakeController::handleWakeSettingsChange()
         m_wasComboActive = false;
     }
     start();
+}
+
+void ModifierDragWakeController::watchFailed(const QString &message)
+{
+    // A modifier drag whose keys can no longer be followed is released now.
+    GestureController *gestures = m_env.gestures;
+    if (m_wasComboActive && gestures)
+        gestures->endModifierDrag(pointerLocation());
+    m_wasComboActive = false;
+    if (!m_failureTold) {
+        m_failureTold = true;
+        qWarning("Kestavon: the wake modifier keys cannot be watched: %s", qPrintable(message));
+        // From the event loop: the alert runs a loop of its own, and this may be the start.
+        const QString text = message + QStringLiteral("\n在此之前修饰键唤醒不会打开轮盘；Kestavon 会自动重试。");
+        QMetaObject::invokeMethod(
+            this, [this, text] {
+                if (m_env.showFailureAlert)
+                    m_env.showFailureAlert(FailureTitle, text);
+            },
+            Qt::QueuedConnection);
+    }
+    m_retryMs = m_retryMs ? std::min(2 * m_retryMs, kLongestRetryMs) : kFirstRetryMs;
+    m_retry.start(m_retryMs);
+}
+
+void ModifierDragWakeController::retry()
+{
+    m_retry.stop();
+    start();
+}
+
+void ModifierDragWakeController::stopRetrying()
+{
+    m_retry.stop();
+    m_retryMs = 0;
+    m_failureTold = false;
 }

@@ -2,12 +2,15 @@
 // Wakes the wheel without a mouse button: while exactly the configured modifier keys are
 // held, pointer moves drive a modifier-drag gesture of the gesture controller; letting go
 // of the combination releases it. It watches only while input may be watched and the
-// modifier wake is on. Main thread only.
+// modifier wake is on. A watch that cannot start or is lost (its display connection broke)
+// is told to the user once and tried again, with a growing interval, until it works.
+// Main thread only.
 #include "model/WheelWakeSettings.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QTimer>
 
 #include <functional>
 
@@ -31,7 +34,12 @@ public:
         TrustProbe *trust = nullptr;
         GestureController *gestures = nullptr;
         std::function<WheelWakeSettings()> wakeSettings;
+        // Shows a failure alert (title, text).
+        std::function<void(const QString &title, const QString &text)> showFailureAlert;
     };
+
+    // The title of the alert that tells the user the modifier keys cannot be watched.
+    static const QString FailureTitle;
 
     static ModifierDragWakeController &shared();
     explicit ModifierDragWakeController(Environment environment, QObject *parent = nullptr);
@@ -41,6 +49,9 @@ public:
     void handleWakeSettingsChange();
 
     bool isWatching() const { return !m_monitors.isEmpty(); }
+    bool isRetrying() const { return m_retry.isActive(); }
+    // What the retry timer calls: starts the watches again.
+    void retry();
     bool wasComboActive() const { return m_wasComboActive; }
 
     // Whether flags hold exactly the combination of the settings.
@@ -51,10 +62,16 @@ public:
     void handlePointerMove();
 
 private:
+    void stopWatching();
+    void watchFailed(const QString &message);
+    void stopRetrying();
     QPointF pointerLocation() const;
     WheelWakeSettings settings() const;
 
     Environment m_env;
     QList<QMetaObject::Connection> m_monitors;
     bool m_wasComboActive = false;
+    QTimer m_retry;
+    int m_retryMs = 0;
+    bool m_failureTold = false; // once per run of failures
 };

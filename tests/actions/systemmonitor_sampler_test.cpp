@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/SystemMonitorSampler.h"
+#include "platform/linux/SystemMetricsReader.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/SystemMonitorService.h"
+#include "platform/linux/SystemMetricsReader.h"
 
 namespace {
 

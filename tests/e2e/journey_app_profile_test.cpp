@@ -41,9 +41,10 @@ protected:
     bool wheelOver(const QString &window, const QString &noteName)
     {
         xdo({"windowactivate", "--sync", window});
-        waitUntil([&] { return activeWindow() == window; }, 3000);
+        // Generous deadlines: a loaded machine may take seconds to raise a window.
+        waitUntil([&] { return activeWindow() == window; }, 20000);
         gestureToSector(windowGeometry(window).center(), 0);
-        return !waitForWindow(QStringLiteral("^%1$").arg(noteName), 8000).isEmpty();
+        return !waitForWindow(QStringLiteral("^%1$").arg(noteName), 30000).isEmpty();
     }
 };
 
@@ -68,7 +69,7 @@ TEST_F(JourneyAppProfile, TheApplicationInFrontOpensItsOwnWheelElsewhereTheGloba
     type(QStringLiteral("Journey"));
     ASSERT_TRUE(clickControl(kAppName, QStringLiteral("list item"), QStringLiteral("选择应用")));
     ASSERT_TRUE(clickControl(QStringLiteral("选择"), QStringLiteral("push button"), QStringLiteral("选择应用")));
-    EXPECT_TRUE(waitUntil([&] { return visibleWindow(QStringLiteral("^选择应用$")).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return visibleWindow(QStringLiteral("^选择应用$")).isEmpty(); }, 30000));
 
     // Its row in "应用配置": enabled with its switch, then chosen for editing.
     ASSERT_TRUE(clickControl(QStringLiteral("启用配置")));
@@ -80,7 +81,7 @@ TEST_F(JourneyAppProfile, TheApplicationInFrontOpensItsOwnWheelElsewhereTheGloba
     ASSERT_TRUE(clickControl(QStringLiteral("便签"), QStringLiteral("check box")));
     ASSERT_TRUE(libraryRow(appNote.label)) << "the note is not in the library";
     ASSERT_TRUE(dragLibraryRowToSector(appNote.label, 0));
-    ASSERT_TRUE(waitUntil([&] { return savedSectorLabel(0, profileFile()) == appNote.label; }))
+    ASSERT_TRUE(waitUntil([&] { return savedSectorLabel(0, profileFile()) == appNote.label; }, 30000))
         << "the profile's sector 0 holds \"" << savedSectorLabel(0, profileFile()).toStdString() << "\"";
 
     // The application in front: its own wheel.

@@ -1,10 +1,13 @@
 // The real program against a notice service that the test runs itself on 127.0.0.1: the
 // launch pop-up over the settings window, acknowledged once and gone at the next launch,
-// and a launch without any service, which neither hangs nor pops anything up.
+// and launches without any service or with one that never answers, which neither hang
+// nor pop anything up.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "../online/NoticeFixtures.h"
 #include "support/HttpTestServer.h"
@@ -91,24 +94,49 @@ TEST_F(NoticesDesktop, LaunchPopUpShowsOnceAndStaysGoneAfterAcknowledging)
 
 TEST_F(NoticesDesktop, NoServiceNothingHangsNothingPopsUp)
 {
+    // No service, and a service that takes the request and never says a word: the case
+    // that would hold a program that waits on the network.
     quint16 closedPort = 0;
     {
         kvtest::HttpTestServer gone;
         closedPort = gone.port();
     }
-    auto *app = launch(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
-    ASSERT_TRUE(waitForWindow(QStringLiteral("^Kestavon$"), 20000));
-    kvtest::waitUntil([] { return false; }, 1500);
-    EXPECT_TRUE(app->isRunning());
-    QString all;
-    x.run("xdotool", {"search", "--onlyvisible", "--name", "."}, 5000, &all);
-    int visible = 0;
-    for (const QString &id : all.split('\n', Qt::SkipEmptyParts)) {
-        QString name;
-        x.run("xdotool", {"getwindowname", id.trimmed()}, 5000, &name);
-        if (!name.trimmed().isEmpty() && name.trimmed() != QStringLiteral("Kestavon"))
-            ADD_FAILURE() << "unexpected window " << name.toStdString();
-        ++visible;
+    kvtest::HttpTestServer::Response never;
+    never.neverAnswer = true;
+    service.serve("/api/notices/latest", never);
+    service.serve("/api/notices", never);
+    const struct
+    {
+        const char *name;
+        QUrl base;
+        bool requestHangs;
+    } cases[] = {
+        {"nothing listens", QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), false},
+        {"the service never answers", service.url(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *app = launch(c.base);
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Kestavon$"), 20000));
+        if (c.requestHangs) {
+            ASSERT_TRUE(kvtest::waitUntil([&] { return service.pendingAnswers() >= 1; }, 20000))
+                << "the launch asked for no notice";
+        }
+        kvtest::waitUntil([] { return false; }, 1500);   // room for a pop-up that must not come
+        EXPECT_TRUE(app->isRunning());
+        QString all;
+        x.run("xdotool", {"search", "--onlyvisible", "--name", "."}, 5000, &all);
+        int visible = 0;
+        for (const QString &id : all.split('\n', Qt::SkipEmptyParts)) {
+            QString name;
+            x.run("xdotool", {"getwindowname", id.trimmed()}, 5000, &name);
+            if (!name.trimmed().isEmpty() && name.trimmed() != QStringLiteral("Kestavon"))
+                ADD_FAILURE() << "unexpected window " << name.toStdString();
+            ++visible;
+        }
+        EXPECT_GE(visible, 1);
+        // The request still open does not hold the quit either.
+        ASSERT_EQ(::kill(pid_t(app->pid()), SIGTERM), 0);
+        EXPECT_EQ(app->waitForExit(30000), 0) << "the program did not end on SIGTERM";
     }
-    EXPECT_GE(visible, 1);
 }

@@ -1,6 +1,7 @@
 // Losing the X server: input watching ends with an error the caller can show, nothing
 // crashes, nothing spins, and every other service answers "nothing" instead of hanging.
 #include "platform_desktop.h"
+#include "platform_cut_off.h"
 
 #include "platform/linux/XdgApplicationCatalogue.h"
 #include "platform/x11/X11FrontApplicationProvider.h"
@@ -66,6 +67,43 @@ TEST_F(PlatformConnection, ServerGoneEndsWatchingWithAnErrorAndNoBusyLoop)
     EXPECT_FALSE(X11FrontApplicationProvider(catalogue, x.display()).frontmost().has_value());
     EXPECT_FALSE(X11SelectionReader(x.display()).read(1, 200).text.has_value());
     EXPECT_FALSE(X11TrustProbe(x.display()).isTrusted());
+}
+
+TEST_F(PlatformConnection, AConnectionTheServerCutOffIsOpenedAgainWhenWatchingStarts)
+{
+    X11InputConnection connection(x.display());
+    X11MouseWakeWatch mouse(connection);
+    X11ModifierWatch modifiers(connection);
+    X11PointerMotionWatch motion(connection);
+    ASSERT_TRUE(mouse.start(2).ok());
+    ASSERT_TRUE(modifiers.start().ok());
+    ASSERT_TRUE(motion.start().ok());
+    QStringList failures;
+    QObject::connect(&mouse, &MouseWakeWatch::watchFailed, [&](const QString &m) { failures << "mouse " + m; });
+    QObject::connect(&modifiers, &ModifierWatch::watchFailed, [&](const QString &m) { failures << "modifiers " + m; });
+    QObject::connect(&motion, &PointerMotionWatch::watchFailed, [&](const QString &m) { failures << "motion " + m; });
+
+    // The desktop goes on; only our input connection is gone.
+    ASSERT_TRUE(cutOffX11Client(connection.display(), x.display()));
+    ASSERT_TRUE(pumpUntil([&] { return failures.size() == 3; })) << failures.join('\n').toStdString();
+    EXPECT_FALSE(mouse.isActive());
+    EXPECT_FALSE(modifiers.isActive());
+    EXPECT_FALSE(motion.isActive());
+
+    // Watching again opens a new connection, and the wake button is reported again.
+    ASSERT_TRUE(motion.start().ok());
+    ASSERT_TRUE(mouse.start(2).ok());
+    ASSERT_TRUE(modifiers.start().ok());
+    EXPECT_TRUE(connection.isConnected());
+    int presses = 0;
+    int moves = 0;
+    QObject::connect(&mouse, &MouseWakeWatch::pressed, [&](QPointF) { ++presses; });
+    QObject::connect(&motion, &PointerMotionWatch::moved, [&](QPointF) { ++moves; });
+    // A relative move goes through the input devices (an absolute one only warps).
+    ASSERT_TRUE(xdo({"mousemove", "300", "300", "mousemove_relative", "5", "7"}));
+    EXPECT_TRUE(pumpUntil([&] { return moves > 0; })) << "no motion after the new connection";
+    ASSERT_TRUE(xdo({"mousedown", "2", "mouseup", "2"}));
+    EXPECT_TRUE(pumpUntil([&] { return presses == 1; })) << "no press after the new connection";
 }
 
 } // namespace

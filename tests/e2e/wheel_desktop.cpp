@@ -216,9 +216,13 @@ QString WheelDesktop::programLog() const
 
 qint64 WheelDesktop::programPid() const
 {
-    QString out;
-    const_cast<WheelDesktop *>(this)->run("pgrep", {"-f", "-n", QStringLiteral("^") + QStringLiteral(KESTAVON_BINARY)}, &out);
-    return out.trimmed().toLongLong();
+    // The program this desktop started, by the id it got: never another run's program or
+    // the user's own Kestavon. The waits here run no event loop, so look for its end now.
+    if (!m_program)
+        return 0;
+    if (m_program->state() != QProcess::NotRunning)
+        m_program->waitForFinished(0);
+    return m_program->state() == QProcess::NotRunning ? 0 : m_program->processId();
 }
 
 QString WheelDesktop::startProbe(QRect rect)

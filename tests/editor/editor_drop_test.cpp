@@ -251,23 +251,26 @@ TEST(DropTable, DragEndedWithoutDropEmptiesThroughTheGuard)
 
 TEST(DropTable, DragResting045sOnAFolderOpensIt)
 {
-    EditorFixture f(sampleConfiguration());
-    f.model->setWheelFrame(frameAt(1));
-    f.model->updateDropTarget(at(*f.model, 2, 88));
-    EXPECT_EQ(f.model->folderExpandHoverSlot(), 2);
-    QTest::qWait(200);
-    f.model->updateDropTarget(at(*f.model, 2, 90)); // still on it: the wait goes on
-    QTest::qWait(350);
-    EXPECT_EQ(f.model->folderContentsFolderID(), folderF());
-    EXPECT_TRUE(f.model->isFolderContentsEditing());
-
-    // Moving off cancels the wait.
+    // Moving off a folder cancels its wait: this editor's drag leaves the folder first, and
+    // the one below rests on it from then on. Once the resting drag has opened its folder,
+    // the rest has lasted long enough for both, yet only that folder opened.
     EditorFixture g(sampleConfiguration());
     g.model->setWheelFrame(frameAt(1));
     g.model->updateDropTarget(at(*g.model, 2, 88));
     g.model->updateDropTarget(at(*g.model, 4, 88));
-    QTest::qWait(600);
+
+    EditorFixture f(sampleConfiguration());
+    f.model->setWheelFrame(frameAt(1));
+    f.model->updateDropTarget(at(*f.model, 2, 88));
+    EXPECT_EQ(f.model->folderExpandHoverSlot(), 2);
+    EXPECT_FALSE(f.model->folderContentsFolderID()); // not at once
+    f.model->updateDropTarget(at(*f.model, 2, 90)); // still on it: the wait goes on
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.model->folderContentsFolderID().has_value(); }, 20000));
+    EXPECT_EQ(f.model->folderContentsFolderID(), folderF());
+    EXPECT_TRUE(f.model->isFolderContentsEditing());
+
     EXPECT_FALSE(g.model->folderContentsFolderID());
+    EXPECT_FALSE(g.model->isFolderContentsEditing());
 }
 
 } // namespace

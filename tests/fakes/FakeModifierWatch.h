@@ -35,6 +35,13 @@ public:
             Q_EMIT flagsChanged(flags);
     }
 
+    // The watch ends by itself, as when its display connection breaks.
+    void lose(const QString &message)
+    {
+        m_active = false;
+        Q_EMIT watchFailed(message);
+    }
+
 private:
     bool m_active = false;
     quint64 m_flags = 0;

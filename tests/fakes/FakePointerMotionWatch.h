@@ -32,6 +32,13 @@ public:
             Q_EMIT moved(p);
     }
 
+    // The watch ends by itself, as when its display connection breaks.
+    void lose(const QString &message)
+    {
+        m_active = false;
+        Q_EMIT watchFailed(message);
+    }
+
 private:
     bool m_active = false;
 };

@@ -15,8 +15,9 @@ set(allowed_platform/x11   model platform platform/linux platform/x11)
 # The media module implements a platform interface with Qt Multimedia; nothing includes it
 # but its own tests (the program loads it at run time).
 set(allowed_media    model platform media)
-# Above the platform tier the backend is named only by app/, which picks it.
-set(below_ui model platform platform/linux)
+# Above the platform tier the backend (platform/linux, platform/x11) is named only by
+# app/, which picks it; the folders between know the platform by its interfaces.
+set(below_ui model platform)
 set(allowed_ui       ${below_ui} ui)
 set(allowed_actions  ${allowed_ui} actions)
 set(allowed_wheel    ${allowed_actions} wheel)
@@ -24,7 +25,7 @@ set(allowed_online   ${allowed_wheel} online)
 set(allowed_settings ${allowed_online} settings)
 set(allowed_editor   ${allowed_settings} editor)
 set(allowed_editors  ${allowed_editor} editors)
-set(allowed_app      ${allowed_editors} platform/x11 app)
+set(allowed_app      ${allowed_editors} platform/linux platform/x11 app)
 set(known_folders model platform platform/linux platform/x11 media ui actions wheel online
                   settings editor editors app)
 

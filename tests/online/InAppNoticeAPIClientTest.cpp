@@ -157,3 +157,61 @@ TEST_F(InAppNoticeAPIClientTest, AnswerAfterTheAskerIsGoneIsDropped)
     kvtest::waitUntil([] { return false; }, 100);
     EXPECT_FALSE(called);
 }
+
+TEST_F(InAppNoticeAPIClientTest, RepliesOverTheSizeLimitAreRefusedBeforeTheyAreRead)
+{
+    constexpr qint64 limit = InAppNoticeAPIClient::MaxResponseBytes;
+    struct Case
+    {
+        const char *name;
+        qint64 bytes;
+        bool announceLength;
+    };
+    const Case cases[] = {
+        {"a huge body with its length announced", 64 * limit, true},
+        {"a huge body of unannounced length", 64 * limit, false},
+        {"one byte over the limit, unannounced", limit + 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Server::Response huge;
+        huge.generatedBodyBytes = c.bytes;
+        huge.announceLength = c.announceLength;
+        server.serve("/api/notices", huge);
+        const qint64 sentBefore = server.bodyBytesSent();
+        const auto h = history(client());
+        ASSERT_FALSE(h.ok());
+        EXPECT_EQ(h.error().kind(), InAppNoticeAPIError::Kind::ResponseTooLarge);
+        EXPECT_EQ(h.error().description(), QStringLiteral("服务响应过大（超过 4 MB），已停止接收。"));
+        // The transfer stopped near the limit instead of running to the end of the body
+        // (what the sockets' buffers took on the way counts too).
+        if (c.bytes > 2 * limit)
+            EXPECT_LT(server.bodyBytesSent() - sentBefore, c.bytes / 4);
+    }
+
+    // A long notice within the limit still arrives whole.
+    QJsonObject longNotice = noticefix::notice("long");
+    const QString body(int(limit - 4096), QLatin1Char('a'));
+    longNotice.insert("body", body);
+    const QByteArray within = noticefix::history({longNotice});
+    ASSERT_LE(within.size(), limit);
+    server.serveJson("/api/notices", within);
+    const auto h = history(client());
+    ASSERT_TRUE(h.ok()) << qPrintable(h.error().description());
+    EXPECT_EQ(h.value().notices.at(0).body, body);
+}
+
+TEST_F(InAppNoticeAPIClientTest, ARequestEndsAtItsTimeOutHoweverSlowlyTheBodyTrickles)
+{
+    // One byte every 100 ms is never silent for long, yet the whole answer would take
+    // half a minute: the request gives up at its time-out all the same.
+    Server::Response trickle;
+    trickle.body = noticefix::latest(noticefix::notice("slow"));
+    trickle.trickleMs = 100;
+    ASSERT_GT(trickle.body.size() * trickle.trickleMs, 20000);
+    server.serve("/api/notices/latest", trickle);
+    const auto l = latest(client(1000));
+    ASSERT_FALSE(l.ok());
+    EXPECT_EQ(l.error().kind(), InAppNoticeAPIError::Kind::Transport);
+    EXPECT_EQ(l.error().description(), QStringLiteral("请求超时。"));
+}

@@ -147,10 +147,10 @@ TEST_F(InAppNoticeStoreTest, NoNoticeLeavesThePopUpAlone)
 
 TEST_F(InAppNoticeStoreTest, LoadingFlagHoldsUntilTheLastOverlappingLoadEnds)
 {
-    // The history answers at once, the latest notice only much later.
+    // The history answers at once, the latest notice only when the test lets it.
     Server::Response slow;
     slow.body = noticefix::latest(noticefix::notice("n1"));
-    slow.delayMs = 400;
+    slow.holdUntilReleased = true;
     server.serve("/api/notices/latest", slow);
     server.serveJson("/api/notices", noticefix::history({noticefix::notice("h1")}));
     auto store = launch();
@@ -164,6 +164,8 @@ TEST_F(InAppNoticeStoreTest, LoadingFlagHoldsUntilTheLastOverlappingLoadEnds)
     EXPECT_FALSE(latestDone);
     EXPECT_TRUE(store->isLoading());   // the launch load still runs
     EXPECT_EQ(store->notices().size(), 1);
+    ASSERT_TRUE(server.waitForRequests(2));
+    server.releaseHeld();
     ASSERT_TRUE(kvtest::waitUntil([&] { return latestDone; }));
     EXPECT_FALSE(store->isLoading());
     EXPECT_EQ(flag.size(), 2);   // on once, off once
@@ -209,4 +211,20 @@ TEST_F(InAppNoticeStoreTest, ListsOfTheWrongTypeReadAsEmpty)
     EXPECT_EQ(store->acknowledgedIDs(), QSet<QString>{"x"});
     store->acknowledge(*InAppNotice::fromJson(noticefix::notice("y")));
     EXPECT_EQ(launch()->acknowledgedIDs(), (QSet<QString>{"x", "y"}));
+}
+
+TEST_F(InAppNoticeStoreTest, TheHistoryKeepsABoundedNumberOfNotices)
+{
+    // Ten thousand small notices fit in one reply; the store keeps the newest ones, in the
+    // service's order, and no more.
+    QList<QJsonObject> many;
+    for (int i = 0; i < 10000; ++i)
+        many.append(noticefix::notice(QStringLiteral("n%1").arg(i)));
+    server.serveJson("/api/notices", noticefix::history(many));
+    auto store = launch();
+    loadHistory(*store);
+    ASSERT_EQ(store->notices().size(), InAppNoticeStore::MaxKeptNotices);
+    EXPECT_EQ(store->notices().first().id, QStringLiteral("n0"));
+    EXPECT_EQ(store->notices().last().id, QStringLiteral("n%1").arg(InAppNoticeStore::MaxKeptNotices - 1));
+    EXPECT_FALSE(store->errorMessage().has_value());
 }

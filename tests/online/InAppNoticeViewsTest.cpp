@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QWindow>
 #include <QCloseEvent>
@@ -325,4 +327,44 @@ TEST_F(InAppNoticeViewsTest, FailedLoadShowsTheEmptyStateAndTheErrorLine)
     ASSERT_TRUE(kvtest::waitUntil([&] { return view->content() == InAppNoticeHistoryView::Content::List; }));
     for (QWidget *w : {static_cast<QWidget *>(view->refreshButton()), static_cast<QWidget *>(view->closeButton())})
         EXPECT_FALSE(w->accessibleName().isEmpty());
+}
+
+TEST(InAppNoticeBodyTextTest, LongBodiesShowInPiecesOfBoundedLength)
+{
+    constexpr int shown = InAppNoticeBodyText::MaxShownCharacters;
+    constexpr int paragraph = InAppNoticeBodyText::MaxParagraphCharacters;
+    const QString words = QStringLiteral("通知 notice text ").repeated(2 * paragraph);
+    struct Case
+    {
+        const char *name;
+        QString body;
+        bool whole;    // shown unchanged
+        bool cut;      // ends with the note that the rest is not shown
+    };
+    const Case cases[] = {
+        {"an ordinary body", QStringLiteral("第一段。\n\n第二段，有 <b>标记</b>。\n"), true, false},
+        {"a paragraph just at the piece length", QString(paragraph, QLatin1Char('a')), true, false},
+        {"one endless paragraph of five million characters", QString(5'000'000, QLatin1Char('x')), false, true},
+        {"long paragraphs of words", words.left(shown), false, false},
+        {"one character over the shown length", QString(shown + 1, QLatin1Char('y')), false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InAppNoticeBodyText text(c.body);
+        const QString display = text.bodyText();
+        QTextDocument *doc = text.document();
+        if (c.whole)
+            EXPECT_EQ(display, c.body);
+        EXPECT_EQ(display.contains(QStringLiteral("正文过长")), c.cut);
+        EXPECT_LE(display.size(), shown + shown / paragraph + 64);
+        // Every piece of text is laid out on its own, none longer than the piece length.
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            ASSERT_LE(block.length() - 1, paragraph) << "block " << block.blockNumber();
+        // Nothing of what is shown is lost or changed: only line breaks are added.
+        QString withoutBreaks = display;
+        withoutBreaks.remove(QLatin1Char('\n'));
+        QString bodyWithoutBreaks = c.body.left(shown);
+        bodyWithoutBreaks.remove(QLatin1Char('\n'));
+        EXPECT_TRUE(withoutBreaks.startsWith(bodyWithoutBreaks));
+    }
 }

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTcpSocket>
@@ -23,7 +25,16 @@ HttpTestServer::HttpTestServer(QObject *parent)
     });
 }
 
-HttpTestServer::~HttpTestServer() = default;
+HttpTestServer::~HttpTestServer()
+{
+    // Connections still open (a slow or silent answer) go first, while the tables their
+    // signals reach are still there.
+    const auto sockets = m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
 
 QUrl HttpTestServer::url(const QString &path) const
 {
@@ -51,6 +62,13 @@ void HttpTestServer::serveJson(const QString &path, const QByteArray &json, int 
 bool HttpTestServer::waitForRequests(int count, int timeoutMs)
 {
     return waitUntil([&] { return requests.size() >= count; }, timeoutMs);
+}
+
+void HttpTestServer::releaseHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto &[socket, response] : held)
+        answer(socket, response);
 }
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
@@ -110,6 +128,10 @@ void HttpTestServer::read(QTcpSocket *socket)
         return;
     }
     QPointer<QTcpSocket> guarded(socket);
+    if (response.holdUntilReleased) {
+        m_held.append({guarded, response});
+        return;
+    }
     if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, this, [this, guarded, response] { answer(guarded, response); });
     else
@@ -121,13 +143,56 @@ void HttpTestServer::answer(QPointer<QTcpSocket> socket, const Response &respons
     --m_pending;
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
+    const qint64 length = response.generatedBodyBytes > 0 ? response.generatedBodyBytes : response.body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
     if (!response.contentType.isEmpty())
         head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.announceLength)
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    socket->write(head + response.body);
-    socket->disconnectFromHost();
+    if (response.trickleMs <= 0 && response.generatedBodyBytes <= 0) {
+        socket->write(head + response.body);
+        m_bodyBytesSent += response.body.size();
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(head);
+    auto sent = std::make_shared<qint64>(0);
+    if (response.trickleMs > 0) {
+        // One byte at a time, so the connection is never silent for long.
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, this, [this, socket, timer, sent, length, response] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            const char byte = response.generatedBodyBytes > 0 ? 'x' : response.body.at(*sent);
+            socket->write(&byte, 1);
+            ++m_bodyBytesSent;
+            if (++*sent == length) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(response.trickleMs);
+        return;
+    }
+    // A generated body, topped up as the client reads, a few chunks ahead at most.
+    auto feed = [this, socket, sent, length] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        constexpr qint64 chunk = 64 * 1024;
+        while (*sent < length && socket->bytesToWrite() < 4 * chunk) {
+            const qint64 n = std::min(chunk, length - *sent);
+            socket->write(QByteArray(int(n), 'x'));
+            *sent += n;
+            m_bodyBytesSent += n;
+        }
+        if (*sent == length)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, feed);
+    feed();
 }
 
 } // namespace kvtest

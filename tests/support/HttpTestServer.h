@@ -41,6 +41,12 @@ public:
         QByteArray contentType = "application/json";
         int delayMs = 0;           // answer this much later (a slow service)
         bool neverAnswer = false;  // keep the connection open and say nothing
+        // A body of this many bytes ('x'), made while the client takes it, so a huge
+        // answer costs the test no memory; replaces `body` when above 0.
+        qint64 generatedBodyBytes = 0;
+        bool announceLength = true; // false: no Content-Length, the body ends with the connection
+        int trickleMs = 0;          // above 0: write the body one byte every trickleMs
+        bool holdUntilReleased = false; // answer only when the test calls releaseHeld()
     };
 
     using Handler = std::function<Response(const Request &)>;
@@ -69,6 +75,10 @@ public:
     int pendingAnswers() const { return m_pending; }
     // The most requests that were ever awaiting an answer at the same time.
     int mostConcurrentRequests() const { return m_mostConcurrent; }
+    // Answers every request held by holdUntilReleased, in the order they came.
+    void releaseHeld();
+    // Body bytes handed to the sockets so far, over all answers.
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }
     // Waits (running the event loop) until count requests have arrived; false on time-out.
     bool waitForRequests(int count, int timeoutMs = 10000);
 
@@ -84,6 +94,8 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     int m_pending = 0;
     int m_mostConcurrent = 0;
+    qint64 m_bodyBytesSent = 0;
+    QList<QPair<QPointer<QTcpSocket>, Response>> m_held;
 };
 
 // Runs the event loop until the condition holds; false when it still does not after

@@ -4,6 +4,8 @@
 #include "fakes/FakePointerState.h"
 #include "wheel/GestureController.h"
 
+#include <QCoreApplication>
+#include <QStringList>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,7 @@ struct Rig
     FakeMouseWakeWatch watch;
     FakePointerState pointer;
     WheelWakeSettings settings;
+    QStringList alerts; // "title: text" of every failure alert
     std::unique_ptr<GestureController> gestures;
 
     Rig()
@@ -43,6 +46,9 @@ struct Rig
         env.mouseWake = &watch;
         env.pointer = &pointer;
         env.wakeSettings = [this] { return settings; };
+        env.showFailureAlert = [this](const QString &title, const QString &text) {
+            alerts << title + QStringLiteral(": ") + text;
+        };
         gestures = std::make_unique<GestureController>(env);
     }
 };
@@ -108,9 +114,9 @@ TEST(GestureMouseWakeRetry, RetryingEndsWhenTheGrabIsNoLongerWanted)
          },
          {2, 4},
          4},
-        {"a display that is gone does not come back by waiting",
+        {"a button the watch does not know does not come to be known by waiting",
          [](Rig &r) {
-             r.watch.startResult = PlatformResult::failure(PlatformError::Code::NotAvailable, QStringLiteral("x"));
+             r.watch.startResult = PlatformResult::failure(PlatformError::Code::InvalidArgument, QStringLiteral("x"));
          },
          {2, 2},
          0},
@@ -152,3 +158,59 @@ TEST(GestureMouseWakeRetry, AGrabLostAtAReplayedClickIsTakenBackWhenFree)
 }
 
 } // namespace
+
+TEST(GestureMouseWakeRetry, TheUserIsToldWhenTheWakeButtonCannotBeWatchedUntilItHeals)
+{
+    const QString lost = QStringLiteral("与显示服务器的连接已断开。");
+    struct Row
+    {
+        const char *name;
+        std::function<void(Rig &)> fail;
+        int quietRetries; // retries that fail before the user is told
+    };
+    const Row rows[] = {
+        {"the running watch is lost",
+         [&](Rig &r) {
+             r.gestures->start();
+             ASSERT_TRUE(r.watch.isActive());
+             r.watch.startResult = PlatformResult::failure(PlatformError::Code::ConnectionLost, lost);
+             r.watch.loseConnection(lost);
+             QCoreApplication::sendPostedEvents(); // the loss comes through the event loop
+         },
+         0},
+        {"another client keeps the button",
+         [](Rig &r) {
+             r.watch.startResult = kHeldElsewhere;
+             r.gestures->start();
+         },
+         // A window manager that holds the button while it starts lets go within these.
+         3},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig;
+        row.fail(rig);
+        EXPECT_TRUE(rig.gestures->isRetryingMouseWake());
+        for (int i = 0; i < row.quietRetries; ++i)
+            rig.gestures->retryMouseWake();
+        QCoreApplication::sendPostedEvents(); // the alert opens from the event loop
+        EXPECT_TRUE(rig.alerts.isEmpty() == (row.quietRetries > 0)) << rig.alerts.join('\n').toStdString();
+        rig.gestures->retryMouseWake();
+        rig.gestures->retryMouseWake();
+        QCoreApplication::sendPostedEvents();
+        // Told once, with the watch's own reason, while the retries go on.
+        ASSERT_EQ(rig.alerts.size(), 1);
+        EXPECT_TRUE(rig.alerts.first().startsWith(GestureController::MouseWakeFailureTitle));
+        EXPECT_TRUE(rig.alerts.first().contains(rig.watch.startResult.message()));
+        EXPECT_TRUE(rig.gestures->isRetryingMouseWake());
+        EXPECT_FALSE(rig.watch.isActive());
+
+        // Watching can succeed again: the next try takes the button and the retries end.
+        rig.watch.startResult = {};
+        rig.gestures->retryMouseWake();
+        EXPECT_TRUE(rig.watch.isActive());
+        EXPECT_FALSE(rig.gestures->isRetryingMouseWake());
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(rig.alerts.size(), 1);
+    }
+}

@@ -11,6 +11,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
+#include <QStringList>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace wheeltest;
@@ -28,6 +32,7 @@ struct Fixture
     WheelWakeSettings settings;
     AppConfiguration configuration;
     QList<QString> executed;
+    QStringList alerts; // "title: text" of every failure alert
     WheelOverlayController overlay{WheelOverlayController::Environment{}};
     std::unique_ptr<GestureController> gestures;
     std::unique_ptr<ModifierDragWakeController> wake;
@@ -53,6 +58,9 @@ struct Fixture
         m.trust = &trust;
         m.gestures = gestures.get();
         m.wakeSettings = [this] { return settings; };
+        m.showFailureAlert = [this](const QString &title, const QString &text) {
+            alerts << title + QStringLiteral(": ") + text;
+        };
         wake = std::make_unique<ModifierDragWakeController>(m);
     }
     QPointF origin() const { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
@@ -211,4 +219,74 @@ TEST(ModifierDragWakeController, KeysHeldDuringAMouseGestureDoNotStartADrag)
     fx.hold(superShift);
     fx.moveTo(fx.origin() + QPointF(0, 60));
     EXPECT_TRUE(fx.gestures->isWheelVisible());
+}
+
+TEST(ModifierDragWakeController, AWatchThatCannotStartOrIsLostIsToldOnceAndStartedAgain)
+{
+    const PlatformResult noKeyboard =
+        PlatformResult::failure(PlatformError::Code::NotAvailable, QStringLiteral("无法读取键盘状态。"));
+    const QString lost = QStringLiteral("与显示服务器的连接已断开。");
+    struct Row
+    {
+        const char *name;
+        std::function<void(Fixture &)> fail;
+        QString reason;
+    };
+    const Row rows[] = {
+        {"the keyboard watch does not start",
+         [&](Fixture &fx) {
+             fx.modifiers.startResult = noKeyboard;
+             fx.wake->start();
+         },
+         noKeyboard.message()},
+        {"the pointer watch is lost",
+         [&](Fixture &fx) {
+             fx.wake->start();
+             ASSERT_TRUE(fx.wake->isWatching());
+             fx.motion.startResult = PlatformResult::failure(PlatformError::Code::ConnectionLost, lost);
+             fx.motion.lose(lost);
+         },
+         lost},
+        {"the keyboard watch is lost in the middle of a drag",
+         [&](Fixture &fx) {
+             fx.wake->start();
+             fx.hold(superShift);
+             fx.moveTo(fx.origin() + QPointF(0, -90));
+             ASSERT_TRUE(fx.gestures->isWheelVisible());
+             fx.modifiers.startResult = PlatformResult::failure(PlatformError::Code::ConnectionLost, lost);
+             fx.modifiers.lose(lost);
+         },
+         lost},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture fx;
+        row.fail(fx);
+        // The loss and then the alert come through the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.alerts.isEmpty(); }, 10000));
+        ASSERT_EQ(fx.alerts.size(), 1);
+        EXPECT_EQ(fx.alerts.first().section(QStringLiteral(": "), 0, 0), ModifierDragWakeController::FailureTitle);
+        EXPECT_TRUE(fx.alerts.first().contains(row.reason));
+        EXPECT_TRUE(fx.wake->isRetrying());
+        // A wheel whose keys can no longer be followed does not stay on screen.
+        EXPECT_FALSE(fx.gestures->isWheelVisible());
+
+        // Still failing: tried again, not told again.
+        fx.wake->retry();
+        fx.wake->retry();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fx.alerts.size(), 1);
+        EXPECT_TRUE(fx.wake->isRetrying());
+
+        // The watches can start again: watching resumes and the retries end.
+        fx.modifiers.startResult = {};
+        fx.motion.startResult = {};
+        fx.wake->retry();
+        EXPECT_TRUE(fx.wake->isWatching());
+        EXPECT_TRUE(fx.modifiers.isActive());
+        EXPECT_TRUE(fx.motion.isActive());
+        EXPECT_FALSE(fx.wake->isRetrying());
+        fx.hold(superShift);
+        EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::pending);
+    }
 }

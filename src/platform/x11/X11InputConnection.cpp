@@ -14,9 +14,17 @@
 X11InputConnection::X11InputConnection(const QString &displayName, QObject *parent)
     : QObject(parent), m_displayName(displayName)
 {
-    m_dpy = x11::openDisplay(displayName);
+    open();
+}
+
+void X11InputConnection::open()
+{
+    m_dpy = x11::openDisplay(m_displayName);
     if (!m_dpy)
         return;
+    m_lost = false;
+    m_xiOpcode = -1;
+    m_xkbEventBase = -1;
     int event = 0, error = 0;
     if (XQueryExtension(m_dpy, "XInputExtension", &m_xiOpcode, &event, &error)) {
         int major = 2, minor = 2;
@@ -69,6 +77,24 @@ bool X11InputConnection::isConnected() const
         return false;
     }
     return true;
+}
+
+bool X11InputConnection::reconnectIfLost()
+{
+    if (isConnected())
+        return true;
+    if (m_dpy && !m_lost)
+        onLost(); // a death noticed only now is reported before anything starts again
+    x11::closeDisplay(m_dpy);
+    m_dpy = nullptr;
+    delete m_notifier;
+    m_notifier = nullptr;
+    disconnect(m_aboutToBlock);
+    for (int &count : m_rawCounts)
+        count = 0;
+    m_xkbCount = 0;
+    open();
+    return isConnected();
 }
 
 void X11InputConnection::addListener(Listener *l)

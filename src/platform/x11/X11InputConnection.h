@@ -3,7 +3,9 @@
 // It lives on the main thread; its events are drained when its socket is readable and
 // before the event loop sleeps (round trips can pull events into Xlib's queue without the
 // socket firing). Listeners get every event; a lost connection is reported once to all of
-// them and the socket is no longer watched (no busy loop).
+// them and the socket is no longer watched (no busy loop). A listener that starts watching
+// again opens the connection anew (reconnectIfLost), so a connection that the server cut
+// off while the desktop goes on can be had back.
 
 #include <QObject>
 #include <QPointer>
@@ -39,6 +41,11 @@ public:
     // Null when no display could be opened or after the connection was lost.
     _XDisplay *display() const;
     bool isConnected() const;
+    // Connected, or opened anew after the connection was lost (the lost one is reported to
+    // the listeners first). Every listener stopped watching at the loss, so the new
+    // connection starts with no raw event or keyboard state wishes; a listener asks again
+    // when it starts. False when the display cannot be opened.
+    bool reconnectIfLost();
     // The display name it was opened with (empty: $DISPLAY).
     QString displayName() const { return m_displayName; }
     // XInput2 opcode and XKB event base (-1 when missing).
@@ -60,6 +67,7 @@ public:
     quint64 drainCalls() const { return m_drainCalls; }
 
 private:
+    void open();
     void onLost();
     void updateRawSelection();
     void updateXkbSelection();

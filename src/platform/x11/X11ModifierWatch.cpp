@@ -22,7 +22,7 @@ PlatformResult X11ModifierWatch::start()
 {
     if (m_active)
         return {};
-    if (!m_conn.isConnected() || m_conn.xkbEventBase() < 0)
+    if (!m_conn.reconnectIfLost() || m_conn.xkbEventBase() < 0)
         return PlatformResult::failure(PlatformError::Code::NotAvailable,
                                        QStringLiteral("无法读取键盘状态。"));
     m_map = x11::readModifierMap(m_conn.display());

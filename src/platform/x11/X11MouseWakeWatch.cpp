@@ -79,7 +79,8 @@ PlatformResult X11MouseWakeWatch::start(int storedButtonNumber)
     if (!x11Button)
         return PlatformResult::failure(PlatformError::Code::InvalidArgument,
                                        QStringLiteral("不支持的唤醒按键：%1。").arg(storedButtonNumber));
-    if (!m_conn.isConnected())
+    // A connection lost earlier is opened anew: watching can start again.
+    if (!m_conn.reconnectIfLost())
         return PlatformResult::failure(PlatformError::Code::NotAvailable,
                                        QStringLiteral("无法连接显示服务器。"));
     if (m_x11Button == *x11Button)

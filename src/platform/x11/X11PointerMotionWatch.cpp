@@ -21,7 +21,7 @@ PlatformResult X11PointerMotionWatch::start()
 {
     if (m_active)
         return {};
-    if (!m_conn.isConnected() || m_conn.xiOpcode() < 0)
+    if (!m_conn.reconnectIfLost() || m_conn.xiOpcode() < 0)
         return PlatformResult::failure(PlatformError::Code::NotAvailable,
                                        QStringLiteral("显示服务器不支持 XInput2。"));
     m_conn.requestRawEvents(X11InputConnection::RawMotion);

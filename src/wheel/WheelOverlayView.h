@@ -29,6 +29,9 @@ public:
     // The animated state at this moment.
     WheelCanvasAnimationState animationState() const;
     bool isAnimating() const;
+    // Whether a frame is still to be painted: an animation runs, or one has just settled
+    // and its final frame is due.
+    bool hasFramesToPaint() const { return m_frameTimer.isActive(); }
 
     // The monitor service took a new sample: the monitor sectors show it.
     void monitorFiguresChanged();

@@ -140,20 +140,17 @@ struct Fixture
     // Runs the event loop until nothing moves and every pending repaint is done.
     void settle() const
     {
+        // Until every animation has settled and its final frame is painted, however slowly
+        // a loaded machine runs the frames; then the window's pending paints are done.
         QElapsedTimer t;
         t.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        } while ((view()->isAnimating() || t.elapsed() < 40) && t.elapsed() < 5000);
-        // The frame after the last movement (the window's frame clock ticks every 16 ms).
-        QElapsedTimer after;
-        after.start();
-        while (after.elapsed() < 60)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while ((view()->isAnimating() || view()->hasFramesToPaint()) && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QCoreApplication::processEvents();
     }
-    // What the window shows: its backing store, as the incremental repaints left it.
+
     QImage shown() const
     {
         const QRect r(QPoint(), controller.panel()->size());

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QIcon>
 #include <QPaintDevice>
 #include <QTextLayout>
@@ -92,13 +93,24 @@ QColor WheelSectorLabel::textColor(bool dark) const
 WheelSectorLabel::TextLayout WheelSectorLabel::layoutText() const
 {
     TextLayout result;
-    const QString text = displayText();
+    // Only the start of a long label can ever show: what lies beyond is cut before it is
+    // measured, so a label costs the same to lay out however long it is stored.
+    const QString text = WheelGeometry::shownText(displayText());
     const double width = labelMaxWidth();
     const bool folderRing = labelMidRadius.has_value();
     const int maxLines = folderRing ? 1 : 2;
     const double minimumScale = folderRing ? 1.0 : 0.7;
     if (text.isEmpty())
         return result;
+
+    // Every paint asks again (and the wheel repaints while it animates): a label is laid
+    // out once per text, width, ring and size.
+    const QString key = QStringLiteral("%1|%2|%3|%4|").arg(width).arg(maxLines).arg(contentScale)
+                            .arg(WheelGeometry::systemFont(textSize * contentScale).key())
+                        + text;
+    static QHash<QString, TextLayout> cache;
+    if (const auto hit = cache.constFind(key); hit != cache.constEnd())
+        return *hit;
 
     auto linesAt = [&](double size, bool elide) {
         const QFont font = WheelGeometry::systemFont(size * contentScale);
@@ -149,6 +161,9 @@ WheelSectorLabel::TextLayout WheelSectorLabel::layoutText() const
     result.lines = lines;
     const QFontMetricsF metrics(WheelGeometry::systemFont(size * contentScale));
     result.lineHeight = metrics.ascent() + metrics.descent() + metrics.leading();
+    if (cache.size() >= 512)
+        cache.clear();
+    cache.insert(key, result);
     return result;
 }
 

@@ -1,8 +1,14 @@
-// The sector label's frame: everything the label draws lies inside it (paint clips to it).
+// The sector label's frame: everything the label draws lies inside it (paint clips to it);
+// a label of any length is laid out from the part that can show.
 #include "actions/SystemMonitorService.h"
 #include "model/MonitorMetric.h"
+#include "wheel/WheelGeometry.h"
 #include "wheel/WheelMonitorSectorView.h"
 #include "wheel/WheelSectorLabel.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -40,4 +46,65 @@ TEST(WheelSectorLabel, MonitorFrameHoldsEmblemAndEveryValueLine)
             }
         }
     }
+}
+
+// A label of any stored length (a preset file can carry one of a million characters) is
+// laid out from its start only: it shows as much as fits, ends in "…", and paints.
+TEST(WheelSectorLabel, AStoredLabelOfAnyLengthShowsItsStartAndAnEllipsis)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    const struct
+    {
+        const char *what;
+        QString label;
+    } rows[] = {
+        {"one unbroken run", QString(1'000'000, QLatin1Char('W'))},
+        {"short words", QStringLiteral("ab cd ").repeated(170'000)},
+        {"CJK", QStringLiteral("轮盘动作").repeated(100'000)},
+        {"characters outside the BMP", emoji.repeated(300'001)},
+    };
+    for (const auto &row : rows) {
+        for (const bool folderRing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.what << (folderRing ? " in the folder ring" : " in the main ring"));
+            ActionItem action;
+            action.id = QUuid::createUuid();
+            action.type = ActionType::text;
+            action.label = row.label;
+            WheelSectorLabel label;
+            label.content = WheelSlotContent::action(action);
+            label.sectorCount = 8;
+            if (folderRing)
+                label.labelMidRadius = 170;
+            const WheelSectorLabel::TextLayout text = label.layoutText();
+            ASSERT_FALSE(text.lines.isEmpty());
+            EXPECT_LE(text.lines.size(), folderRing ? 1 : 2);
+            EXPECT_TRUE(text.lines.last().trimmed().endsWith(QChar(0x2026))) << text.lines.last().toStdString();
+            EXPECT_TRUE(row.label.startsWith(text.lines.first().chopped(text.lines.size() == 1 ? 1 : 0)));
+            for (const QString &line : text.lines)
+                EXPECT_FALSE(line.isEmpty() || line.back().isHighSurrogate()) << "a character split in two";
+            QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            label.paint(painter, QPointF(100, 100), false, 0);
+        }
+    }
+}
+
+TEST(WheelGeometry, ShownTextCutsOnlyWhatCanNeverShow)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct
+    {
+        QString text;
+        qsizetype limit;
+        QString shown;
+    } rows[] = {
+        {QStringLiteral("abc"), 3, QStringLiteral("abc")},
+        {QStringLiteral("abcd"), 3, QStringLiteral("abc…")},
+        {QStringLiteral("ab") + emoji, 3, QStringLiteral("ab…")}, // never half a character
+        {emoji + emoji, 2, emoji + QStringLiteral("…")},
+        {QString(), 3, QString()},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(WheelGeometry::shownText(row.text, row.limit), row.shown) << row.text.toStdString();
 }

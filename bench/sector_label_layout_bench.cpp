@@ -48,8 +48,10 @@ int main(int argc, char **argv)
         lengths = {100, 10'000, 30'000, 100'000, 1'000'000};
     std::printf("%-10s %-12s %12s %12s\n", "length", "text", "first (s)", "again (s)");
     for (const qsizetype n : lengths) {
-        const QString unbroken(n, QLatin1Char('W'));
-        const QString words = QStringLiteral("ab cd ").repeated(n / 6 + 1).left(n);
+        // Each text starts with its length, so no run finds another's layout kept.
+        const QString tag = QString::number(n);
+        const QString unbroken = (tag + QString(n, QLatin1Char('W'))).left(n);
+        const QString words = (tag + QStringLiteral(" ab cd").repeated(n / 6 + 1)).left(n);
         for (const auto &[name, text] : {std::pair{"unbroken", unbroken}, std::pair{"words", words}}) {
             const double first = paintSeconds(text, 8);
             const double again = paintSeconds(text, 8);

@@ -154,19 +154,24 @@ TEST(LibraryWiring, NoKeyPressOnAFocusedRowDeletesTheAction)
         rig.model.setDraft(config);
         rig.model.setLibraryCategory(c.type);
         ActionLibraryListView *list = rig.view.listView();
-        ASSERT_EQ(list->listModel()->rowCount(), 1);
+        const int rows = list->listModel()->rowCount();
+        int row = -1;
+        for (int i = 0; i < rows; ++i)
+            if (list->listModel()->actionAt(i).id == action.id)
+                row = i;
+        ASSERT_GE(row, 0);
         const qsizetype notesBefore = rig.store.globalStickyNotes().size();
 
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->partRect(0, ActionLibraryRowDelegate::Part::dragArea).center());
-        ASSERT_EQ(list->currentIndex().row(), 0);
+                          list->partRect(row, ActionLibraryRowDelegate::Part::dragArea).center());
+        ASSERT_EQ(list->currentIndex().row(), row);
         QTest::keyClick(list, c.key);
         QTest::keyClick(list, c.key, Qt::ControlModifier);
 
         EXPECT_TRUE(rig.hasAction(action.id));
         EXPECT_EQ(rig.model.draft().activeWheelPreset().layout.slotIDs.at(0), action.id);
         EXPECT_EQ(rig.store.globalStickyNotes().size(), notesBefore);
-        EXPECT_EQ(list->listModel()->rowCount(), 1);
+        EXPECT_EQ(list->listModel()->rowCount(), rows);
     }
 }
 

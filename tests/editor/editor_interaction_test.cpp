@@ -299,10 +299,11 @@ TEST(EditorView, OnlyDropsTheEditorUsesAreTakenAndOnlyOurOwnMove)
         delete data;
         EXPECT_EQ(answer.accepted, row.expected.accepted);
         EXPECT_EQ(answer.action, row.expected.action);
-        if (row.filledSlot)
+        if (row.filledSlot) {
             EXPECT_EQ(f.draft.value.activeWheelPreset().layout.slotIDs[*row.filledSlot], actionB());
-        else if (!row.own || row.where != Where::hub)
+        } else if (!row.own || row.where != Where::hub) {
             EXPECT_EQ(f.draft.value, before) << "a refused drop changed the wheel";
+        }
     }
 }
 

@@ -3,9 +3,11 @@
 #include "actions/SystemMonitorService.h"
 #include "model/MonitorMetric.h"
 #include "wheel/WheelGeometry.h"
+#include "wheel/WheelLabelHoverTooltip.h"
 #include "wheel/WheelMonitorSectorView.h"
 #include "wheel/WheelSectorLabel.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QUuid>
@@ -107,4 +109,24 @@ TEST(WheelGeometry, ShownTextCutsOnlyWhatCanNeverShow)
     };
     for (const auto &row : rows)
         EXPECT_EQ(WheelGeometry::shownText(row.text, row.limit), row.shown) << row.text.toStdString();
+}
+
+// The bubble that shows a cut label in full stays a bubble beside the wheel for a label of
+// any length: at most its line limit, the last line cut with "…".
+TEST(WheelLabelHoverTooltip, AHugeLabelKeepsTheBubbleToItsLineLimit)
+{
+    const QString words = QStringLiteral("轮盘 动作 ");
+    for (const QString &text : {QString(100'000, QLatin1Char('W')), words.repeated(20'000)}) {
+        WheelLabelHoverTooltip tooltip{text, 168};
+        const QSizeF size = tooltip.size();
+        const double lineHeight = QFontMetricsF(WheelGeometry::systemFont(13, QFont::Medium)).height();
+        EXPECT_LE(size.width(), 168 + 16 + 0.5);
+        EXPECT_LE(size.height(), WheelLabelHoverTooltip::maxLines * lineHeight + 16 + 0.5);
+        QImage image(260, 260, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        tooltip.paint(painter, QPointF(130, 130), false);
+    }
+    // A label that fits in the lines is shown whole.
+    WheelLabelHoverTooltip shortOne{QStringLiteral("一个稍长一些的动作名称"), 168};
+    EXPECT_LT(shortOne.size().height(), 3 * QFontMetricsF(WheelGeometry::systemFont(13, QFont::Medium)).height() + 16);
 }

@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QIcon>
 #include <QPaintDevice>
 #include <QTextLayout>
@@ -103,15 +102,6 @@ WheelSectorLabel::TextLayout WheelSectorLabel::layoutText() const
     if (text.isEmpty())
         return result;
 
-    // Every paint asks again (and the wheel repaints while it animates): a label is laid
-    // out once per text, width, ring and size.
-    const QString key = QStringLiteral("%1|%2|%3|%4|").arg(width).arg(maxLines).arg(contentScale)
-                            .arg(WheelGeometry::systemFont(textSize * contentScale).key())
-                        + text;
-    static QHash<QString, TextLayout> cache;
-    if (const auto hit = cache.constFind(key); hit != cache.constEnd())
-        return *hit;
-
     auto linesAt = [&](double size, bool elide) {
         const QFont font = WheelGeometry::systemFont(size * contentScale);
         QTextLayout layout(text, font);
@@ -161,9 +151,6 @@ WheelSectorLabel::TextLayout WheelSectorLabel::layoutText() const
     result.lines = lines;
     const QFontMetricsF metrics(WheelGeometry::systemFont(size * contentScale));
     result.lineHeight = metrics.ascent() + metrics.descent() + metrics.leading();
-    if (cache.size() >= 512)
-        cache.clear();
-    cache.insert(key, result);
     return result;
 }
 

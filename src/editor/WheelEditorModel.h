@@ -12,6 +12,7 @@
 #include "editor/WheelConfigurationBinding.h"
 #include "editor/WheelDragContextMenuItem.h"
 #include "editor/WheelEditorGeometry.h"
+#include "settings/DragPayload.h"
 #include "wheel/FolderRingExpansion.h"
 
 #include <QList>
@@ -107,6 +108,17 @@ public:
     // Whether the drag that carries a payload was started by this program; internal
     // payloads ("slot:", "folderslot:") of other programs are refused.
     bool handleDrop(const QStringList &payloads, QPointF location, bool fromOwnDrag = true);
+    // Whether handleDrop would take the text there, without changing anything: the editor
+    // refuses every drop it would not use, so a drag's source never hears it was taken.
+    bool wouldTakeDrop(const QString &text, QPointF location, bool fromOwnDrag);
+    // A drop decided but not yet made: whether it is taken, and the edit (or, for a refused
+    // drop, the lighting of the sector under it) that makes it.
+    struct DropPlan
+    {
+        bool taken = false;
+        std::function<void()> apply;
+    };
+    DropPlan planDrop(const QString &text, QPointF location, bool fromOwnDrag);
     void handleDropTargeted(bool isTargeted);
     void updateDropTarget(std::optional<QPointF> location);
     QPointF dropPoint(QPointF location) const;
@@ -169,7 +181,8 @@ private:
     void scheduleFolderExpand(int slot);
     void expandHoveredFolder(int slot);
     void beginCarouselAnchorSync();
-    bool handleFolderRingDrop(const QString &payload, const QUuid &openFolderID, QPointF location);
+    DropPlan planFolderRingDrop(const std::optional<DragPayload> &payload, const QUuid &openFolderID,
+                                QPointF location);
     void closeIfOpen(qint64 slot);
     void createFolderFromSheet(const QString &label, const QString &icon, int slot);
     std::optional<ActionItem> slotAction(qint64 slot) const;

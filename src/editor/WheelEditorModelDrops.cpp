@@ -55,15 +55,30 @@ bool WheelEditorModel::handleDrop(const QStringList &payloads, QPointF location,
 {
     if (payloads.isEmpty())
         return false;
-    const QString text = payloads.first();
     cancelFolderExpand();
+    const DropPlan plan = planDrop(payloads.first(), location, fromOwnDrag);
+    if (plan.apply)
+        plan.apply();
+    return plan.taken;
+}
+
+bool WheelEditorModel::wouldTakeDrop(const QString &text, QPointF location, bool fromOwnDrag)
+{
+    return planDrop(text, location, fromOwnDrag).taken;
+}
+
+WheelEditorModel::DropPlan WheelEditorModel::planDrop(const QString &text, QPointF location, bool fromOwnDrag)
+{
+    // Deciding changes nothing: only the plan's edit does, when it is run.
+    auto taken = [](std::function<void()> apply) { return DropPlan{true, std::move(apply)}; };
+    auto refused = [](std::function<void()> apply = {}) { return DropPlan{false, std::move(apply)}; };
     std::optional<DragPayload> payload = DragPayload::parse(text);
     // A slot text from another program names nothing of ours: it never empties or moves
     // a sector.
     if (payload && payload->isWheelSlot() && !fromOwnDrag)
-        return false;
+        return refused();
     if (m_folderContentsFolderID)
-        return handleFolderRingDrop(text, *m_folderContentsFolderID, location);
+        return planFolderRingDrop(payload, *m_folderContentsFolderID, location);
 
     const AppConfiguration config = configuration();
     const QPointF p = dropPoint(location);
@@ -72,133 +87,148 @@ bool WheelEditorModel::handleDrop(const QStringList &payloads, QPointF location,
 
     if (payload && payload->kind() == DragPayload::Kind::folderSlot) {
         if (m && !config.isFolderSlot(*m)) {
-            requestSwapSlotWithFolderSlot(payload->folderID(), payload->index(), *m);
-            setTargeted(m);
-            return true;
+            const QUuid folderID = payload->folderID();
+            const qint64 index = payload->index();
+            return taken([this, folderID, index, m] {
+                requestSwapSlotWithFolderSlot(folderID, index, *m);
+                setTargeted(m);
+            });
         }
-        return false;
+        return refused();
     }
     if (payload && payload->kind() == DragPayload::Kind::slot) {
         const qint64 k = payload->index();
         if (m_geometry.isBeyondRing(p, false) || isOutsideWheelFrame(location) || !m) {
-            requestClearSlot(k);
-            setTargeted(std::nullopt);
-            return true;
+            return taken([this, k] {
+                requestClearSlot(k);
+                setTargeted(std::nullopt);
+            });
         }
-        if (*m != k)
-            applyDirect([&](AppConfiguration &c) { c.swapSlots(k, *m); });
-        setTargeted(m);
-        return true;
+        return taken([this, k, m] {
+            if (*m != k)
+                applyDirect([&](AppConfiguration &c) { c.swapSlots(k, *m); });
+            setTargeted(m);
+        });
     }
     if (!m)
-        return false;
-    setTargeted(m);
+        return refused();
+    auto light = [this, m] { setTargeted(m); };
     if (!payload)
-        return false;
+        return refused(light);
     switch (payload->kind()) {
-    case DragPayload::Kind::action:
-        requestAssignAction(payload->actionID(), *m);
-        return true;
-    case DragPayload::Kind::macShortcut:
-        requestAssignMacShortcut(payload->shortcutName(), *m);
-        return true;
-    case DragPayload::Kind::monitor:
-        requestAssignMonitor(payload->metric(), *m);
-        return true;
+    case DragPayload::Kind::action: {
+        const QUuid id = payload->actionID();
+        return taken([this, light, id, m] {
+            light();
+            requestAssignAction(id, *m);
+        });
+    }
+    case DragPayload::Kind::macShortcut: {
+        const QString name = payload->shortcutName();
+        return taken([this, light, name, m] {
+            light();
+            requestAssignMacShortcut(name, *m);
+        });
+    }
+    case DragPayload::Kind::monitor: {
+        const MonitorMetric metric = payload->metric();
+        return taken([this, light, metric, m] {
+            light();
+            requestAssignMonitor(metric, *m);
+        });
+    }
     default:
-        return false;
+        return refused(light);
     }
 }
 
-bool WheelEditorModel::handleFolderRingDrop(const QString &text, const QUuid &openFolderID, QPointF location)
+WheelEditorModel::DropPlan WheelEditorModel::planFolderRingDrop(const std::optional<DragPayload> &payload,
+                                                                const QUuid &openFolderID, QPointF location)
 {
+    auto taken = [](std::function<void()> apply) { return DropPlan{true, std::move(apply)}; };
+    auto refused = [](std::function<void()> apply = {}) { return DropPlan{false, std::move(apply)}; };
     const AppConfiguration config = configuration();
     const QPointF p = dropPoint(location);
     const int count = int(activePreset().layout.sectorCount);
     const std::optional<int> f = m_geometry.dropFolderSector(p);
     const std::optional<int> m = m_geometry.dropRingSector(count, p);
-    const std::optional<DragPayload> payload = DragPayload::parse(text);
 
     if (payload && payload->kind() == DragPayload::Kind::folderSlot && payload->folderID() == openFolderID) {
         const qint64 i = payload->index();
         if (f) {
-            if (i != *f)
-                applyDirect([&](AppConfiguration &c) { c.swapFolderSlots(openFolderID, i, *f); });
-            setTargetedFolder(f);
-            return true;
+            return taken([this, i, f, openFolderID] {
+                if (i != *f)
+                    applyDirect([&](AppConfiguration &c) { c.swapFolderSlots(openFolderID, i, *f); });
+                setTargetedFolder(f);
+            });
         }
         if (m && !config.isFolderSlot(*m)) {
-            requestSwapSlotWithFolderSlot(openFolderID, i, *m);
-            setTargeted(m);
-            setTargetedFolder(std::nullopt);
-            return true;
+            return taken([this, i, m, openFolderID] {
+                requestSwapSlotWithFolderSlot(openFolderID, i, *m);
+                setTargeted(m);
+                setTargetedFolder(std::nullopt);
+            });
         }
-        requestClearFolderSlot(openFolderID, i);
-        setTargetedFolder(std::nullopt);
-        return true;
+        return taken([this, i, openFolderID] {
+            requestClearFolderSlot(openFolderID, i);
+            setTargetedFolder(std::nullopt);
+        });
     }
     if (payload && payload->kind() == DragPayload::Kind::slot) {
         const qint64 k = payload->index();
         if (config.isFolderSlot(k))
-            return false;
+            return refused();
         if (f) {
-            requestSwapSlotWithFolderSlot(openFolderID, *f, k);
-            setTargetedFolder(f);
-            return true;
+            return taken([this, k, f, openFolderID] {
+                requestSwapSlotWithFolderSlot(openFolderID, *f, k);
+                setTargetedFolder(f);
+            });
         }
         if (m) {
-            if (k != *m)
-                applyDirect([&](AppConfiguration &c) { c.swapSlots(k, *m); });
-            setTargeted(m);
-            return true;
+            return taken([this, k, m] {
+                if (k != *m)
+                    applyDirect([&](AppConfiguration &c) { c.swapSlots(k, *m); });
+                setTargeted(m);
+            });
         }
-        if (m_geometry.isBeyondRing(p, true)) {
-            requestClearSlot(k);
-            return true;
-        }
-        if (m_wheelFrame.isNull())
-            return false;
-        if (isOutsideWheelFrame(location)) {
-            requestClearSlot(k);
-            return true;
-        }
-        return false;
+        if (m_geometry.isBeyondRing(p, true) || (!m_wheelFrame.isNull() && isOutsideWheelFrame(location)))
+            return taken([this, k] { requestClearSlot(k); });
+        return refused();
     }
     if (!f)
-        return false;
-    setTargetedFolder(f);
+        return refused();
+    auto light = [this, f] { setTargetedFolder(f); };
     if (!payload)
-        return false;
+        return refused(light);
     // Into a slot of the open folder: a running action there is stopped only after the
     // guard's question.
+    const int index = *f;
+    std::function<void(AppConfiguration &)> change;
     switch (payload->kind()) {
     case DragPayload::Kind::action: {
         const QUuid id = payload->actionID();
-        const int index = *f;
-        requestFolderSlotEdit(openFolderID, index, [id, openFolderID, index](AppConfiguration &c) {
-            c.assignActionToFolderSlot(id, openFolderID, index);
-        });
-        return true;
+        change = [id, openFolderID, index](AppConfiguration &c) { c.assignActionToFolderSlot(id, openFolderID, index); };
+        break;
     }
     case DragPayload::Kind::macShortcut: {
         const QString name = payload->shortcutName();
-        const int index = *f;
-        requestFolderSlotEdit(openFolderID, index, [name, openFolderID, index](AppConfiguration &c) {
-            c.placeMacShortcutInFolder(name, openFolderID, index);
-        });
-        return true;
+        change = [name, openFolderID, index](AppConfiguration &c) { c.placeMacShortcutInFolder(name, openFolderID, index); };
+        break;
     }
     case DragPayload::Kind::monitor: {
         const MonitorMetric metric = payload->metric();
-        const int index = *f;
-        requestFolderSlotEdit(openFolderID, index, [metric, openFolderID, index](AppConfiguration &c) {
+        change = [metric, openFolderID, index](AppConfiguration &c) {
             c.assignMonitorToFolderSlot(metric, openFolderID, index);
-        });
-        return true;
+        };
+        break;
     }
     default:
-        return false;
+        return refused(light);
     }
+    return taken([this, light, change, openFolderID, index] {
+        light();
+        requestFolderSlotEdit(openFolderID, index, change);
+    });
 }
 
 void WheelEditorModel::handleDragEndedWithoutDrop(const QString &text)

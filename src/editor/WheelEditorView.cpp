@@ -376,17 +376,59 @@ bool WheelEditorView::event(QEvent *event)
     return QWidget::event(event);
 }
 
+namespace {
+
+// The action a drop here is taken with: our own drags move (a sector leaves its place, a
+// library row is placed); another program's text is at most copied, so its source never
+// removes what was dragged.
+std::optional<Qt::DropAction> takenAction(const QDropEvent *event, bool own)
+{
+    const Qt::DropAction wanted = own ? Qt::MoveAction : Qt::CopyAction;
+    if (event->possibleActions() & wanted)
+        return wanted;
+    if (own && (event->possibleActions() & Qt::CopyAction))
+        return Qt::CopyAction;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool WheelEditorView::takesDrop(QDropEvent *event) const
+{
+    const QMimeData *data = event->mimeData();
+    if (!m_model || !DragPayload::hasText(data))
+        return false;
+    const QString text = data->text();
+    const bool own = DragPayload::isFromThisProcess(data);
+    if (text.isEmpty() || !takenAction(event, own))
+        return false;
+    return landsAsOwnSector(text, own) || m_model->wouldTakeDrop(text, event->position(), own);
+}
+
+bool WheelEditorView::landsAsOwnSector(const QString &text, bool own)
+{
+    // A sector of this editor dragged back onto it lands here even where it changes
+    // nothing: a sector drag that nothing takes counts as dragged out of the wheel.
+    if (!own)
+        return false;
+    const std::optional<DragPayload> payload = DragPayload::parse(text);
+    return payload && payload->isWheelSlot();
+}
+
 void WheelEditorView::dragEnterEvent(QDragEnterEvent *event)
 {
+    // Entering is allowed for any text, so that the sectors light up under the drag and
+    // later positions are asked again; whether a drop is taken is decided per position.
     if (!m_model || !DragPayload::hasText(event->mimeData())) {
         event->ignore();
         return;
     }
     m_dragInside = true;
-    event->setDropAction(Qt::MoveAction);
     event->accept();
     m_model->handleDropTargeted(true);
     m_model->updateDropTarget(event->position());
+    if (takesDrop(event))
+        event->setDropAction(*takenAction(event, DragPayload::isFromThisProcess(event->mimeData())));
 }
 
 void WheelEditorView::dragMoveEvent(QDragMoveEvent *event)
@@ -398,8 +440,12 @@ void WheelEditorView::dragMoveEvent(QDragMoveEvent *event)
         return;
     }
     m_model->updateDropTarget(event->position());
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    if (takesDrop(event)) {
+        event->setDropAction(*takenAction(event, DragPayload::isFromThisProcess(event->mimeData())));
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void WheelEditorView::dragLeaveEvent(QDragLeaveEvent *event)
@@ -429,14 +475,25 @@ void WheelEditorView::dropEvent(QDropEvent *event)
     }
     const QString text = data->text();
     const bool own = DragPayload::isFromThisProcess(data);
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    // Applied once the drag has finished, so a question the edit raises is never asked
-    // from inside the drag.
+    const std::optional<Qt::DropAction> action = takenAction(event, own);
+    // Decided now, made once the drag has finished, so a question the edit raises is never
+    // asked from inside the drag. A drop the editor does not use is refused: its source
+    // keeps what it offered.
+    const WheelEditorModel::DropPlan plan =
+        action ? m_model->planDrop(text, location, own) : WheelEditorModel::DropPlan{};
+    if (action && (plan.taken || landsAsOwnSector(text, own))) {
+        event->setDropAction(*action);
+        event->accept();
+    } else {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    }
+    if (!plan.apply)
+        return;
     QPointer<WheelEditorModel> model(m_model);
-    QTimer::singleShot(0, this, [model, text, location, own] {
+    QTimer::singleShot(0, this, [model, apply = plan.apply] {
         if (model)
-            model->handleDrop({text}, location, own);
+            apply();
     });
 }
 

@@ -80,6 +80,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Whether a drop here would be taken (and so whether the drag may offer it).
+    bool takesDrop(QDropEvent *event) const;
+    static bool landsAsOwnSector(const QString &text, bool own);
     void relayout();
     void syncLayers();
     void openFolderSheet();

@@ -274,8 +274,11 @@ QMenu *WheelUnifiedSectorInteraction::makeContextMenu(const QList<WheelDragConte
 
 QPixmap WheelUnifiedSectorInteraction::makeDragImage(const QString &text, double devicePixelRatio)
 {
-    const QString shown = text.isEmpty() ? QStringLiteral("空") : text;
     const QFont font = WheelGeometry::systemFont(13, QFont::Medium);
+    // A long label is cut at its end: the card stays a card, whatever the label holds.
+    const QString shown = text.isEmpty() ? QStringLiteral("空")
+                                         : QFontMetricsF(font).elidedText(WheelGeometry::shownText(text),
+                                                                          Qt::ElideRight, 480);
     const QSizeF textSize = QFontMetricsF(font).size(Qt::TextSingleLine, shown);
     const QSizeF size(std::ceil(textSize.width()) + 16, std::ceil(textSize.height()) + 16);
     QPixmap image(QSize(qCeil(size.width() * devicePixelRatio), qCeil(size.height() * devicePixelRatio)));

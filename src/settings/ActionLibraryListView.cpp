@@ -5,6 +5,7 @@
 #include "settings/ContextMenuDeleteButton.h"
 #include "ui/MenuItemTitle.h"
 #include "ui/WheelSymbolIcon.h"
+#include "wheel/WheelGeometry.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -22,12 +23,13 @@ using Part = ActionLibraryRowDelegate::Part;
 
 namespace {
 
-// The drag image: the label on a light rounded plate.
-QPixmap dragPreview(const QString &label, qreal dpr, bool dark)
+// The drag image: the label on a light rounded plate (a long label cut at its end).
+QPixmap dragPreview(const QString &fullLabel, qreal dpr, bool dark)
 {
     QFont font = QApplication::font();
     font.setPixelSize(13);
     const QFontMetrics fm(font);
+    const QString label = fm.elidedText(WheelGeometry::shownText(fullLabel), Qt::ElideRight, 480);
     const QSize size(fm.horizontalAdvance(label) + 16, fm.height() + 16);
     QPixmap pm(size * dpr);
     pm.setDevicePixelRatio(dpr);
@@ -242,16 +244,18 @@ void ActionLibraryListView::leaveEvent(QEvent *event)
 
 void ActionLibraryListView::keyPressEvent(QKeyEvent *event)
 {
-    // Keyboard users reach the row's buttons through keys: Return edits, Delete deletes,
-    // the menu key opens the context menu.
+    // Keyboard users reach the row's buttons through keys: Return edits, the menu key opens
+    // the context menu. Deleting has no key of its own: a deletion cannot be undone, so
+    // it stays with the row's delete button and the menu's 删除 entry, and a stray
+    // Delete or Backspace does nothing to the row.
     const QModelIndex index = currentIndex();
     if (index.isValid()) {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_callbacks.onEdit) {
             m_callbacks.onEdit(actionAt(index.row()));
             return;
         }
-        if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && m_callbacks.onDelete) {
-            m_callbacks.onDelete(actionAt(index.row()));
+        if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+            event->accept();
             return;
         }
     }
@@ -338,7 +342,23 @@ bool ActionLibraryListView::acceptsDrag(QDropEvent *event, int *rowOut)
     const QModelIndex index = indexAt(event->position().toPoint());
     const int row = index.isValid() ? index.row() : -1;
     *rowOut = row;
-    return payload && m_callbacks.canDrop && m_callbacks.canDrop(*payload, row);
+    return payload && takenAction(event) != Qt::IgnoreAction && m_callbacks.canDrop
+           && m_callbacks.canDrop(*payload, row);
+}
+
+Qt::DropAction ActionLibraryListView::takenAction(const QDropEvent *event)
+{
+    // Our own drags are taken as they propose; another program's text at most as a copy,
+    // so that its source never deletes what it offered.
+    if (DragPayload::isFromThisProcess(event->mimeData()))
+        return event->proposedAction();
+    return (event->possibleActions() & Qt::CopyAction) ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+void ActionLibraryListView::acceptDrop(QDropEvent *event)
+{
+    event->setDropAction(takenAction(event));
+    event->accept();
 }
 
 void ActionLibraryListView::dragEnterEvent(QDragEnterEvent *event)
@@ -349,7 +369,7 @@ void ActionLibraryListView::dragEnterEvent(QDragEnterEvent *event)
     if (DragPayload::hasText(event->mimeData())) {
         event->accept();
         if (acceptsDrag(event, &row)) {
-            event->acceptProposedAction();
+            acceptDrop(event);
             setDropTarget(row);
         }
         return;
@@ -361,7 +381,7 @@ void ActionLibraryListView::dragMoveEvent(QDragMoveEvent *event)
 {
     int row = -1;
     if (acceptsDrag(event, &row)) {
-        event->acceptProposedAction();
+        acceptDrop(event);
         setDropTarget(row);
     } else {
         event->ignore();
@@ -383,8 +403,8 @@ void ActionLibraryListView::dropEvent(QDropEvent *event)
     const auto payload = DragPayload::fromMimeData(event->mimeData());
     const QModelIndex index = indexAt(event->position().toPoint());
     const int row = index.isValid() ? index.row() : -1;
-    if (payload && m_callbacks.drop && m_callbacks.drop(*payload, row))
-        event->acceptProposedAction();
+    if (payload && takenAction(event) != Qt::IgnoreAction && m_callbacks.drop && m_callbacks.drop(*payload, row))
+        acceptDrop(event);
     else
         event->ignore();
 }

@@ -70,6 +70,8 @@ private:
     void animateHover();
     void startRowDrag(int row);
     bool acceptsDrag(QDropEvent *event, int *rowOut);
+    static Qt::DropAction takenAction(const QDropEvent *event);
+    static void acceptDrop(QDropEvent *event);
     ActionItem actionAt(int row) const;
 
     ActionLibraryListModel *m_model;

@@ -3,6 +3,7 @@
 #include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
 #include "ui/WheelSymbolIcon.h"
+#include "wheel/WheelGeometry.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -148,12 +149,12 @@ void ActionLibraryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
     p->setFont(tf);
     p->setPen(primaryText(dark));
     p->drawText(QRect(textLeft, y, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                tm.elidedText(action.label, Qt::ElideRight, textWidth));
+                tm.elidedText(WheelGeometry::shownText(action.label), Qt::ElideRight, textWidth));
     y += tm.height() + ActionLibraryRow::titleSubtitleSpacing;
     p->setFont(sf);
     p->setPen(secondaryText(dark));
     p->drawText(QRect(textLeft, y, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                sm.elidedText(index.data(ActionLibraryListModel::SubtitleRole).toString(),
+                sm.elidedText(WheelGeometry::shownText(index.data(ActionLibraryListModel::SubtitleRole).toString()),
                               Qt::ElideRight, textWidth));
 
     // The two borderless buttons; the one under the pointer is drawn stronger.

@@ -207,11 +207,11 @@ QString labelKey(const WheelSectorLabel &label, bool dark)
     QString content;
     if (c.isAction()) {
         const ActionItem &a = c.actionItem();
-        content = QStringLiteral("a|%1|%2|%3|%4").arg(int(ActionType::Value(a.type))).arg(a.label, a.displayIcon(),
+        content = QStringLiteral("a|%1|%2|%3|%4").arg(int(ActionType::Value(a.type))).arg(WheelGeometry::shownText(a.label), a.displayIcon(),
                                                                         a.bundleIdentifier.value_or(QString()))
                   + a.content.value_or(QString()).left(256);
     } else if (c.isFolder()) {
-        content = QStringLiteral("f|%1|%2").arg(c.wheelFolder().label, c.wheelFolder().icon);
+        content = QStringLiteral("f|%1|%2").arg(WheelGeometry::shownText(c.wheelFolder().label), c.wheelFolder().icon);
     }
     if (!label.targetIcon.isNull())
         content += QStringLiteral("|icon%1").arg(label.targetIcon.cacheKey());
@@ -386,7 +386,8 @@ std::optional<std::pair<QString, QPointF>> WheelCanvasView::hoverTooltip() const
         const double w = std::max(14.0, 2 * r0 * std::sin(pi / m) * 0.68 - 4);
         if (!WheelGeometry::textOverflows(*label, 1, w, 10, QFont::Normal, 1))
             return std::nullopt;
-        return std::make_pair(*label, WheelGeometry::pushedAnchor(folderLabelCenter(j), center(), W, 28));
+        return std::make_pair(WheelGeometry::shownText(*label),
+                              WheelGeometry::pushedAnchor(folderLabelCenter(j), center(), W, 28));
     }
     if (highlightedIndex && *highlightedIndex >= 0 && *highlightedIndex < slotContents.size()) {
         const int i = *highlightedIndex;
@@ -400,7 +401,8 @@ std::optional<std::pair<QString, QPointF>> WheelCanvasView::hoverTooltip() const
         const double w = n < 1 ? 48 : std::max(26.0, std::sin(pi / n) * R * 1.375 - 12);
         if (!WheelGeometry::textOverflows(*label, 2, w, 7, QFont::Normal, 1))
             return std::nullopt;
-        return std::make_pair(*label, WheelGeometry::pushedAnchor(labelCenter(i), center(), W, 32));
+        return std::make_pair(WheelGeometry::shownText(*label),
+                              WheelGeometry::pushedAnchor(labelCenter(i), center(), W, 32));
     }
     return std::nullopt;
 }

@@ -207,9 +207,20 @@ double wrappedTextHeight(const QString &text, const QFont &font, double width)
     return height;
 }
 
-bool textOverflows(const QString &text, int lineLimit, double width, double fontSize,
+QString shownText(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype cut = std::max<qsizetype>(limit, 0);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+bool textOverflows(const QString &fullText, int lineLimit, double width, double fontSize,
                    QFont::Weight weight, double scale)
 {
+    const QString text = shownText(fullText);
     if (text.isEmpty() || width <= 0 || lineLimit <= 0)
         return false;
     const QFont font = systemFont(fontSize * scale, weight);

@@ -58,6 +58,13 @@ QPointF pushedAnchor(QPointF point, QPointF centre, double canvasSide, double pu
 // pixels and the given weight.
 QFont systemFont(double pixelSize, QFont::Weight weight = QFont::Normal);
 
+// The most of a label that is ever laid out: far more than any sector or tooltip can
+// show, so that measuring costs the same however long a stored label is.
+constexpr qsizetype labelTextLimit = 512;
+// The text cut to its first `limit` UTF-16 units (never inside a surrogate pair), with "…"
+// after it when something was cut; the text itself when it is short enough.
+QString shownText(const QString &text, qsizetype limit = labelTextLimit);
+
 bool textOverflows(const QString &text, int lineLimit, double width, double fontSize,
                    QFont::Weight weight, double scale);
 

@@ -17,8 +17,9 @@ QFont tooltipFont()
     return WheelGeometry::systemFont(13, QFont::Medium);
 }
 
-QStringList wrapped(const QString &text, const QFont &font, double width, double *widest)
+QStringList wrapped(const QString &fullText, const QFont &font, double width, double *widest)
 {
+    const QString text = WheelGeometry::shownText(fullText);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -31,6 +32,14 @@ QStringList wrapped(const QString &text, const QFont &font, double width, double
         if (!line.isValid())
             break;
         line.setLineWidth(width);
+        if (lines.size() == WheelLabelHoverTooltip::maxLines - 1) {
+            // The last line that shows takes the rest of the text, cut at its end.
+            const QString rest = text.mid(line.textStart()).simplified();
+            const QString shown = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            *widest = std::max(*widest, QFontMetricsF(font).horizontalAdvance(shown));
+            lines.append(shown);
+            break;
+        }
         *widest = std::max(*widest, line.naturalTextWidth());
         lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }

@@ -7,6 +7,8 @@ struct WheelLabelHoverTooltip
 {
     QString text;
     double maxWidth = 168;
+    // A label longer than the bubble can hold beside the wheel ends in "…" on its last line.
+    static constexpr int maxLines = 8;
 
     QSizeF size() const;
     // Paints the bubble centred on centre.

@@ -92,7 +92,9 @@ QColor WheelSectorLabel::textColor(bool dark) const
 WheelSectorLabel::TextLayout WheelSectorLabel::layoutText() const
 {
     TextLayout result;
-    const QString text = displayText();
+    // Only the start of a long label can ever show: what lies beyond is cut before it is
+    // measured, so a label costs the same to lay out however long it is stored.
+    const QString text = WheelGeometry::shownText(displayText());
     const double width = labelMaxWidth();
     const bool folderRing = labelMidRadius.has_value();
     const int maxLines = folderRing ? 1 : 2;

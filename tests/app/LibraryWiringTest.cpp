@@ -128,6 +128,57 @@ TEST(LibraryWiring, DeletingARunningScriptWaitsForTheQuestion)
     EXPECT_EQ(rig.view.currentContent(), static_cast<QWidget *>(rig.view.emptyView()));
 }
 
+// Deleting cannot be undone, so no single key press on a focused row deletes: neither an
+// action of this profile (and its sector) nor a sticky note, which every profile shares.
+TEST(LibraryWiring, NoKeyPressOnAFocusedRowDeletesTheAction)
+{
+    struct Case
+    {
+        ActionType type;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {ActionType::shortcut, Qt::Key_Delete},
+        {ActionType::shortcut, Qt::Key_Backspace},
+        {ActionType::stickyNote, Qt::Key_Delete},
+        {ActionType::stickyNote, Qt::Key_Backspace},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << ActionType(c.type).rawValue().toStdString() << " key " << c.key);
+        Rig rig;
+        AppConfiguration config = rig.model.draft();
+        ActionItem action = make(c.type, "留下");
+        if (c.type == ActionType::stickyNote)
+            action.content = "便签内容";
+        config.actions << action;
+        config.normalizePresets();
+        SlotList ring = config.activeWheelPreset().layout.slotIDs;
+        ring[0] = action.id;
+        config.setActiveLayout(config.activeWheelPreset().layout.sectorCount, ring);
+        rig.model.setDraft(config);
+        rig.model.setLibraryCategory(c.type);
+        ActionLibraryListView *list = rig.view.listView();
+        const int rows = list->listModel()->rowCount();
+        int row = -1;
+        for (int i = 0; i < rows; ++i)
+            if (list->listModel()->actionAt(i).id == action.id)
+                row = i;
+        ASSERT_GE(row, 0);
+        const qsizetype notesBefore = rig.store.globalStickyNotes().size();
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->partRect(row, ActionLibraryRowDelegate::Part::dragArea).center());
+        ASSERT_EQ(list->currentIndex().row(), row);
+        QTest::keyClick(list, c.key);
+        QTest::keyClick(list, c.key, Qt::ControlModifier);
+
+        EXPECT_TRUE(rig.hasAction(action.id));
+        EXPECT_EQ(rig.model.draft().activeWheelPreset().layout.slotIDs.at(0), action.id);
+        EXPECT_EQ(rig.store.globalStickyNotes().size(), notesBefore);
+        EXPECT_EQ(list->listModel()->rowCount(), rows);
+    }
+}
+
 TEST(LibraryWiring, ReorderChangesTheDraftAndKeepsEveryAction)
 {
     Rig rig;

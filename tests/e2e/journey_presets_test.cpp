@@ -1,9 +1,11 @@
 // User journey: presets. In the wheel editor the user creates a preset and switches back;
 // the wheel the gesture opens follows. The preset is exported as a shareable file and
-// imported on a second data folder, where the gesture opens the same wheel.
+// imported on a second data folder, where the gesture opens the same wheel. A file with a
+// label far longer than any sector shows imports without stopping the program.
 #include "journey_desktop.h"
 
 #include "model/AppConfiguration.h"
+#include "model/WheelConfigurationExport.h"
 #include "model/WheelPreset.h"
 
 #include <QDir>
@@ -96,4 +98,35 @@ TEST_F(JourneyPresets, CreatedSwitchedExportedAndImportedOnASecondFolder)
         << "the imported sectors are not the exported ones";
     EXPECT_GT(pictureDifference(imported, office), pictureDifference(imported, office, centreLabelRadius))
         << "the centre does not name the imported preset";
+}
+
+// A shareable preset file from someone else whose action has a label of 100,000
+// characters: it imports, the settings window and the wheel keep answering, and the
+// program still quits when the session asks it to.
+TEST_F(JourneyPresets, AFileWithAHugeLabelImportsAndTheProgramKeepsAnswering)
+{
+    ASSERT_TRUE(startJourney());
+    const ActionItem huge = WheelDesktop::shortcut(QString(100'000, QLatin1Char('W')), "cmd+k");
+    WheelConfigurationExport shared;
+    shared.actions = {huge};
+    shared.layout.sectorCount = 8;
+    shared.layout.slotIDs = SlotList(8);
+    shared.layout.slotIDs[0] = huge.id;
+    const QString file = home.path() + QStringLiteral("/shared/huge-label.json");
+    QDir().mkpath(home.path() + QStringLiteral("/shared"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(WheelConfigurationExport::encodeJSON(shared));
+    }
+
+    ASSERT_TRUE(clickControl(QStringLiteral("导入预设"), QStringLiteral("push button")));
+    ASSERT_TRUE(answerFilePanel(QStringLiteral("导入预设"), file));
+    ASSERT_TRUE(confirmAlert(QStringLiteral("可分享预设导入完成"))) << "the window stopped answering";
+    ASSERT_TRUE(activePresetBecomes(QStringLiteral("导入")));
+    ASSERT_EQ(savedSectorLabel(0).size(), 100'000) << "the label was not kept as stored";
+    // The window still answers: its controls can be read.
+    EXPECT_TRUE(waitForControl(QStringLiteral("动作列表")).has_value()) << "the window stopped answering";
+    EXPECT_FALSE(wheelPicture().isNull()) << "the wheel did not open";
+    EXPECT_TRUE(stopProgram()) << "the program did not quit";
 }

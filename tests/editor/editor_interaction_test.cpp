@@ -193,10 +193,10 @@ TEST(EditorView, DropsLandWhereTheSectorIsDrawn)
         EXPECT_EQ(f.draft.value.activeWheelPreset().layout.slotIDs[4], actionB());
         delete action;
 
-        // A foreign "slot:" text: the drop is taken as text but moves nothing.
+        // A foreign "slot:" text: the drop is refused and moves nothing.
         auto *foreign = new QMimeData;
         foreign->setText(QStringLiteral("slot:0"));
-        drop(view, foreign, sector(5));
+        EXPECT_FALSE(drop(view, foreign, sector(5)));
         EXPECT_EQ(f.draft.value.activeWheelPreset().layout.slotIDs[0], actionA());
         EXPECT_FALSE(f.draft.value.activeWheelPreset().layout.slotIDs[5]);
         delete foreign;
@@ -212,6 +212,98 @@ TEST(EditorView, DropsLandWhereTheSectorIsDrawn)
         noText->setData(QStringLiteral("application/octet-stream"), "x");
         EXPECT_FALSE(drop(view, noText, sector(6)));
         delete noText;
+    }
+}
+
+// What the drag's source hears from a drop, as the platform delivers one (enter, a move,
+// the drop) with the actions the source offers.
+struct DropAnswer
+{
+    bool accepted;
+    Qt::DropAction action;
+};
+
+DropAnswer dropAnswer(WheelEditorView &view, QMimeData *data, QPointF at, Qt::DropActions offered)
+{
+    QDragEnterEvent enter(at.toPoint(), offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    QDragMoveEvent move(at.toPoint(), offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QDropEvent dropEvent(at, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &dropEvent);
+    QCoreApplication::processEvents();
+    return {dropEvent.isAccepted(), dropEvent.isAccepted() ? dropEvent.dropAction() : Qt::IgnoreAction};
+}
+
+// A drop the editor does not use is refused, wherever it lands; another program's text is
+// never answered as moved (a text editor would delete the dragged text); our own drags are
+// the only moves.
+TEST(EditorView, OnlyDropsTheEditorUsesAreTakenAndOnlyOurOwnMove)
+{
+    const QString idB = JsonFields::uuidText(actionB());
+    enum class Where { hub, beside, emptySector, folderSector };
+    const struct
+    {
+        const char *what;
+        QString text;
+        bool own;
+        Where where;
+        Qt::DropActions offered;
+        DropAnswer expected;
+        std::optional<int> filledSlot; // a slot that must hold action B afterwards
+    } rows[] = {
+        {"a line of text onto the hub", QStringLiteral("一行文字"), false, Where::hub, Qt::CopyAction | Qt::MoveAction,
+         {false, Qt::IgnoreAction}, {}},
+        {"a line of text beside the ring", QStringLiteral("一行文字"), false, Where::beside,
+         Qt::CopyAction | Qt::MoveAction, {false, Qt::IgnoreAction}, {}},
+        {"a line of text onto a sector", QStringLiteral("一行文字"), false, Where::emptySector,
+         Qt::CopyAction | Qt::MoveAction, {false, Qt::IgnoreAction}, {}},
+        {"a foreign slot text onto the hub", QStringLiteral("slot:0"), false, Where::hub, Qt::MoveAction,
+         {false, Qt::IgnoreAction}, {}},
+        {"an action id from another program is copied", idB, false, Where::emptySector,
+         Qt::CopyAction | Qt::MoveAction, {true, Qt::CopyAction}, 5},
+        {"an action id from another program that only moves is refused", idB, false, Where::emptySector,
+         Qt::MoveAction, {false, Qt::IgnoreAction}, {}},
+        {"our library row onto a sector", idB, true, Where::emptySector, Qt::CopyAction | Qt::MoveAction,
+         {true, Qt::MoveAction}, 5},
+        {"our library row onto the hub is refused", idB, true, Where::hub, Qt::CopyAction | Qt::MoveAction,
+         {false, Qt::IgnoreAction}, {}},
+        {"our sector dragged onto the hub", QStringLiteral("slot:0"), true, Where::hub, Qt::MoveAction,
+         {true, Qt::MoveAction}, {}},
+        {"our folder's sector onto a folder lands and changes nothing",
+         QStringLiteral("folderslot:") + JsonFields::uuidText(folderF()) + QStringLiteral(":0"), true,
+         Where::folderSector, Qt::MoveAction, {true, Qt::MoveAction}, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        EditorFixture f(sampleConfiguration());
+        WheelEditorView view(f.model.get(), WheelAppearanceSource{});
+        view.resize(520, 700);
+        view.show();
+        const QRectF square = view.canvasRect();
+        const double s = f.model->geometry().scale();
+        const QPointF hub = square.topLeft() + f.model->geometry().centre();
+        QPointF at;
+        switch (row.where) {
+        case Where::hub: at = hub; break;
+        case Where::beside: at = square.topLeft() + ringPoint(f.model->geometry(), 3, 128 * s + 40); break;
+        case Where::emptySector: at = square.topLeft() + ringPoint(f.model->geometry(), 5, 88 * s); break;
+        case Where::folderSector: at = square.topLeft() + ringPoint(f.model->geometry(), 2, 88 * s); break;
+        }
+        ASSERT_TRUE(view.rect().contains(at.toPoint()));
+        const AppConfiguration before = f.draft.value;
+        QMimeData *data = row.own ? ownData(row.text) : new QMimeData;
+        if (!row.own)
+            data->setText(row.text);
+        const DropAnswer answer = dropAnswer(view, data, at, row.offered);
+        delete data;
+        EXPECT_EQ(answer.accepted, row.expected.accepted);
+        EXPECT_EQ(answer.action, row.expected.action);
+        if (row.filledSlot) {
+            EXPECT_EQ(f.draft.value.activeWheelPreset().layout.slotIDs[*row.filledSlot], actionB());
+        } else if (!row.own || row.where != Where::hub) {
+            EXPECT_EQ(f.draft.value, before) << "a refused drop changed the wheel";
+        }
     }
 }
 

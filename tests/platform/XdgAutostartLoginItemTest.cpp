@@ -114,9 +114,13 @@ TEST(XdgAutostartEntry, ExecQuotingStartsExactlyThisProgram)
         {QStringLiteral("/opt/My Apps/kestavon"), QStringLiteral(R"("/opt/My Apps/kestavon")")},
         {QStringLiteral(R"(/home/a"b/kestavon)"), QStringLiteral(R"("/home/a\\"b/kestavon")")},
         {QStringLiteral("/home/o'brien/kestavon"), QStringLiteral(R"("/home/o'brien/kestavon")")},
-        // With "%" the path goes to env (launchers look for the first word as written).
-        {QStringLiteral("/tmp/100%/kestavon"), QStringLiteral(R"(/usr/bin/env "/tmp/100%%/kestavon")")},
-        {QStringLiteral("/tmp/%f %U/kestavon"), QStringLiteral(R"(/usr/bin/env "/tmp/%%f %%U/kestavon")")},
+        // With "%" the path is the shell's $0 (launchers look for the first word as written).
+        {QStringLiteral("/tmp/100%/kestavon"), QStringLiteral(R"(/bin/sh -c "exec \\"\\$0\\"" "/tmp/100%%/kestavon")")},
+        {QStringLiteral("/tmp/%f %U/kestavon"),
+         QStringLiteral(R"(/bin/sh -c "exec \\"\\$0\\"" "/tmp/%%f %%U/kestavon")")},
+        {QStringLiteral("/home/a=b%c/kestavon"),
+         QStringLiteral(R"(/bin/sh -c "exec \\"\\$0\\"" "/home/a=b%%c/kestavon")")},
+        {QStringLiteral("/home/a=b/kestavon"), QStringLiteral(R"("/home/a=b/kestavon")")},
         {QStringLiteral(R"(/tmp/a\b/kestavon)"), QStringLiteral(R"("/tmp/a\\\\b/kestavon")")},
         {QStringLiteral("/tmp/$HOME/`id`;|&<>*?#()~/kestavon"),
          QStringLiteral(R"("/tmp/\\$HOME/\\`id\\`;|&<>*?#()~/kestavon")")},
@@ -130,9 +134,18 @@ TEST(XdgAutostartEntry, ExecQuotingStartsExactlyThisProgram)
         const auto words = XdgAutostartEntry::execArguments(row.exec);
         ASSERT_TRUE(words.has_value());
         EXPECT_EQ(words->last(), row.path);
-        EXPECT_EQ(words->size(), row.path.contains('%') ? 2 : 1);
+        EXPECT_EQ(words->size(), row.path.contains('%') ? 4 : 1);
         EXPECT_EQ(XdgAutostartEntry::classify(text, row.path), XdgAutostartEntry::State::ours);
     }
+
+    // An entry of an earlier version that hands a path with "=" to env never started the
+    // program (env takes the word for an assignment): it is not counted as switched on.
+    const QByteArray envEntry =
+        "[Desktop Entry]\nType=Application\nName=K\nExec=/usr/bin/env \"/home/a=b%%c/kestavon\"\n";
+    EXPECT_EQ(XdgAutostartEntry::classify(envEntry, QStringLiteral("/home/a=b%c/kestavon")),
+              XdgAutostartEntry::State::foreign);
+    EXPECT_EQ(XdgAutostartEntry::classify(QByteArray(envEntry).replace("a=b", "ab"), QStringLiteral("/home/ab%c/kestavon")),
+              XdgAutostartEntry::State::ours);
 }
 
 TEST(XdgAutostartEntry, ReadsExecValuesAsTheSessionDoes)
@@ -309,31 +322,42 @@ TEST(XdgAutostartLoginItem, AFailedChangeLeavesTheEarlierState)
 }
 
 // GLib's launcher (what GNOME's session uses for autostart entries) reads the entry we
-// wrote and starts the very program at an awkward path.
+// wrote and starts the very program, wherever a user may keep it.
 TEST(XdgAutostartLoginItem, TheDesktopsOwnLauncherStartsThisProgram)
 {
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
     if (gio.isEmpty())
         GTEST_SKIP() << "gio is not installed";
-    QTemporaryDir base;
-    const QString folder = base.filePath(QStringLiteral(R"(My "Apps" 100% $HOME \ `x`)"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString program = folder + QStringLiteral("/kestavon run");
-    const QString marker = base.filePath(QStringLiteral("started"));
-    writeFile(program, "#!/bin/sh\nprintf '%s' \"$0\" > '" + QFile::encodeName(marker) + "'\n");
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString folders[] = {
+        QStringLiteral(R"(My "Apps" 100% $HOME \ `x`)"),
+        QStringLiteral("a=b%c"),
+        QStringLiteral("a=b"),
+        QStringLiteral("x;y&z|w 'q' $(id) %f %U"),
+        QStringLiteral("工具 100%=满"),
+    };
+    for (const QString &name : folders) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir base;
+        const QString folder = base.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString program = folder + QStringLiteral("/kestavon run");
+        const QString marker = base.filePath(QStringLiteral("started"));
+        writeFile(program, "#!/bin/sh\nprintf '%s' \"$0\" > '" + QFile::encodeName(marker) + "'\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    XdgAutostartLoginItem item({base.filePath(QStringLiteral("autostart")), QStringLiteral("kestavon.desktop"),
-                                [program] { return program; }});
-    ASSERT_TRUE(item.registerItem().ok());
-    QProcess launch;
-    launch.start(gio, {QStringLiteral("launch"), item.entryPath()});
-    ASSERT_TRUE(launch.waitForFinished(20000));
-    EXPECT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(marker) && clock.elapsed() < 10000)
-        QThread::msleep(20);
-    QThread::msleep(50);
-    EXPECT_EQ(QString::fromUtf8(readFile(marker)), program);
+        XdgAutostartLoginItem item({base.filePath(QStringLiteral("autostart")), QStringLiteral("kestavon.desktop"),
+                                    [program] { return program; }});
+        ASSERT_TRUE(item.registerItem().ok());
+        EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+        QProcess launch;
+        launch.start(gio, {QStringLiteral("launch"), item.entryPath()});
+        ASSERT_TRUE(launch.waitForFinished(20000));
+        EXPECT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
+        // gio returns once the program was spawned; the marker follows when it has run.
+        QElapsedTimer clock;
+        clock.start();
+        while (readFile(marker) != QFile::encodeName(program) && clock.elapsed() < 20000)
+            QThread::msleep(20);
+        EXPECT_EQ(QString::fromUtf8(readFile(marker)), program);
+    }
 }

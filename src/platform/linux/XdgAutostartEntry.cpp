@@ -102,11 +102,32 @@ QString XdgAutostartEntry::escapeValue(const QString &value)
 QString XdgAutostartEntry::execLine(const QString &programPath)
 {
     // GLib and systemd look for the first word of Exec before they turn "%%" back into
-    // "%", so a program path with "%" would never be found there; as env's argument it
-    // is read by the rules and started all the same.
+    // "%", so a program path with "%" would never be found there. Such a path is handed
+    // to the shell as its $0 and started from there: never read as a command line or as
+    // an assignment (env would take a path with "=" for one), whatever else it holds.
     if (programPath.contains(QLatin1Char('%')))
-        return QLatin1String(EnvProgram) + QLatin1Char(' ') + quoteExecArgument(programPath);
+        return QLatin1String(ShellProgram) + QLatin1Char(' ') + QLatin1String(ShellOption) + QLatin1Char(' ')
+               + quoteExecArgument(QLatin1String(ShellStartsArgument)) + QLatin1Char(' ')
+               + quoteExecArgument(programPath);
     return quoteExecArgument(programPath);
+}
+
+std::optional<QString> XdgAutostartEntry::startedProgram(const QStringList &args)
+{
+    if (args.isEmpty())
+        return std::nullopt;
+    // The form this program writes for a path with "%".
+    if (args.size() == 4 && args.at(0) == QLatin1String(ShellProgram) && args.at(1) == QLatin1String(ShellOption)
+        && args.at(2) == QLatin1String(ShellStartsArgument))
+        return args.at(3);
+    // env with the path, as earlier versions wrote it: env takes a word with "=" for an
+    // assignment, so such an entry never started the program.
+    if (args.first() == QLatin1String(EnvProgram) && args.size() > 1) {
+        if (args.at(1).contains(QLatin1Char('=')))
+            return std::nullopt;
+        return args.at(1);
+    }
+    return args.first();
 }
 
 QByteArray XdgAutostartEntry::fileText(const QString &programPath)
@@ -201,11 +222,12 @@ XdgAutostartEntry::State XdgAutostartEntry::classify(const QByteArray &bytes, co
     if (!keys.sawEntry || keys.type != QLatin1String("Application") || programPath.isEmpty())
         return State::foreign;
     const auto args = execArguments(keys.exec);
-    if (!args || args->isEmpty())
+    if (!args)
         return State::foreign;
-    QString program = args->first();
-    if (program == QLatin1String(EnvProgram) && args->size() > 1)
-        program = args->at(1);
+    const std::optional<QString> started = startedProgram(*args);
+    if (!started)
+        return State::foreign;
+    QString program = *started;
     if (!program.contains(QLatin1Char('/')))
         program = QStandardPaths::findExecutable(program);
     if (program.isEmpty() || !samePath(program, programPath))

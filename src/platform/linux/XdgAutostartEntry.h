@@ -33,9 +33,15 @@ public:
     // the quoting, then "%%" as "%". None when the value is malformed.
     static std::optional<QStringList> execArguments(const QString &execValue);
     // The Exec value (before the string escapes) that starts the program: its quoted path,
-    // or, when the path holds "%", env with the quoted path.
+    // or, when the path holds "%", the shell starting its first argument, the quoted path.
     static QString execLine(const QString &programPath);
+    static constexpr const char *ShellProgram = "/bin/sh";
+    static constexpr const char *ShellOption = "-c";
+    static constexpr const char *ShellStartsArgument = "exec \"$0\"";
     static constexpr const char *EnvProgram = "/usr/bin/env";
+    // The program that Exec words start: the path the shell form starts, the path after
+    // env (none when env would take it for an assignment), else the first word.
+    static std::optional<QString> startedProgram(const QStringList &args);
     // The whole file for a program path.
     static QByteArray fileText(const QString &programPath);
     // What the file's text says, seen from the program at programPath. A relative first

@@ -3,11 +3,13 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QtMath>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -73,71 +75,138 @@ inline void convertRow(const uchar *yLine, const uchar *uLine, const uchar *vLin
 }
 
 // Makes `into` a detached RGB32 image of the given size, keeping its pixels' memory when
-// it already is one: a playing video converts every frame into the same buffer.
-void prepare(QImage &into, int width, int height)
+// it already is one: a playing video converts every frame into the same buffer. False
+// when a new image had to be made.
+bool prepare(QImage &into, int width, int height)
 {
-    if (into.width() != width || into.height() != height || into.format() != QImage::Format_RGB32
-        || !into.isDetached())
-        into = QImage(width, height, QImage::Format_RGB32);
+    if (into.width() == width && into.height() == height && into.format() == QImage::Format_RGB32
+        && into.isDetached())
+        return true;
+    into = QImage(width, height, QImage::Format_RGB32);
+    return false;
 }
 
-// Three planes (Y, then U and V at half size); `uvSwapped` for YV12, which stores V first.
-void fromPlanar420(const QVideoFrame &f, bool uvSwapped, QImage &into)
+// The bytes of one chroma plane's rows that make the picture (both orders of an
+// interleaved plane count as one).
+struct ChromaRows
+{
+    const uchar *bits;
+    qsizetype stride;
+    int bytes;
+};
+
+// A 4:2:0 frame: the luma plane, U and V (each `uvStep` bytes apart within a row) and the
+// chroma rows as stored. Converts the pairs of rows that differ from `previous` (the
+// planes of the frame that `into` shows, packed row after row) and keeps the new rows
+// there; every row when there is nothing to compare with.
+VideoFrameSurface::ChangedRows convert420(const QVideoFrame &f, const uchar *uPlane, const uchar *vPlane,
+                                          qsizetype uStride, qsizetype vStride, int uvStep,
+                                          std::initializer_list<ChromaRows> chroma, QImage &into,
+                                          QByteArray *previous)
 {
     const int w = f.width();
     const int h = f.height();
-    prepare(into, w, h);
     const uchar *yPlane = f.bits(0);
-    const uchar *uPlane = f.bits(uvSwapped ? 2 : 1);
-    const uchar *vPlane = f.bits(uvSwapped ? 1 : 2);
-    const int yStride = f.bytesPerLine(0);
-    const int uStride = f.bytesPerLine(uvSwapped ? 2 : 1);
-    const int vStride = f.bytesPerLine(uvSwapped ? 1 : 2);
-    for (int row = 0; row < h; ++row)
-        convertRow(yPlane + row * yStride, uPlane + (row / 2) * uStride, vPlane + (row / 2) * vStride, 1, w,
-                   reinterpret_cast<QRgb *>(into.scanLine(row)));
-}
-
-// A Y plane and one plane of interleaved U and V (V and U for NV21).
-void fromSemiPlanar420(const QVideoFrame &f, bool vFirst, QImage &into)
-{
-    const int w = f.width();
-    const int h = f.height();
-    prepare(into, w, h);
-    const uchar *yPlane = f.bits(0);
-    const uchar *uvPlane = f.bits(1);
-    const int yStride = f.bytesPerLine(0);
-    const int uvStride = f.bytesPerLine(1);
-    for (int row = 0; row < h; ++row) {
-        const uchar *uvLine = uvPlane + (row / 2) * uvStride;
-        convertRow(yPlane + row * yStride, uvLine + (vFirst ? 1 : 0), uvLine + (vFirst ? 0 : 1), 2, w,
-                   reinterpret_cast<QRgb *>(into.scanLine(row)));
+    const qsizetype yStride = f.bytesPerLine(0);
+    const int pairs = (h + 1) / 2;
+    qsizetype packed = qsizetype(w) * h;
+    for (const ChromaRows &c : chroma)
+        packed += qsizetype(c.bytes) * pairs;
+    const bool kept = prepare(into, w, h);
+    bool compare = false;
+    if (previous) {
+        if (!kept || previous->size() != packed)
+            *previous = QByteArray(packed, Qt::Uninitialized);
+        else
+            compare = true;
     }
+    // Where the new rows are kept, even when all of them are new.
+    uchar *fill = previous ? reinterpret_cast<uchar *>(previous->data()) : nullptr;
+    int first = -1, last = -1;
+    for (int pair = 0; pair < pairs; ++pair) {
+        bool changed = !compare;
+        // Each part of the pair: compared with the kept bytes, and kept anew once it differs.
+        auto take = [&](const uchar *from, qsizetype at, int bytes) {
+            if (!fill)
+                return;
+            if (changed || std::memcmp(fill + at, from, size_t(bytes)) != 0) {
+                changed = true;
+                std::memcpy(fill + at, from, size_t(bytes));
+            }
+        };
+        const int rows = std::min(2, h - 2 * pair);
+        for (int k = 0; k < rows; ++k)
+            take(yPlane + (2 * pair + k) * yStride, qsizetype(2 * pair + k) * w, w);
+        qsizetype base = qsizetype(w) * h;
+        for (const ChromaRows &c : chroma) {
+            take(c.bits + pair * c.stride, base + qsizetype(pair) * c.bytes, c.bytes);
+            base += qsizetype(c.bytes) * pairs;
+        }
+        // A part that changed after an unchanged one: the earlier parts are kept already.
+        if (!changed)
+            continue;
+        for (int k = 0; k < rows; ++k) {
+            const int row = 2 * pair + k;
+            convertRow(yPlane + row * yStride, uPlane + pair * uStride, vPlane + pair * vStride, uvStep, w,
+                       reinterpret_cast<QRgb *>(into.scanLine(row)));
+        }
+        if (first < 0)
+            first = pair;
+        last = pair;
+    }
+    if (first < 0)
+        return {0, 0};
+    return {2 * first, std::min(h, 2 * last + 2) - 2 * first};
 }
 
 } // namespace
 
-void VideoFrameSurface::scaleToCover(const QImage &source, QImage &into, const QSize &size, qreal ratio)
+QRectF VideoFrameSurface::coverRect(const QSize &picture, const QSize &size)
+{
+    const QSizeF target = QSizeF(picture).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
+    return {(size.width() - target.width()) / 2, (size.height() - target.height()) / 2, target.width(),
+            target.height()};
+}
+
+QRect VideoFrameSurface::rowsOnWidget(const QSize &picture, const QSize &size, ChangedRows rows)
+{
+    if (rows.count <= 0 || picture.isEmpty())
+        return {};
+    // A smooth scaling mixes neighbouring rows: one more on either side.
+    const QRectF r = coverRect(picture, size);
+    const double step = r.height() / picture.height();
+    const double top = r.y() + (rows.first - 1) * step;
+    const double bottom = r.y() + (rows.first + rows.count + 1) * step;
+    return QRectF(0, top, size.width(), bottom - top).toAlignedRect() & QRect(QPoint(), size);
+}
+
+void VideoFrameSurface::scaleToCover(const QImage &source, QImage &into, const QSize &size, qreal ratio,
+                                     const QRect &area)
 {
     const QSize device = (QSizeF(size) * ratio).toSize();
     if (source.isNull() || device.isEmpty()) {
         into = QImage();
         return;
     }
-    if (into.size() != device || into.format() != QImage::Format_RGB32 || !into.isDetached())
+    QRect band = area.isNull() ? QRect(QPoint(), size) : area & QRect(QPoint(), size);
+    if (into.size() != device || into.format() != QImage::Format_RGB32 || !into.isDetached()
+        || into.devicePixelRatio() != ratio) {
         into = QImage(device, QImage::Format_RGB32);
-    into.setDevicePixelRatio(ratio);
+        into.setDevicePixelRatio(ratio);
+        band = QRect(QPoint(), size);
+    }
+    if (band.isEmpty())
+        return;
     QPainter painter(&into);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF target = QSizeF(source.size()).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
-    const QRectF r((size.width() - target.width()) / 2, (size.height() - target.height()) / 2, target.width(),
-                   target.height());
+    const QRectF r = coverRect(source.size(), size);
     // In bands of fewer than 96 rows: Qt's raster engine hands a drawing of more rows to
     // its worker threads, and waking them for each frame costs more than the drawing
     // itself. A band is drawn on this thread alone, with the same pixels as a whole.
     constexpr int Band = 64;
-    for (int top = 0; top < device.height(); top += Band) {
-        painter.setClipRect(QRectF(0, top / ratio, size.width(), Band / ratio));
+    const int bottom = qCeil((band.y() + band.height()) * ratio);
+    for (int top = int(band.y() * ratio); top < bottom; top += Band) {
+        painter.setClipRect(QRectF(band.x(), top / ratio, band.width(), std::min(Band, bottom - top) / ratio));
         painter.drawImage(r, source, QRectF(source.rect()));
     }
 }
@@ -149,35 +218,47 @@ QImage VideoFrameSurface::imageFromFrame(const QVideoFrame &frame)
     return image;
 }
 
-bool VideoFrameSurface::convertFrame(const QVideoFrame &frame, QImage &into)
+std::optional<VideoFrameSurface::ChangedRows> VideoFrameSurface::convertFrame(const QVideoFrame &frame, QImage &into,
+                                                                              QByteArray *previous)
 {
     QVideoFrame f(frame);
     if (!f.isValid() || !f.map(QVideoFrame::ReadOnly))
-        return false;
-    bool converted = true;
+        return std::nullopt;
+    std::optional<ChangedRows> changed;
+    const int chromaWidth = (f.width() + 1) / 2;
     switch (f.pixelFormat()) {
     case QVideoFrameFormat::Format_YUV420P:
-        fromPlanar420(f, false, into);
+    case QVideoFrameFormat::Format_YV12: {
+        // Three planes (Y, then U and V at half size); YV12 stores V first.
+        const bool swapped = f.pixelFormat() == QVideoFrameFormat::Format_YV12;
+        const int u = swapped ? 2 : 1, v = swapped ? 1 : 2;
+        changed = convert420(f, f.bits(u), f.bits(v), f.bytesPerLine(u), f.bytesPerLine(v), 1,
+                             {{f.bits(u), f.bytesPerLine(u), chromaWidth}, {f.bits(v), f.bytesPerLine(v), chromaWidth}},
+                             into, previous);
         break;
-    case QVideoFrameFormat::Format_YV12:
-        fromPlanar420(f, true, into);
-        break;
+    }
     case QVideoFrameFormat::Format_NV12:
-        fromSemiPlanar420(f, false, into);
+    case QVideoFrameFormat::Format_NV21: {
+        // A Y plane and one plane of interleaved U and V (V and U for NV21).
+        const bool vFirst = f.pixelFormat() == QVideoFrameFormat::Format_NV21;
+        const uchar *uv = f.bits(1);
+        changed = convert420(f, uv + (vFirst ? 1 : 0), uv + (vFirst ? 0 : 1), f.bytesPerLine(1), f.bytesPerLine(1),
+                             2, {{uv, f.bytesPerLine(1), 2 * chromaWidth}}, into, previous);
         break;
-    case QVideoFrameFormat::Format_NV21:
-        fromSemiPlanar420(f, true, into);
-        break;
+    }
     default: {
         const QImage::Format format = QVideoFrameFormat::imageFormatFromPixelFormat(f.pixelFormat());
-        converted = format != QImage::Format_Invalid;
-        if (converted)
+        if (format != QImage::Format_Invalid) {
             into = QImage(f.bits(0), f.width(), f.height(), f.bytesPerLine(0), format).copy();
+            changed = ChangedRows{0, into.height()};
+        }
+        if (previous)
+            previous->clear();
         break;
     }
     }
     f.unmap();
-    return converted;
+    return changed;
 }
 
 VideoFrameSurface::VideoFrameSurface(QWidget *parent)
@@ -193,13 +274,17 @@ QVideoSink *VideoFrameSurface::videoSink()
     connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         // An invalid frame arrives when the player stops; keep the last picture then, so
         // a restart from the beginning does not flash the empty frame.
-        if (!convertFrame(frame, m_source))
+        const std::optional<ChangedRows> changed = convertFrame(frame, m_source, &m_decodedPlanes);
+        if (!changed)
             return;
-        m_scaledIsCurrent = false;
         // A picture covers the whole widget, so a new frame repaints this widget alone,
-        // not the frame and the page behind it.
+        // not the frame and the page behind it; and of this widget only the rows that
+        // changed (a still scene repaints nothing).
         setAttribute(Qt::WA_OpaquePaintEvent, true);
-        update();
+        const QRect dirty = rowsOnWidget(m_source.size(), size(), *changed);
+        m_scaledDirty |= dirty;
+        if (!dirty.isEmpty())
+            update(dirty);
     });
     return m_sink;
 }
@@ -208,7 +293,8 @@ void VideoFrameSurface::clear()
 {
     m_source = QImage();
     m_scaled = QImage();
-    m_scaledIsCurrent = false;
+    m_decodedPlanes.clear();
+    m_scaledDirty = QRect();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     update();
 }
@@ -217,14 +303,17 @@ void VideoFrameSurface::paintEvent(QPaintEvent *event)
 {
     if (m_source.isNull())
         return;
-    // The picture at the size it is shown, scaled once per frame (and again when the
-    // widget's size or ratio changes).
+    // The picture at the size it is shown: scaled where a frame changed it (all of it
+    // again when the widget's size or ratio changes).
     const qreal ratio = devicePixelRatioF();
-    if (!m_scaledIsCurrent || m_scaledSize != size() || m_scaledRatio != ratio) {
-        scaleToCover(m_source, m_scaled, size(), ratio);
-        m_scaledIsCurrent = true;
+    if (m_scaledSize != size() || m_scaledRatio != ratio) {
+        m_scaledDirty = rect();
         m_scaledSize = size();
         m_scaledRatio = ratio;
+    }
+    if (!m_scaledDirty.isEmpty()) {
+        scaleToCover(m_source, m_scaled, size(), ratio, m_scaledDirty);
+        m_scaledDirty = QRect();
     }
     if (m_scaled.isNull())
         return;

@@ -1,99 +1,264 @@
 #include "media/VideoFrameSurface.h"
 
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QtMath>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-// BT.601 with the limited ("TV") range that video encoders write by default.
-inline QRgb rgbFromYuv(int y, int u, int v)
+// BT.601 with the limited ("TV") range that video encoders write by default, in integer
+// steps: each component's share comes from a table, and a table clamps the sum to 0..255.
+// A frame of the manual (720 x 392, twenty a second) then costs a fraction of a
+// millisecond instead of a clamp and four multiplications per pixel.
+struct YuvTables
 {
-    const int c = 298 * (y - 16);
-    const int d = u - 128;
-    const int e = v - 128;
-    const int r = std::clamp((c + 409 * e + 128) >> 8, 0, 255);
-    const int g = std::clamp((c - 100 * d - 208 * e + 128) >> 8, 0, 255);
-    const int b = std::clamp((c + 516 * d + 128) >> 8, 0, 255);
-    return qRgb(r, g, b);
-}
+    int luma[256];   // 298 * (y - 16), with the rounding half added
+    int redV[256];   // 409 * (v - 128)
+    int greenU[256]; // -100 * (u - 128)
+    int greenV[256]; // -208 * (v - 128)
+    int blueU[256];  // 516 * (u - 128)
+    // Indexed by a sum shifted down by 8, offset by ClampOffset: the extremes of the sums
+    // above lie within -278 .. 534.
+    static constexpr int ClampOffset = 384;
+    uchar clamp[1024];
 
-// Three planes (Y, then U and V at half size); `uvSwapped` for YV12, which stores V first.
-QImage fromPlanar420(const QVideoFrame &f, bool uvSwapped)
-{
-    const int w = f.width();
-    const int h = f.height();
-    QImage image(w, h, QImage::Format_RGB32);
-    const uchar *yPlane = f.bits(0);
-    const uchar *uPlane = f.bits(uvSwapped ? 2 : 1);
-    const uchar *vPlane = f.bits(uvSwapped ? 1 : 2);
-    const int yStride = f.bytesPerLine(0);
-    const int uStride = f.bytesPerLine(uvSwapped ? 2 : 1);
-    const int vStride = f.bytesPerLine(uvSwapped ? 1 : 2);
-    for (int row = 0; row < h; ++row) {
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(row));
-        const uchar *yLine = yPlane + row * yStride;
-        const uchar *uLine = uPlane + (row / 2) * uStride;
-        const uchar *vLine = vPlane + (row / 2) * vStride;
-        for (int col = 0; col < w; ++col)
-            out[col] = rgbFromYuv(yLine[col], uLine[col / 2], vLine[col / 2]);
-    }
-    return image;
-}
-
-// A Y plane and one plane of interleaved U and V (V and U for NV21).
-QImage fromSemiPlanar420(const QVideoFrame &f, bool vFirst)
-{
-    const int w = f.width();
-    const int h = f.height();
-    QImage image(w, h, QImage::Format_RGB32);
-    const int yStride = f.bytesPerLine(0);
-    const int uvStride = f.bytesPerLine(1);
-    for (int row = 0; row < h; ++row) {
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(row));
-        const uchar *yLine = f.bits(0) + row * yStride;
-        const uchar *uvLine = f.bits(1) + (row / 2) * uvStride;
-        for (int col = 0; col < w; ++col) {
-            const uchar *pair = uvLine + (col / 2) * 2;
-            out[col] = rgbFromYuv(yLine[col], pair[vFirst ? 1 : 0], pair[vFirst ? 0 : 1]);
+    YuvTables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            luma[i] = 298 * (i - 16) + 128;
+            redV[i] = 409 * (i - 128);
+            greenU[i] = -100 * (i - 128);
+            greenV[i] = -208 * (i - 128);
+            blueU[i] = 516 * (i - 128);
         }
+        for (int i = 0; i < 1024; ++i)
+            clamp[i] = uchar(std::clamp(i - ClampOffset, 0, 255));
     }
-    return image;
+};
+
+const YuvTables &yuvTables()
+{
+    static const YuvTables tables;
+    return tables;
+}
+
+// One row: each chroma sample serves two pixels side by side.
+inline void convertRow(const uchar *yLine, const uchar *uLine, const uchar *vLine, int uvStep, int width,
+                       QRgb *out)
+{
+    const YuvTables &t = yuvTables();
+    const uchar *clamp = t.clamp + YuvTables::ClampOffset;
+    auto pixel = [clamp](int c, int r, int g, int b) {
+        return 0xff000000u | (uint(clamp[(c + r) >> 8]) << 16) | (uint(clamp[(c + g) >> 8]) << 8)
+               | uint(clamp[(c + b) >> 8]);
+    };
+    int col = 0;
+    for (; col + 1 < width; col += 2) {
+        const int u = *uLine, v = *vLine;
+        uLine += uvStep;
+        vLine += uvStep;
+        const int r = t.redV[v], g = t.greenU[u] + t.greenV[v], b = t.blueU[u];
+        out[col] = pixel(t.luma[yLine[col]], r, g, b);
+        out[col + 1] = pixel(t.luma[yLine[col + 1]], r, g, b);
+    }
+    if (col < width) {
+        const int u = *uLine, v = *vLine;
+        out[col] = pixel(t.luma[yLine[col]], t.redV[v], t.greenU[u] + t.greenV[v], t.blueU[u]);
+    }
+}
+
+// Makes `into` a detached RGB32 image of the given size, keeping its pixels' memory when
+// it already is one: a playing video converts every frame into the same buffer. False
+// when a new image had to be made.
+bool prepare(QImage &into, int width, int height)
+{
+    if (into.width() == width && into.height() == height && into.format() == QImage::Format_RGB32
+        && into.isDetached())
+        return true;
+    into = QImage(width, height, QImage::Format_RGB32);
+    return false;
+}
+
+// The bytes of one chroma plane's rows that make the picture (both orders of an
+// interleaved plane count as one).
+struct ChromaRows
+{
+    const uchar *bits;
+    qsizetype stride;
+    int bytes;
+};
+
+// A 4:2:0 frame: the luma plane, U and V (each `uvStep` bytes apart within a row) and the
+// chroma rows as stored. Converts the pairs of rows that differ from `previous` (the
+// planes of the frame that `into` shows, packed row after row) and keeps the new rows
+// there; every row when there is nothing to compare with.
+VideoFrameSurface::ChangedRows convert420(const QVideoFrame &f, const uchar *uPlane, const uchar *vPlane,
+                                          qsizetype uStride, qsizetype vStride, int uvStep,
+                                          std::initializer_list<ChromaRows> chroma, QImage &into,
+                                          QByteArray *previous)
+{
+    const int w = f.width();
+    const int h = f.height();
+    const uchar *yPlane = f.bits(0);
+    const qsizetype yStride = f.bytesPerLine(0);
+    const int pairs = (h + 1) / 2;
+    qsizetype packed = qsizetype(w) * h;
+    for (const ChromaRows &c : chroma)
+        packed += qsizetype(c.bytes) * pairs;
+    const bool kept = prepare(into, w, h);
+    bool compare = false;
+    if (previous) {
+        if (!kept || previous->size() != packed)
+            *previous = QByteArray(packed, Qt::Uninitialized);
+        else
+            compare = true;
+    }
+    // Where the new rows are kept, even when all of them are new.
+    uchar *fill = previous ? reinterpret_cast<uchar *>(previous->data()) : nullptr;
+    int first = -1, last = -1;
+    for (int pair = 0; pair < pairs; ++pair) {
+        bool changed = !compare;
+        // Each part of the pair: compared with the kept bytes, and kept anew once it differs.
+        auto take = [&](const uchar *from, qsizetype at, int bytes) {
+            if (!fill)
+                return;
+            if (changed || std::memcmp(fill + at, from, size_t(bytes)) != 0) {
+                changed = true;
+                std::memcpy(fill + at, from, size_t(bytes));
+            }
+        };
+        const int rows = std::min(2, h - 2 * pair);
+        for (int k = 0; k < rows; ++k)
+            take(yPlane + (2 * pair + k) * yStride, qsizetype(2 * pair + k) * w, w);
+        qsizetype base = qsizetype(w) * h;
+        for (const ChromaRows &c : chroma) {
+            take(c.bits + pair * c.stride, base + qsizetype(pair) * c.bytes, c.bytes);
+            base += qsizetype(c.bytes) * pairs;
+        }
+        // A part that changed after an unchanged one: the earlier parts are kept already.
+        if (!changed)
+            continue;
+        for (int k = 0; k < rows; ++k) {
+            const int row = 2 * pair + k;
+            convertRow(yPlane + row * yStride, uPlane + pair * uStride, vPlane + pair * vStride, uvStep, w,
+                       reinterpret_cast<QRgb *>(into.scanLine(row)));
+        }
+        if (first < 0)
+            first = pair;
+        last = pair;
+    }
+    if (first < 0)
+        return {0, 0};
+    return {2 * first, std::min(h, 2 * last + 2) - 2 * first};
 }
 
 } // namespace
 
+QRectF VideoFrameSurface::coverRect(const QSize &picture, const QSize &size)
+{
+    const QSizeF target = QSizeF(picture).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
+    return {(size.width() - target.width()) / 2, (size.height() - target.height()) / 2, target.width(),
+            target.height()};
+}
+
+QRect VideoFrameSurface::rowsOnWidget(const QSize &picture, const QSize &size, ChangedRows rows)
+{
+    if (rows.count <= 0 || picture.isEmpty())
+        return {};
+    // A smooth scaling mixes neighbouring rows: one more on either side.
+    const QRectF r = coverRect(picture, size);
+    const double step = r.height() / picture.height();
+    const double top = r.y() + (rows.first - 1) * step;
+    const double bottom = r.y() + (rows.first + rows.count + 1) * step;
+    return QRectF(0, top, size.width(), bottom - top).toAlignedRect() & QRect(QPoint(), size);
+}
+
+void VideoFrameSurface::scaleToCover(const QImage &source, QImage &into, const QSize &size, qreal ratio,
+                                     const QRect &area)
+{
+    const QSize device = (QSizeF(size) * ratio).toSize();
+    if (source.isNull() || device.isEmpty()) {
+        into = QImage();
+        return;
+    }
+    QRect band = area.isNull() ? QRect(QPoint(), size) : area & QRect(QPoint(), size);
+    if (into.size() != device || into.format() != QImage::Format_RGB32 || !into.isDetached()
+        || into.devicePixelRatio() != ratio) {
+        into = QImage(device, QImage::Format_RGB32);
+        into.setDevicePixelRatio(ratio);
+        band = QRect(QPoint(), size);
+    }
+    if (band.isEmpty())
+        return;
+    QPainter painter(&into);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF r = coverRect(source.size(), size);
+    // In bands of fewer than 96 rows: Qt's raster engine hands a drawing of more rows to
+    // its worker threads, and waking them for each frame costs more than the drawing
+    // itself. A band is drawn on this thread alone, with the same pixels as a whole.
+    constexpr int Band = 64;
+    const int bottom = qCeil((band.y() + band.height()) * ratio);
+    for (int top = int(band.y() * ratio); top < bottom; top += Band) {
+        painter.setClipRect(QRectF(band.x(), top / ratio, band.width(), std::min(Band, bottom - top) / ratio));
+        painter.drawImage(r, source, QRectF(source.rect()));
+    }
+}
+
 QImage VideoFrameSurface::imageFromFrame(const QVideoFrame &frame)
+{
+    QImage image;
+    convertFrame(frame, image);
+    return image;
+}
+
+std::optional<VideoFrameSurface::ChangedRows> VideoFrameSurface::convertFrame(const QVideoFrame &frame, QImage &into,
+                                                                              QByteArray *previous)
 {
     QVideoFrame f(frame);
     if (!f.isValid() || !f.map(QVideoFrame::ReadOnly))
-        return {};
-    QImage image;
+        return std::nullopt;
+    std::optional<ChangedRows> changed;
+    const int chromaWidth = (f.width() + 1) / 2;
     switch (f.pixelFormat()) {
     case QVideoFrameFormat::Format_YUV420P:
-        image = fromPlanar420(f, false);
+    case QVideoFrameFormat::Format_YV12: {
+        // Three planes (Y, then U and V at half size); YV12 stores V first.
+        const bool swapped = f.pixelFormat() == QVideoFrameFormat::Format_YV12;
+        const int u = swapped ? 2 : 1, v = swapped ? 1 : 2;
+        changed = convert420(f, f.bits(u), f.bits(v), f.bytesPerLine(u), f.bytesPerLine(v), 1,
+                             {{f.bits(u), f.bytesPerLine(u), chromaWidth}, {f.bits(v), f.bytesPerLine(v), chromaWidth}},
+                             into, previous);
         break;
-    case QVideoFrameFormat::Format_YV12:
-        image = fromPlanar420(f, true);
-        break;
+    }
     case QVideoFrameFormat::Format_NV12:
-        image = fromSemiPlanar420(f, false);
+    case QVideoFrameFormat::Format_NV21: {
+        // A Y plane and one plane of interleaved U and V (V and U for NV21).
+        const bool vFirst = f.pixelFormat() == QVideoFrameFormat::Format_NV21;
+        const uchar *uv = f.bits(1);
+        changed = convert420(f, uv + (vFirst ? 1 : 0), uv + (vFirst ? 0 : 1), f.bytesPerLine(1), f.bytesPerLine(1),
+                             2, {{uv, f.bytesPerLine(1), 2 * chromaWidth}}, into, previous);
         break;
-    case QVideoFrameFormat::Format_NV21:
-        image = fromSemiPlanar420(f, true);
-        break;
+    }
     default: {
         const QImage::Format format = QVideoFrameFormat::imageFormatFromPixelFormat(f.pixelFormat());
-        if (format != QImage::Format_Invalid)
-            image = QImage(f.bits(0), f.width(), f.height(), f.bytesPerLine(0), format).copy();
+        if (format != QImage::Format_Invalid) {
+            into = QImage(f.bits(0), f.width(), f.height(), f.bytesPerLine(0), format).copy();
+            changed = ChangedRows{0, into.height()};
+        }
+        if (previous)
+            previous->clear();
         break;
     }
     }
     f.unmap();
-    return image;
+    return changed;
 }
 
 VideoFrameSurface::VideoFrameSurface(QWidget *parent)
@@ -109,29 +274,72 @@ QVideoSink *VideoFrameSurface::videoSink()
     connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         // An invalid frame arrives when the player stops; keep the last picture then, so
         // a restart from the beginning does not flash the empty frame.
-        const QImage image = imageFromFrame(frame);
-        if (image.isNull())
+        const std::optional<ChangedRows> changed = convertFrame(frame, m_source, &m_decodedPlanes);
+        if (!changed)
             return;
-        m_frame = image;
-        update();
+        // A picture covers the whole widget, so a new frame repaints this widget alone,
+        // not the frame and the page behind it; and of this widget only the rows that
+        // changed (a still scene repaints nothing).
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+        const QRect dirty = rowsOnWidget(m_source.size(), size(), *changed);
+        m_scaledDirty |= dirty;
+        if (!dirty.isEmpty())
+            update(dirty);
     });
     return m_sink;
 }
 
 void VideoFrameSurface::clear()
 {
-    m_frame = QImage();
+    m_source = QImage();
+    m_scaled = QImage();
+    m_decodedPlanes.clear();
+    m_scaledDirty = QRect();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     update();
 }
 
-void VideoFrameSurface::paintEvent(QPaintEvent *)
+void VideoFrameSurface::paintEvent(QPaintEvent *event)
 {
-    if (m_frame.isNull())
+    if (m_source.isNull())
         return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF target = QSizeF(m_frame.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF r((width() - target.width()) / 2, (height() - target.height()) / 2, target.width(),
-                   target.height());
-    p.drawImage(r, m_frame, QRectF(m_frame.rect()));
+    // The picture at the size it is shown: scaled where a frame changed it (all of it
+    // again when the widget's size or ratio changes).
+    const qreal ratio = devicePixelRatioF();
+    if (m_scaledSize != size() || m_scaledRatio != ratio) {
+        m_scaledDirty = rect();
+        m_scaledSize = size();
+        m_scaledRatio = ratio;
+    }
+    if (!m_scaledDirty.isEmpty()) {
+        scaleToCover(m_source, m_scaled, size(), ratio, m_scaledDirty);
+        m_scaledDirty = QRect();
+    }
+    if (m_scaled.isNull())
+        return;
+    // Qt paints this widget into its window's backing store, an image. The widget's own
+    // painter is clipped to the frame's rounded corners, and under such a clip the raster
+    // engine hands every row of the picture to worker threads, which costs far more than
+    // the copy on a busy machine. A painter of our own on the same pixels copies each
+    // rectangle of the region directly, in device pixels.
+    QPoint redirection;
+    QPaintDevice *device = redirected(&redirection);
+    QImage *store = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
+    if (store && !store->isNull() && !sharedPainter() && qFuzzyCompare(store->devicePixelRatio(), ratio)) {
+        QImage pixels(const_cast<uchar *>(store->constBits()), store->width(), store->height(),
+                      store->bytesPerLine(), store->format());
+        QPainter painter(&pixels);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const QRect bounds(QPoint(), m_scaled.size());
+        for (const QRect &rect : event->region()) {
+            const QRect from = QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect()
+                               & bounds;
+            if (!from.isEmpty())
+                painter.drawImage(from.topLeft() - (QPointF(redirection) * ratio).toPoint(), m_scaled, from);
+        }
+    } else {
+        // Drawn through another painter (QWidget::render, a grab): its transform and clip hold.
+        QPainter painter(this);
+        painter.drawImage(QPointF(0, 0), m_scaled);
+    }
 }

@@ -1,5 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QImage>
+
+#include <optional>
 #include <QWidget>
 
 class QVideoFrame;
@@ -19,7 +22,7 @@ public:
     // with the first sink, so a surface made but never played costs none of it.
     QVideoSink *videoSink();
     // Whether a frame has arrived since the last clear.
-    bool hasFrame() const { return !m_frame.isNull(); }
+    bool hasFrame() const { return !m_source.isNull(); }
     void clear();
 
     // The picture of one decoded frame, converted on the processor. Qt's own conversion
@@ -27,11 +30,39 @@ public:
     // without hardware acceleration, and the media backend, which waits for each frame
     // to be taken, gives up on the stream meanwhile.
     static QImage imageFromFrame(const QVideoFrame &frame);
+    struct ChangedRows
+    {
+        int first = 0;
+        int count = 0;
+    };
+    // The same into an image of the caller's, reusing its memory when it is already an
+    // unshared picture of that size. With `previous` (kept by the caller between frames:
+    // the decoded planes of the picture in `into`), only the rows that differ from that
+    // picture are converted. Returns the rows that changed (none for the same picture
+    // again, all for a first one); nullopt, with `into` unchanged, for a frame with no
+    // picture.
+    static std::optional<ChangedRows> convertFrame(const QVideoFrame &frame, QImage &into,
+                                                   QByteArray *previous = nullptr);
+    // The rectangle a picture of that size covers in a widget of `size`, centred, with its
+    // aspect ratio kept (the overflow is cut off).
+    static QRectF coverRect(const QSize &picture, const QSize &size);
+    // The widget's rows that show the picture's changed rows, once scaled to cover it.
+    static QRect rowsOnWidget(const QSize &picture, const QSize &size, ChangedRows rows);
+    // The picture scaled (smoothly) to cover a widget of `size` at `ratio` device pixels
+    // per point: an RGB32 image of the widget's size in device pixels. With `area` (in the
+    // widget's points) only that part is drawn anew, when `into` already is such an image.
+    static void scaleToCover(const QImage &source, QImage &into, const QSize &size, qreal ratio,
+                             const QRect &area = {});
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QVideoSink *m_sink = nullptr;
-    QImage m_frame;
+    QImage m_source;  // the last frame, as decoded
+    QImage m_scaled;  // the same as shown
+    QByteArray m_decodedPlanes; // the decoded frame m_source shows, to compare the next with
+    QRect m_scaledDirty;        // where m_scaled does not show m_source yet
+    QSize m_scaledSize;         // the widget's size and ratio m_scaled was made for
+    qreal m_scaledRatio = 0;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
@@ -96,6 +97,24 @@ void SettingsWindowController::centerWindow()
     QRect r = m_window->frameGeometry();
     r.moveCenter(screen->availableGeometry().center());
     m_window->move(r.topLeft());
+}
+
+void SettingsWindowController::prepare()
+{
+    if (!m_window || m_window->isVisible())
+        return;
+    installSettingsWindowContent(*this);
+    applyWindowControllerAppearance(m_window);
+    applyWindowSizing();
+    // One drawing into a throw-away image polishes every widget, lays the three columns
+    // out and loads what the first paint needs (fonts and their glyphs, icons), so the
+    // first show does none of it while its window waits on the screen undrawn. The image
+    // goes at once.
+    {
+        QImage scratch(m_window->size(), QImage::Format_RGB32);
+        m_window->render(&scratch);
+    }
+    m_window->winId();
 }
 
 void SettingsWindowController::show()

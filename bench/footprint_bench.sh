@@ -130,6 +130,7 @@ start_program() { # pidfile command...
 }
 
 echo "== Kestavon (display $DISPLAY, fresh data folder)"
+started=$(date +%s)
 kpid=$(start_program "$work/kestavon.pid" "${KESTAVON:-$build/src/kestavon}")
 # Start-up shows the settings window (and, at the first start, the manual) after a moment.
 for _ in $(seq 100); do
@@ -144,8 +145,10 @@ if [ "$idle" -gt 0 ]; then
   for w in $(xdotool search --onlyvisible --pid "$kpid" --name '^用户手册$' 2>/dev/null || true); do
     xdotool windowactivate --sync "$w" key alt+F4 2>/dev/null || true
   done
-  sleep 3
-  echo "  -- settings window open, untouched"
+  # Start-up's own delayed work (the usage report goes out 30 s after the start) is no
+  # idle cost: the window waits until it has passed.
+  sleep $((started + 40 - $(date +%s) > 3 ? started + 40 - $(date +%s) : 3))
+  echo "  -- settings window open, untouched (from 40 s after the start)"
   idle_cpu "$kpid" "$idle"
 fi
 # A user closes the first windows (openbox's Alt+F4) and works in other applications.

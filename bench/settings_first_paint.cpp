@@ -12,8 +12,9 @@
 //   - window:  the first pixel at a probe point inside the settings window that differs
 //              from the desktop's background (a window mapped but not drawn yet shows black);
 //   - painted: the first pixel there that is neither the background nor black;
-// and prints asked -> painted (the goal: at most 150 ms), asked -> window, and exec ->
-// painted. The probe point lies in the settings window's sidebar, beside the manual.
+// and prints asked -> painted (the goal: at most 150 ms), the main thread's processor time
+// in that span (its share that the machine's load does not stretch), asked -> window, and
+// exec -> painted. The probe point lies in the settings window's sidebar, beside the manual.
 // Prints figures; it is not a test.
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -24,6 +25,7 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +52,15 @@ qint64 monotonicMicros()
     return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+// Nanoseconds the process's main thread has spent on a processor (schedstat), -1 if gone.
+qint64 mainThreadCpuNs(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return f.readAll().split(' ').value(0).toLongLong();
+}
+
 // In the child: the program's own start-up. Prints when it asks for the windows, and
 // quits when the parent closes its standard input.
 int runChild(int argc, char **argv)
@@ -62,6 +73,12 @@ int runChild(int argc, char **argv)
     QObject::connect(&kestavon, &KestavonApp::didFinishLaunching, [] {
         // The delegate armed its 0.4 s timer as the last step of start-up.
         std::printf("asked %lld\n", monotonicMicros() + qint64(AppDelegate::InitialWindowsDelayMs) * 1000);
+        // Just before that timer (or, when the loop is busy then, just before it fires):
+        // the main thread's time on the processor so far.
+        QTimer::singleShot(AppDelegate::InitialWindowsDelayMs - 1, Qt::PreciseTimer, [] {
+            std::printf("cpu %lld %lld\n", qlonglong(::getpid()), mainThreadCpuNs(::getpid()));
+            std::fflush(stdout);
+        });
         std::fflush(stdout);
     });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -161,6 +178,7 @@ unsigned long pixelAt(Display *d, int x, int y)
 
 struct Start
 {
+    double cpuAskedToPainted = -1;
     double askedToPainted = -1;
     double askedToWindow = -1;
     double execToPainted = -1;
@@ -180,20 +198,33 @@ Start measureStart(Display *d, const Desktop &desktop, const QString &home, QPoi
     if (!child.waitForStarted(10000))
         return s;
     qint64 asked = 0, window = 0, painted = 0;
+    qint64 pid = 0, cpuAsked = -1, cpuPainted = -1;
     QByteArray out;
+    const auto field = [&out](const char *name) -> QList<QByteArray> {
+        const int at = out.indexOf(name);
+        const int end = at >= 0 ? out.indexOf('\n', at) : -1;
+        return end > 0 ? out.mid(at, end - at).split(' ').mid(1) : QList<QByteArray>();
+    };
     QDeadlineTimer deadline(60000);
     while (!painted && !deadline.hasExpired() && child.state() == QProcess::Running) {
         const unsigned long p = pixelAt(d, probe.x(), probe.y());
         const qint64 now = monotonicMicros();
         if (p != background && !window)
             window = now;
-        if (p != background && p != 0)
+        if (p != background && p != 0) {
             painted = now;
-        if (!asked) {
+            if (pid)
+                cpuPainted = mainThreadCpuNs(pid);
+        }
+        if (!pid) {
+            child.waitForReadyRead(0);
             out += child.readAllStandardOutput();
-            const int at = out.indexOf("asked ");
-            if (at >= 0 && out.indexOf('\n', at) > 0)
-                asked = out.mid(at + 6, out.indexOf('\n', at) - at - 6).toLongLong();
+            if (const auto f = field("asked "); !f.isEmpty())
+                asked = f.value(0).toLongLong();
+            if (const auto f = field("cpu "); f.size() == 2) {
+                pid = f.value(0).toLongLong();
+                cpuAsked = f.value(1).toLongLong();
+            }
         }
         if (!painted)
             usleep(500);
@@ -201,10 +232,11 @@ Start measureStart(Display *d, const Desktop &desktop, const QString &home, QPoi
     while (!asked && !deadline.hasExpired() && child.state() == QProcess::Running) {
         child.waitForReadyRead(100);
         out += child.readAllStandardOutput();
-        const int at = out.indexOf("asked ");
-        if (at >= 0 && out.indexOf('\n', at) > 0)
-            asked = out.mid(at + 6, out.indexOf('\n', at) - at - 6).toLongLong();
+        if (const auto f = field("asked "); !f.isEmpty())
+            asked = f.value(0).toLongLong();
     }
+    if (cpuAsked >= 0 && cpuPainted >= 0)
+        s.cpuAskedToPainted = (cpuPainted - cpuAsked) / 1e6;
     if (painted)
         s.execToPainted = (painted - exec) / 1000.0;
     if (asked) {
@@ -250,6 +282,10 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    // The program finds its media module beside its binary; the child is this binary.
+    const QString module = QCoreApplication::applicationDirPath() + "/libkestavon-media.so";
+    if (!QFile::exists(module))
+        QFile::link(QCoreApplication::applicationDirPath() + "/../src/libkestavon-media.so", module);
 
     Desktop desktop;
     if (!desktop.start()) {
@@ -265,8 +301,8 @@ int main(int argc, char **argv)
     // centred above it. The probe sits 60 px inside the settings window's leading edge.
     const QPoint probe((ScreenWidth - int(SettingsWindowController::PreferredWidth)) / 2 + 60, ScreenHeight / 2);
 
-    QList<double> firstPainted, firstWindow, firstExec, firstAsked;
-    QList<double> everydayPainted, everydayWindow, everydayExec, everydayAsked;
+    QList<double> firstPainted, firstWindow, firstExec, firstAsked, firstCpu;
+    QList<double> everydayPainted, everydayWindow, everydayExec, everydayAsked, everydayCpu;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
         // A first start: a fresh data folder; the manual opens beside the settings window.
@@ -275,6 +311,7 @@ int main(int argc, char **argv)
         firstWindow << first.askedToWindow;
         firstExec << first.execToPainted;
         firstAsked << first.execToAsked;
+        firstCpu << first.cpuAskedToPainted;
         // The next start in the same folder, after the manual was seen.
         {
             QSettings defaults(home.path() + "/config/Kestavon/Kestavon.conf", QSettings::IniFormat);
@@ -285,6 +322,7 @@ int main(int argc, char **argv)
         everydayWindow << everyday.askedToWindow;
         everydayExec << everyday.execToPainted;
         everydayAsked << everyday.execToAsked;
+        everydayCpu << everyday.cpuAskedToPainted;
         std::printf("run %d: first start %.1f ms, everyday start %.1f ms (asked -> painted)\n", i + 1,
                     first.askedToPainted, everyday.askedToPainted);
         std::fflush(stdout);
@@ -293,6 +331,11 @@ int main(int argc, char **argv)
     std::printf("Settings window, asked -> first painted pixel (goal: at most 150 ms)\n");
     report("first start (manual too)", firstPainted);
     report("everyday start", everydayPainted);
+    std::printf("Main thread's time on the processor from asked to the first painted pixel\n"
+                "(what the program itself spends; the rest is waiting for the processor, the\n"
+                "window manager and the X server)\n");
+    report("first start (manual too)", firstCpu);
+    report("everyday start", everydayCpu);
     std::printf("Settings window, asked -> first changed pixel (mapped, drawn or not)\n");
     report("first start", firstWindow);
     report("everyday start", everydayWindow);

@@ -106,6 +106,11 @@ void SettingsWindowController::prepare()
     installSettingsWindowContent(*this);
     applyWindowControllerAppearance(m_window);
     applyWindowSizing();
+    // Shown, the window makes the program a regular application, whose windows carry the
+    // main menu's bar: it gets the bar now, or the show would lay all three columns out
+    // again (shorter by the bar) and redraw the wheel preview's soft shadows.
+    if (!AppMainMenu::mainMenuHasEditCommands(AppMainMenu::shared().mainMenu()))
+        AppMainMenu::shared().installFreshMainMenu();
     // One drawing into a throw-away image polishes every widget, lays the three columns
     // out and loads what the first paint needs (fonts and their glyphs, icons), so the
     // first show does none of it while its window waits on the screen undrawn. The image

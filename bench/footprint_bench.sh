@@ -5,7 +5,9 @@
 #     windows were closed, and after 30 wheel openings by middle-button drags;
 #   - the opening latency of those drags (threshold-crossing step to the wheel mapped);
 #   - idle CPU once start-up has settled: clock ticks per minute (utime+stime) and wake-ups
-#     per minute of each thread (voluntary context switches).
+#     per minute of each thread (voluntary context switches), twice: with the settings
+#     window open and untouched (as start-up leaves it; the manual of a first start closed),
+#     and at the end with every window closed.
 # With --peer it also measures gnome-pie (if installed) on the same display: its memory and
 # idle ticks, then both menus' opening latency taking turns (gnome-pie from the key press,
 # Kestavon from the threshold-crossing drag step, each to its window mapped). Prints
@@ -128,6 +130,7 @@ start_program() { # pidfile command...
 }
 
 echo "== Kestavon (display $DISPLAY, fresh data folder)"
+started=$(date +%s)
 kpid=$(start_program "$work/kestavon.pid" "${KESTAVON:-$build/src/kestavon}")
 # Start-up shows the settings window (and, at the first start, the manual) after a moment.
 for _ in $(seq 100); do
@@ -136,6 +139,18 @@ for _ in $(seq 100); do
 done
 sleep 4
 memory "$kpid" "after start-up, windows shown:"
+if [ "$idle" -gt 0 ]; then
+  # The manual of a first start plays its videos: the user closes it and leaves the
+  # settings window open, untouched.
+  for w in $(xdotool search --onlyvisible --pid "$kpid" --name '^用户手册$' 2>/dev/null || true); do
+    xdotool windowactivate --sync "$w" key alt+F4 2>/dev/null || true
+  done
+  # Start-up's own delayed work (the usage report goes out 30 s after the start) is no
+  # idle cost: the window waits until it has passed.
+  sleep $((started + 40 - $(date +%s) > 3 ? started + 40 - $(date +%s) : 3))
+  echo "  -- settings window open, untouched (from 40 s after the start)"
+  idle_cpu "$kpid" "$idle"
+fi
 # A user closes the first windows (openbox's Alt+F4) and works in other applications.
 for _ in 1 2 3; do
   shown=$(xdotool search --onlyvisible --pid "$kpid" 2>/dev/null || true)
@@ -161,6 +176,7 @@ if [ -n "$by_mapping" ]; then
     "/proc/$kpid/smaps" | sort -rn | head -40
 fi
 if [ "$idle" -gt 0 ]; then
+  echo "  -- every window closed"
   idle_cpu "$kpid" "$idle"
 fi
 

@@ -54,6 +54,7 @@ AppDelegate::Steps AppDelegate::programSteps()
     };
     s.scheduleUsageFlush = [] { UsageAnalytics::shared().scheduleFlush(); };
     s.installMainMenu = [] { AppMainMenu::shared().installFreshMainMenu(); };
+    s.prepareInitialWindows = [] { SettingsWindowController::shared().prepare(); };
     s.showSettingsWindow = [] { SettingsWindowController::shared().show(); };
     s.showUserManual = [] { UserManualWindowController::shared().show(true); };
     s.seenManualVersion = [] {
@@ -87,6 +88,8 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_steps.loadLatestNotice)
         QTimer::singleShot(0, this, [this] { m_steps.loadLatestNotice(); });
     QTimer::singleShot(InitialWindowsDelayMs, this, [this] { showInitialWindows(); });
+    if (m_steps.prepareInitialWindows)
+        QTimer::singleShot(0, this, [this] { m_steps.prepareInitialWindows(); });
 }
 
 void AppDelegate::showInitialWindows()

@@ -25,6 +25,9 @@ public:
         std::function<void()> recordFirstOpen;
         std::function<void()> scheduleUsageFlush;
         std::function<void()> loadLatestNotice;
+        // Builds the windows start-up shows while its 0.4 s delay runs, so that showing
+        // them only lays out and paints.
+        std::function<void()> prepareInitialWindows;
         std::function<void()> installMainMenu;
         std::function<void()> showSettingsWindow;
         std::function<void()> showUserManual;   // markSeenOnClose true

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/LoopingVideoModule.h"
 #include "app/UserManualMediaFrame.h"
@@ -58,7 +60,47 @@ void LoopingManualVideoView::loadVideo(const QString &resourceName)
         layout->setCurrentWidget(m_video);
     }
     if (isVisible())
+        startPlaybackSoon();
+}
+
+void LoopingManualVideoView::startPlaybackSoon()
+{
+    // A player exists: playing costs little. The first one loads the media libraries and
+    // starts a decoder, which must not hold back the first paint of a window that is just
+    // being shown: it comes on a later turn of the loop, once the window is on the screen
+    // (its expose paints it at once).
+    if (m_video) {
         startPlayback();
+        return;
+    }
+    QWindow *shownIn = window()->windowHandle();
+    if (shownIn && !shownIn->isExposed()) {
+        if (m_waitingFor != shownIn) {
+            if (m_waitingFor)
+                m_waitingFor->removeEventFilter(this);
+            m_waitingFor = shownIn;
+            shownIn->installEventFilter(this);
+        }
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            startPlayback();
+    });
+}
+
+bool LoopingManualVideoView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_waitingFor && event->type() == QEvent::Expose && m_waitingFor->isExposed()) {
+        m_waitingFor->removeEventFilter(this);
+        m_waitingFor = nullptr;
+        // The expose paints the window; playback starts after it.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                startPlaybackSoon();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LoopingManualVideoView::startPlayback()
@@ -90,7 +132,7 @@ void LoopingManualVideoView::showEvent(QShowEvent *event)
     if (m_playing)
         m_videoObject->play(resourcePath());
     else
-        startPlayback();
+        startPlaybackSoon();
 }
 
 void LoopingManualVideoView::hideEvent(QHideEvent *event)

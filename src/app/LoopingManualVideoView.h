@@ -6,12 +6,14 @@
 #include "platform/LoopingVideo.h"
 
 class QLabel;
+class QWindow;
 
 // One of the manual's silent videos, playing in a loop. When the resource is missing, or
 // the media backend cannot play it, the view shows its accessibility label instead. The
-// player (and the media module behind it) is made when the view is first shown, and pauses
-// while the view is hidden: a manual page built but never seen, or a closed manual window,
-// costs no decoding and no media libraries.
+// player (and the media module behind it) is made once the view's window is on the screen
+// and drawn, and pauses while the view is hidden: a manual page built but never seen, or
+// a closed manual window, costs no decoding and no media libraries, and loading the media
+// libraries never keeps a window that is just being shown from being drawn.
 class LoopingManualVideoView : public QWidget
 {
     Q_OBJECT
@@ -36,10 +38,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString resourcePath() const;
     void startPlayback();
+    void startPlaybackSoon();
     void fallBackToLabel(const QString &reason);
 
     LoopingVideoFactory m_makeVideo;
@@ -48,6 +52,9 @@ private:
     bool m_hasResource = false;
     bool m_failed = false;
     bool m_playing = false;
+    // Shown before its player exists, in a window not on the screen yet: the player is
+    // made after that window's first expose.
+    QPointer<QWindow> m_waitingFor;
     // The video widget, made at the first playback; m_videoObject lives as long as it.
     QPointer<QWidget> m_video;
     LoopingVideo *m_videoObject = nullptr;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
@@ -136,6 +137,29 @@ void SettingsWindowController::centerWindow()
     QRect r = m_window->frameGeometry();
     r.moveCenter(screen->availableGeometry().center());
     m_window->move(r.topLeft());
+}
+
+void SettingsWindowController::prepare()
+{
+    if (!m_window || m_window->isVisible())
+        return;
+    installSettingsWindowContent(*this);
+    applyWindowControllerAppearance(m_window);
+    applyWindowSizing();
+    // Shown, the window makes the program a regular application, whose windows carry the
+    // main menu's bar: it gets the bar now, or the show would lay all three columns out
+    // again (shorter by the bar) and redraw the wheel preview's soft shadows.
+    if (!AppMainMenu::mainMenuHasEditCommands(AppMainMenu::shared().mainMenu()))
+        AppMainMenu::shared().installFreshMainMenu();
+    // One drawing into a throw-away image polishes every widget, lays the three columns
+    // out and loads what the first paint needs (fonts and their glyphs, icons), so the
+    // first show does none of it while its window waits on the screen undrawn. The image
+    // goes at once.
+    {
+        QImage scratch(m_window->size(), QImage::Format_RGB32);
+        m_window->render(&scratch);
+    }
+    m_window->winId();
 }
 
 void SettingsWindowController::show()

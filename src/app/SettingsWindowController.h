@@ -35,6 +35,10 @@ public:
     void attachChildWindow(QWidget *window);
     void setContentView(QWidget *view);
 
+    // Builds the content and readies it for its first show (styles, layout, the native
+    // window), without showing anything. Start-up calls it while the windows wait for
+    // their 0.4 s delay; show() does whatever is still to do.
+    void prepare();
     // Shows and activates the window: permission refresh, appearance, sizing, restore
     // when miniaturised, centre when hidden, make key, update the activation policy.
     void show();

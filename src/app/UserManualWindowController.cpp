@@ -100,6 +100,7 @@ void UserManualWindowController::installContent()
     }, actions, m_pageSources);
     m_window->setCentralWidget(view);   // the previous view goes with its page
     m_view = view;
+    m_viewShown = false;
     m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -118,7 +119,13 @@ void UserManualWindowController::show(bool markSeenOnClose)
     m_markSeenOnClose = markSeenOnClose;
     if (!m_window)
         return;
-    installContent();
+    // Each show starts at the first page. The view made ahead (at start-up) and never
+    // shown is that page already: it only reads the wake settings and the permission again.
+    if (!m_view || m_viewShown)
+        installContent();
+    else
+        m_view->refreshPage();
+    m_viewShown = true;
     applyAppearance();
     if (!m_window->isVisible()) {
         QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();

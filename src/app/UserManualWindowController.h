@@ -47,6 +47,7 @@ private:
     UserManualPageView::Sources m_pageSources;
     QPointer<QMainWindow> m_window;
     QPointer<UserManualView> m_view;
+    bool m_viewShown = false; // m_view has been on screen (it may be on a later page)
     bool m_markSeenOnClose = true;
     bool m_quitting = false;
 };

@@ -8,4 +8,7 @@ public:
     virtual ~TrustProbe() = default;
     // Cheap enough to call every second; false without a display.
     virtual bool isTrusted() const = 0;
+    // Whether the last answer of isTrusted() stands for the rest of the process's life,
+    // so that nobody needs to ask again on a timer.
+    virtual bool isSettled() const { return false; }
 };

@@ -69,8 +69,7 @@ void SettingsTopBar::setBellWidget(QWidget *bell)
 
 void SettingsTopBar::permissionChanged()
 {
-    // Told every second, mostly with the same answer: lay out again only when the
-    // button came or went.
+    // Lay out again only when the button came or went.
     const bool wasHidden = m_permission->isHidden();
     m_permission->updateFromPermission();
     if (m_permission->isHidden() != wasHidden)

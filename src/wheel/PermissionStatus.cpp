@@ -29,8 +29,9 @@ void PermissionStatus::scheduleRefresh()
 
 void PermissionStatus::startMonitoring()
 {
-    if (m_refreshTimer.isActive())
+    if (m_monitoring)
         return;
+    m_monitoring = true;
     refresh();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_observers << connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -43,11 +44,13 @@ void PermissionStatus::startMonitoring()
         m_env.screens = new ScreenParametersWatch(this);
     m_observers << connect(m_env.screens, &ScreenParametersWatch::changed, this,
                            &PermissionStatus::scheduleRefresh);
-    m_refreshTimer.start();
+    if (!(m_env.trust && m_env.trust->isSettled()))
+        m_refreshTimer.start();
 }
 
 void PermissionStatus::stopMonitoring()
 {
+    m_monitoring = false;
     m_refreshTimer.stop();
     for (const auto &c : m_observers)
         disconnect(c);
@@ -58,6 +61,13 @@ void PermissionStatus::refresh()
 {
     const bool granted = m_env.trust && m_env.trust->isTrusted();
     const bool previous = m_isAccessibilityGranted;
+    // An answer that can no longer change needs no poll; the checks on activation and
+    // on screen changes stay (they cost a flag read now).
+    if (m_refreshTimer.isActive() && m_env.trust && m_env.trust->isSettled())
+        m_refreshTimer.stop();
+    // Every listener redraws or rebuilds on the signal: tell them only of a change.
+    if (granted == previous)
+        return;
     m_isAccessibilityGranted = granted;
     Q_EMIT isAccessibilityGrantedChanged();
     if (granted && !previous) {

@@ -1,9 +1,12 @@
 #pragma once
 // Whether Kestavon may watch and synthesize input (on X11: the server offers XInput2 and
 // XTest), kept current by polling once a second, and checked again at once when the
-// program becomes active or the screens change (one added, removed or resized). When the
-// permission arrives while the program runs, both wake controllers start again. It never
-// prompts. Main thread only.
+// program becomes active or the screens change (one added, removed or resized). The poll
+// ends once the probe's answer is settled (an X server's extensions never change while it
+// runs), so a program that waits all day is not woken every second for nothing; the other
+// checks stay. Observers are told only when the flag changes. When the permission arrives
+// while the program runs, both wake controllers start again. It never prompts. Main
+// thread only.
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -35,7 +38,9 @@ public:
     explicit PermissionStatus(Environment environment, QObject *parent = nullptr);
 
     bool isAccessibilityGranted() const { return m_isAccessibilityGranted; }
-    bool isMonitoring() const { return m_refreshTimer.isActive(); }
+    bool isMonitoring() const { return m_monitoring; }
+    // Whether the once-a-second poll runs (while monitoring, until the answer is settled).
+    bool isPolling() const { return m_refreshTimer.isActive(); }
     int observerCount() const { return int(m_observers.size()); }
 
     void startMonitoring();
@@ -44,7 +49,7 @@ public:
     void openAccessibilitySettings();
 
 Q_SIGNALS:
-    // Emitted on every refresh (also when the value stays the same).
+    // Emitted when a refresh finds the flag changed.
     void isAccessibilityGrantedChanged();
 
 private:
@@ -52,6 +57,7 @@ private:
 
     Environment m_env;
     bool m_isAccessibilityGranted = false;
+    bool m_monitoring = false;
     QList<QMetaObject::Connection> m_observers;
     QTimer m_refreshTimer;
 };

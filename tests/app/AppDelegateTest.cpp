@@ -27,6 +27,7 @@ struct Recorder
         s.recordFirstOpen = rec("analytics.firstOpen");
         s.scheduleUsageFlush = rec("analytics.flush");
         s.loadLatestNotice = rec("notices.load");
+        s.prepareInitialWindows = rec("windows.prepare");
         s.installMainMenu = rec("mainMenu");
         s.showSettingsWindow = rec("settings.show");
         s.showUserManual = rec("manual.show");
@@ -50,9 +51,11 @@ TEST(AppDelegate, StartsServicesInTheStartUpOrder)
     EXPECT_EQ(r.calls, (QStringList{"icon", "appearance", "permission.start", "activation.observers",
                                     "configuration", "gestures.start", "modifier.start",
                                     "analytics.firstOpen", "analytics.flush"}));
-    // The notice load runs as its own task, the windows 0.4 s later.
+    // The notice load runs as its own task, then the windows are made while they wait
+    // (not inside start-up), and shown 0.4 s later.
     ASSERT_TRUE(shown.wait(5000));
-    EXPECT_EQ(r.calls.mid(9), (QStringList{"notices.load", "settings.show", "manual.show"}));
+    EXPECT_EQ(r.calls.mid(9),
+              (QStringList{"notices.load", "windows.prepare", "settings.show", "manual.show"}));
 }
 
 TEST(AppDelegate, ManualOpensUntilSeen)
@@ -115,6 +118,7 @@ TEST(AppDelegate, ProgramStepsAreAllSet)
         {"recordFirstOpen", bool(s.recordFirstOpen)},
         {"scheduleUsageFlush", bool(s.scheduleUsageFlush)},
         {"installMainMenu", bool(s.installMainMenu)},
+        {"prepareInitialWindows", bool(s.prepareInitialWindows)},
         {"showSettingsWindow", bool(s.showSettingsWindow)},
         {"showUserManual", bool(s.showUserManual)},
         {"seenManualVersion", bool(s.seenManualVersion)},

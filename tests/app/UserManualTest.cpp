@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -241,7 +242,8 @@ TEST(LoopingManualVideoView, MakesItsPlayerOnlyWhenShownAndFallsBackToItsLabel)
     EXPECT_EQ(videos.made, 0);
     EXPECT_EQ(view.video(), nullptr);
     view.show();
-    ASSERT_EQ(videos.made, 1);
+    // Once its window is on the screen (see the next test).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return videos.made == 1; }, 10000));
     FakeLoopingVideo *video = videos.lastVideo();
     EXPECT_FALSE(view.isShowingLabel());
     EXPECT_EQ(video->played, QStringList{QStringLiteral(":/manual/manual_arrange.mp4")});
@@ -283,6 +285,7 @@ TEST(LoopingManualVideoView, ShowsItsLabelWithoutTheMediaModule)
     LoopingManualVideoView view(QStringLiteral("manual_wake"), QStringLiteral("唤出轮盘演示"), nullptr,
                                 videos.factory());
     view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return videos.made == 1; }, 10000));
     EXPECT_TRUE(view.isShowingLabel());
     EXPECT_EQ(view.video(), nullptr);
     // Not asked again for every showing.
@@ -293,6 +296,67 @@ TEST(LoopingManualVideoView, ShowsItsLabelWithoutTheMediaModule)
     // The program's own loader over folders without the module says so and makes nothing.
     QTemporaryDir empty;
     EXPECT_EQ(LoopingVideoModule::factory({empty.path()})(nullptr, nullptr), nullptr);
+}
+
+// The first video loads the media libraries and starts a decoder: a window that is just
+// being shown is drawn first, with the video's label, and the player comes after.
+TEST(LoopingManualVideoView, TheWindowIsDrawnBeforeTheFirstPlayerIsMade)
+{
+    struct Case
+    {
+        const char *name;
+        bool shownInsideAWindow;
+    };
+    const Case cases[] = {{"the view is the window", false}, {"the view is inside a window", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(400, 300);
+        int paintsBeforeThePlayer = -1;
+        int paints = 0;
+        bool exposedBeforeThePlayer = false;
+        FakeLoopingVideoFactory videos;
+        const LoopingVideoFactory make = videos.factory();
+        LoopingManualVideoView *view = nullptr;
+        LoopingVideoFactory watching = [&](QWidget *parent, LoopingVideo::FailureHandler onFailure) {
+            paintsBeforeThePlayer = paints;
+            QWindow *shownIn = view->window()->windowHandle();
+            exposedBeforeThePlayer = shownIn && shownIn->isExposed();
+            return make(parent, std::move(onFailure));
+        };
+        std::unique_ptr<LoopingManualVideoView> alone;
+        if (c.shownInsideAWindow) {
+            view = new LoopingManualVideoView(QStringLiteral("manual_wake"), QStringLiteral("唤出轮盘演示"), &window,
+                                              watching);
+            view->setGeometry(20, 20, 200, 150);
+        } else {
+            alone = std::make_unique<LoopingManualVideoView>(QStringLiteral("manual_wake"),
+                                                             QStringLiteral("唤出轮盘演示"), nullptr, watching);
+            view = alone.get();
+        }
+        QWidget *top = view->window();
+        struct PaintCounter : QObject
+        {
+            int *paints;
+            explicit PaintCounter(int *p) : paints(p) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++*paints;
+                return false;
+            }
+        } counter(&paints);
+        top->installEventFilter(&counter);
+        view->installEventFilter(&counter);
+        top->show();
+        EXPECT_EQ(videos.made, 0); // not inside the show
+        ASSERT_TRUE(QTest::qWaitFor([&] { return videos.made == 1; }, 10000));
+        EXPECT_TRUE(exposedBeforeThePlayer);
+        EXPECT_GT(paintsBeforeThePlayer, 0);
+        EXPECT_FALSE(view->isShowingLabel());
+        top->removeEventFilter(&counter);
+        view->removeEventFilter(&counter);
+    }
 }
 
 TEST(UserManualView, AccessibilityPageFollowsThePermission)
@@ -314,7 +378,12 @@ TEST(UserManualWindow, ClosingMarksSeenOnlyWhenAsked)
     QTemporaryDir dir;
     std::unique_ptr<QSettings> defaults(UserDefaults::open(dir.path() + "/k.conf"));
     UserManualWindowController controller(*defaults, {}, {});
+    // The first page made ahead is the one the first show puts up, not built twice.
+    const QPointer<UserManualView> madeAhead = controller.view();
+    ASSERT_TRUE(madeAhead);
     controller.show(false);
+    EXPECT_EQ(controller.view(), madeAhead.data());
+    EXPECT_EQ(controller.view()->pageIndex(), 0);
     controller.view()->goToNextPage();
     controller.window()->close();
     EXPECT_FALSE(defaults->contains(AppDelegate::ManualSeenVersionKey));

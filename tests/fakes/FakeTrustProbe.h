@@ -1,5 +1,5 @@
 #pragma once
-// Test double of TrustProbe: trusted is a plain field; queries are counted.
+// Test double of TrustProbe: trusted and settled are plain fields; queries are counted.
 
 #include "platform/TrustProbe.h"
 
@@ -7,6 +7,7 @@ class FakeTrustProbe : public TrustProbe
 {
 public:
     bool trusted = true;
+    bool settled = false;
     mutable int queries = 0;
 
     bool isTrusted() const override
@@ -14,4 +15,5 @@ public:
         ++queries;
         return trusted;
     }
+    bool isSettled() const override { return settled; }
 };

@@ -22,11 +22,12 @@ TEST(PermissionStatus, GrantStartsBothControllersOnceAndRecordsTheMilestone)
     EXPECT_FALSE(status.isAccessibilityGranted());
     QSignalSpy spy(&status, &PermissionStatus::isAccessibilityGrantedChanged);
     status.refresh();
-    EXPECT_EQ(spy.count(), 1); // announced on every refresh
+    EXPECT_EQ(spy.count(), 0); // the same answer is no change
     trust.trusted = true;
     status.refresh();
     status.refresh();
     EXPECT_TRUE(status.isAccessibilityGranted());
+    EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(gestures, 1);
     EXPECT_EQ(modifier, 1);
     EXPECT_EQ(milestones, QStringList{"accessibility_granted"});
@@ -34,6 +35,7 @@ TEST(PermissionStatus, GrantStartsBothControllersOnceAndRecordsTheMilestone)
     trust.trusted = false;
     status.refresh();
     EXPECT_FALSE(status.isAccessibilityGranted());
+    EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(gestures, 1);
     status.openAccessibilitySettings();
     EXPECT_EQ(opened.size(), 1);
@@ -56,6 +58,79 @@ TEST(PermissionStatus, MonitoringPollsAndStops)
     status.stopMonitoring();
     EXPECT_FALSE(status.isMonitoring());
     EXPECT_EQ(status.observerCount(), 0);
+}
+
+// Listeners redraw or rebuild on the signal: a steady answer, polled or checked on demand,
+// tells them nothing; only a change of the answer does, once.
+TEST(PermissionStatus, ObserversHearOfChangesOnly)
+{
+    struct Case
+    {
+        const char *name;
+        bool start;
+        QList<bool> answers; // one refresh each
+        int announcements;
+    };
+    const Case cases[] = {
+        {"granted throughout", true, {true, true, true, true}, 0},
+        {"missing throughout", false, {false, false, false}, 0},
+        {"granted later", false, {false, true, true, true}, 1},
+        {"withdrawn later", true, {true, false, false}, 1},
+        {"granted, withdrawn, granted", false, {true, false, true, true}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTrustProbe trust;
+        trust.trusted = c.start;
+        PermissionStatus status({&trust, {}, {}, {}, {}});
+        QSignalSpy spy(&status, &PermissionStatus::isAccessibilityGrantedChanged);
+        for (bool answer : c.answers) {
+            trust.trusted = answer;
+            status.refresh();
+            EXPECT_EQ(status.isAccessibilityGranted(), answer);
+        }
+        EXPECT_EQ(spy.count(), c.announcements);
+    }
+}
+
+// A probe whose answer can no longer change (an X server's extensions) ends the poll at
+// once: nothing wakes the program every second. Activation and screen changes still check.
+// A probe that may still change keeps the poll.
+TEST(PermissionStatus, TheOnceASecondPollEndsWhenTheAnswerIsSettled)
+{
+    struct Case
+    {
+        const char *name;
+        bool settled;
+        bool polls;
+    };
+    const Case cases[] = {
+        {"settled answer", true, false},
+        {"answer may change", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTrustProbe trust;
+        trust.settled = c.settled;
+        ScreenParametersWatch screens;
+        PermissionStatus::Environment env{&trust, {}, {}, {}, {}};
+        env.screens = &screens;
+        PermissionStatus status(env);
+        status.startMonitoring();
+        EXPECT_TRUE(status.isMonitoring());
+        EXPECT_EQ(status.isPolling(), c.polls);
+        EXPECT_EQ(status.observerCount(), 2);
+        status.startMonitoring(); // a second start changes nothing
+        EXPECT_EQ(status.isPolling(), c.polls);
+        EXPECT_EQ(status.observerCount(), 2);
+        const int before = trust.queries;
+        Q_EMIT screens.changed();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(trust.queries, before + 1);
+        status.stopMonitoring();
+        EXPECT_FALSE(status.isMonitoring());
+        EXPECT_FALSE(status.isPolling());
+    }
 }
 
 TEST(PermissionStatus, AScreenChangeChecksAtOnceWithoutWaitingForThePoll)

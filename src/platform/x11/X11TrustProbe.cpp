@@ -8,8 +8,8 @@
 
 bool X11TrustProbe::isTrusted() const
 {
-    if (m_foundOnServer)
-        return true;
+    if (m_answered)
+        return m_trusted;
     Display *dpy = x11::openDisplay(m_displayName);
     if (!dpy)
         return false;
@@ -23,6 +23,7 @@ bool X11TrustProbe::isTrusted() const
         }
     }
     x11::closeDisplay(dpy);
-    m_foundOnServer = trusted;
+    m_answered = true;
+    m_trusted = trusted;
     return trusted;
 }

@@ -44,8 +44,7 @@ void PermissionStatus::startMonitoring()
         m_env.screens = new ScreenParametersWatch(this);
     m_observers << connect(m_env.screens, &ScreenParametersWatch::changed, this,
                            &PermissionStatus::scheduleRefresh);
-    if (!(m_env.trust && m_env.trust->isSettled()))
-        m_refreshTimer.start();
+    m_refreshTimer.start();
 }
 
 void PermissionStatus::stopMonitoring()
@@ -61,10 +60,6 @@ void PermissionStatus::refresh()
 {
     const bool granted = m_env.trust && m_env.trust->isTrusted();
     const bool previous = m_isAccessibilityGranted;
-    // An answer that can no longer change needs no poll; the checks on activation and
-    // on screen changes stay (they cost a flag read now).
-    if (m_refreshTimer.isActive() && m_env.trust && m_env.trust->isSettled())
-        m_refreshTimer.stop();
     // Every listener redraws or rebuilds on the signal: tell them only of a change.
     if (granted == previous)
         return;

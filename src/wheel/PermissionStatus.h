@@ -2,9 +2,9 @@
 // Whether Kestavon may watch and synthesize input (on X11: the server offers XInput2 and
 // XTest), kept current by polling once a second, and checked again at once when the
 // program becomes active or the screens change (one added, removed or resized). The poll
-// ends once the probe's answer is settled (an X server's extensions never change while it
-// runs), so a program that waits all day is not woken every second for nothing; the other
-// checks stay. Observers are told only when the flag changes. When the permission arrives
+// runs for the program's whole life; once the X server has answered, each check is a flag
+// read (its extensions never change while it runs). Observers are told only when the
+// flag changes. When the permission arrives
 // while the program runs, both wake controllers start again. It never prompts. Main
 // thread only.
 #include <QList>
@@ -39,7 +39,7 @@ public:
 
     bool isAccessibilityGranted() const { return m_isAccessibilityGranted; }
     bool isMonitoring() const { return m_monitoring; }
-    // Whether the once-a-second poll runs (while monitoring, until the answer is settled).
+    // Whether the once-a-second poll runs (while monitoring).
     bool isPolling() const { return m_refreshTimer.isActive(); }
     int observerCount() const { return int(m_observers.size()); }
 

@@ -96,7 +96,7 @@ TEST(PermissionStatus, ObserversHearOfChangesOnly)
 // A probe whose answer can no longer change (an X server's extensions) ends the poll at
 // once: nothing wakes the program every second. Activation and screen changes still check.
 // A probe that may still change keeps the poll.
-TEST(PermissionStatus, TheOnceASecondPollEndsWhenTheAnswerIsSettled)
+TEST(PermissionStatus, TheOnceASecondPollRunsWhileMonitoringWhateverTheAnswer)
 {
     struct Case
     {
@@ -105,7 +105,7 @@ TEST(PermissionStatus, TheOnceASecondPollEndsWhenTheAnswerIsSettled)
         bool polls;
     };
     const Case cases[] = {
-        {"settled answer", true, false},
+        {"settled answer", true, true},
         {"answer may change", false, true},
     };
     for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 #include "editors/ShellTextContextHelpContent.h"
 
 #include "editors/EditorColors.h"
+#include "ui/ThemeIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,8 +65,7 @@ ShellTextContextHelpContent::ShellTextContextHelpContent(std::function<void()> c
     m_close = new QToolButton(this);
     m_close->setAutoRaise(true);
     m_close->setFixedSize(24, 24);
-    m_close->setIcon(QIcon::fromTheme(QStringLiteral("window-close-symbolic"),
-                                      QIcon::fromTheme(QStringLiteral("window-close"))));
+    m_close->setIcon(ThemeIcon::named(QStringLiteral("window-close-symbolic")));
     m_close->setIconSize(QSize(11, 11));
     m_close->setAccessibleName(QStringLiteral("关闭说明"));
     m_close->setToolTip(QStringLiteral("关闭说明"));

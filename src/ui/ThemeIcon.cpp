@@ -1,19 +1,16 @@
 #include "ui/ThemeIcon.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace ThemeIcon {
 
 namespace {
 const QString installedTheme = QStringLiteral("Adwaita");
 
-bool isInstalled(const QString &theme)
+bool holdsTheme(const QString &root, const QString &theme)
 {
-    const QStringList roots = QIcon::themeSearchPaths();
-    for (const QString &root : roots)
-        if (QFileInfo::exists(root + QLatin1Char('/') + theme + QStringLiteral("/index.theme")))
-            return true;
-    return false;
+    return QFileInfo::exists(root + QLatin1Char('/') + theme + QStringLiteral("/index.theme"));
 }
 } // namespace
 
@@ -22,7 +19,25 @@ void useInstalledThemeWhenNoneIsSet()
     const QString current = QIcon::themeName();
     if (!current.isEmpty() && current != QStringLiteral("hicolor"))
         return;
-    if (isInstalled(installedTheme))
+    // A platform without a theme may name no folders to look in either: the icon folders
+    // of the XDG data directories are where the installed themes are.
+    QStringList roots = QIcon::themeSearchPaths();
+    bool found = false;
+    for (const QString &root : std::as_const(roots))
+        found = found || holdsTheme(root, installedTheme);
+    if (!found) {
+        const QStringList data = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        for (const QString &dir : data) {
+            const QString root = dir + QStringLiteral("/icons");
+            if (!roots.contains(root) && holdsTheme(root, installedTheme)) {
+                roots.append(root);
+                found = true;
+            }
+        }
+        if (found)
+            QIcon::setThemeSearchPaths(roots);
+    }
+    if (found)
         QIcon::setThemeName(installedTheme);
 }
 

@@ -378,9 +378,10 @@ TEST_F(GeneralSettings, TheBackupAlertFollowsASwitchOfTheScheme)
         AppearanceMode mode;
         bool dark;
     } cases[] = {{AppearanceMode::Light, false}, {AppearanceMode::Dark, true}, {AppearanceMode::Light, false}};
-    const QString file = userFiles.filePath(QStringLiteral("scheme.json"));
+    int backups = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dark ? "dark" : "light");
+        const QString file = userFiles.filePath(QStringLiteral("scheme-%1.json").arg(++backups));
         appearance->setMode(c.mode);
         QApplication::processEvents();
         kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file); });

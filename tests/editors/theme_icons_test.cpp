@@ -98,7 +98,7 @@ TEST(ThemeIcons, EveryIconTheSheetsAskForIsDrawn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
         const QImage image = c.icon().toImage();
-        ASSERT_FALSE(image.isNull());
+        EXPECT_FALSE(image.isNull());
         // Something is drawn: not every pixel transparent.
         bool drawn = false;
         for (int y = 0; y < image.height() && !drawn; ++y)

@@ -75,14 +75,15 @@ MenuChipButton::MenuChipButton(Style style, const QString &caption, QWidget *par
     : QPushButton(parent), m_style(style), m_caption(new QLabel(caption)), m_value(new QLabel),
       m_chevron(new QLabel(QStringLiteral("⇕")))
 {
-    setFlat(true);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(caption);
+    // Before anything asks for the button's accessible interface (a name change does).
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(menuChipAccessible);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(caption);
     auto *row = new QHBoxLayout(this);
     row->setSpacing(4);
     if (style == Style::key)

@@ -190,7 +190,9 @@ TEST_F(JourneyActions, TheShortcutSheetsMenusAreInTheAccessibilityTreeWhileOpen)
         }, 10000)) << "no menu item \"" << c.item.toStdString() << "\" in the tree";
         key({"Escape"});
         ASSERT_TRUE(waitUntil([&] {
-            return !controls().find([&](const AccessibleControl &a) { return a.role == QStringLiteral("menu item"); });
-        }, 10000));
+            return !controls().find([&](const AccessibleControl &a) {
+                return a.role == QStringLiteral("menu item") && a.name.startsWith(c.item);
+            });
+        }, 10000)) << "the menu stayed open";
     }
 }

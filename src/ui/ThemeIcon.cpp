@@ -1,6 +1,8 @@
 #include "ui/ThemeIcon.h"
 
 #include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
 #include <QStandardPaths>
 
 namespace ThemeIcon {
@@ -45,6 +47,25 @@ QIcon named(const QString &name)
 {
     useInstalledThemeWhenNoneIsSet();
     return QIcon::fromTheme(name);
+}
+
+QIcon tinted(const QString &name, const QColor &colour, int size)
+{
+    const QIcon source = named(name);
+    if (source.isNull())
+        return source;
+    QIcon icon;
+    for (int scale : {1, 2}) {
+        QPixmap pixmap = source.pixmap(QSize(size, size) * scale);
+        if (pixmap.isNull())
+            continue;
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), colour);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 } // namespace ThemeIcon

@@ -7,6 +7,7 @@
 #include "editors/ShellTextContextHelpContent.h"
 #include "editors/ShortcutInputView.h"
 #include "fakes/FakeKeyRecorderTap.h"
+#include "ui/AppearanceSettingsStore.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -106,4 +107,21 @@ TEST(ThemeIcons, EveryIconTheSheetsAskForIsDrawn)
                 drawn = qAlpha(image.pixel(x, y)) > 0;
         EXPECT_TRUE(drawn);
     }
+}
+
+// The help's close symbol is drawn in the text colour of its panel, so it shows on the dark
+// panel as on the light one (the theme draws its symbols dark grey).
+TEST(ThemeIcons, TheHelpsCloseSymbolShowsOnTheDarkPanel)
+{
+    ShellTextContextHelpContent help([] {});
+    help.setPalette(AppearanceSettingsStore::palette(ColorScheme::Dark));
+    const QImage image = help.closeButton()->icon().pixmap(help.closeButton()->iconSize()).toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128) {
+                ++ink;
+                EXPECT_GT(QColor(image.pixel(x, y)).lightness(), 110);
+            }
+    EXPECT_GT(ink, 0);
 }

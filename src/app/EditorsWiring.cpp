@@ -9,15 +9,12 @@
 #include "settings/ActionEditorSheetRegistry.h"
 #include "settings/SettingsViewModel.h"
 #include "settings/SettingsWindowView.h"
-
-#include <QIcon>
+#include "ui/ThemeIcon.h"
 
 void registerEditorSheets()
 {
-    // Desktop entries name their icons by theme name. Outside a desktop session Qt looks
-    // in hicolor alone; the icon set the program is installed with is Adwaita.
-    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QStringLiteral("hicolor"))
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    // Desktop entries and the sheets name their icons by theme name.
+    ThemeIcon::useInstalledThemeWhenNoneIsSet();
 
     ActionEditorSheetRegistry &registry = ActionEditorSheetRegistry::shared();
     registry.registerSheet(ActionType::shellScript, [](QWidget *parent) { return new ShellScriptEditSheet(parent); });

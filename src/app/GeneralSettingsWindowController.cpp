@@ -90,6 +90,9 @@ void GeneralSettingsWindowController::show()
     }
     attachToSettingsWindow();
     m_window->show();
+    // The program comes forward as with its other windows, then this window is put in
+    // front of the others (bringing the program forward may raise the settings window).
+    ActivationPolicy::shared().activateApplication();
     m_window->raise();
     m_window->activateWindow();
     ActivationPolicy::shared().updateActivationPolicy(nullptr);

@@ -12,6 +12,7 @@
 #include "app/QuitCoordinator.h"
 #include "ui/ProgramResources.h"
 #include "app/SingleInstance.h"
+#include "ui/ThemeIcon.h"
 
 namespace {
 bool hasVisibleWindows()
@@ -33,6 +34,8 @@ void KestavonApp::configureApplication()
     QApplication::setQuitOnLastWindowClosed(false);
     // One style everywhere, so the light and dark palettes look as intended.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Icons by theme name (application icons, the sheets' symbols) need a theme that has them.
+    ThemeIcon::useInstalledThemeWhenNoneIsSet();
     // The program speaks Chinese; Qt's own dialogs (the folder chooser) follow.
     auto *translator = new QTranslator(QCoreApplication::instance());
     if (translator->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -197,7 +197,10 @@ void SettingsWindowController::attachChildWindow(QWidget *child)
     if (!child || !settings || !settings->isVisible())
         return;
     if (child->parentWidget() != settings) {
-        const Qt::WindowFlags flags = child->windowFlags();
+        // A dialog-type window is what the window manager keeps above the window it belongs
+        // to (a plain window with a parent is stacked like any other): the settings window
+        // raised by a click, an alert or a pop-up then stays behind it.
+        const Qt::WindowFlags flags = (child->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog;
         const QPoint pos = child->pos();
         child->setParent(settings, flags);
         child->move(pos);

@@ -31,7 +31,8 @@ public:
 
     QMainWindow *window() const { return m_window; }
     // Keeps another of our windows in front of the settings window while that one is
-    // shown: it becomes its child window, at the same place, and is raised.
+    // shown: it becomes its dialog-type child window (which the window manager stacks
+    // above it), at the same place, and is raised.
     void attachChildWindow(QWidget *window);
     void setContentView(QWidget *view);
 

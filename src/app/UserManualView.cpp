@@ -145,6 +145,20 @@ void UserManualView::updateControls()
 
 void UserManualView::showPage(int index, bool animated)
 {
+    // A page turned while the last turn still slides ends that turn first: its page takes
+    // its place and the page it pushed out goes, so only the page shown and the one now
+    // pushed out remain (quick Return presses left several pages drawn over each other).
+    if (m_transition) {
+        QAbstractAnimation *running = m_transition;
+        m_transition = nullptr;
+        running->setCurrentTime(running->totalDuration());
+        running->stop();
+    }
+    for (UserManualPageView *page : m_pageArea->findChildren<UserManualPageView *>(QString(), Qt::FindDirectChildrenOnly))
+        if (page != m_page)
+            delete page;
+    if (m_page)
+        m_page->move(0, 0);
     m_pageIndex = index;
     QPointer<UserManualPageView> old = m_page;
     m_page = new UserManualPageView(UserManualPage::pages().at(index), m_pageSources, m_pageArea);
@@ -174,6 +188,7 @@ void UserManualView::showPage(int index, bool animated)
     out->setDuration(280);
     out->setEasingCurve(QEasingCurve::InOutQuad);
     connect(group, &QAbstractAnimation::finished, old, &QObject::deleteLater);
+    m_transition = group;
     group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

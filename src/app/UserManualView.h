@@ -7,6 +7,7 @@
 
 #include "app/UserManualPageView.h"
 
+class QAbstractAnimation;
 class QLabel;
 class QPushButton;
 
@@ -69,6 +70,7 @@ private:
     bool m_isHorizontalPagingDrag = false;
     QWidget *m_pageArea = nullptr;
     QPointer<UserManualPageView> m_page;
+    QPointer<QAbstractAnimation> m_transition;   // the page turn sliding now
     QWidget *m_dots = nullptr;
     QLabel *m_counter = nullptr;
     QPushButton *m_previous = nullptr;

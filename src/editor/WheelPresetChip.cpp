@@ -85,7 +85,9 @@ void WheelPresetChip::paintEvent(QPaintEvent *)
     const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(face, 8, 8);
-    const ColorScheme scheme = SettingsDesign::schemeOf(this);
+    // The scheme the bar hands down: the palette around the chip may still be the one of
+    // the previous scheme when the chip repaints after a switch.
+    const ColorScheme scheme = m_dark ? ColorScheme::Dark : ColorScheme::Light;
     QColor window = SettingsDesign::panelBackground(scheme);
     window.setAlphaF(0.94f);
     QColor lit = SettingsDesign::systemAccent(scheme);

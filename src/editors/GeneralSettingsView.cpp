@@ -353,8 +353,11 @@ void GeneralSettingsView::showBackupAlert(const QString &message)
         m_alert->setText(QStringLiteral("备份与恢复"));
         m_alert->setIcon(QMessageBox::NoIcon);
         m_alert->setTextFormat(Qt::PlainText);
-        // Without this the box is as narrow as its button and the title is cut off.
-        m_alert->setStyleSheet(QStringLiteral("QLabel { min-width: 280px; }"));
+        // Without this the box is as narrow as its button and the title is cut off. Set on
+        // the label itself: a style sheet would fix the box's colours at the scheme it was
+        // made in, and the box is shown again after the scheme changes.
+        if (auto *title = m_alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            title->setMinimumWidth(280);
         QPushButton *ok = m_alert->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
         ok->setAccessibleName(QStringLiteral("好"));
         m_alert->setEscapeButton(ok);

@@ -10,6 +10,7 @@
 #include "editors/MiddleElidedLabel.h"
 #include "editors/ShellScriptRunResultPanel.h"
 #include "editors/ShellTextContextHelpButton.h"
+#include "ui/ThemeIcon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,7 +103,7 @@ void ShellScriptEditSheet::build()
     warningRow->setContentsMargins(10, 10, 10, 10);
     warningRow->setSpacing(6);
     auto *warningIcon = new QLabel(warning);
-    warningIcon->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-warning")).pixmap(12, 12));
+    warningIcon->setPixmap(ThemeIcon::named(QStringLiteral("dialog-warning")).pixmap(12, 12));
     warningRow->addWidget(warningIcon, 0, Qt::AlignTop);
     auto *warningText = new QLabel(QStringLiteral("脚本可删除或覆盖文件、读取隐私数据并访问网络。只运行你理解且信任的内容，执行前请备份重要数据。"), warning);
     warningText->setWordWrap(true);

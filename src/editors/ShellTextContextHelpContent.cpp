@@ -1,7 +1,9 @@
 #include "editors/ShellTextContextHelpContent.h"
 
 #include "editors/EditorColors.h"
+#include "ui/ThemeIcon.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -64,9 +66,8 @@ ShellTextContextHelpContent::ShellTextContextHelpContent(std::function<void()> c
     m_close = new QToolButton(this);
     m_close->setAutoRaise(true);
     m_close->setFixedSize(24, 24);
-    m_close->setIcon(QIcon::fromTheme(QStringLiteral("window-close-symbolic"),
-                                      QIcon::fromTheme(QStringLiteral("window-close"))));
     m_close->setIconSize(QSize(11, 11));
+    tintCloseButton();
     m_close->setAccessibleName(QStringLiteral("关闭说明"));
     m_close->setToolTip(QStringLiteral("关闭说明"));
     connect(m_close, &QToolButton::clicked, this, [this] {
@@ -115,4 +116,18 @@ ShellTextContextHelpContent::ShellTextContextHelpContent(std::function<void()> c
         QStringLiteral("保留变量外的双引号，才能完整传入空格和换行。没有获取到文字时，对应变量的内容为空。"), this);
     note->setStyleSheet(secondary);
     column->addWidget(note);
+}
+
+void ShellTextContextHelpContent::tintCloseButton()
+{
+    // The symbol in the secondary text colour, so it shows on the light and the dark panel.
+    m_close->setIcon(ThemeIcon::tinted(QStringLiteral("window-close-symbolic"),
+                                       EditorColors::secondary(palette()), m_close->iconSize().width()));
+}
+
+void ShellTextContextHelpContent::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_close)
+        tintCloseButton();
 }

@@ -17,7 +17,12 @@ public:
     static QString sampleText();
     QToolButton *closeButton() const { return m_close; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void tintCloseButton();
+
     std::function<void()> m_closeAction;
-    QToolButton *m_close;
+    QToolButton *m_close = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "editors/SegmentedPicker.h"
 #include "editors/ShortcutDisplayBox.h"
 #include "model/ModifierFlags.h"
+#include "ui/ThemeIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -118,6 +119,7 @@ QWidget *ShortcutInputView::buildManualSection()
 
     m_keyButton = new MenuChipButton(MenuChipButton::Style::key, QStringLiteral("按键"), section);
     m_keyMenu = new QMenu(m_keyButton);
+    m_keyMenu->setAccessibleName(QStringLiteral("按键"));
     for (const auto &group : ShortcutParser::keyGroups()) {
         m_keyMenu->addSection(group.title);
         for (const auto &option : group.keys) {
@@ -151,6 +153,7 @@ QWidget *ShortcutInputView::buildPresetSection()
     column->setSpacing(6);
     m_presetButton = new MenuChipButton(MenuChipButton::Style::preset, QStringLiteral("选择常用快捷键"), section);
     m_presetMenu = new QMenu(m_presetButton);
+    m_presetMenu->setAccessibleName(QStringLiteral("选择常用快捷键"));
     for (const auto &preset : ShortcutParser::presets()) {
         QAction *action = m_presetMenu->addAction(
             preset.label + QStringLiteral("  ") + ShortcutParser::displayText(preset.shortcut));
@@ -180,7 +183,7 @@ void ShortcutInputView::refresh()
 
     m_recordButton->setText(recording ? QStringLiteral("停止宏录制") : QStringLiteral("开始宏录制"));
     m_recordButton->setAccessibleName(m_recordButton->text());
-    m_recordButton->setIcon(QIcon::fromTheme(recording ? QStringLiteral("media-playback-stop")
+    m_recordButton->setIcon(ThemeIcon::named(recording ? QStringLiteral("media-playback-stop")
                                                        : QStringLiteral("media-record")));
     m_recordButton->setStyleSheet(recording ? QStringLiteral("QPushButton { color: %1; }")
                                                   .arg(EditorColors::css(EditorColors::red(palette())))

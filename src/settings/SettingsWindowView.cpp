@@ -39,6 +39,8 @@ SettingsWindowView::SettingsWindowView(SettingsViewModel &model, PermissionMenuB
                    int(std::ceil(SettingsDesign::settingsWindowMinimumHeight)));
 
     m_topBar = new SettingsTopBar(std::move(permission), this);
+    // A screen reader names the bar and each column by what they are for.
+    m_topBar->setAccessibleName(QStringLiteral("顶部栏"));
     connect(m_topBar, &SettingsTopBar::noticesRequested, this, &SettingsWindowView::noticesRequested);
     connect(m_topBar, &SettingsTopBar::settingsRequested, this, &SettingsWindowView::generalSettingsRequested);
 
@@ -47,12 +49,15 @@ SettingsWindowView::SettingsWindowView(SettingsViewModel &model, PermissionMenuB
 
     m_profileColumn = new SettingsColumn(m_metrics.profileColumnWidth, false, 0, m_body);
     m_profileColumn->setObjectName(QStringLiteral("profileColumn"));
+    m_profileColumn->setAccessibleName(QStringLiteral("应用配置"));
     m_profileHost = new SettingsContentHost(QStringLiteral("profileHost"));
     m_profileColumn->addContent(m_profileHost, 1);
 
     m_contextBar = new ProfileContextBar(m_body);
     m_libraryColumn = new SettingsLibraryColumn(m_model, m_body);
     m_wheelColumn = new SettingsWheelColumn(m_model, m_body);
+    m_libraryColumn->setAccessibleName(QStringLiteral("动作库"));
+    m_wheelColumn->setAccessibleName(QStringLiteral("轮盘编排"));
 
     m_profileDivider = new SettingsDivider(SettingsDivider::Axis::vertical, m_body);
     m_columnDivider = new SettingsDivider(SettingsDivider::Axis::vertical, m_body);

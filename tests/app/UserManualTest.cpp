@@ -126,6 +126,38 @@ TEST(UserManualView, ReturnWalksToTheEndAndFinishes)
     EXPECT_EQ(h.dismissed, 1);
 }
 
+// Pages turned faster than a page slides in: each turn ends the one still sliding, and
+// once the last has slid in, the page area holds that page alone, in its place.
+TEST(UserManualView, QuickPageTurnsLeaveOnePage)
+{
+    struct Case
+    {
+        const char *name;
+        int turns;
+    } cases[] = {{"two turns", 2}, {"four turns", 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        auto view = h.make();
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        for (int i = 0; i < c.turns; ++i) {
+            QTest::keyClick(view.get(), Qt::Key_Return);
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(view->pageIndex(), c.turns);
+        QWidget *area = view->currentPage()->parentWidget();
+        auto pages = [area] {
+            return area->findChildren<UserManualPageView *>(QString(), Qt::FindDirectChildrenOnly);
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pages().size() == 1; }, 5000))
+            << pages().size() << " pages left in the page area";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentPage()->pos() == QPoint(0, 0); }, 5000));
+        ASSERT_EQ(pages().value(0), view->currentPage());
+    }
+}
+
 TEST(UserManualView, PagingButtonsAndDirection)
 {
     Harness h;

@@ -153,3 +153,46 @@ TEST_F(JourneyActions, ScriptMacroAndMonitorSetUpInTheWindowAndUsedFromTheWheel)
     release();
     EXPECT_GE(seen.size(), 3) << "the monitor sector did not change with the processor's load";
 }
+
+// The shortcut sheet's two menus, "按键" and "选择常用快捷键": while one is open, a screen
+// reader finds it and its items in the program's accessibility tree, under its button.
+TEST_F(JourneyActions, TheShortcutSheetsMenusAreInTheAccessibilityTreeWhileOpen)
+{
+    ASSERT_TRUE(startJourney());
+    ASSERT_TRUE(addAction(QStringLiteral("快捷键")));
+    struct Case
+    {
+        QString mode;    // the sheet's input mode that shows the button
+        QString button;  // the button's accessible name starts with this
+        QString item;    // an item of its menu starts with this
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("点选"), QStringLiteral("按键"), QStringLiteral("A")},
+        {QStringLiteral("常用"), QStringLiteral("选择常用快捷键"), QStringLiteral("复制")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        ASSERT_TRUE(clickControl(c.mode, {}, sheet));
+        std::optional<AccessibleControl> button;
+        ASSERT_TRUE(waitUntil([&] {
+            button = controls().find([&](const AccessibleControl &a) {
+                return a.window == sheet && a.name.startsWith(c.button) && a.role != QStringLiteral("label");
+            });
+            return button.has_value();
+        }, 10000));
+        clickAt(button->rect.center());
+        std::optional<AccessibleControl> item;
+        EXPECT_TRUE(waitUntil([&] {
+            item = controls().find([&](const AccessibleControl &a) {
+                return a.role == QStringLiteral("menu item") && a.name.startsWith(c.item);
+            });
+            return item.has_value();
+        }, 10000)) << "no menu item \"" << c.item.toStdString() << "\" in the tree";
+        key({"Escape"});
+        ASSERT_TRUE(waitUntil([&] {
+            return !controls().find([&](const AccessibleControl &a) {
+                return a.role == QStringLiteral("menu item") && a.name.startsWith(c.item);
+            });
+        }, 10000)) << "the menu stayed open";
+    }
+}

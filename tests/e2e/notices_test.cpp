@@ -54,6 +54,24 @@ protected:
         return kvtest::waitUntil([&] { return !windowNamed(regex).isEmpty(); }, timeoutMs);
     }
 
+    // Our windows' ids from the bottom of the window manager's stack to its top.
+    QStringList stackingOrder()
+    {
+        QString out;
+        x.run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}, 5000, &out);
+        QStringList ids;
+        for (const QString &hex : out.section('#', 1).split(',', Qt::SkipEmptyParts))
+            ids << QString::number(hex.trimmed().toULongLong(nullptr, 16));
+        return ids;
+    }
+
+    // Whether the window `upper` is stacked above the window `lower`.
+    bool stackedAbove(const QString &upper, const QString &lower)
+    {
+        const QStringList order = stackingOrder();
+        return order.indexOf(upper) > order.indexOf(lower) && order.contains(lower);
+    }
+
     QString settingsFile() const
     {
         QFile f(home.path() + "/config/Kestavon/Kestavon.conf");
@@ -139,4 +157,29 @@ TEST_F(NoticesDesktop, NoServiceNothingHangsNothingPopsUp)
         ASSERT_EQ(::kill(pid_t(app->pid()), SIGTERM), 0);
         EXPECT_EQ(app->waitForExit(30000), 0) << "the program did not end on SIGTERM";
     }
+}
+
+// A first start with a notice to pop up: the settings window, the manual in front of it and
+// the pop-up over the settings window. The manual stays in front of the settings window
+// while the pop-up is up (the window manager lifts the settings window with its pop-up).
+TEST_F(NoticesDesktop, TheFirstStartsManualStaysInFrontOfThePopUpsSettingsWindow)
+{
+    QFile conf(home.path() + "/config/Kestavon/Kestavon.conf");
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write("[General]\nkestavon.analytics.enabled=false\n");
+    conf.close();
+    QJsonObject notice = noticefix::notice("e2e-manual");
+    notice.insert("title", QStringLiteral("E2E 首启公告"));
+    service.serveJson("/api/notices/latest", noticefix::latest(notice));
+
+    launch(service.url());
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Kestavon$"), 20000)) << "no settings window";
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^用户手册$"), 10000)) << "no manual at the first start";
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^E2E 首启公告$"), 10000)) << "no pop-up";
+    const QString settings = windowNamed(QStringLiteral("^Kestavon$"));
+    const QString manual = windowNamed(QStringLiteral("^用户手册$"));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return stackedAbove(manual, settings); }, 10000))
+        << "the manual is behind the settings window while the pop-up is up";
+
+    EXPECT_FALSE(windowNamed(QStringLiteral("^用户手册$")).isEmpty()) << "the manual went";
 }

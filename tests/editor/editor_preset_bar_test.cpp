@@ -2,6 +2,7 @@
 #include "editor/WheelPresetBar.h"
 #include "editor/WheelPresetChip.h"
 #include "editor_test_support.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "ui/MenuItemTitle.h"
 
 #include <QAction>
@@ -210,6 +211,40 @@ TEST(PresetBar, ALongNameIsCutAtItsEnd)
     EXPECT_TRUE(chip.shownName().endsWith(QChar(0x2026)));
     chip.setName(QStringLiteral("默认"));
     EXPECT_EQ(chip.sizeHint().width(), WheelPresetChip::minWidth);
+}
+
+// The chip is drawn in the scheme the bar is told, whatever palette the window around it
+// still has (the window's palette follows a switch of the colour scheme on its own turn).
+TEST(PresetBar, TheChipFollowsTheSchemeItIsGiven)
+{
+    struct Case
+    {
+        const char *name;
+        ColorScheme windowPalette;
+        bool dark;
+    } cases[] = {
+        {"light window, dark scheme", ColorScheme::Light, true},
+        {"dark window, light scheme", ColorScheme::Dark, false},
+        {"dark window, dark scheme", ColorScheme::Dark, true},
+        {"light window, light scheme", ColorScheme::Light, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BarRig rig(sampleConfiguration());
+        rig.bar->setPalette(AppearanceSettingsStore::palette(c.windowPalette));
+        rig.bar->setAutoFillBackground(true);
+        rig.bar->resize(300, WheelPresetBar::barHeight);
+        rig.bar->setDarkScheme(!c.dark);
+        rig.bar->setDarkScheme(c.dark);
+        QWidget *chip = rig.bar->chip();
+        const QImage face = chip->grab().toImage();
+        // Inside the rounded face, left of the name.
+        const QColor at = face.pixelColor(QPoint(4, face.height() / 2) * face.devicePixelRatio());
+        if (c.dark)
+            EXPECT_LT(at.lightness(), 90) << at.name().toStdString();
+        else
+            EXPECT_GT(at.lightness(), 200) << at.name().toStdString();
+    }
 }
 
 } // namespace

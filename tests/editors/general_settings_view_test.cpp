@@ -22,6 +22,7 @@
 #include "settings/SettingsDesign.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -366,4 +367,44 @@ TEST_F(GeneralSettings, PagesOpenOnlyWhenClickedAndTheManualButtonShowsTheManual
     QTest::mouseClick(control<QPushButton>(QStringLiteral("打开用户手册")), Qt::LeftButton);
     EXPECT_EQ(manualShown, 1);
     view->hide();
+}
+
+// The backup alert is made once and shown again for each backup and restore: shown again
+// after a switch of the colour scheme, it is drawn in the scheme now in use.
+TEST_F(GeneralSettings, TheBackupAlertFollowsASwitchOfTheScheme)
+{
+    struct Case
+    {
+        AppearanceMode mode;
+        bool dark;
+    } cases[] = {{AppearanceMode::Light, false}, {AppearanceMode::Dark, true}, {AppearanceMode::Light, false}};
+    int backups = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dark ? "dark" : "light");
+        const QString file = userFiles.filePath(QStringLiteral("scheme-%1.json").arg(++backups));
+        appearance->setMode(c.mode);
+        QApplication::processEvents();
+        kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file); });
+        QTest::mouseClick(control<QPushButton>(QStringLiteral("备份本机配置")), Qt::LeftButton);
+        ASSERT_TRUE(view->showingBackupAlert());
+        QMessageBox *box = view->backupAlert();
+        QApplication::processEvents();
+        const QImage shot = box->grab().toImage();
+        const QColor background = shot.pixelColor(3, 3);
+        QLabel *text = nullptr;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("本机完整配置已备份。"))
+                text = label;
+        ASSERT_TRUE(text);
+        const QColor ink = text->palette().color(text->foregroundRole());
+        if (c.dark) {
+            EXPECT_LT(background.lightness(), 90) << background.name().toStdString();
+            EXPECT_GT(ink.lightness(), 160) << ink.name().toStdString();
+        } else {
+            EXPECT_GT(background.lightness(), 200) << background.name().toStdString();
+            EXPECT_LT(ink.lightness(), 90) << ink.name().toStdString();
+        }
+        box->buttons().first()->click();
+        ASSERT_FALSE(view->showingBackupAlert());
+    }
 }

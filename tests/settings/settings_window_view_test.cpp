@@ -17,6 +17,7 @@
 #include "settings/SettingsWindowView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -208,4 +209,32 @@ TEST(SettingsWindowView, LightAndDarkFollowTheAppearanceModeAtOnce)
     EXPECT_EQ(SettingsDesign::schemeOf(rig.view->contextBar()), ColorScheme::Light);
     EXPECT_GT(topBarPixel().lightness(), 230);
     EXPECT_EQ(bodyPixel().rgb(), QColor(Qt::white).rgb());
+}
+
+// A screen reader walking the window meets the top bar and the three columns by name.
+TEST(SettingsWindowView, TheTopBarAndTheColumnsHaveAccessibleNames)
+{
+    ViewRig rig;
+    struct Case
+    {
+        QWidget *part;
+        QString name;
+    } cases[] = {
+        {rig.view->topBar(), QStringLiteral("顶部栏")},
+        {rig.view->findChild<QWidget *>(QStringLiteral("profileColumn")), QStringLiteral("应用配置")},
+        {rig.view->libraryColumn(), QStringLiteral("动作库")},
+        {rig.view->wheelColumn(), QStringLiteral("轮盘编排")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(c.part);
+        QAccessibleInterface *part = QAccessible::queryAccessibleInterface(c.part);
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->text(QAccessible::Name), c.name);
+        // Reachable from the window's root, as a screen reader reaches it.
+        QAccessibleInterface *up = part;
+        while (up && up->object() != rig.view.get())
+            up = up->parent();
+        EXPECT_TRUE(up);
+    }
 }

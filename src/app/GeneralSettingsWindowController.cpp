@@ -12,6 +12,7 @@
 #include "app/GeneralSettingsWiring.h"
 #include "app/SettingsWindowController.h"
 #include "ui/WindowAppearance.h"
+#include "ui/WindowPresenter.h"
 
 GeneralSettingsWindowController &GeneralSettingsWindowController::shared()
 {
@@ -80,20 +81,8 @@ void GeneralSettingsWindowController::show()
     AppShellHooks::refreshPermission();
     applyWindowControllerAppearance(m_window);
     applyWindowSizing();
-    if (!m_window->isVisible()) {
-        QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect r = m_window->frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            m_window->move(r.topLeft());
-        }
-    }
+    if (!m_window->isVisible())
+        WindowPresenter::centreOnScreen(m_window, m_window->frameGeometry().size());
     attachToSettingsWindow();
-    m_window->show();
-    // The program comes forward as with its other windows, then this window is put in
-    // front of the others (bringing the program forward may raise the settings window).
-    ActivationPolicy::shared().activateApplication();
-    m_window->raise();
-    m_window->activateWindow();
-    ActivationPolicy::shared().updateActivationPolicy(nullptr);
+    WindowPresenter::bringToFront(m_window);
 }

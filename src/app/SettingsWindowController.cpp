@@ -18,6 +18,7 @@
 #include "app/SettingsWiring.h"
 #include "ui/AppearanceSettingsStore.h"
 #include "ui/WindowAppearance.h"
+#include "ui/WindowPresenter.h"
 
 SettingsWindowController &SettingsWindowController::shared()
 {
@@ -131,12 +132,7 @@ void SettingsWindowController::centerWindow()
 {
     if (!m_window)
         return;
-    QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect r = m_window->frameGeometry();
-    r.moveCenter(screen->availableGeometry().center());
-    m_window->move(r.topLeft());
+    WindowPresenter::centreOnScreen(m_window, m_window->frameGeometry().size());
 }
 
 void SettingsWindowController::prepare()
@@ -170,15 +166,9 @@ void SettingsWindowController::show()
     AppShellHooks::refreshPermission();
     applyWindowControllerAppearance(m_window);
     applyWindowSizing();
-    if (m_window->isMinimized())
-        m_window->showNormal();
     if (!m_window->isVisible())
         centerWindow();
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
-    ActivationPolicy::shared().activateApplication();
-    ActivationPolicy::shared().updateActivationPolicy(nullptr);
+    WindowPresenter::bringToFront(m_window);
 }
 
 bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)

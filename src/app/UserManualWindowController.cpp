@@ -20,6 +20,7 @@
 #include "model/WakeSettingsStore.h"
 #include "online/UsageAnalytics.h"
 #include "wheel/PermissionStatus.h"
+#include "ui/WindowPresenter.h"
 
 #ifndef KESTAVON_WEBSITE_URL
 #define KESTAVON_WEBSITE_URL "https://kestavon.example"
@@ -127,22 +128,10 @@ void UserManualWindowController::show(bool markSeenOnClose)
         m_view->refreshPage();
     m_viewShown = true;
     applyAppearance();
-    if (!m_window->isVisible()) {
-        QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect r(QPoint(), m_window->sizeHint());
-            r.moveCenter(screen->availableGeometry().center());
-            m_window->move(r.topLeft());
-        }
-    }
+    if (!m_window->isVisible())
+        WindowPresenter::centreOnScreen(m_window, m_window->sizeHint());
     attachToSettingsWindow();
-    m_window->show();
-    // The program comes forward as with its other windows, then this window is put in
-    // front of the others (bringing the program forward may raise the settings window).
-    ActivationPolicy::shared().activateApplication();
-    m_window->raise();
-    m_window->activateWindow();
-    ActivationPolicy::shared().updateActivationPolicy(nullptr);
+    WindowPresenter::bringToFront(m_window);
 }
 
 bool UserManualWindowController::eventFilter(QObject *watched, QEvent *event)

@@ -105,13 +105,19 @@ TEST(CrashSafety, KilledWriterLeavesOldOrNewContent)
             saveForever(path, base, lastOnDisk + 1, fds[1]);
         }
         ::close(fds[1]);
+        // The last round kills only after a save has finished, so that at least one whole
+        // save is checked however slowly a busy disk syncs.
+        qint64 firstReported = 0;
+        const bool afterASave = round == 29;
+        if (afterASave)
+            ASSERT_EQ(::read(fds[0], &firstReported, sizeof firstReported), ssize_t(sizeof firstReported));
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
-        qint64 completed = lastOnDisk, n = 0;
+        qint64 completed = afterASave ? firstReported : lastOnDisk, n = 0;
         while (::read(fds[0], &n, sizeof n) == sizeof n)
             completed = n;
         ::close(fds[0]);

@@ -1,5 +1,5 @@
 #include "actions/ProcessCommandRunner.h"
-#include "process_test_helpers.h"
+#include "ProcessTestHelpers.h"
 
 #include <QTemporaryDir>
 

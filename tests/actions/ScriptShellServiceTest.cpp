@@ -1,9 +1,9 @@
 #include "actions/ShellScriptService.h"
 #include "fakes/FakePlatform.h"
 #include "model/ActionItem.h"
-#include "process_test_helpers.h"
-#include "script_fake_ui.h"
-#include "selection_test_support.h"
+#include "ProcessTestHelpers.h"
+#include "ScriptFakeUi.h"
+#include "SelectionTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "actions/SelectionCaptureService.h"
 #include "fakes/FakePlatform.h"
-#include "script_fake_ui.h"
-#include "selection_test_support.h"
+#include "ScriptFakeUi.h"
+#include "SelectionTestSupport.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 #include "actions/MacShortcutsRunner.h"
-#include "script_fake_ui.h"
+#include "ScriptFakeUi.h"
 
 #include <QFile>
 #include <QSignalSpy>

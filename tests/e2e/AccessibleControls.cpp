@@ -1,4 +1,4 @@
-#include "accessible_controls.h"
+#include "AccessibleControls.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

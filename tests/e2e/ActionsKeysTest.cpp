@@ -1,6 +1,6 @@
 // Shortcut and macro playback, recording and pasting of the action services on a real X
 // server, against a window of another process (the probe) that reports what it gets.
-#include "platform_desktop.h"
+#include "PlatformDesktop.h"
 
 #include "actions/ActionExecutor.h"
 #include "actions/PlaybackControl.h"

@@ -2,7 +2,7 @@
 // of another process presses shortcuts, plays ";" lists and recorded macros, pastes texts
 // (Chinese included) and gives the earlier clipboard back, opens applications and folders,
 // and reports missing targets; a release over a playing macro cancels it.
-#include "platform_desktop.h"
+#include "PlatformDesktop.h"
 
 #include "actions/ShortcutParser.h"
 #include "model/AppConfiguration.h"

@@ -2,7 +2,7 @@
 // shell script that writes the selected text of the application in front, a macro
 // recorded from the keyboard ("宏录制") and replayed into another application, and a
 // monitor sector that shows the machine's live value.
-#include "journey_desktop.h"
+#include "JourneyDesktop.h"
 
 #include "support/TestHelpers.h"
 

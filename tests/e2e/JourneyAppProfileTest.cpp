@@ -1,7 +1,7 @@
 // A user gives one running application a wheel of its own: a profile for it is added in
 // the settings window ("添加应用"), enabled, and its wheel arranged; with that application
 // in front the gesture opens its wheel, over any other application the global one.
-#include "wheel_desktop.h"
+#include "WheelDesktop.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // a shortcut action is made in the library with the add-action sheet (its keys recorded
 // from the keyboard), dragged onto a sector of the wheel editor, and a middle-button drag
 // over xev then posts that shortcut to xev.
-#include "wheel_desktop.h"
+#include "WheelDesktop.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // User journey: backup. From the general settings the user makes a full backup, then
 // restores it on an empty data folder (a new computer): the gesture there opens the same
 // wheel, folder and all.
-#include "journey_desktop.h"
+#include "JourneyDesktop.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "journey_desktop.h"
+#include "JourneyDesktop.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

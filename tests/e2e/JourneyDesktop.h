@@ -2,7 +2,7 @@
 // What the user journeys add to the wheel desktop: the program started as a user finds it
 // (tray host, settings window up, the manual already read), a second run on a fresh data
 // folder, the file panels answered by typing a path, and the wheel as the screen shows it.
-#include "wheel_desktop.h"
+#include "WheelDesktop.h"
 
 #include <QImage>
 #include <QPoint>

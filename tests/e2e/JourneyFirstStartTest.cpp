@@ -1,7 +1,7 @@
 // A user's first start on a desktop with a tray: the icon docks in the tray, the settings
 // window and the manual open; the user pages through the manual to its end with the mouse
 // and closes it with its last button; at the next start only the settings window opens.
-#include "wheel_desktop.h"
+#include "WheelDesktop.h"
 
 #include "app/AppDelegate.h"
 

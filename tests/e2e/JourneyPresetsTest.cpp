@@ -1,7 +1,7 @@
 // User journey: presets. In the wheel editor the user creates a preset and switches back;
 // the wheel the gesture opens follows. The preset is exported as a shareable file and
 // imported on a second data folder, where the gesture opens the same wheel.
-#include "journey_desktop.h"
+#include "JourneyDesktop.h"
 
 #include "model/AppConfiguration.h"
 #include "model/WheelPreset.h"

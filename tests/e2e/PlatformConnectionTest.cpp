@@ -1,6 +1,6 @@
 // Losing the X server: input watching ends with an error the caller can show, nothing
 // crashes, nothing spins, and every other service answers "nothing" instead of hanging.
-#include "platform_desktop.h"
+#include "PlatformDesktop.h"
 
 #include "platform/linux/XdgApplicationCatalogue.h"
 #include "platform/x11/X11FrontApplicationProvider.h"

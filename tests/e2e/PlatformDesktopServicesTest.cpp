@@ -1,5 +1,5 @@
 // Front application, selected text, launching and the trust probe on a real X server.
-#include "platform_desktop.h"
+#include "PlatformDesktop.h"
 
 #include "platform/linux/XdgApplicationCatalogue.h"
 #include "platform/linux/XdgDesktopLauncher.h"

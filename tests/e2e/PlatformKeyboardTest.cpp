@@ -1,5 +1,5 @@
 // Modifier state, posted keys and the recorder tap on a real X server.
-#include "platform_desktop.h"
+#include "PlatformDesktop.h"
 
 #include "model/ModifierFlags.h"
 #include "platform/x11/X11InputConnection.h"

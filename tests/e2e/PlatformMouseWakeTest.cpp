@@ -1,5 +1,5 @@
 // The wake button on a real X server: grabbed, reported, never leaked, replayed as a click.
-#include "platform_desktop.h"
+#include "PlatformDesktop.h"
 
 #include "platform/x11/X11InputConnection.h"
 #include "platform/x11/X11MouseWakeWatch.h"

@@ -1,6 +1,6 @@
 // Pasting through the clipboard on a real X server: the target gets the text, the earlier
 // clipboard comes back afterwards, and a slow target still gets the new text.
-#include "platform_desktop.h"
+#include "PlatformDesktop.h"
 
 namespace {
 

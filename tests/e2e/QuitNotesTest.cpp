@@ -2,7 +2,7 @@
 // (SIGTERM) asks nothing, stores the text and ends; "退出" in the tray menu asks as closing
 // the note does, with the note back on screen, and keeping the note open leaves the
 // program running with its tray icon; a settings edit of the last moment is saved too.
-#include "wheel_desktop.h"
+#include "WheelDesktop.h"
 
 #include "settings/ActionLibraryRow.h"
 

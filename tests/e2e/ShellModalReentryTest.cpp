@@ -3,7 +3,7 @@
 // chosen action once, and leave both alerts answerable from the keyboard. An action whose
 // alert is still open counts as running: choosing it again stops nothing and starts
 // nothing, and once its alert is answered it runs again as usual.
-#include "wheel_desktop.h"
+#include "WheelDesktop.h"
 
 #include "model/WheelPreset.h"
 

@@ -1,4 +1,4 @@
-#include "wheel_desktop.h"
+#include "WheelDesktop.h"
 
 #include "app/AppDelegate.h"
 #include "app/UserManualWindowController.h"

@@ -5,7 +5,7 @@
 // Every process is started in a process group of its own and ended with the fixture. The
 // program's controls are found by their accessible names (accessibility bus). A failed
 // test leaves a screenshot of the desktop and prints where.
-#include "accessible_controls.h"
+#include "AccessibleControls.h"
 #include "model/ActionItem.h"
 #include "model/AppConfiguration.h"
 

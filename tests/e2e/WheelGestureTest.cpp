@@ -1,7 +1,7 @@
 // The wheel in the real program on a real X server: the 24-pixel threshold and the
 // replayed click, focus kept by the application in front, the dead zone, the folder ring,
 // sticky notes, the modifier wake and per-application profiles.
-#include "wheel_desktop.h"
+#include "WheelDesktop.h"
 
 #include "model/AppProfileBinding.h"
 

@@ -1,7 +1,7 @@
 // Mouse wake heals by itself on a real X server: when another client holds the wake button
 // as our watch starts (a window manager that is still starting does), the grab is tried
 // again and the wheel wakes once the button is free.
-#include "platform_desktop.h"
+#include "PlatformDesktop.h"
 
 #include "platform/x11/X11InputConnection.h"
 #include "platform/x11/X11MouseWakeWatch.h"

@@ -1,6 +1,6 @@
 // The preset carousel: neighbours, switching by offset and the keys, the direction anchor.
 #include "editor/PresetKeyboardNavigationLayer.h"
-#include "editor_test_support.h"
+#include "EditorTestSupport.h"
 
 #include <QKeyEvent>
 #include <QTest>

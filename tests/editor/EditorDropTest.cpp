@@ -1,5 +1,5 @@
 // What each payload does where it lands on the editor's wheel.
-#include "editor_test_support.h"
+#include "EditorTestSupport.h"
 #include "model/JsonFields.h"
 #include "model/MonitorMetric.h"
 #include "settings/DragPayload.h"

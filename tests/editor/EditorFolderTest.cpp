@@ -1,5 +1,5 @@
 // Folders: the context menu, the double click, the folder sheet's save and its questions.
-#include "editor_test_support.h"
+#include "EditorTestSupport.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Hit rules of the editor at the size the wheel is drawn: full size and a smaller preview.
 #include "editor/WheelEditorGeometry.h"
 #include "editor/WheelSectorHitGeometry.h"
-#include "editor_test_support.h"
+#include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "settings/ActionIconPicker.h"
 #include "editor/WheelEditorView.h"
 #include "editor/WheelUnifiedSectorInteraction.h"
-#include "editor_test_support.h"
+#include "EditorTestSupport.h"
 #include "model/JsonFields.h"
 #include "settings/DragPayload.h"
 

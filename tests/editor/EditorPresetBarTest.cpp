@@ -1,7 +1,7 @@
 // The preset bar: its menus and what each command does to the configuration.
 #include "editor/WheelPresetBar.h"
 #include "editor/WheelPresetChip.h"
-#include "editor_test_support.h"
+#include "EditorTestSupport.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "editor_test_support.h"
+#include "EditorTestSupport.h"
 
 #include "model/WheelFolder.h"
 

@@ -1,6 +1,6 @@
 #include "actions/ShellScriptService.h"
-#include "actions/process_test_helpers.h"
-#include "actions/script_fake_ui.h"
+#include "actions/ProcessTestHelpers.h"
+#include "actions/ScriptFakeUi.h"
 #include "editors/EditorColors.h"
 #include "editors/MiddleElidedLabel.h"
 #include "editors/ShellScriptEditSheet.h"

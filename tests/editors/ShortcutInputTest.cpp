@@ -7,7 +7,7 @@
 #include "editors/ShortcutInputModel.h"
 #include "editors/ShortcutInputView.h"
 #include "fakes/FakeKeyRecorderTap.h"
-#include "actions/script_fake_ui.h"
+#include "actions/ScriptFakeUi.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,6 +1,6 @@
 // The full local backup's file: its keys, the path table, the preparation for restoring
 // and the rejection of files that are not backups.
-#include "editing_Fixture.h"
+#include "EditingFixture.h"
 #include "model/JsonFields.h"
 #include "model/JsonFileLimits.h"
 #include "model/KestavonFullBackup.h"

@@ -1,5 +1,5 @@
-// Slot and folder editing over a small fixture configuration (see editing_Fixture.h).
-#include "editing_Fixture.h"
+// Slot and folder editing over a small fixture configuration (see EditingFixture.h).
+#include "EditingFixture.h"
 
 #include <gtest/gtest.h>
 

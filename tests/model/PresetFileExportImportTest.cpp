@@ -1,5 +1,5 @@
 // Shareable preset files: building, writing, reading and merging them.
-#include "editing_Fixture.h"
+#include "EditingFixture.h"
 #include "model/JsonFields.h"
 #include "model/JsonFileLimits.h"
 #include "model/WheelConfigurationExport.h"

@@ -1,5 +1,5 @@
 // Preset operations: stepping, adding, renaming, deleting and copying presets.
-#include "editing_Fixture.h"
+#include "EditingFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@ namespace {
 QString fixture(const char *name)
 {
     // From the source tree's own path: __FILE__ is relative when ccache rewrites paths.
-    return QStringLiteral(KESTAVON_SOURCE_DIR "/tests/platform/fixtures/") + QLatin1String(name);
+    return QStringLiteral(KESTAVON_SOURCE_DIR "/tests/platform/linux/fixtures/") + QLatin1String(name);
 }
 
 // A small tree of files below a temporary folder.

@@ -21,7 +21,7 @@ const QByteArray kValid2 = [] {
 }();
 const QByteArray kGarbage = "{\"mouseWakeEnabled\": tru";
 
-class AtomicFileStoreTest : public ::testing::Test
+class AtomicFileWrites : public ::testing::Test
 {
 protected:
     QTemporaryDir tmp;
@@ -50,7 +50,7 @@ protected:
 
 } // namespace
 
-TEST_F(AtomicFileStoreTest, WritesKeepThePreviousContentAsBackupAndLeaveNoTemporaryFile)
+TEST_F(AtomicFileWrites, WritesKeepThePreviousContentAsBackupAndLeaveNoTemporaryFile)
 {
     const QString path = dir() + "/nested/deeper/config.json";
     ASSERT_FALSE(store.write("one", path));
@@ -67,7 +67,7 @@ TEST_F(AtomicFileStoreTest, WritesKeepThePreviousContentAsBackupAndLeaveNoTempor
     EXPECT_EQ(mode(dir() + "/nested/deeper"), 0700);
 }
 
-TEST_F(AtomicFileStoreTest, AFailedWriteLeavesTheOldContentAndNoTemporaryFile)
+TEST_F(AtomicFileWrites, AFailedWriteLeavesTheOldContentAndNoTemporaryFile)
 {
     const QString path = file("config.json");
     ASSERT_FALSE(store.write("old", path));
@@ -95,7 +95,7 @@ TEST_F(AtomicFileStoreTest, AFailedWriteLeavesTheOldContentAndNoTemporaryFile)
     }
 }
 
-TEST_F(AtomicFileStoreTest, LoadRecoversAsTheTableSays)
+TEST_F(AtomicFileWrites, LoadRecoversAsTheTableSays)
 {
     enum State { missing, garbage, valid };
     const struct {
@@ -153,7 +153,7 @@ TEST_F(AtomicFileStoreTest, LoadRecoversAsTheTableSays)
     }
 }
 
-TEST_F(AtomicFileStoreTest, DescriptionsNameTheFile)
+TEST_F(AtomicFileWrites, DescriptionsNameTheFile)
 {
     const QString p = file("config.json");
     EXPECT_EQ(AtomicFileStoreError::filesNotFound(p, p + ".backup").description(),
@@ -164,7 +164,7 @@ TEST_F(AtomicFileStoreTest, DescriptionsNameTheFile)
               QStringLiteral("恢复 config.json 失败：x"));
 }
 
-TEST_F(AtomicFileStoreTest, FailingRecoveryIsReported)
+TEST_F(AtomicFileWrites, FailingRecoveryIsReported)
 {
     const QString path = file("config.json");
     writeFile(path, kGarbage);
@@ -177,7 +177,7 @@ TEST_F(AtomicFileStoreTest, FailingRecoveryIsReported)
     EXPECT_EQ(readFile(path), kGarbage);
 }
 
-TEST_F(AtomicFileStoreTest, CorruptCopyNames)
+TEST_F(AtomicFileWrites, CorruptCopyNames)
 {
     const QRegularExpression withExt("^/d/config\\.corrupt-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$");
     EXPECT_TRUE(withExt.match(AtomicFileStore::preserveCorruptFile("/d/config.json")).hasMatch());
@@ -187,7 +187,7 @@ TEST_F(AtomicFileStoreTest, CorruptCopyNames)
               AtomicFileStore::preserveCorruptFile("/d/a.json"));
 }
 
-TEST_F(AtomicFileStoreTest, BatchFailureRestoresEveryFileAndBackup)
+TEST_F(AtomicFileWrites, BatchFailureRestoresEveryFileAndBackup)
 {
     const QString a = file("a.json"), b = file("sub/b.json"), c = file("c.json");
     ASSERT_FALSE(store.write("a0", a));
@@ -214,7 +214,7 @@ TEST_F(AtomicFileStoreTest, BatchFailureRestoresEveryFileAndBackup)
     EXPECT_FALSE(store.writeBatch({}));
 }
 
-TEST_F(AtomicFileStoreTest, BatchWhoseRollbackFailsSaysSo)
+TEST_F(AtomicFileWrites, BatchWhoseRollbackFailsSaysSo)
 {
     const QString a = file("a.json"), c = file("c.json");
     ASSERT_FALSE(store.write("a0", a));
@@ -232,7 +232,7 @@ TEST_F(AtomicFileStoreTest, BatchWhoseRollbackFailsSaysSo)
     EXPECT_TRUE(error->description().contains(QStringLiteral("；回滚失败：")));
 }
 
-TEST_F(AtomicFileStoreTest, BatchWithAnUnreadableDestinationWritesNothing)
+TEST_F(AtomicFileWrites, BatchWithAnUnreadableDestinationWritesNothing)
 {
     const QString a = file("a.json"), b = file("b.json");
     ASSERT_FALSE(store.write("b0", b));

@@ -12,7 +12,7 @@ namespace {
 
 using Server = kvtest::HttpTestServer;
 
-class InAppNoticeAPIClientTest : public ::testing::Test
+class InAppNoticeRequests : public ::testing::Test
 {
 protected:
     Server server;
@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(InAppNoticeAPIClientTest, FetchesLatestAndHistoryWithPlainGets)
+TEST_F(InAppNoticeRequests, FetchesLatestAndHistoryWithPlainGets)
 {
     server.serveJson("/api/notices/latest", noticefix::latest(noticefix::notice("n1")));
     server.serveJson("/api/notices", noticefix::history({noticefix::update("u2", "2.0", "7"), noticefix::notice("n1")}));
@@ -65,7 +65,7 @@ TEST_F(InAppNoticeAPIClientTest, FetchesLatestAndHistoryWithPlainGets)
     EXPECT_TRUE(server.requests.at(1).body.isEmpty());
 }
 
-TEST_F(InAppNoticeAPIClientTest, ServiceFailuresReadAsDesigned)
+TEST_F(InAppNoticeRequests, ServiceFailuresReadAsDesigned)
 {
     struct Case
     {
@@ -96,7 +96,7 @@ TEST_F(InAppNoticeAPIClientTest, ServiceFailuresReadAsDesigned)
     }
 }
 
-TEST_F(InAppNoticeAPIClientTest, SlowAnswersArriveAndSilentServicesTimeOut)
+TEST_F(InAppNoticeRequests, SlowAnswersArriveAndSilentServicesTimeOut)
 {
     Server::Response slow;
     slow.body = noticefix::latest(noticefix::notice("late"));
@@ -117,7 +117,7 @@ TEST_F(InAppNoticeAPIClientTest, SlowAnswersArriveAndSilentServicesTimeOut)
     EXPECT_EQ(h.error().description(), QStringLiteral("请求超时。"));
 }
 
-TEST_F(InAppNoticeAPIClientTest, NoServiceAndUnusableAddresses)
+TEST_F(InAppNoticeRequests, NoServiceAndUnusableAddresses)
 {
     // Nothing listens on the port of a closed server.
     quint16 closedPort = 0;
@@ -142,7 +142,7 @@ TEST_F(InAppNoticeAPIClientTest, NoServiceAndUnusableAddresses)
     EXPECT_EQ(latest(none).error().description(), QStringLiteral("服务地址无效"));
 }
 
-TEST_F(InAppNoticeAPIClientTest, AnswerAfterTheAskerIsGoneIsDropped)
+TEST_F(InAppNoticeRequests, AnswerAfterTheAskerIsGoneIsDropped)
 {
     Server::Response slow;
     slow.body = noticefix::latest(noticefix::notice("late"));

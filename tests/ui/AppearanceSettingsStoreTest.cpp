@@ -26,7 +26,7 @@ struct FakeDesktop
     }
 };
 
-class AppearanceTest : public ::testing::Test
+class AppearanceSetting : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
@@ -45,7 +45,7 @@ TEST(AppearanceModeValues, RawValuesAndOrder)
     EXPECT_EQ(AppearanceModes::fromRawValue(QStringLiteral("Dark")), std::nullopt);
 }
 
-TEST_F(AppearanceTest, StoredValueDecidesTheModeAndUnknownReadsAsSystem)
+TEST_F(AppearanceSetting, StoredValueDecidesTheModeAndUnknownReadsAsSystem)
 {
     struct Case
     {
@@ -74,7 +74,7 @@ TEST_F(AppearanceTest, StoredValueDecidesTheModeAndUnknownReadsAsSystem)
     EXPECT_EQ(defaults->value(AppearanceSettingsStore::ModeKey).toString(), QStringLiteral("sepia"));
 }
 
-TEST_F(AppearanceTest, SettingTheSameModeTwiceSavesAndAppliesOnce)
+TEST_F(AppearanceSetting, SettingTheSameModeTwiceSavesAndAppliesOnce)
 {
     AppearanceSettingsStore store(*defaults, desktop.scheme());
     QSignalSpy applied(&store, &AppearanceSettingsStore::appearanceSettingsDidChange);
@@ -91,7 +91,7 @@ TEST_F(AppearanceTest, SettingTheSameModeTwiceSavesAndAppliesOnce)
     EXPECT_EQ(reread.value(AppearanceSettingsStore::ModeKey).toString(), QStringLiteral("dark"));
 }
 
-TEST_F(AppearanceTest, DesktopSwitchAppliesTwiceInSystemModeOnly)
+TEST_F(AppearanceSetting, DesktopSwitchAppliesTwiceInSystemModeOnly)
 {
     AppearanceSettingsStore store(*defaults, desktop.scheme());
     ASSERT_TRUE(desktop.notify);
@@ -114,7 +114,7 @@ TEST_F(AppearanceTest, DesktopSwitchAppliesTwiceInSystemModeOnly)
     EXPECT_EQ(store.resolvedScheme(), ColorScheme::Light);
 }
 
-TEST_F(AppearanceTest, AppliesThePaletteToTheApplicationAndWindows)
+TEST_F(AppearanceSetting, AppliesThePaletteToTheApplicationAndWindows)
 {
     AppearanceSettingsStore store(*defaults, desktop.scheme());
     QWidget window;

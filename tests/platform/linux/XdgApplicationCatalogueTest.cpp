@@ -14,7 +14,7 @@
 
 namespace {
 
-class XdgApplicationCatalogueTest : public ::testing::Test
+class XdgApplications : public ::testing::Test
 {
 protected:
     void write(const QString &base, const QString &relative, const QString &body)
@@ -30,7 +30,7 @@ protected:
     QString low = root.filePath("low");   // like /usr/share
 };
 
-TEST_F(XdgApplicationCatalogueTest, ApplicationIdOfAWindowClass)
+TEST_F(XdgApplications, ApplicationIdOfAWindowClass)
 {
     write(low, "org.gnome.Nautilus.desktop", "Name=Files\nExec=nautilus\nStartupWMClass=org.gnome.Nautilus\n");
     write(low, "firefox-esr.desktop", "Name=Firefox\nExec=/usr/lib/firefox-esr/firefox-esr %u\nStartupWMClass=Firefox-esr\n");
@@ -58,7 +58,7 @@ TEST_F(XdgApplicationCatalogueTest, ApplicationIdOfAWindowClass)
     }
 }
 
-TEST_F(XdgApplicationCatalogueTest, FirstFolderWinsAndHiddenEntriesAreNotOffered)
+TEST_F(XdgApplications, FirstFolderWinsAndHiddenEntriesAreNotOffered)
 {
     write(high, "editor.desktop", "Name=My Editor\nExec=myeditor\n");
     write(low, "editor.desktop", "Name=System Editor\nExec=editor\n");
@@ -85,7 +85,7 @@ TEST_F(XdgApplicationCatalogueTest, FirstFolderWinsAndHiddenEntriesAreNotOffered
 
 } // namespace
 
-TEST_F(XdgApplicationCatalogueTest, ReadsAgainWhenApplicationsAreInstalledOrRemoved)
+TEST_F(XdgApplications, ReadsAgainWhenApplicationsAreInstalledOrRemoved)
 {
     // The user's own folder does not exist yet; the system's has a subfolder.
     write(low, "debian-xterm.desktop", "Name=XTerm\nExec=xterm\n");

@@ -211,7 +211,7 @@ private:
     {
         const auto b0 = static_cast<unsigned char>(*p);
         int extra;
-        unsigned cp;
+        unsigned cp = 0;
         if (b0 >= 0xC2 && b0 <= 0xDF) {
             extra = 1;
             cp = b0 & 0x1F;
@@ -312,13 +312,13 @@ private:
             case 'r': out.push_back('\r'); break;
             case 't': out.push_back('\t'); break;
             case 'u': {
-                unsigned cp;
+                unsigned cp = 0;
                 if (!readHex4(cp))
                     return false;
                 if (cp >= 0xD800 && cp <= 0xDBFF && stop - p >= 6 && p[0] == '\\' && p[1] == 'u') {
                     const char *save = p;
                     p += 2;
-                    unsigned low;
+                    unsigned low = 0;
                     if (!readHex4(low))
                         return false;
                     if (low >= 0xDC00 && low <= 0xDFFF)

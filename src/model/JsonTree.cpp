@@ -200,7 +200,7 @@ private:
     {
         const auto b0 = static_cast<unsigned char>(*p);
         int extra;
-        unsigned cp;
+        unsigned cp = 0;
         if (b0 >= 0xC2 && b0 <= 0xDF) {
             extra = 1;
             cp = b0 & 0x1F;

@@ -252,13 +252,6 @@ double lerp(double a, double b, double t)
     return a + (b - a) * t;
 }
 
-QColor mix(const QColor &a, const QColor &b, double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(float(lerp(a.redF(), b.redF(), t)), float(lerp(a.greenF(), b.greenF(), t)),
-                            float(lerp(a.blueF(), b.blueF(), t)), float(lerp(a.alphaF(), b.alphaF(), t)));
-}
-
 double valueAt(const QList<double> &values, int index, double fallback)
 {
     return index >= 0 && index < values.size() ? values[index] : fallback;

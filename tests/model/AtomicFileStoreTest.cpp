@@ -24,7 +24,7 @@ const QByteArray kValid2 = [] {
 }();
 const QByteArray kGarbage = "{\"mouseWakeEnabled\": tru";
 
-class AtomicFileStoreTest : public ::testing::Test
+class AtomicFileWrites : public ::testing::Test
 {
 protected:
     QTemporaryDir tmp;
@@ -53,7 +53,7 @@ protected:
 
 } // namespace
 
-TEST_F(AtomicFileStoreTest, WritesKeepThePreviousContentAsBackupAndLeaveNoTemporaryFile)
+TEST_F(AtomicFileWrites, WritesKeepThePreviousContentAsBackupAndLeaveNoTemporaryFile)
 {
     const QString path = dir() + "/nested/deeper/config.json";
     ASSERT_FALSE(store.write("one", path));
@@ -70,7 +70,7 @@ TEST_F(AtomicFileStoreTest, WritesKeepThePreviousContentAsBackupAndLeaveNoTempor
     EXPECT_EQ(mode(dir() + "/nested/deeper"), 0700);
 }
 
-TEST_F(AtomicFileStoreTest, AFailedWriteLeavesTheOldContentAndNoTemporaryFile)
+TEST_F(AtomicFileWrites, AFailedWriteLeavesTheOldContentAndNoTemporaryFile)
 {
     const QString path = file("config.json");
     ASSERT_FALSE(store.write("old", path));
@@ -98,7 +98,7 @@ TEST_F(AtomicFileStoreTest, AFailedWriteLeavesTheOldContentAndNoTemporaryFile)
     }
 }
 
-TEST_F(AtomicFileStoreTest, LoadRecoversAsTheTableSays)
+TEST_F(AtomicFileWrites, LoadRecoversAsTheTableSays)
 {
     enum State { missing, garbage, valid };
     const struct {
@@ -156,7 +156,7 @@ TEST_F(AtomicFileStoreTest, LoadRecoversAsTheTableSays)
     }
 }
 
-TEST_F(AtomicFileStoreTest, DescriptionsNameTheFile)
+TEST_F(AtomicFileWrites, DescriptionsNameTheFile)
 {
     const QString p = file("config.json");
     EXPECT_EQ(AtomicFileStoreError::filesNotFound(p, p + ".backup").description(),
@@ -167,7 +167,7 @@ TEST_F(AtomicFileStoreTest, DescriptionsNameTheFile)
               QStringLiteral("恢复 config.json 失败：x"));
 }
 
-TEST_F(AtomicFileStoreTest, FailingRecoveryIsReported)
+TEST_F(AtomicFileWrites, FailingRecoveryIsReported)
 {
     const QString path = file("config.json");
     writeFile(path, kGarbage);
@@ -180,7 +180,7 @@ TEST_F(AtomicFileStoreTest, FailingRecoveryIsReported)
     EXPECT_EQ(readFile(path), kGarbage);
 }
 
-TEST_F(AtomicFileStoreTest, CorruptCopyNames)
+TEST_F(AtomicFileWrites, CorruptCopyNames)
 {
     const QRegularExpression withExt("^/d/config\\.corrupt-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$");
     EXPECT_TRUE(withExt.match(AtomicFileStore::preserveCorruptFile("/d/config.json")).hasMatch());
@@ -190,7 +190,7 @@ TEST_F(AtomicFileStoreTest, CorruptCopyNames)
               AtomicFileStore::preserveCorruptFile("/d/a.json"));
 }
 
-TEST_F(AtomicFileStoreTest, BatchFailureRestoresEveryFileAndBackup)
+TEST_F(AtomicFileWrites, BatchFailureRestoresEveryFileAndBackup)
 {
     const QString a = file("a.json"), b = file("sub/b.json"), c = file("c.json");
     ASSERT_FALSE(store.write("a0", a));
@@ -217,7 +217,7 @@ TEST_F(AtomicFileStoreTest, BatchFailureRestoresEveryFileAndBackup)
     EXPECT_FALSE(store.writeBatch({}));
 }
 
-TEST_F(AtomicFileStoreTest, BatchWhoseRollbackFailsSaysSo)
+TEST_F(AtomicFileWrites, BatchWhoseRollbackFailsSaysSo)
 {
     const QString a = file("a.json"), c = file("c.json");
     ASSERT_FALSE(store.write("a0", a));
@@ -235,7 +235,7 @@ TEST_F(AtomicFileStoreTest, BatchWhoseRollbackFailsSaysSo)
     EXPECT_TRUE(error->description().contains(QStringLiteral("；回滚失败：")));
 }
 
-TEST_F(AtomicFileStoreTest, BatchWithAnUnreadableDestinationWritesNothing)
+TEST_F(AtomicFileWrites, BatchWithAnUnreadableDestinationWritesNothing)
 {
     const QString a = file("a.json"), b = file("b.json");
     ASSERT_FALSE(store.write("b0", b));
@@ -248,7 +248,7 @@ TEST_F(AtomicFileStoreTest, BatchWithAnUnreadableDestinationWritesNothing)
 
 // Destinations named relative to the current folder are written like absolute ones: the
 // journal names each file inside the folder it lies in.
-TEST_F(AtomicFileStoreTest, BatchWithRelativeDestinations)
+TEST_F(AtomicFileWrites, BatchWithRelativeDestinations)
 {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(tmp.path()));
@@ -266,7 +266,7 @@ TEST_F(AtomicFileStoreTest, BatchWithRelativeDestinations)
 // way: one whose files cannot be put back by anyone is taken out of the way with a text
 // that says what each file is; one whose putting back failed stays for the next start,
 // but a new batch still goes ahead.
-TEST_F(AtomicFileStoreTest, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
+TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
 {
     const QString a = file("a.json"), b = file("b.json");
     const QString pending = file(AtomicBatchJournal::pendingName());

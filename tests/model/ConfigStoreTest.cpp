@@ -16,7 +16,7 @@ using namespace modeltest;
 
 namespace {
 
-class ConfigStoreTest : public ::testing::Test
+class ConfigStoreFiles : public ::testing::Test
 {
 protected:
     QTemporaryDir tmp;
@@ -56,7 +56,7 @@ ActionItem note(const QString &label, const QString &content)
 
 } // namespace
 
-TEST_F(ConfigStoreTest, FirstStartWritesTheDefaults)
+TEST_F(ConfigStoreFiles, FirstStartWritesTheDefaults)
 {
     auto store = start();
     EXPECT_TRUE(store->persistenceMessage().isNull());
@@ -101,7 +101,7 @@ TEST_F(ConfigStoreTest, FirstStartWritesTheDefaults)
     EXPECT_FALSE(AtomicFileStore::exists(path("config.json.backup")) && readFile(path("config.json.backup")) != before);
 }
 
-TEST_F(ConfigStoreTest, DamagedConfigIsRestoredFromItsBackupAndKept)
+TEST_F(ConfigStoreFiles, DamagedConfigIsRestoredFromItsBackupAndKept)
 {
     const QByteArray good = normalizedDefault().encoded();
     put("config.json", "\x01garbage{");
@@ -116,7 +116,7 @@ TEST_F(ConfigStoreTest, DamagedConfigIsRestoredFromItsBackupAndKept)
               QStringLiteral("已从备份恢复 config.json，损坏文件保留为 ") + corrupt[0] + QStringLiteral("。"));
 }
 
-TEST_F(ConfigStoreTest, DamagedConfigWithoutBackupIsNeverOverwritten)
+TEST_F(ConfigStoreFiles, DamagedConfigWithoutBackupIsNeverOverwritten)
 {
     const struct {
         const char *name;
@@ -139,7 +139,7 @@ TEST_F(ConfigStoreTest, DamagedConfigWithoutBackupIsNeverOverwritten)
     }
 }
 
-TEST_F(ConfigStoreTest, MissingConfigComesBackFromItsBackup)
+TEST_F(ConfigStoreFiles, MissingConfigComesBackFromItsBackup)
 {
     const QByteArray good = normalizedDefault().encoded();
     put("config.json.backup", good);
@@ -149,7 +149,7 @@ TEST_F(ConfigStoreTest, MissingConfigComesBackFromItsBackup)
     EXPECT_EQ(store->persistenceMessage(), QStringLiteral("已从备份恢复 config.json，损坏文件保留为 无。"));
 }
 
-TEST_F(ConfigStoreTest, OnlyTheFirstStartUpProblemIsShown)
+TEST_F(ConfigStoreFiles, OnlyTheFirstStartUpProblemIsShown)
 {
     put("config.json", "bad");
     put("app-profiles.json", "bad");
@@ -159,7 +159,7 @@ TEST_F(ConfigStoreTest, OnlyTheFirstStartUpProblemIsShown)
     EXPECT_EQ(readFile(path("config.json")), QByteArray("bad"));
 }
 
-TEST_F(ConfigStoreTest, LegacyDocumentIsSplitIntoTheCurrentFiles)
+TEST_F(ConfigStoreFiles, LegacyDocumentIsSplitIntoTheCurrentFiles)
 {
     AppConfiguration profileA = ConfigStore::newDefaultConfiguration();
     profileA.wheelEnabled = false;
@@ -191,7 +191,7 @@ TEST_F(ConfigStoreTest, LegacyDocumentIsSplitIntoTheCurrentFiles)
     EXPECT_TRUE(store->persistenceMessage().isNull());
 }
 
-TEST_F(ConfigStoreTest, LumbriskConfigIsCopiedWhenTheDataFolderHasNone)
+TEST_F(ConfigStoreFiles, LumbriskConfigIsCopiedWhenTheDataFolderHasNone)
 {
     AppConfiguration c = normalizedDefault();
     c.actions.removeLast();
@@ -203,7 +203,7 @@ TEST_F(ConfigStoreTest, LumbriskConfigIsCopiedWhenTheDataFolderHasNone)
     EXPECT_TRUE(AtomicFileStore::exists(base() + "/Lumbrisk/config.json"));
 }
 
-TEST_F(ConfigStoreTest, LoadRepairsActionsAndWritesThemBack)
+TEST_F(ConfigStoreFiles, LoadRepairsActionsAndWritesThemBack)
 {
     QTemporaryDir folder;
     AppConfiguration c = normalizedDefault();
@@ -233,7 +233,7 @@ TEST_F(ConfigStoreTest, LoadRepairsActionsAndWritesThemBack)
     EXPECT_EQ(readFile(path("config.json.backup")), c.encoded());
 }
 
-TEST_F(ConfigStoreTest, FrontApplicationResolution)
+TEST_F(ConfigStoreFiles, FrontApplicationResolution)
 {
     const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), off = QUuid::createUuid();
     put("app-profiles.json", encode(QList<AppProfileBinding>{{a, "org.a", "A", true},
@@ -266,7 +266,7 @@ TEST_F(ConfigStoreTest, FrontApplicationResolution)
     EXPECT_EQ(store->profileSelectionForFrontmostApp(), ProfileSelection::defaultProfile());
 }
 
-TEST_F(ConfigStoreTest, ApplicationProfilesAreReadFromDiskEveryTime)
+TEST_F(ConfigStoreFiles, ApplicationProfilesAreReadFromDiskEveryTime)
 {
     auto store = start();
     const auto id = store->addAppProfile("org.a", "A");
@@ -295,7 +295,7 @@ TEST_F(ConfigStoreTest, ApplicationProfilesAreReadFromDiskEveryTime)
     EXPECT_EQ(store->persistenceMessage(), QStringLiteral("无法读取 %1.json 及其备份，已保留原文件。").arg(JsonFields::uuidText(*id)));
 }
 
-TEST_F(ConfigStoreTest, SavingAndProfileOperationsPostTheirChange)
+TEST_F(ConfigStoreFiles, SavingAndProfileOperationsPostTheirChange)
 {
     auto store = start();
     QSignalSpy changed(store.get(), &ConfigStore::wheelConfigurationDidChange);
@@ -338,7 +338,7 @@ TEST_F(ConfigStoreTest, SavingAndProfileOperationsPostTheirChange)
     EXPECT_EQ(readFile(path("app-profiles.json")), QByteArray("[\n]\n"));
 }
 
-TEST_F(ConfigStoreTest, AFailedSaveIsReportedAndKeptInMemory)
+TEST_F(ConfigStoreFiles, AFailedSaveIsReportedAndKeptInMemory)
 {
     auto store = start();
     const QByteArray before = *readFile(path("config.json"));
@@ -359,7 +359,7 @@ TEST_F(ConfigStoreTest, AFailedSaveIsReportedAndKeptInMemory)
 // A save whose write fails says so to its caller, and once the disk is fixed the same
 // configuration saved again reaches every file it touches: also the sticky notes, which
 // no longer differ from the list in memory.
-TEST_F(ConfigStoreTest, AFailedSaveReturnsItsFailureAndTheSameSaveLaterWritesIt)
+TEST_F(ConfigStoreFiles, AFailedSaveReturnsItsFailureAndTheSameSaveLaterWritesIt)
 {
     const struct {
         const char *name;

@@ -46,7 +46,7 @@ AppConfiguration holding(const QList<ActionItem> &notes)
     return c;
 }
 
-class StickyNotesTest : public ::testing::Test
+class StickyNotes : public ::testing::Test
 {
 protected:
     QTemporaryDir tmp;
@@ -82,7 +82,7 @@ protected:
 
 } // namespace
 
-TEST_F(StickyNotesTest, MigrationMergesDuplicatesAndRepointsSlots)
+TEST_F(StickyNotes, MigrationMergesDuplicatesAndRepointsSlots)
 {
     const ActionItem kept = note("会议", "同样的内容");
     const ActionItem copy = note("会议", "同样的内容");
@@ -110,7 +110,7 @@ TEST_F(StickyNotesTest, MigrationMergesDuplicatesAndRepointsSlots)
     EXPECT_TRUE(shown.slotContent(kept.id).isAction());
 }
 
-TEST_F(StickyNotesTest, LaterStartsOnlyStripStrayNotes)
+TEST_F(StickyNotes, LaterStartsOnlyStripStrayNotes)
 {
     const ActionItem global = note("全局", "g");
     writeFile(path("sticky-notes.json"), JsonFields::encode(ActionItem::listToJson({global})));
@@ -126,7 +126,7 @@ TEST_F(StickyNotesTest, LaterStartsOnlyStripStrayNotes)
     EXPECT_TRUE(start()->globalStickyNotes().isEmpty());
 }
 
-TEST_F(StickyNotesTest, UpdateResolveAndDelete)
+TEST_F(StickyNotes, UpdateResolveAndDelete)
 {
     auto store = start();
     QSignalSpy changed(store.get(), &ConfigStore::wheelConfigurationDidChange);
@@ -181,7 +181,7 @@ TEST_F(StickyNotesTest, UpdateResolveAndDelete)
 
 // A pinned note's save must learn whether its text reached the file: only then does its
 // window show "已保存". A note deleted meanwhile can be put back with its own id.
-TEST_F(StickyNotesTest, SavesTellWhetherTheTextWasWrittenAndDeletedNotesComeBack)
+TEST_F(StickyNotes, SavesTellWhetherTheTextWasWrittenAndDeletedNotesComeBack)
 {
     auto store = start();
     QSignalSpy changed(store.get(), &ConfigStore::wheelConfigurationDidChange);

@@ -13,7 +13,7 @@ using namespace modeltest;
 
 namespace {
 
-class WakeSettingsStoreTest : public ::testing::Test
+class WakeSettingsStorage : public ::testing::Test
 {
 protected:
     QTemporaryDir tmp;
@@ -28,7 +28,7 @@ protected:
 
 } // namespace
 
-TEST_F(WakeSettingsStoreTest, MissingFileGivesDefaultsWrittenAtOnce)
+TEST_F(WakeSettingsStorage, MissingFileGivesDefaultsWrittenAtOnce)
 {
     auto store = start();
     EXPECT_EQ(store->settings(), WheelWakeSettings());
@@ -37,7 +37,7 @@ TEST_F(WakeSettingsStoreTest, MissingFileGivesDefaultsWrittenAtOnce)
     EXPECT_TRUE(config->persistenceMessage().isNull());
 }
 
-TEST_F(WakeSettingsStoreTest, LoadedSettingsAreNormalisedButNotWrittenBack)
+TEST_F(WakeSettingsStorage, LoadedSettingsAreNormalisedButNotWrittenBack)
 {
     const QByteArray stored = R"({"mouseWakeEnabled": false, "mouseButton": 7, "trackpadWakeEnabled": false, "modifierMask": 0})";
     writeFile(file(), stored);
@@ -50,7 +50,7 @@ TEST_F(WakeSettingsStoreTest, LoadedSettingsAreNormalisedButNotWrittenBack)
     EXPECT_EQ(readFile(file()), stored);
 }
 
-TEST_F(WakeSettingsStoreTest, DamagedFiles)
+TEST_F(WakeSettingsStorage, DamagedFiles)
 {
     writeFile(file(), "{oops");
     writeFile(file() + ".backup", WheelWakeSettings().encoded());
@@ -67,7 +67,7 @@ TEST_F(WakeSettingsStoreTest, DamagedFiles)
     EXPECT_EQ(readFile(file()), QByteArray("{oops"));
 }
 
-TEST_F(WakeSettingsStoreTest, SettersSaveAndAnnounceOnlyRealChanges)
+TEST_F(WakeSettingsStorage, SettersSaveAndAnnounceOnlyRealChanges)
 {
     auto store = start();
     QSignalSpy changed(store.get(), &WakeSettingsStore::wakeSettingsDidChange);
@@ -105,7 +105,7 @@ TEST_F(WakeSettingsStoreTest, SettersSaveAndAnnounceOnlyRealChanges)
     EXPECT_EQ(changed.count(), 5);
 }
 
-TEST_F(WakeSettingsStoreTest, SaveFailureIsReported)
+TEST_F(WakeSettingsStorage, SaveFailureIsReported)
 {
     auto store = start();
     files.setFaultInjector([](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {

@@ -13,7 +13,7 @@ namespace {
 using Server = kvtest::HttpTestServer;
 using Outcome = AppUpdateController::Outcome;
 
-class AppUpdateControllerTest : public ::testing::Test
+class AppUpdateChecks : public ::testing::Test
 {
 protected:
     Server server;
@@ -55,7 +55,7 @@ protected:
 
 } // namespace
 
-TEST_F(AppUpdateControllerTest, StatusSaysHowEachCheckEnded)
+TEST_F(AppUpdateChecks, StatusSaysHowEachCheckEnded)
 {
     auto c = make();
     EXPECT_FALSE(c->statusMessage().has_value());
@@ -83,7 +83,7 @@ TEST_F(AppUpdateControllerTest, StatusSaysHowEachCheckEnded)
     EXPECT_FALSE(c->isChecking());
 }
 
-TEST_F(AppUpdateControllerTest, SilentServiceEndsTheCheckToo)
+TEST_F(AppUpdateChecks, SilentServiceEndsTheCheckToo)
 {
     Server::Response never;
     never.neverAnswer = true;
@@ -93,7 +93,7 @@ TEST_F(AppUpdateControllerTest, SilentServiceEndsTheCheckToo)
     EXPECT_EQ(c->statusMessage(), QStringLiteral("检查更新失败：请求超时。"));
 }
 
-TEST_F(AppUpdateControllerTest, DownloadPageOpensOnlyOnTheUsersChoiceAndOnlyOnTheWeb)
+TEST_F(AppUpdateChecks, DownloadPageOpensOnlyOnTheUsersChoiceAndOnlyOnTheWeb)
 {
     userWantsDownload = true;
     auto c = make();
@@ -121,7 +121,7 @@ TEST_F(AppUpdateControllerTest, DownloadPageOpensOnlyOnTheUsersChoiceAndOnlyOnTh
     }
 }
 
-TEST_F(AppUpdateControllerTest, ASecondClickJoinsTheRunningCheck)
+TEST_F(AppUpdateChecks, ASecondClickJoinsTheRunningCheck)
 {
     Server::Response slow;
     slow.body = noticefix::history({});

@@ -12,7 +12,7 @@ namespace {
 
 using Server = kvtest::HttpTestServer;
 
-class InAppNoticeAPIClientTest : public ::testing::Test
+class InAppNoticeRequests : public ::testing::Test
 {
 protected:
     Server server;
@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(InAppNoticeAPIClientTest, FetchesLatestAndHistoryWithPlainGets)
+TEST_F(InAppNoticeRequests, FetchesLatestAndHistoryWithPlainGets)
 {
     server.serveJson("/api/notices/latest", noticefix::latest(noticefix::notice("n1")));
     server.serveJson("/api/notices", noticefix::history({noticefix::update("u2", "2.0", "7"), noticefix::notice("n1")}));
@@ -65,7 +65,7 @@ TEST_F(InAppNoticeAPIClientTest, FetchesLatestAndHistoryWithPlainGets)
     EXPECT_TRUE(server.requests.at(1).body.isEmpty());
 }
 
-TEST_F(InAppNoticeAPIClientTest, ServiceFailuresReadAsUserMessages)
+TEST_F(InAppNoticeRequests, ServiceFailuresReadAsUserMessages)
 {
     struct Case
     {
@@ -96,7 +96,7 @@ TEST_F(InAppNoticeAPIClientTest, ServiceFailuresReadAsUserMessages)
     }
 }
 
-TEST_F(InAppNoticeAPIClientTest, SlowAnswersArriveAndSilentServicesTimeOut)
+TEST_F(InAppNoticeRequests, SlowAnswersArriveAndSilentServicesTimeOut)
 {
     Server::Response slow;
     slow.body = noticefix::latest(noticefix::notice("late"));
@@ -117,7 +117,7 @@ TEST_F(InAppNoticeAPIClientTest, SlowAnswersArriveAndSilentServicesTimeOut)
     EXPECT_EQ(h.error().description(), QStringLiteral("请求超时。"));
 }
 
-TEST_F(InAppNoticeAPIClientTest, NoServiceAndUnusableAddresses)
+TEST_F(InAppNoticeRequests, NoServiceAndUnusableAddresses)
 {
     // Nothing listens on the port of a closed server.
     quint16 closedPort = 0;
@@ -142,7 +142,7 @@ TEST_F(InAppNoticeAPIClientTest, NoServiceAndUnusableAddresses)
     EXPECT_EQ(latest(none).error().description(), QStringLiteral("服务地址无效"));
 }
 
-TEST_F(InAppNoticeAPIClientTest, AnswerAfterTheAskerIsGoneIsDropped)
+TEST_F(InAppNoticeRequests, AnswerAfterTheAskerIsGoneIsDropped)
 {
     Server::Response slow;
     slow.body = noticefix::latest(noticefix::notice("late"));
@@ -158,7 +158,7 @@ TEST_F(InAppNoticeAPIClientTest, AnswerAfterTheAskerIsGoneIsDropped)
     EXPECT_FALSE(called);
 }
 
-TEST_F(InAppNoticeAPIClientTest, RepliesOverTheSizeLimitAreRefusedBeforeTheyAreRead)
+TEST_F(InAppNoticeRequests, RepliesOverTheSizeLimitAreRefusedBeforeTheyAreRead)
 {
     constexpr qint64 limit = InAppNoticeAPIClient::MaxResponseBytes;
     struct Case
@@ -201,7 +201,7 @@ TEST_F(InAppNoticeAPIClientTest, RepliesOverTheSizeLimitAreRefusedBeforeTheyAreR
     EXPECT_EQ(h.value().notices.at(0).body, body);
 }
 
-TEST_F(InAppNoticeAPIClientTest, ARequestEndsAtItsTimeOutHoweverSlowlyTheBodyTrickles)
+TEST_F(InAppNoticeRequests, ARequestEndsAtItsTimeOutHoweverSlowlyTheBodyTrickles)
 {
     // One byte every 100 ms is never silent for long, yet the whole answer would take
     // half a minute: the request gives up at its time-out all the same.

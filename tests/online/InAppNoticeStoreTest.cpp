@@ -15,7 +15,7 @@ namespace {
 
 using Server = kvtest::HttpTestServer;
 
-class InAppNoticeStoreTest : public ::testing::Test
+class InAppNoticeStorage : public ::testing::Test
 {
 protected:
     Server server;
@@ -48,7 +48,7 @@ protected:
 
 } // namespace
 
-TEST_F(InAppNoticeStoreTest, PlainNoticePopsUpUntilAcknowledged)
+TEST_F(InAppNoticeStorage, PlainNoticePopsUpUntilAcknowledged)
 {
     server.serveJson("/api/notices/latest", noticefix::latest(noticefix::notice("n1")));
     auto store = launch();
@@ -73,7 +73,7 @@ TEST_F(InAppNoticeStoreTest, PlainNoticePopsUpUntilAcknowledged)
     EXPECT_FALSE(next->presentedNotice().has_value());
 }
 
-TEST_F(InAppNoticeStoreTest, PopUpRules)
+TEST_F(InAppNoticeStorage, PopUpRules)
 {
     struct Case
     {
@@ -105,7 +105,7 @@ TEST_F(InAppNoticeStoreTest, PopUpRules)
     }
 }
 
-TEST_F(InAppNoticeStoreTest, UpdateNoticesComeBackUntilTheirVersionIsIgnored)
+TEST_F(InAppNoticeStorage, UpdateNoticesComeBackUntilTheirVersionIsIgnored)
 {
     server.serveJson("/api/notices/latest", noticefix::latest(noticefix::update("u1", "2.1", "305")));
     auto store = launch();
@@ -134,7 +134,7 @@ TEST_F(InAppNoticeStoreTest, UpdateNoticesComeBackUntilTheirVersionIsIgnored)
     EXPECT_TRUE(launch()->ignoredUpdateKeys().contains(QStringLiteral("#")));
 }
 
-TEST_F(InAppNoticeStoreTest, NoNoticeLeavesThePopUpAlone)
+TEST_F(InAppNoticeStorage, NoNoticeLeavesThePopUpAlone)
 {
     server.serveJson("/api/notices/latest", noticefix::latest(noticefix::notice("n1")));
     auto store = launch();
@@ -145,7 +145,7 @@ TEST_F(InAppNoticeStoreTest, NoNoticeLeavesThePopUpAlone)
     EXPECT_EQ(store->presentedNotice()->id, QStringLiteral("n1"));
 }
 
-TEST_F(InAppNoticeStoreTest, LoadingFlagHoldsUntilTheLastOverlappingLoadEnds)
+TEST_F(InAppNoticeStorage, LoadingFlagHoldsUntilTheLastOverlappingLoadEnds)
 {
     // The history answers at once, the latest notice only when the test lets it.
     Server::Response slow;
@@ -171,7 +171,7 @@ TEST_F(InAppNoticeStoreTest, LoadingFlagHoldsUntilTheLastOverlappingLoadEnds)
     EXPECT_EQ(flag.size(), 2);   // on once, off once
 }
 
-TEST_F(InAppNoticeStoreTest, FailedLoadsKeepTheDataAndShowTheError)
+TEST_F(InAppNoticeStorage, FailedLoadsKeepTheDataAndShowTheError)
 {
     server.serveJson("/api/notices", noticefix::history({noticefix::notice("a"), noticefix::notice("b")}));
     auto store = launch();
@@ -202,7 +202,7 @@ TEST_F(InAppNoticeStoreTest, FailedLoadsKeepTheDataAndShowTheError)
     EXPECT_EQ(impatient->errorMessage(), QStringLiteral("请求超时。"));
 }
 
-TEST_F(InAppNoticeStoreTest, ListsOfTheWrongTypeReadAsEmpty)
+TEST_F(InAppNoticeStorage, ListsOfTheWrongTypeReadAsEmpty)
 {
     defaults->setValue(InAppNoticeStore::AcknowledgedIDsKey, 12);
     auto store = launch();
@@ -213,7 +213,7 @@ TEST_F(InAppNoticeStoreTest, ListsOfTheWrongTypeReadAsEmpty)
     EXPECT_EQ(launch()->acknowledgedIDs(), (QSet<QString>{"x", "y"}));
 }
 
-TEST_F(InAppNoticeStoreTest, TheHistoryKeepsABoundedNumberOfNotices)
+TEST_F(InAppNoticeStorage, TheHistoryKeepsABoundedNumberOfNotices)
 {
     // Ten thousand small notices fit in one reply; the store keeps the newest ones, in the
     // service's order, and no more.

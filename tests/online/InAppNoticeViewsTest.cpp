@@ -34,7 +34,7 @@ namespace {
 
 using Server = kvtest::HttpTestServer;
 
-class InAppNoticeViewsTest : public ::testing::Test
+class InAppNoticeViews : public ::testing::Test
 {
 protected:
     Server server;
@@ -103,7 +103,7 @@ int redPixels(const QImage &image)
 
 } // namespace
 
-TEST_F(InAppNoticeViewsTest, BellCountsUnreadNoticesOfTheLoadedHistoryOnly)
+TEST_F(InAppNoticeViews, BellCountsUnreadNoticesOfTheLoadedHistoryOnly)
 {
     struct Case
     {
@@ -137,7 +137,7 @@ TEST_F(InAppNoticeViewsTest, BellCountsUnreadNoticesOfTheLoadedHistoryOnly)
     EXPECT_EQ(opened, 1);
 }
 
-TEST_F(InAppNoticeViewsTest, PromptWaitsForTheHostAndPlainNoticesAreAcknowledged)
+TEST_F(InAppNoticeViews, PromptWaitsForTheHostAndPlainNoticesAreAcknowledged)
 {
     QMainWindow host;
     host.resize(800, 600);
@@ -167,7 +167,7 @@ TEST_F(InAppNoticeViewsTest, PromptWaitsForTheHostAndPlainNoticesAreAcknowledged
     ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() == nullptr; }));
 }
 
-TEST_F(InAppNoticeViewsTest, UpdatePromptButtons)
+TEST_F(InAppNoticeViews, UpdatePromptButtons)
 {
     QMainWindow host;
     host.show();
@@ -214,7 +214,7 @@ TEST_F(InAppNoticeViewsTest, UpdatePromptButtons)
     EXPECT_EQ(modifier.prompt()->statusLabel()->text(), QStringLiteral("正在检查更新..."));
 }
 
-TEST_F(InAppNoticeViewsTest, NetworkTextStaysPlainText)
+TEST_F(InAppNoticeViews, NetworkTextStaysPlainText)
 {
     QJsonObject n = noticefix::notice("markup");
     const QString title = QStringLiteral("<b>粗体</b> <a href=\"https://evil.example.test\">点此</a>");
@@ -242,7 +242,7 @@ TEST_F(InAppNoticeViewsTest, NetworkTextStaysPlainText)
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
-TEST_F(InAppNoticeViewsTest, HistoryWindowLoadsListsAndOpensTheDetailSheet)
+TEST_F(InAppNoticeViews, HistoryWindowLoadsListsAndOpensTheDetailSheet)
 {
     Server::Response slow;
     slow.body = noticefix::history({noticefix::update("u1", "2.0", "9"), noticefix::notice("n1"),
@@ -307,7 +307,7 @@ TEST_F(InAppNoticeViewsTest, HistoryWindowLoadsListsAndOpensTheDetailSheet)
     ASSERT_TRUE(kvtest::waitUntil([&] { return !store->isLoading(); }));
 }
 
-TEST_F(InAppNoticeViewsTest, FailedLoadShowsTheEmptyStateAndTheErrorLine)
+TEST_F(InAppNoticeViews, FailedLoadShowsTheEmptyStateAndTheErrorLine)
 {
     server.serveJson("/api/notices", "{}", 503);
     QMainWindow window;
@@ -329,7 +329,7 @@ TEST_F(InAppNoticeViewsTest, FailedLoadShowsTheEmptyStateAndTheErrorLine)
         EXPECT_FALSE(w->accessibleName().isEmpty());
 }
 
-TEST(InAppNoticeBodyTextTest, LongBodiesShowInPiecesOfBoundedLength)
+TEST(InAppNoticeBodyText, LongBodiesShowInPiecesOfBoundedLength)
 {
     constexpr int shown = InAppNoticeBodyText::MaxShownCharacters;
     constexpr int paragraph = InAppNoticeBodyText::MaxParagraphCharacters;

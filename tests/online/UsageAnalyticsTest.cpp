@@ -22,7 +22,7 @@ QUrl reportBase(const kvtest::HttpTestServer &server)
     return server.url(QStringLiteral("/ignored/base"));
 }
 
-class UsageAnalyticsTest : public ::testing::Test
+class UsageCounts : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
@@ -54,7 +54,7 @@ protected:
 
 } // namespace
 
-TEST_F(UsageAnalyticsTest, CountsPerDayAndNothingWhileOff)
+TEST_F(UsageCounts, CountsPerDayAndNothingWhileOff)
 {
     auto a = make();
     EXPECT_TRUE(a->isEnabled());
@@ -87,7 +87,7 @@ TEST_F(UsageAnalyticsTest, CountsPerDayAndNothingWhileOff)
     EXPECT_TRUE(make()->isEnabled());
 }
 
-TEST_F(UsageAnalyticsTest, DayKeysFollowShanghaiMidnight)
+TEST_F(UsageCounts, DayKeysFollowShanghaiMidnight)
 {
     auto a = make();
     struct Case
@@ -102,7 +102,7 @@ TEST_F(UsageAnalyticsTest, DayKeysFollowShanghaiMidnight)
         EXPECT_EQ(a->dayKey(c.utc), QString::fromLatin1(c.key));
 }
 
-TEST_F(UsageAnalyticsTest, MilestonesAreRecordedOncePerInstallation)
+TEST_F(UsageCounts, MilestonesAreRecordedOncePerInstallation)
 {
     auto a = make();
     a->recordMilestone(UsageAnalytics::Milestone::AppFirstOpen);
@@ -118,7 +118,7 @@ TEST_F(UsageAnalyticsTest, MilestonesAreRecordedOncePerInstallation)
               QStringList{QStringLiteral("app_first_open")});
 }
 
-TEST_F(UsageAnalyticsTest, ReportsOldestFirstAndKeepsCountsButNotSentMilestones)
+TEST_F(UsageCounts, ReportsOldestFirstAndKeepsCountsButNotSentMilestones)
 {
     kvtest::HttpTestServer server;
     base = reportBase(server);
@@ -159,7 +159,7 @@ TEST_F(UsageAnalyticsTest, ReportsOldestFirstAndKeepsCountsButNotSentMilestones)
     EXPECT_TRUE(server.requests.at(1).json.value("milestones").toArray().isEmpty());
 }
 
-TEST_F(UsageAnalyticsTest, FailureStopsTheUploadAndKeepsEverything)
+TEST_F(UsageCounts, FailureStopsTheUploadAndKeepsEverything)
 {
     kvtest::HttpTestServer server;
     base = reportBase(server);
@@ -179,7 +179,7 @@ TEST_F(UsageAnalyticsTest, FailureStopsTheUploadAndKeepsEverything)
     EXPECT_EQ(a->records().value(QStringLiteral("2025-03-10")).actionCounts.value("open_app"), 1);
 }
 
-TEST_F(UsageAnalyticsTest, MilestoneRecordedDuringAReportStaysPending)
+TEST_F(UsageCounts, MilestoneRecordedDuringAReportStaysPending)
 {
     kvtest::HttpTestServer server;
     base = reportBase(server);
@@ -192,7 +192,7 @@ TEST_F(UsageAnalyticsTest, MilestoneRecordedDuringAReportStaysPending)
     EXPECT_EQ(pending.first().name, QStringLiteral("manual_completed"));
 }
 
-TEST_F(UsageAnalyticsTest, SwitchingOffDuringAReportStopsIt)
+TEST_F(UsageCounts, SwitchingOffDuringAReportStopsIt)
 {
     kvtest::HttpTestServer server;
     base = reportBase(server);
@@ -207,7 +207,7 @@ TEST_F(UsageAnalyticsTest, SwitchingOffDuringAReportStopsIt)
     EXPECT_TRUE(a->records().isEmpty());
 }
 
-TEST_F(UsageAnalyticsTest, PruningKeepsThirtyFiveDaysBack)
+TEST_F(UsageCounts, PruningKeepsThirtyFiveDaysBack)
 {
     auto a = make();
     const QDateTime today = now;
@@ -222,7 +222,7 @@ TEST_F(UsageAnalyticsTest, PruningKeepsThirtyFiveDaysBack)
     EXPECT_TRUE(b->records().contains(QStringLiteral("2025-03-10")));
 }
 
-TEST_F(UsageAnalyticsTest, ImportedPresetMarksEveryLaterReport)
+TEST_F(UsageCounts, ImportedPresetMarksEveryLaterReport)
 {
     kvtest::HttpTestServer server;
     base = reportBase(server);
@@ -238,7 +238,7 @@ TEST_F(UsageAnalyticsTest, ImportedPresetMarksEveryLaterReport)
     EXPECT_FALSE(a->records().value(QStringLiteral("2025-03-11")).hasImportedPreset);
 }
 
-TEST_F(UsageAnalyticsTest, DailyIDsHashTheInstallationAndTheDay)
+TEST_F(UsageCounts, DailyIDsHashTheInstallationAndTheDay)
 {
     auto a = make();
     defaults->setValue(UsageAnalytics::InstallationIDKey, QStringLiteral("INSTALL"));
@@ -252,7 +252,7 @@ TEST_F(UsageAnalyticsTest, DailyIDsHashTheInstallationAndTheDay)
               QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 }
 
-TEST_F(UsageAnalyticsTest, OneBadStoredRecordDiscardsThemAll)
+TEST_F(UsageCounts, OneBadStoredRecordDiscardsThemAll)
 {
     defaults->setValue(UsageAnalytics::DailyRecordsKey,
                        QByteArray(R"({"2025-03-10":{"actionCounts":{},"hasImportedPreset":false,"milestones":[]},)"
@@ -261,7 +261,7 @@ TEST_F(UsageAnalyticsTest, OneBadStoredRecordDiscardsThemAll)
     EXPECT_TRUE(a->records().isEmpty());
 }
 
-TEST_F(UsageAnalyticsTest, UploadsNeverOverlapAndTheNextOneStartsAfter)
+TEST_F(UsageCounts, UploadsNeverOverlapAndTheNextOneStartsAfter)
 {
     // A slow service: while the first upload waits for its answer, a second becomes due.
     kvtest::HttpTestServer server;
@@ -298,7 +298,7 @@ TEST_F(UsageAnalyticsTest, UploadsNeverOverlapAndTheNextOneStartsAfter)
     EXPECT_EQ(server.requests.at(2).json.value("day").toString(), QStringLiteral("2025-03-09"));
 }
 
-TEST_F(UsageAnalyticsTest, UnusableServiceAddressSendsNothing)
+TEST_F(UsageCounts, UnusableServiceAddressSendsNothing)
 {
     auto a = make();
     a->incrementCount(QStringLiteral("text"));

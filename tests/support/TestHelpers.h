@@ -2,7 +2,7 @@
 // Helper programs inside a test binary. End-to-end tests often need a second process on the
 // test desktop (a window that logs what it receives, a process that owns a selection). A
 // test binary registers such helpers by name and starts itself with
-// "--kv-helper NAME ARGS..." (see helperCommand()); test_main runs the helper instead of
+// "--kv-helper NAME ARGS..." (see helperCommand()); TestMain.cpp runs the helper instead of
 // the tests then.
 //
 //   KV_TEST_HELPER(probe_window, [](const QStringList &args) { ...; return app.exec(); });

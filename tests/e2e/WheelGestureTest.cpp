@@ -1,0 +1,251 @@
+// The wheel in the real program on a real X server: the 24-pixel threshold and the
+// replayed click, focus kept by the application in front, the dead zone, the folder ring,
+// sticky notes, the modifier wake and per-application profiles.
+#include "WheelDesktop.h"
+
+#include "model/AppProfileBinding.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const QPoint centre(700, 480);
+const QRect probeRect(100, 80, 1200, 800);
+
+QPoint polar(double radius, double clockDegrees)
+{
+    const double a = clockDegrees * std::numbers::pi / 180 - std::numbers::pi / 2;
+    return QPoint(int(std::lround(radius * std::cos(a))), int(std::lround(radius * std::sin(a))));
+}
+
+// The main wheel: a note at 12 o'clock, a shortcut, a folder, then shortcuts.
+struct Layout
+{
+    ActionItem topNote = WheelDesktop::note("顶部便签", "顶部便签的内容");
+    ActionItem copy = WheelDesktop::shortcut("复制", "cmd+c");
+    ActionItem folderNote = WheelDesktop::note("文件夹便签", "在文件夹里");
+    ActionItem folderKey = WheelDesktop::shortcut("全选", "cmd+a");
+    WheelFolder folder;
+    QList<ActionItem> others;
+
+    Layout()
+    {
+        folder.id = QUuid::createUuid();
+        folder.label = "工具";
+        folder.icon = "folder.fill";
+        folder.slotIDs = {folderNote.id, folderKey.id};
+        for (int i = 0; i < 5; ++i)
+            others << WheelDesktop::shortcut(QStringLiteral("动作 %1").arg(i), "f5");
+    }
+    void write(const QString &dataDirectory, const QList<ActionItem> &extraNotes = {}) const
+    {
+        QList<ActionItem> actions = {topNote, copy, folderNote, folderKey};
+        actions += others;
+        actions += extraNotes; // notes are shared by all profiles
+        SlotList slotIDs = {topNote.id, copy.id, folder.id};
+        for (const ActionItem &a : others)
+            slotIDs << a.id;
+        WheelDesktop::writeConfiguration(dataDirectory + "/config.json", actions, slotIDs, {folder});
+    }
+};
+
+
+// Whether two pixels differ visibly.
+bool differs(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 12;
+}
+
+class WheelGesture : public WheelDesktop
+{
+protected:
+    Layout layout;
+    QString probe;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(startDesktop());
+        ASSERT_TRUE(startProgram([this](const QString &dir) { layout.write(dir); }));
+        // For the pictures of the documentation the wheel opens over the desktop.
+        const bool pictures = qEnvironmentVariableIsSet("KV_WHEEL_DOCS");
+        if (pictures) {
+            // The program's first-start windows go out of the picture.
+            QThread::msleep(1500);
+            for (const QString &name : {"^用户手册$", "^Kestavon$"})
+                for (const QString &id : xdoOutput({"search", "--onlyvisible", "--name", name}).split('\n', Qt::SkipEmptyParts))
+                    xdo({"windowminimize", id});
+        }
+        probe = startProbe(pictures ? QRect(60, 60, 360, 240) : probeRect);
+        ASSERT_FALSE(probe.isEmpty());
+    }
+};
+
+} // namespace
+
+TEST_F(WheelGesture, TwentyThreePixelsClickTwentyFourOpenTheWheel)
+{
+    pressAt(centre);
+    dragBy({23, 0}, 5);
+    QThread::msleep(150);
+    EXPECT_TRUE(visibleOverlay().isEmpty());
+    release();
+    // The application under the pointer gets one ordinary middle click.
+    EXPECT_TRUE(waitUntil([&] { return probeCount("ButtonRelease event") == 1; }));
+    EXPECT_EQ(probeCount("ButtonPress event"), 1);
+    EXPECT_TRUE(probeLog().contains("button 2"));
+
+    pressAt(centre);
+    dragBy({0, -30}, 5);
+    ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
+    const QRect frame = windowGeometry(visibleOverlay());
+    EXPECT_EQ(frame.size(), QSize(504, 504));
+    EXPECT_EQ(frame.center() + QPoint(1, 1), centre);
+    EXPECT_EQ(activeWindow(), probe) << xdoOutput({"getactivewindow", "getwindowname"}).toStdString();
+    release();
+    EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty(); }));
+    QThread::msleep(300);
+    EXPECT_EQ(probeCount("ButtonPress event"), 1); // no leaked middle click
+    EXPECT_EQ(activeWindow(), probe);
+}
+
+TEST_F(WheelGesture, ReleaseRunsTheSectorAndTheDeadZoneRunsNothing)
+{
+    // Released in the dead zone: nothing reaches the application.
+    pressAt(centre);
+    dragBy({0, 40}, 4);
+    ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
+    dragBy({0, -30}, 3); // 10 from the centre
+    release();
+    EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty(); }));
+    QThread::msleep(400);
+    EXPECT_EQ(probeCount("KeyPress event"), 0);
+
+    // Released over the shortcut "复制" (sector 1): Ctrl+C reaches the application.
+    pressAt(centre);
+    dragBy(polar(90, 67.5), 5);
+    release();
+    EXPECT_TRUE(waitUntil([&] { return probeLog().contains("Control_L") && probeLog().contains("(keysym 0x63, c)"); }))
+        << probeLog().toStdString();
+}
+
+TEST_F(WheelGesture, FolderRingOpensAndItsNoteIsPinned)
+{
+    const QPoint ringPoint = centre + polar(166, 0);
+    const QRgb before = screenshot().pixel(ringPoint);
+    pressAt(centre);
+    dragBy(polar(90, 112.5), 6); // the folder's sector
+    ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
+    // The ring spans 136 to 196 around the centre.
+    ASSERT_TRUE(waitUntil([&] { return differs(screenshot().pixel(ringPoint), before); }));
+    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS")) {
+        QThread::msleep(500); // the ring has sprung open
+        screenshot(qEnvironmentVariable("KV_WHEEL_DOCS") + "/wheel-folder-ring.png");
+    }
+    // Onto the first folder item (the note, 12 o'clock to 6 o'clock clockwise) in the band.
+    dragBy(polar(170, 90) - polar(90, 112.5), 6);
+    release();
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindow("^文件夹便签$").isEmpty(); }));
+}
+
+TEST_F(WheelGesture, FolderRingCollapsesWhenThePointerRestsElsewhere)
+{
+    const QPoint ringPoint = centre + polar(166, 0);
+    const QRgb before = screenshot().pixel(ringPoint);
+    pressAt(centre);
+    dragBy(polar(90, 112.5), 6);
+    ASSERT_TRUE(waitUntil([&] { return differs(screenshot().pixel(ringPoint), before); }));
+    dragBy(polar(90, 247.5) - polar(90, 112.5), 6); // a plain sector on the other side
+    EXPECT_TRUE(waitUntil([&] { return !differs(screenshot().pixel(ringPoint), before); }));
+    release();
+}
+
+TEST_F(WheelGesture, StickyNotePreviewPinAndSave)
+{
+    pressAt(centre);
+    dragBy(polar(90, 22.5), 5);
+    // Resting on the note shows its preview.
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindow("^顶部便签$").isEmpty(); }));
+    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS")) {
+        QThread::msleep(500);
+        screenshot(qEnvironmentVariable("KV_WHEEL_DOCS") + "/wheel-open.png");
+    }
+    release();
+    // Releasing pins an editable note window beside the sector.
+    QString pinned;
+    ASSERT_TRUE(waitUntil([&] {
+        pinned = visibleWindow("^顶部便签$");
+        return !pinned.isEmpty() && visibleOverlay().isEmpty();
+    }));
+    const QRect noteFrame = windowGeometry(pinned);
+    EXPECT_GE(noteFrame.left(), centre.x()); // the pointer was right of the centre
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == pinned; }));
+    xdo({"key", "--clearmodifiers", "End"});
+    xdo({"type", "--delay", "20", " saved-by-test"});
+    xdo({"key", "--clearmodifiers", "ctrl+s"});
+    const QString notesFile = dataDirectory() + "/sticky-notes.json";
+    EXPECT_TRUE(waitUntil([&] {
+        QFile f(notesFile);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("saved-by-test");
+    })) << notesFile.toStdString();
+}
+
+TEST_F(WheelGesture, ModifierWakeWithSuperShift)
+{
+    xdo({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    cursor = centre;
+    xdo({"keydown", "super+shift"});
+    QThread::msleep(100);
+    dragBy(polar(60, 22.5), 6);
+    EXPECT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
+    xdo({"keyup", "super+shift"});
+    // Letting go runs the selected action: the note at 12 o'clock is pinned.
+    EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty() && !visibleWindow("^顶部便签$").isEmpty(); }));
+}
+
+class WheelProfile : public WheelDesktop
+{
+protected:
+    Layout layout;
+};
+
+TEST_F(WheelProfile, TheFrontApplicationsProfileOpensItsOwnWheel)
+{
+    // xterm in front, with a profile of one note bound to it. Its application id is its
+    // desktop file's id when one names its class, else its class: every candidate is bound.
+    ASSERT_TRUE(startDesktop());
+    const ActionItem appNote = note("应用便签", "只属于这个应用");
+    ASSERT_TRUE(startProgram([&](const QString &dir) {
+        layout.write(dir, {appNote});
+        QList<AppProfileBinding> bindings;
+        for (const QString &id : {"XTerm", "xterm", "debian-xterm", "debian-uxterm", "UXTerm"}) {
+            AppProfileBinding binding;
+            binding.id = QUuid::createUuid();
+            binding.bundleIdentifier = id;
+            binding.displayName = "终端";
+            bindings << binding;
+            writeConfiguration(dir + "/profiles/" + binding.id.toString(QUuid::WithoutBraces).toUpper() + ".json",
+                               {appNote}, {appNote.id}, {}, "应用预设");
+        }
+        QFile file(dir + "/app-profiles.json");
+        file.open(QIODevice::WriteOnly);
+        file.write(QJsonDocument(AppProfileBinding::listToJson(bindings)).toJson());
+    }));
+    const QString terminal = startWindow("xterm", {"-geometry", "160x50+100+80", "-title", "终端窗口"}, "^终端窗口$");
+    ASSERT_FALSE(terminal.isEmpty());
+    pressAt(centre);
+    dragBy(polar(80, 200), 5); // one sector: anywhere in the ring is the note
+    ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
+    QThread::msleep(400);
+    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS"))
+        screenshot(qEnvironmentVariable("KV_WHEEL_DOCS") + "/wheel-app-profile.png");
+    release();
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindow("^应用便签$").isEmpty(); })) << programLog().toStdString();
+}

@@ -1,0 +1,250 @@
+// The preset bar: its menus and what each command does to the configuration.
+#include "editor/WheelPresetBar.h"
+#include "editor/WheelPresetChip.h"
+#include "EditorTestSupport.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "ui/MenuItemTitle.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace {
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList t;
+    for (QAction *a : menu->actions())
+        t << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    return t;
+}
+
+struct BarRig
+{
+    EditorDraft draft;
+    QList<QUuid> activated;
+    QList<ProfileSelection> copied;
+    std::unique_ptr<WheelPresetBar> bar;
+
+    explicit BarRig(const AppConfiguration &c, QList<ProfileMoveTarget> targets = {})
+    {
+        draft.value = c;
+        bar = std::make_unique<WheelPresetBar>(
+            draft.binding(), targets, [this](const ProfileSelection &s) { copied.append(s); },
+            [this](const QUuid &id) {
+                activated.append(id);
+                AppConfiguration v = draft.value;
+                v.activeWheelPresetID = id;
+                draft.set(v);
+            });
+    }
+};
+
+TEST(PresetBar, MenusFollowThePresetsAndTargets)
+{
+    AppConfiguration one = sampleConfiguration();
+    one.wheelPresets.removeLast();
+    BarRig single(one);
+    single.bar->rebuildManageMenu();
+    EXPECT_EQ(menuTexts(single.bar->manageMenu()),
+              (QStringList{QStringLiteral("重命名预设"), QStringLiteral("—"), QStringLiteral("新建预设"),
+                           QStringLiteral("复制当前预设")}));
+
+    ProfileMoveTarget global{ProfileSelection::defaultProfile(), QStringLiteral("全局")};
+    BarRig two(sampleConfiguration(), {global});
+    two.bar->rebuildManageMenu();
+    EXPECT_EQ(menuTexts(two.bar->manageMenu()),
+              (QStringList{QStringLiteral("重命名预设"), QStringLiteral("—"), QStringLiteral("新建预设"),
+                           QStringLiteral("复制当前预设"), QStringLiteral("—"), QStringLiteral("复制到其他应用配置"),
+                           QStringLiteral("—"), QStringLiteral("删除当前预设")}));
+    QMenu *copy = two.bar->manageMenu()->actions()[5]->menu();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(menuTexts(copy), QStringList{QStringLiteral("全局")});
+    copy->actions()[0]->trigger();
+    EXPECT_EQ(two.copied, QList<ProfileSelection>{ProfileSelection::defaultProfile()});
+
+    two.bar->rebuildPresetMenu();
+    EXPECT_EQ(menuTexts(two.bar->presetMenu()), (QStringList{QStringLiteral("默认"), QStringLiteral("预设 2")}));
+    EXPECT_TRUE(two.bar->presetMenu()->actions()[0]->isChecked());
+    two.bar->presetMenu()->actions()[0]->trigger();
+    EXPECT_TRUE(two.activated.isEmpty()) << "the active preset is not activated again";
+    two.bar->presetMenu()->actions()[1]->trigger();
+    EXPECT_EQ(two.activated.size(), 1);
+    EXPECT_EQ(two.bar->chip()->accessibleName(), QStringLiteral("切换轮盘预设"));
+}
+
+TEST(PresetBar, NewPresetsAreNumberedFromTheCountOnwards)
+{
+    AppConfiguration c = sampleConfiguration();
+    c.wheelPresets[1].name = QStringLiteral("预设 3");
+    BarRig rig(c);
+    rig.bar->addPreset(false);
+    ASSERT_EQ(rig.draft.value.wheelPresets.size(), 3);
+    EXPECT_EQ(rig.draft.value.wheelPresets[2].name, QStringLiteral("预设 4"));
+    EXPECT_EQ(rig.draft.value.activeWheelPresetID, rig.draft.value.wheelPresets[2].id);
+    EXPECT_TRUE(rig.draft.value.wheelPresets[2].folders.isEmpty());
+    rig.bar->addPreset(true);
+    EXPECT_EQ(rig.draft.value.wheelPresets[3].layout, rig.draft.value.wheelPresets[2].layout);
+}
+
+TEST(PresetBar, RenameTrimsAndIgnoresBlankNames)
+{
+    BarRig rig(sampleConfiguration());
+    rig.bar->beginRename();
+    ASSERT_TRUE(rig.bar->renameDialog());
+    EXPECT_EQ(rig.bar->renameDraft(), QStringLiteral("默认"));
+    auto *field = rig.bar->renameDialog()->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("名称"));
+    field->setText(QStringLiteral("  工作  "));
+    rig.bar->renameDialog()->accept();
+    EXPECT_EQ(rig.draft.value.wheelPresets[0].name, QStringLiteral("工作"));
+    EXPECT_FALSE(rig.bar->renamingPreset());
+
+    rig.bar->beginRename();
+    rig.bar->setRenameDraft(QStringLiteral(" \n "));
+    rig.bar->commitRename();
+    EXPECT_EQ(rig.draft.value.wheelPresets[0].name, QStringLiteral("工作"));
+
+    // The prompt renames the preset it opened for, even after a switch.
+    rig.bar->beginRename();
+    rig.bar->activatePreset(rig.draft.value.wheelPresets[1].id);
+    rig.bar->setRenameDraft(QStringLiteral("改名"));
+    rig.bar->commitRename();
+    EXPECT_EQ(rig.draft.value.wheelPresets[0].name, QStringLiteral("改名"));
+    EXPECT_EQ(rig.draft.value.wheelPresets[1].name, QStringLiteral("预设 2"));
+}
+
+TEST(PresetBar, DeleteAsksAndFlashesTheNewActiveName)
+{
+    BarRig rig(sampleConfiguration());
+    rig.bar->requestDelete();
+    QMessageBox *alert = rig.bar->deleteAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("删除预设？"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("将删除「默认」，轮盘扇区布局不可恢复。"));
+    // "取消" keeps it.
+    for (QAbstractButton *b : alert->buttons())
+        if (b->text() == QStringLiteral("取消"))
+            b->click();
+    EXPECT_EQ(rig.draft.value.wheelPresets.size(), 2);
+    EXPECT_FALSE(rig.bar->presetPendingDeletion());
+
+    rig.bar->requestDelete();
+    for (QAbstractButton *b : rig.bar->deleteAlert()->buttons())
+        if (b->text() == QStringLiteral("删除"))
+            b->click();
+    ASSERT_EQ(rig.draft.value.wheelPresets.size(), 1);
+    EXPECT_EQ(rig.draft.value.wheelPresets[0].name, QStringLiteral("预设 2"));
+    EXPECT_TRUE(rig.bar->isFlashing());
+    EXPECT_EQ(static_cast<WheelPresetChip *>(rig.bar->chip())->name(), QStringLiteral("预设 2"));
+    QTest::qWait(450);
+    EXPECT_FALSE(rig.bar->isFlashing());
+}
+
+TEST(PresetBar, TwoQuickSwitchesKeepTheFlashUntilAfterTheSecond)
+{
+    AppConfiguration c = sampleConfiguration();
+    c.addPreset(false);
+    c.activeWheelPresetID = c.wheelPresets[0].id;
+    BarRig rig(c);
+    rig.bar->activatePreset(c.wheelPresets[1].id);
+    QTest::qWait(200);
+    rig.bar->activatePreset(c.wheelPresets[2].id);
+    QTest::qWait(200);
+    EXPECT_TRUE(rig.bar->isFlashing()) << "0.2 s after the second switch";
+    QTest::qWait(250);
+    EXPECT_FALSE(rig.bar->isFlashing());
+}
+
+// A name of a thousand characters never stretches a menu across the screen: its item is
+// cut with an ellipsis, as the chip cuts it; a short name shows whole, "&" included.
+TEST(PresetBar, MenuItemsCutLongNames)
+{
+    const QString longName(1000, u'名');
+    AppConfiguration c = sampleConfiguration();
+    c.wheelPresets[0].name = longName;
+    c.wheelPresets[1].name = QStringLiteral("Tom & Jerry");
+    BarRig rig(c, {ProfileMoveTarget{ProfileSelection::app(QUuid::createUuid()), longName},
+                   ProfileMoveTarget{ProfileSelection::defaultProfile(), QStringLiteral("R&D")}});
+    rig.bar->rebuildPresetMenu();
+    rig.bar->rebuildManageMenu();
+    QMenu *copy = rig.bar->manageMenu()->actions()[5]->menu();
+    ASSERT_TRUE(copy);
+    const struct
+    {
+        const char *what;
+        QMenu *menu;
+        QString shortName;
+    } menus[] = {{"presets", rig.bar->presetMenu(), QStringLiteral("Tom & Jerry")},
+                 {"copy to", copy, QStringLiteral("R&D")}};
+    for (const auto &m : menus) {
+        SCOPED_TRACE(m.what);
+        ASSERT_EQ(m.menu->actions().size(), 2);
+        EXPECT_LT(m.menu->sizeHint().width(), MenuItemTitle::maximumWidth + 200);
+        const QString shown = m.menu->actions()[0]->iconText();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.left(20).toStdString();
+        EXPECT_TRUE(longName.startsWith(shown.chopped(1)));
+        EXPECT_EQ(m.menu->actions()[1]->iconText(), m.shortName);
+    }
+    // Choosing the cut item still picks its preset.
+    rig.bar->presetMenu()->actions()[1]->trigger();
+    rig.bar->rebuildPresetMenu();
+    rig.bar->presetMenu()->actions()[0]->trigger();
+    EXPECT_EQ(rig.activated.last(), c.wheelPresets[0].id);
+}
+
+TEST(PresetBar, ALongNameIsCutAtItsEnd)
+{
+    WheelPresetChip chip;
+    chip.setName(QStringLiteral("一个非常非常非常非常长的预设名称"));
+    chip.resize(chip.sizeHint());
+    EXPECT_EQ(chip.width(), WheelPresetChip::maxWidth);
+    EXPECT_TRUE(chip.shownName().endsWith(QChar(0x2026)));
+    chip.setName(QStringLiteral("默认"));
+    EXPECT_EQ(chip.sizeHint().width(), WheelPresetChip::minWidth);
+}
+
+// The chip is drawn in the scheme the bar is told, whatever palette the window around it
+// still has (the window's palette follows a switch of the colour scheme on its own turn).
+TEST(PresetBar, TheChipFollowsTheSchemeItIsGiven)
+{
+    struct Case
+    {
+        const char *name;
+        ColorScheme windowPalette;
+        bool dark;
+    } cases[] = {
+        {"light window, dark scheme", ColorScheme::Light, true},
+        {"dark window, light scheme", ColorScheme::Dark, false},
+        {"dark window, dark scheme", ColorScheme::Dark, true},
+        {"light window, light scheme", ColorScheme::Light, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BarRig rig(sampleConfiguration());
+        rig.bar->setPalette(AppearanceSettingsStore::palette(c.windowPalette));
+        rig.bar->setAutoFillBackground(true);
+        rig.bar->resize(300, WheelPresetBar::barHeight);
+        rig.bar->setDarkScheme(!c.dark);
+        rig.bar->setDarkScheme(c.dark);
+        QWidget *chip = rig.bar->chip();
+        const QImage face = chip->grab().toImage();
+        // Inside the rounded face, left of the name.
+        const QColor at = face.pixelColor(QPoint(4, face.height() / 2) * face.devicePixelRatio());
+        if (c.dark)
+            EXPECT_LT(at.lightness(), 90) << at.name().toStdString();
+        else
+            EXPECT_GT(at.lightness(), 200) << at.name().toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+#include "actions/ShortcutParser.h"
+#include "actions/ShortcutRecorder.h"
+#include "editors/MenuChipButton.h"
+#include "editors/ModifierKeyButton.h"
+#include "editors/SegmentedPicker.h"
+#include "editors/ShortcutDisplayBox.h"
+#include "editors/ShortcutInputModel.h"
+#include "editors/ShortcutInputView.h"
+#include "fakes/FakeKeyRecorderTap.h"
+#include "actions/ScriptFakeUi.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using kvtest::processEventsUntil;
+using Mode = ShortcutInputModel::InputMode;
+
+namespace {
+
+constexpr quint64 kCmd = ShortcutParser::CommandFlag;
+constexpr quint64 kShift = ShortcutParser::ShiftFlag;
+
+// A recorder on a fake tap whose "seconds" last `secondMs` milliseconds.
+struct RecorderRig
+{
+    explicit RecorderRig(int secondMs = 1000)
+    {
+        ShortcutRecorder::Environment env;
+        env.tap = &tap;
+        env.isTrusted = [this] { return trusted; };
+        env.now = [this] { return clock; };
+        env.secondMs = secondMs;
+        recorder = std::make_unique<ShortcutRecorder>(env);
+    }
+    ShortcutRecorder::Environment environment()
+    {
+        ShortcutRecorder::Environment env;
+        env.tap = &tap;
+        env.isTrusted = [this] { return trusted; };
+        env.now = [this] { return clock; };
+        env.secondMs = 20;
+        return env;
+    }
+    FakeKeyRecorderTap tap;
+    bool trusted = true;
+    double clock = 100.0;
+    std::unique_ptr<ShortcutRecorder> recorder;
+};
+
+struct ModelRig : RecorderRig
+{
+    explicit ModelRig(const QString &text = QStringLiteral("cmd+c"), bool presets = true, int secondMs = 1000)
+        : RecorderRig(secondMs), model(*recorder, [this] { return trusted; }, presets)
+    {
+        model.setShortcut(text);
+        model.viewShown();
+    }
+    ShortcutInputModel model;
+};
+
+} // namespace
+
+// Each row: starting text, what the user does in the manual or preset mode, the stored text.
+TEST(ShortcutInputModel, ManualControlsAndPresetsWriteTheStoredText)
+{
+    struct Row
+    {
+        const char *name;
+        QString start;
+        std::function<void(ShortcutInputModel &)> act;
+        QString expected;
+    };
+    const QString macro = *ShortcutParser::encodeMacro({{0, true, 0, 0}, {0, false, 0, 10}});
+    const QList<Row> rows = {
+        {"shift on with z", QStringLiteral("cmd+c"),
+         [](ShortcutInputModel &m) { m.setSelectedKey(QStringLiteral("z")); m.setUseShift(true); },
+         QStringLiteral("cmd+shift+z")},
+        {"every modifier off gives the bare key", QStringLiteral("cmd+z"),
+         [](ShortcutInputModel &m) { m.setUseCmd(false); }, QStringLiteral("z")},
+        {"all four in stored order", QStringLiteral("shift+a"),
+         [](ShortcutInputModel &m) { m.setUseOpt(true); m.setUseCtrl(true); m.setUseCmd(true); },
+         QStringLiteral("cmd+ctrl+opt+shift+a")},
+        {"function key from the menu", QStringLiteral("cmd+c"),
+         [](ShortcutInputModel &m) { m.setSelectedKey(QStringLiteral("f5")); }, QStringLiteral("cmd+f5")},
+        {"preset redo", QStringLiteral("cmd+c"),
+         [](ShortcutInputModel &m) { m.applyShortcutText(QStringLiteral("cmd+shift+z")); },
+         QStringLiteral("cmd+shift+z")},
+        {"preset text is lower-cased", QStringLiteral("cmd+c"),
+         [](ShortcutInputModel &m) { m.applyShortcutText(QStringLiteral("CMD+A")); }, QStringLiteral("cmd+a")},
+        {"modifier click keeps the combinations after ;", QStringLiteral("cmd+c;cmd+v"),
+         [](ShortcutInputModel &m) { m.setUseShift(true); }, QStringLiteral("cmd+shift+c;cmd+v")},
+        {"key choice keeps three further combinations", QStringLiteral(" cmd+c ; opt+tab;;shift+f1"),
+         [](ShortcutInputModel &m) { m.setSelectedKey(QStringLiteral("x")); },
+         QStringLiteral("cmd+x; opt+tab;;shift+f1")},
+        {"an unparsable first piece is the one replaced", QStringLiteral("nokey;cmd+v"),
+         [](ShortcutInputModel &m) { m.setSelectedKey(QStringLiteral("q")); }, QStringLiteral("cmd+q;cmd+v")},
+        {"a keycode key writes nothing until a key is chosen", QStringLiteral("cmd+keycode:200"),
+         [](ShortcutInputModel &m) { m.setUseShift(true); }, QStringLiteral("cmd+keycode:200")},
+        {"a macro is never overwritten by the buttons", macro,
+         [](ShortcutInputModel &m) { m.setUseShift(true); m.setSelectedKey(QStringLiteral("q")); },
+         macro},
+    };
+    for (const Row &row : rows) {
+        ModelRig rig(row.start);
+        row.act(rig.model);
+        EXPECT_EQ(rig.model.shortcut(), row.expected) << row.name;
+    }
+}
+
+TEST(ShortcutInputModel, ControlsMirrorTheFirstCombinationAndPresetsKeepTheMode)
+{
+    ModelRig rig(QStringLiteral("cmd+c"));
+    EXPECT_TRUE(rig.model.useCmd());
+    EXPECT_FALSE(rig.model.useCtrl() || rig.model.useOpt() || rig.model.useShift());
+    EXPECT_EQ(rig.model.selectedKey(), QStringLiteral("c"));
+    EXPECT_EQ(rig.model.displayedText(), QStringLiteral("Ctrl+C"));
+
+    rig.model.setInputMode(Mode::preset);
+    rig.model.applyShortcutText(QStringLiteral("cmd+shift+z"));
+    EXPECT_TRUE(rig.model.useCmd() && rig.model.useShift());
+    EXPECT_EQ(rig.model.selectedKey(), QStringLiteral("z"));
+    EXPECT_EQ(rig.model.inputMode(), Mode::preset);
+
+    // A change from the caller re-derives the controls (no intermediate text is written).
+    QStringList written;
+    QObject::connect(&rig.model, &ShortcutInputModel::shortcutChanged,
+                     [&](const QString &t) { written << t; });
+    rig.model.setShortcut(QStringLiteral("opt+return;cmd+v"));
+    EXPECT_EQ(written, QStringList{QStringLiteral("opt+return;cmd+v")});
+    EXPECT_TRUE(rig.model.useOpt());
+    EXPECT_FALSE(rig.model.useCmd());
+    EXPECT_EQ(rig.model.selectedKey(), QStringLiteral("return"));
+    EXPECT_TRUE(rig.model.hasFurtherCombinations());
+
+    // Nothing parses: "未设置", the controls stay.
+    rig.model.setShortcut(QStringLiteral(""));
+    EXPECT_EQ(rig.model.displayedText(), QStringLiteral("未设置"));
+    EXPECT_TRUE(rig.model.useOpt());
+}
+
+TEST(ShortcutInputModel, ModesAndFontSizes)
+{
+    ModelRig withPresets;
+    EXPECT_EQ(withPresets.model.availableModes(), (QList<Mode>{Mode::record, Mode::manual, Mode::preset}));
+    ModelRig without(QStringLiteral("cmd+c"), false);
+    EXPECT_EQ(without.model.availableModes(), (QList<Mode>{Mode::record, Mode::manual}));
+    without.model.setInputMode(Mode::preset);
+    EXPECT_EQ(without.model.inputMode(), Mode::record);
+
+    // A long macro is drawn at 11 points, a long key list at 13.
+    QList<RecordedKeyStroke> strokes;
+    for (int i = 0; i < 12; ++i)
+        strokes << RecordedKeyStroke{quint16(i), i % 2 == 0, kCmd | kShift, 30};
+    ModelRig macro(*ShortcutParser::encodeMacro(strokes));
+    EXPECT_GT(macro.model.displayedText().size(), 120);
+    EXPECT_EQ(macro.model.displayFontSize(), 11);
+    EXPECT_EQ(withPresets.model.displayFontSize(), 15);
+}
+
+TEST(ShortcutInputModel, RecordingFromTheDesktopTapWritesTheMacro)
+{
+    ModelRig rig(QStringLiteral("cmd+c"));
+    rig.model.setInputMode(Mode::manual);
+    rig.model.setInputMode(Mode::record);
+    rig.model.toggleRecording();
+    ASSERT_TRUE(rig.model.isRecording());
+    EXPECT_EQ(rig.tap.startCount, 1);
+    EXPECT_EQ(rig.model.displayedText(), QStringLiteral("宏录制中…"));
+    EXPECT_TRUE(rig.model.recordingHint().startsWith(QStringLiteral("正在录制，点击「停止宏录制」保存。单次最长 10 秒，超时自动保存。")));
+    EXPECT_TRUE(rig.model.recordingHint().contains(QStringLiteral("整个桌面")));
+
+    rig.tap.type(6, true, kCmd);
+    rig.clock += 0.2;
+    rig.tap.type(6, false, kCmd);
+    EXPECT_TRUE(rig.model.isShowingMacro());
+    EXPECT_EQ(rig.model.displayedText(), QStringLiteral("Ctrl+Z 按下 → 200ms → Ctrl+Z 松开"));
+    EXPECT_EQ(rig.model.shortcut(), QStringLiteral("cmd+c")); // not yet written
+
+    rig.model.toggleRecording();
+    EXPECT_FALSE(rig.model.isRecording());
+    EXPECT_EQ(rig.tap.stopCount, 1);
+    const auto strokes = ShortcutParser::decodeMacro(rig.model.shortcut());
+    ASSERT_TRUE(strokes.has_value());
+    EXPECT_EQ(strokes->size(), 2);
+    EXPECT_EQ(rig.model.inputMode(), Mode::record);
+    // The buttons never overwrite it.
+    rig.model.setUseShift(!rig.model.useShift());
+    EXPECT_TRUE(ShortcutParser::decodeMacro(rig.model.shortcut()).has_value());
+}
+
+TEST(ShortcutInputModel, RecordingWithoutStrokesOrLeftForAnotherModeChangesNothing)
+{
+    ModelRig rig(QStringLiteral("cmd+v"));
+    rig.model.toggleRecording();
+    rig.model.toggleRecording();
+    EXPECT_EQ(rig.model.shortcut(), QStringLiteral("cmd+v"));
+
+    rig.model.toggleRecording();
+    rig.tap.type(0, true, 0);
+    rig.model.setInputMode(Mode::manual);
+    EXPECT_FALSE(rig.model.isRecording());
+    EXPECT_FALSE(rig.tap.isRecording());
+    EXPECT_EQ(rig.model.shortcut(), QStringLiteral("cmd+v"));
+
+    // Without the desktop tap the hint says so.
+    rig.trusted = false;
+    rig.model.setInputMode(Mode::record);
+    rig.model.toggleRecording();
+    EXPECT_TRUE(rig.model.recordingHint().endsWith(QStringLiteral("秒。请授予辅助功能以拦截系统快捷键。")));
+    rig.model.viewRemoved();
+    EXPECT_FALSE(rig.model.isRecording());
+}
+
+TEST(ShortcutInputModel, TheTenSecondLimitEndsAndSavesTheRecording)
+{
+    ModelRig rig(QStringLiteral("cmd+c"), true, /*secondMs*/ 15);
+    rig.model.toggleRecording();
+    EXPECT_EQ(rig.model.recordingSecondsRemaining(), 10);
+    rig.tap.type(0, true, 0);
+    rig.tap.type(0, false, 0);
+    QList<int> seen;
+    QObject::connect(rig.recorder.get(), &ShortcutRecorder::recordingSecondsRemainingChanged,
+                     [&] { seen << rig.recorder->recordingSecondsRemaining(); });
+    ASSERT_TRUE(processEventsUntil([&] { return !rig.model.isRecording(); }, 5000));
+    EXPECT_TRUE(seen.contains(5));
+    EXPECT_TRUE(ShortcutParser::decodeMacro(rig.model.shortcut()).has_value());
+    EXPECT_EQ(rig.model.recordingHint(), QStringLiteral("已达 10 秒上限，已自动保存。"));
+    EXPECT_FALSE(rig.tap.isRecording());
+}
+
+TEST(ShortcutInputView, WidgetsDriveTheTextAndShowTheRecording)
+{
+    RecorderRig rig;
+    ShortcutInputView view(QStringLiteral("快捷键"), true, rig.environment());
+    view.setShortcut(QStringLiteral("cmd+c;cmd+v"));
+    view.resize(420, 300);
+    view.show();
+    QStringList emitted;
+    QObject::connect(&view, &ShortcutInputView::shortcutChanged, [&](const QString &t) { emitted << t; });
+
+    EXPECT_EQ(view.modePicker()->count(), 3);
+    EXPECT_EQ(view.modePicker()->segment(1)->text(), QStringLiteral("点选"));
+    EXPECT_EQ(view.displayBox()->text(), QStringLiteral("Ctrl+C → Ctrl+V"));
+    EXPECT_EQ(view.modifierButton(0)->text(), QStringLiteral("Ctrl"));
+    EXPECT_EQ(view.modifierButton(1)->text(), QStringLiteral("Super"));
+    EXPECT_TRUE(view.modifierButton(0)->isChecked());
+    EXPECT_EQ(view.keyMenuButton()->value(), QStringLiteral("C"));
+
+    QTest::mouseClick(view.modePicker()->segment(1), Qt::LeftButton);
+    EXPECT_EQ(view.model().inputMode(), Mode::manual);
+    EXPECT_TRUE(view.furtherCombinationsNote()->isVisibleTo(&view));
+    QTest::mouseClick(view.modifierButton(3), Qt::LeftButton);
+    EXPECT_EQ(emitted, QStringList{QStringLiteral("cmd+shift+c;cmd+v")});
+
+    // Key menu: sections per group, an item per key.
+    const auto actions = view.keyMenu()->actions();
+    auto zAction = std::find_if(actions.begin(), actions.end(), [](QAction *a) { return a->text() == QStringLiteral("Z"); });
+    ASSERT_NE(zAction, actions.end());
+    (*zAction)->trigger();
+    EXPECT_EQ(view.shortcut(), QStringLiteral("cmd+shift+z;cmd+v"));
+    EXPECT_EQ(view.keyMenuButton()->value(), QStringLiteral("Z"));
+
+    // Preset menu reads with Linux names.
+    QTest::mouseClick(view.modePicker()->segment(2), Qt::LeftButton);
+    EXPECT_EQ(view.presetMenu()->actions().first()->text(), QStringLiteral("复制  Ctrl+C"));
+    view.presetMenu()->actions().at(4)->trigger();
+    EXPECT_EQ(view.shortcut(), QStringLiteral("cmd+shift+z"));
+
+    // Recording: red border, countdown badge, stop button.
+    QTest::mouseClick(view.modePicker()->segment(0), Qt::LeftButton);
+    QTest::mouseClick(view.recordButton(), Qt::LeftButton);
+    EXPECT_TRUE(view.displayBox()->isRecording());
+    EXPECT_EQ(view.recordButton()->text(), QStringLiteral("停止宏录制"));
+    EXPECT_EQ(view.displayBox()->countdownText(), QStringLiteral("10"));
+    EXPECT_EQ(view.displayBox()->countdownLabel()->accessibleName(), QStringLiteral("剩余 10 秒"));
+    rig.tap.type(0, true, 0);
+    EXPECT_EQ(view.displayBox()->text(), QStringLiteral("A 按下"));
+    view.hide(); // leaving the screen drops it
+    EXPECT_FALSE(view.recorder().isRecording());
+    EXPECT_EQ(view.shortcut(), QStringLiteral("cmd+shift+z"));
+}

@@ -1,6 +1,7 @@
 #include "JourneyDesktop.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QDir>
 #include <QRegularExpression>
 #include <QThread>
@@ -174,4 +175,13 @@ double pictureDifference(const QImage &a, const QImage &b, int ignoredCentre)
         }
     }
     return double(differing) / (double(x.width()) * x.height());
+}
+
+AppConfiguration savedConfiguration(const QString &dataDirectory)
+{
+    QFile f(dataDirectory + QStringLiteral("/config.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    auto decoded = AppConfiguration::decode(f.readAll());
+    return decoded.ok() ? decoded.value() : AppConfiguration();
 }

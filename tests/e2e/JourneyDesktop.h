@@ -3,10 +3,15 @@
 // (tray host, settings window up, the manual already read), a second run on a fresh data
 // folder, the file panels answered by typing a path, and the wheel as the screen shows it.
 #include "WheelDesktop.h"
+#include "model/AppConfiguration.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QString>
+
+// The global configuration saved in a data folder ("config.json"); empty when it cannot
+// be read.
+AppConfiguration savedConfiguration(const QString &dataDirectory);
 
 class JourneyDesktop : public WheelDesktop
 {

@@ -13,15 +13,6 @@
 
 namespace {
 
-AppConfiguration savedConfiguration(const QString &dataDirectory)
-{
-    QFile f(dataDirectory + QStringLiteral("/config.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    auto decoded = AppConfiguration::decode(f.readAll());
-    return decoded.ok() ? decoded.value() : AppConfiguration();
-}
-
 QString activePresetName(const QString &dataDirectory)
 {
     const AppConfiguration c = savedConfiguration(dataDirectory);

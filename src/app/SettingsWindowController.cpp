@@ -166,9 +166,19 @@ void SettingsWindowController::show()
     AppShellHooks::refreshPermission();
     applyWindowControllerAppearance(m_window);
     applyWindowSizing();
+    if (m_window->isMinimized())
+        m_window->showNormal();
     if (!m_window->isVisible())
         centerWindow();
-    WindowPresenter::bringToFront(m_window);
+    // Unlike its child windows (WindowPresenter::bringToFront), the settings window is put
+    // in front before the program comes forward: bringing the program forward raises its
+    // first titled window, which must be this one and not a child that is not placed yet
+    // (the first start's manual then stayed in the screen's corner).
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    ActivationPolicy::shared().activateApplication();
+    ActivationPolicy::shared().updateActivationPolicy(nullptr);
 }
 
 bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)

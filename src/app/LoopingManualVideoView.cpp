@@ -1,5 +1,6 @@
 #include "app/LoopingManualVideoView.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QStackedLayout>
@@ -40,7 +41,7 @@ bool LoopingManualVideoView::isShowingLabel() const
 void LoopingManualVideoView::loadVideo(const QString &resourceName)
 {
     if (m_currentResourceName == resourceName && !resourceName.isEmpty()) {
-        if (m_playing && isVisible())
+        if (m_playing && isOnScreen())
             m_videoObject->play(resourcePath());
         return;
     }
@@ -57,8 +58,25 @@ void LoopingManualVideoView::loadVideo(const QString &resourceName)
         m_videoObject->clear();
         layout->setCurrentWidget(m_video);
     }
-    if (isVisible())
+    if (isOnScreen())
         startPlayback();
+}
+
+bool LoopingManualVideoView::isOnScreen() const
+{
+    return isVisible() && !window()->isMinimized();
+}
+
+void LoopingManualVideoView::watchTopLevel()
+{
+    QWidget *top = window();
+    if (top == m_topLevel)
+        return;
+    if (m_topLevel)
+        m_topLevel->removeEventFilter(this);
+    m_topLevel = top;
+    if (top != this)
+        top->installEventFilter(this);
 }
 
 void LoopingManualVideoView::startPlayback()
@@ -87,6 +105,9 @@ void LoopingManualVideoView::startPlayback()
 void LoopingManualVideoView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    watchTopLevel();
+    if (!isOnScreen())
+        return;
     if (m_playing)
         m_videoObject->play(resourcePath());
     else
@@ -98,6 +119,22 @@ void LoopingManualVideoView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (m_playing)
         m_videoObject->pause();
+}
+
+bool LoopingManualVideoView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Minimised and restored: the view stays "visible" to Qt all along.
+    if (watched == m_topLevel && event->type() == QEvent::WindowStateChange && isVisible()) {
+        if (!isOnScreen()) {
+            if (m_playing)
+                m_videoObject->pause();
+        } else if (m_playing) {
+            m_videoObject->play(resourcePath());
+        } else {
+            startPlayback();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LoopingManualVideoView::stopPlayback()

@@ -10,8 +10,11 @@ class QLabel;
 // One of the manual's silent videos, playing in a loop. When the resource is missing, or
 // the media backend cannot play it, the view shows its accessibility label instead. The
 // player (and the media module behind it) is made when the view is first shown, and pauses
-// while the view is hidden: a manual page built but never seen, or a closed manual window,
-// costs no decoding and no media libraries.
+// while the view is hidden or its window is minimised: a manual page built but never seen,
+// a closed manual window or a minimised one costs no decoding (the first two no media
+// libraries either). A minimised window's widgets stay visible to Qt, so the view follows
+// its window's state itself: a video loaded, or a page shown, into a minimised window waits
+// for the window to be restored.
 class LoopingManualVideoView : public QWidget
 {
     Q_OBJECT
@@ -36,10 +39,15 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString resourcePath() const;
     void startPlayback();
+    // Shown, in a window that is not minimised.
+    bool isOnScreen() const;
+    // Follows the state changes of the window the view is in now.
+    void watchTopLevel();
     void fallBackToLabel(const QString &reason);
 
     LoopingVideoFactory m_makeVideo;
@@ -52,4 +60,5 @@ private:
     QPointer<QWidget> m_video;
     LoopingVideo *m_videoObject = nullptr;
     QLabel *m_placeholder = nullptr;
+    QPointer<QWidget> m_topLevel;
 };

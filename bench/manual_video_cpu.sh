@@ -97,7 +97,9 @@ for run in $(seq "$runs"); do
   kpid=$(cat "$pidfile")
   manual=
   for _ in $(seq 300); do
-    manual=$(xdotool search --onlyvisible --pid "$kpid" --name '^用户手册$' 2>/dev/null | head -1 || true)
+    # --all: without it xdotool takes a window matching either condition (the settings
+    # window would be minimised in place of the manual).
+    manual=$(xdotool search --all --onlyvisible --pid "$kpid" --name '^用户手册$' 2>/dev/null | head -1 || true)
     [ -n "$manual" ] && break
     sleep 0.1
   done

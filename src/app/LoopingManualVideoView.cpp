@@ -1,5 +1,6 @@
 #include "app/LoopingManualVideoView.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QStackedLayout>
@@ -42,7 +43,7 @@ bool LoopingManualVideoView::isShowingLabel() const
 void LoopingManualVideoView::loadVideo(const QString &resourceName)
 {
     if (m_currentResourceName == resourceName && !resourceName.isEmpty()) {
-        if (m_playing && isVisible())
+        if (m_playing && isOnScreen())
             m_videoObject->play(resourcePath());
         return;
     }
@@ -59,7 +60,7 @@ void LoopingManualVideoView::loadVideo(const QString &resourceName)
         m_videoObject->clear();
         layout->setCurrentWidget(m_video);
     }
-    if (isVisible())
+    if (isOnScreen())
         startPlaybackSoon();
 }
 
@@ -84,7 +85,7 @@ void LoopingManualVideoView::startPlaybackSoon()
         return;
     }
     QTimer::singleShot(0, this, [this] {
-        if (isVisible())
+        if (isOnScreen())
             startPlayback();
     });
 }
@@ -96,11 +97,39 @@ bool LoopingManualVideoView::eventFilter(QObject *watched, QEvent *event)
         m_waitingFor = nullptr;
         // The expose paints the window; playback starts after it.
         QTimer::singleShot(0, this, [this] {
-            if (isVisible())
+            if (isOnScreen())
                 startPlaybackSoon();
         });
     }
+    // Minimised and restored: the view stays "visible" to Qt all along.
+    if (watched == m_topLevel && event->type() == QEvent::WindowStateChange && isVisible()) {
+        if (!isOnScreen()) {
+            if (m_playing)
+                m_videoObject->pause();
+        } else if (m_playing) {
+            m_videoObject->play(resourcePath());
+        } else {
+            startPlaybackSoon();
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool LoopingManualVideoView::isOnScreen() const
+{
+    return isVisible() && !window()->isMinimized();
+}
+
+void LoopingManualVideoView::watchTopLevel()
+{
+    QWidget *top = window();
+    if (top == m_topLevel)
+        return;
+    if (m_topLevel)
+        m_topLevel->removeEventFilter(this);
+    m_topLevel = top;
+    if (top != this)
+        top->installEventFilter(this);
 }
 
 void LoopingManualVideoView::startPlayback()
@@ -129,6 +158,9 @@ void LoopingManualVideoView::startPlayback()
 void LoopingManualVideoView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    watchTopLevel();
+    if (!isOnScreen())
+        return;
     if (m_playing)
         m_videoObject->play(resourcePath());
     else

@@ -11,9 +11,12 @@ class QWindow;
 // One of the manual's silent videos, playing in a loop. When the resource is missing, or
 // the media backend cannot play it, the view shows its accessibility label instead. The
 // player (and the media module behind it) is made once the view's window is on the screen
-// and drawn, and pauses while the view is hidden: a manual page built but never seen, or
-// a closed manual window, costs no decoding and no media libraries, and loading the media
-// libraries never keeps a window that is just being shown from being drawn.
+// and drawn, and pauses while the view is hidden or its window is minimised: a manual page
+// built but never seen, a closed manual window or a minimised one costs no decoding (the
+// first two no media libraries either), and loading the media libraries never keeps a
+// window that is just being shown from being drawn. A minimised window's widgets stay
+// visible to Qt, so the view follows its window's state itself: a video loaded, or a page
+// shown, into a minimised window waits for the window to be restored.
 class LoopingManualVideoView : public QWidget
 {
     Q_OBJECT
@@ -44,6 +47,10 @@ private:
     QString resourcePath() const;
     void startPlayback();
     void startPlaybackSoon();
+    // Shown, in a window that is not minimised.
+    bool isOnScreen() const;
+    // Follows the state changes of the window the view is in now.
+    void watchTopLevel();
     void fallBackToLabel(const QString &reason);
 
     LoopingVideoFactory m_makeVideo;
@@ -59,4 +66,5 @@ private:
     QPointer<QWidget> m_video;
     LoopingVideo *m_videoObject = nullptr;
     QLabel *m_placeholder = nullptr;
+    QPointer<QWidget> m_topLevel;
 };

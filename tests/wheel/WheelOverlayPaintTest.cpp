@@ -137,18 +137,30 @@ struct Fixture
         settle();
     }
     void move(double r, double clock) { controller.updatePointer(polar(centre(), r, clock)); }
-    // Runs the event loop until nothing moves and every pending repaint is done.
+    // Runs the event loop until nothing moves and every pending repaint is done: every
+    // animation has settled and its final frame is painted, and then no paint has come for
+    // 60 ms and three more turns of the loop (a repaint asked for waits on a short timer),
+    // however slowly a loaded machine runs them.
     void settle() const
     {
-        // Until every animation has settled and its final frame is painted, however slowly
-        // a loaded machine runs the frames; then the window's pending paints are done.
-        QElapsedTimer t;
+        PaintRecorder paints;
+        view()->installEventFilter(&paints);
+        QElapsedTimer t, sincePaint;
         t.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        while ((view()->isAnimating() || view()->hasFramesToPaint()) && t.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        QCoreApplication::processEvents();
+        sincePaint.start();
+        qsizetype seen = 0;
+        int quietTurns = 0;
+        while (t.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (paints.regions.size() != seen || view()->isAnimating() || view()->hasFramesToPaint()) {
+                seen = paints.regions.size();
+                sincePaint.restart();
+                quietTurns = 0;
+            } else if (sincePaint.elapsed() >= 60 && ++quietTurns >= 3) {
+                break;
+            }
+        }
+        view()->removeEventFilter(&paints);
     }
 
     QImage shown() const

@@ -29,9 +29,8 @@ void PermissionStatus::scheduleRefresh()
 
 void PermissionStatus::startMonitoring()
 {
-    if (m_monitoring)
+    if (m_refreshTimer.isActive())
         return;
-    m_monitoring = true;
     refresh();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_observers << connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -49,7 +48,6 @@ void PermissionStatus::startMonitoring()
 
 void PermissionStatus::stopMonitoring()
 {
-    m_monitoring = false;
     m_refreshTimer.stop();
     for (const auto &c : m_observers)
         disconnect(c);

@@ -4,9 +4,8 @@
 // program becomes active or the screens change (one added, removed or resized). The poll
 // runs for the program's whole life; once the X server has answered, each check is a flag
 // read (its extensions never change while it runs). Observers are told only when the
-// flag changes. When the permission arrives
-// while the program runs, both wake controllers start again. It never prompts. Main
-// thread only.
+// flag changes. When the permission arrives while the program runs, both wake controllers
+// start again. It never prompts. Main thread only.
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -38,9 +37,8 @@ public:
     explicit PermissionStatus(Environment environment, QObject *parent = nullptr);
 
     bool isAccessibilityGranted() const { return m_isAccessibilityGranted; }
-    bool isMonitoring() const { return m_monitoring; }
-    // Whether the once-a-second poll runs (while monitoring).
-    bool isPolling() const { return m_refreshTimer.isActive(); }
+    // Whether the once-a-second poll runs.
+    bool isMonitoring() const { return m_refreshTimer.isActive(); }
     int observerCount() const { return int(m_observers.size()); }
 
     void startMonitoring();
@@ -57,7 +55,6 @@ private:
 
     Environment m_env;
     bool m_isAccessibilityGranted = false;
-    bool m_monitoring = false;
     QList<QMetaObject::Connection> m_observers;
     QTimer m_refreshTimer;
 };

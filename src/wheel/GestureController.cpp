@@ -1,5 +1,7 @@
 #include "wheel/GestureController.h"
 
+#include "wheel/WakeWatchFailureAlert.h"
+
 #include "platform/MouseWakeWatch.h"
 #include "platform/PointerState.h"
 #include "wheel/WheelMetrics.h"
@@ -149,14 +151,7 @@ void GestureController::mouseWakeFailed(const QString &message, bool tellNow)
     if (!tellNow || m_mouseWakeFailureTold)
         return;
     m_mouseWakeFailureTold = true;
-    // From the event loop: the alert runs a loop of its own, and this may be the start.
-    const QString text = message + QStringLiteral("\n在此之前鼠标唤醒不会打开轮盘；Kestavon 会自动重试。");
-    QMetaObject::invokeMethod(
-        this, [this, text] {
-            if (m_env.showFailureAlert)
-                m_env.showFailureAlert(MouseWakeFailureTitle, text);
-        },
-        Qt::QueuedConnection);
+    showWakeWatchFailure(this, m_env.showFailureAlert, MouseWakeFailureTitle, message, QStringLiteral("鼠标唤醒"));
 }
 
 void GestureController::handleMouseWakeLost(const QString &message)

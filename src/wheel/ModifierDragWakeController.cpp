@@ -1,5 +1,7 @@
 #include "wheel/ModifierDragWakeController.h"
 
+#include "wheel/WakeWatchFailureAlert.h"
+
 #include "platform/ModifierWatch.h"
 #include "platform/PointerMotionWatch.h"
 #include "platform/PointerState.h"
@@ -156,14 +158,7 @@ void ModifierDragWakeController::watchFailed(const QString &message)
     if (!m_failureTold) {
         m_failureTold = true;
         qWarning("Kestavon: the wake modifier keys cannot be watched: %s", qPrintable(message));
-        // From the event loop: the alert runs a loop of its own, and this may be the start.
-        const QString text = message + QStringLiteral("\n在此之前修饰键唤醒不会打开轮盘；Kestavon 会自动重试。");
-        QMetaObject::invokeMethod(
-            this, [this, text] {
-                if (m_env.showFailureAlert)
-                    m_env.showFailureAlert(FailureTitle, text);
-            },
-            Qt::QueuedConnection);
+        showWakeWatchFailure(this, m_env.showFailureAlert, FailureTitle, message, QStringLiteral("修饰键唤醒"));
     }
     m_retryMs = m_retryMs ? std::min(2 * m_retryMs, kLongestRetryMs) : kFirstRetryMs;
     m_retry.start(m_retryMs);

@@ -6,14 +6,13 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6-dev
+  qt6-base-dev qt6-svg-dev libqt6svg6-dev
   libx11-dev libx11-xcb-dev libxi-dev libxtst-dev libxcb-xinput-dev libxcb-xtest0-dev
   libgtest-dev libgmock-dev
   # run
   zsh xdg-utils file adwaita-icon-theme fonts-wqy-microhei qt6-qpa-plugins qt6-translations-l10n
-  # the user manual's videos: Qt Multimedia plays them through GStreamer (MP4 demuxer and
-  # VP9 decoder from the good plugins, conversion and the app source from the base ones)
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # the user manual's videos: read (MP4) and decoded (VP9) by libavformat and libavcodec
+  libavformat-dev libavcodec-dev libavutil-dev
   # tests against a real X server
   xvfb xauth xdotool openbox trayer xcompmgr xclip xterm dbus-x11 x11-utils
   x11-xserver-utils imagemagick

@@ -3,7 +3,7 @@
 # real program: each scene starts a virtual X display with a window manager and Kestavon
 # on a fresh data folder, records a region of the screen with ffmpeg while xdotool drives
 # the mouse and keyboard, and encodes the result as a short, silent VP9 video in an MP4
-# file (decoded by Debian's plain GStreamer plugins, which Qt Multimedia plays through).
+# file (which the program decodes with libavcodec).
 #
 # Usage: scripts/record-manual-videos.sh [BUILD_DIR] [SCENE...]
 #   BUILD_DIR  the build folder holding src/kestavon (default: build)

@@ -3,9 +3,9 @@
 
 #include "platform/LoopingVideo.h"
 
-// Finds the media module (the Qt Multimedia player, built as a library of its own) and
+// Finds the media module (the video player, built as a library of its own) and
 // makes looping videos through it. The module is loaded at the first video made, never at
-// start-up, and stays loaded: unloading the media framework's libraries is not safe.
+// start-up, and stays loaded: unloading the codec libraries is not safe.
 class LoopingVideoModule
 {
 public:

@@ -4,9 +4,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QtMath>
-#include <QVideoFrame>
-#include <QVideoFrameFormat>
-#include <QVideoSink>
 
 #include <algorithm>
 #include <cstring>
@@ -95,19 +92,22 @@ struct ChromaRows
     int bytes;
 };
 
-// A 4:2:0 frame: the luma plane, U and V (each `uvStep` bytes apart within a row) and the
-// chroma rows as stored. Converts the pairs of rows that differ from `previous` (the
-// planes of the frame that `into` shows, packed row after row) and keeps the new rows
-// there; every row when there is nothing to compare with.
-VideoFrameSurface::ChangedRows convert420(const QVideoFrame &f, const uchar *uPlane, const uchar *vPlane,
-                                          qsizetype uStride, qsizetype vStride, int uvStep,
+// Converts the pairs of rows that differ from `previous` (the planes of the picture that
+// `into` shows, packed row after row) and keeps the new rows there; every row when there
+// is nothing to compare with. The chroma rows compared are those given.
+VideoFrameSurface::ChangedRows convert420(const VideoFrameSurface::YuvPicture &f,
                                           std::initializer_list<ChromaRows> chroma, QImage &into,
                                           QByteArray *previous)
 {
-    const int w = f.width();
-    const int h = f.height();
-    const uchar *yPlane = f.bits(0);
-    const qsizetype yStride = f.bytesPerLine(0);
+    const int w = f.width;
+    const int h = f.height;
+    const uchar *yPlane = f.y;
+    const qsizetype yStride = f.yStride;
+    const uchar *uPlane = f.u;
+    const uchar *vPlane = f.v;
+    const qsizetype uStride = f.uStride;
+    const qsizetype vStride = f.vStride;
+    const int uvStep = f.uvStep;
     const int pairs = (h + 1) / 2;
     qsizetype packed = qsizetype(w) * h;
     for (const ChromaRows &c : chroma)
@@ -211,54 +211,27 @@ void VideoFrameSurface::scaleToCover(const QImage &source, QImage &into, const Q
     }
 }
 
-QImage VideoFrameSurface::imageFromFrame(const QVideoFrame &frame)
+QImage VideoFrameSurface::imageFromFrame(const YuvPicture &picture)
 {
     QImage image;
-    convertFrame(frame, image);
+    convertFrame(picture, image);
     return image;
 }
 
-std::optional<VideoFrameSurface::ChangedRows> VideoFrameSurface::convertFrame(const QVideoFrame &frame, QImage &into,
+std::optional<VideoFrameSurface::ChangedRows> VideoFrameSurface::convertFrame(const YuvPicture &picture, QImage &into,
                                                                               QByteArray *previous)
 {
-    QVideoFrame f(frame);
-    if (!f.isValid() || !f.map(QVideoFrame::ReadOnly))
+    if (picture.width <= 0 || picture.height <= 0 || !picture.y || !picture.u || !picture.v)
         return std::nullopt;
-    std::optional<ChangedRows> changed;
-    const int chromaWidth = (f.width() + 1) / 2;
-    switch (f.pixelFormat()) {
-    case QVideoFrameFormat::Format_YUV420P:
-    case QVideoFrameFormat::Format_YV12: {
-        // Three planes (Y, then U and V at half size); YV12 stores V first.
-        const bool swapped = f.pixelFormat() == QVideoFrameFormat::Format_YV12;
-        const int u = swapped ? 2 : 1, v = swapped ? 1 : 2;
-        changed = convert420(f, f.bits(u), f.bits(v), f.bytesPerLine(u), f.bytesPerLine(v), 1,
-                             {{f.bits(u), f.bytesPerLine(u), chromaWidth}, {f.bits(v), f.bytesPerLine(v), chromaWidth}},
-                             into, previous);
-        break;
+    const int chromaWidth = (picture.width + 1) / 2;
+    if (picture.uvStep == 2) {
+        // One plane of both, in either order: its rows are compared as stored.
+        const uchar *plane = std::min(picture.u, picture.v);
+        return convert420(picture, {{plane, picture.uStride, 2 * chromaWidth}}, into, previous);
     }
-    case QVideoFrameFormat::Format_NV12:
-    case QVideoFrameFormat::Format_NV21: {
-        // A Y plane and one plane of interleaved U and V (V and U for NV21).
-        const bool vFirst = f.pixelFormat() == QVideoFrameFormat::Format_NV21;
-        const uchar *uv = f.bits(1);
-        changed = convert420(f, uv + (vFirst ? 1 : 0), uv + (vFirst ? 0 : 1), f.bytesPerLine(1), f.bytesPerLine(1),
-                             2, {{uv, f.bytesPerLine(1), 2 * chromaWidth}}, into, previous);
-        break;
-    }
-    default: {
-        const QImage::Format format = QVideoFrameFormat::imageFormatFromPixelFormat(f.pixelFormat());
-        if (format != QImage::Format_Invalid) {
-            into = QImage(f.bits(0), f.width(), f.height(), f.bytesPerLine(0), format).copy();
-            changed = ChangedRows{0, into.height()};
-        }
-        if (previous)
-            previous->clear();
-        break;
-    }
-    }
-    f.unmap();
-    return changed;
+    return convert420(picture,
+                      {{picture.u, picture.uStride, chromaWidth}, {picture.v, picture.vStride, chromaWidth}},
+                      into, previous);
 }
 
 VideoFrameSurface::VideoFrameSurface(QWidget *parent)
@@ -266,27 +239,38 @@ VideoFrameSurface::VideoFrameSurface(QWidget *parent)
 {
 }
 
-QVideoSink *VideoFrameSurface::videoSink()
+void VideoFrameSurface::showFrame(const YuvPicture &picture)
 {
-    if (m_sink)
-        return m_sink;
-    m_sink = new QVideoSink(this);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        // An invalid frame arrives when the player stops; keep the last picture then, so
-        // a restart from the beginning does not flash the empty frame.
-        const std::optional<ChangedRows> changed = convertFrame(frame, m_source, &m_decodedPlanes);
-        if (!changed)
-            return;
-        // A picture covers the whole widget, so a new frame repaints this widget alone,
-        // not the frame and the page behind it; and of this widget only the rows that
-        // changed (a still scene repaints nothing).
-        setAttribute(Qt::WA_OpaquePaintEvent, true);
-        const QRect dirty = rowsOnWidget(m_source.size(), size(), *changed);
-        m_scaledDirty |= dirty;
-        if (!dirty.isEmpty())
-            update(dirty);
-    });
-    return m_sink;
+    if (const std::optional<ChangedRows> changed = convertFrame(picture, m_source, &m_decodedPlanes))
+        repaintRows(*changed);
+}
+
+void VideoFrameSurface::showRows(const QImage &picture, ChangedRows rows)
+{
+    if (picture.isNull())
+        return;
+    if (m_source.size() != picture.size() || m_source.format() != picture.format() || !m_source.isDetached()) {
+        m_source = QImage(picture.size(), picture.format());
+        rows = {0, picture.height()};
+    }
+    rows.first = std::clamp(rows.first, 0, picture.height());
+    rows.count = std::clamp(rows.count, 0, picture.height() - rows.first);
+    for (int row = rows.first; row < rows.first + rows.count; ++row)
+        std::memcpy(m_source.scanLine(row), picture.constScanLine(row), size_t(picture.bytesPerLine()));
+    m_decodedPlanes.clear();
+    repaintRows(rows);
+}
+
+void VideoFrameSurface::repaintRows(ChangedRows rows)
+{
+    // A picture covers the whole widget, so a new frame repaints this widget alone, not
+    // the frame and the page behind it; and of this widget only the rows that changed (a
+    // still scene repaints nothing).
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    const QRect dirty = rowsOnWidget(m_source.size(), size(), rows);
+    m_scaledDirty |= dirty;
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void VideoFrameSurface::clear()

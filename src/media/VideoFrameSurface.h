@@ -5,8 +5,6 @@
 #include <optional>
 #include <QWidget>
 
-class QVideoFrame;
-class QVideoSink;
 
 // Paints the frames of a video into an ordinary widget, scaled to fill it (aspect ratio
 // kept, overflow clipped). An ordinary painted widget rather than a native video window:
@@ -18,30 +16,44 @@ class VideoFrameSurface : public QWidget
 public:
     explicit VideoFrameSurface(QWidget *parent = nullptr);
 
-    // Made on first use: the media backend (and the GStreamer libraries behind it) starts
-    // with the first sink, so a surface made but never played costs none of it.
-    QVideoSink *videoSink();
-    // Whether a frame has arrived since the last clear.
-    bool hasFrame() const { return !m_source.isNull(); }
-    void clear();
-
-    // The picture of one decoded frame, converted on the processor. Qt's own conversion
-    // goes through a graphics context: its first use takes over a second on a server
-    // without hardware acceleration, and the media backend, which waits for each frame
-    // to be taken, gives up on the stream meanwhile.
-    static QImage imageFromFrame(const QVideoFrame &frame);
+    // A decoded 4:2:0 picture as the decoder holds it: the luma plane, and U and V at half
+    // the size, each `uvStep` bytes apart within a row (1 for planes of their own, 2 for
+    // one plane of both interleaved).
+    struct YuvPicture
+    {
+        int width = 0;
+        int height = 0;
+        const uchar *y = nullptr;
+        qsizetype yStride = 0;
+        const uchar *u = nullptr;
+        const uchar *v = nullptr;
+        qsizetype uStride = 0;
+        qsizetype vStride = 0;
+        int uvStep = 1;
+    };
     struct ChangedRows
     {
         int first = 0;
         int count = 0;
     };
+
+    // Shows a decoded picture: converts what changed since the last one and repaints that.
+    void showFrame(const YuvPicture &picture);
+    // Shows the given rows of `picture` (an RGB32 picture made by convertFrame, all of it
+    // when its size differs from the one shown) and repaints them.
+    void showRows(const QImage &picture, ChangedRows rows);
+    // Whether a picture was shown since the last clear.
+    bool hasFrame() const { return !m_source.isNull(); }
+    void clear();
+
+    // The picture of one decoded frame, converted on the processor (BT.601, limited range).
+    static QImage imageFromFrame(const YuvPicture &picture);
     // The same into an image of the caller's, reusing its memory when it is already an
     // unshared picture of that size. With `previous` (kept by the caller between frames:
     // the decoded planes of the picture in `into`), only the rows that differ from that
     // picture are converted. Returns the rows that changed (none for the same picture
-    // again, all for a first one); nullopt, with `into` unchanged, for a frame with no
-    // picture.
-    static std::optional<ChangedRows> convertFrame(const QVideoFrame &frame, QImage &into,
+    // again, all for a first one); nullopt, with `into` unchanged, for an empty picture.
+    static std::optional<ChangedRows> convertFrame(const YuvPicture &picture, QImage &into,
                                                    QByteArray *previous = nullptr);
     // The rectangle a picture of that size covers in a widget of `size`, centred, with its
     // aspect ratio kept (the overflow is cut off).
@@ -58,7 +70,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QVideoSink *m_sink = nullptr;
+    void repaintRows(ChangedRows rows);
+
     QImage m_source;  // the last frame, as decoded
     QImage m_scaled;  // the same as shown
     QByteArray m_decodedPlanes; // the decoded frame m_source shows, to compare the next with

@@ -1,8 +1,8 @@
 #pragma once
 // A silent video that plays in a loop inside a widget (back to its start at its end).
 //
-// The player behind it is the desktop's media framework (GStreamer through Qt Multimedia),
-// which brings a few megabytes of libraries with it. The program loads it only when a video
+// The player behind it is libavcodec (with libavformat to read the file), which brings a
+// few megabytes of libraries with it. The program loads it only when a video
 // is first shown: the implementation lives in a module of its own (see LoopingVideoModule
 // in app/), so a program that never shows a video never maps those libraries.
 #include <QString>

@@ -240,9 +240,8 @@ TEST(UserManualMedia, EveryVideoIsBundledInAFormatDebianPlays)
         EXPECT_GT(bytes.size(), 4096) << page.id.toStdString();
         EXPECT_LT(bytes.size(), 1024 * 1024) << page.id.toStdString();
         // An MP4 file whose index (moov) comes before the pictures (mdat), so the player
-        // starts without reading to the end; its one track is VP9, which the plain
-        // GStreamer plugins of Debian decode (H.264 would need codec packages the install
-        // script does not bring), and there is no sound track.
+        // starts without reading to the end; its one track is VP9, which Debian's
+        // libavcodec decodes with no patented codec involved, and there is no sound track.
         const QList<QPair<QByteArray, QByteArray>> boxes = topLevelBoxes(bytes);
         ASSERT_GE(boxes.size(), 3) << page.id.toStdString();
         EXPECT_EQ(boxes.at(0).first, QByteArray("ftyp")) << page.id.toStdString();
@@ -269,7 +268,7 @@ TEST(LoopingManualVideoView, MakesItsPlayerOnlyWhenShownAndFallsBackToItsLabel)
     EXPECT_EQ(view.accessibleName(), QStringLiteral("编排轮盘演示"));
     EXPECT_TRUE(view.hasResource());
     // Nothing is made before the view is shown: the first video loads the media module
-    // (Qt Multimedia, GStreamer) into the program for good, so a manual built at start-up
+    // (the codec libraries) into the program for good, so a manual built at start-up
     // and never opened must not.
     EXPECT_EQ(videos.made, 0);
     EXPECT_EQ(view.video(), nullptr);

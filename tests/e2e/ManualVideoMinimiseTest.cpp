@@ -4,10 +4,9 @@
 // asked for again), and plays on once the window is restored.
 #include <QApplication>
 #include <QMainWindow>
-#include <QMediaPlayer>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QTimer>
-#include <QVideoSink>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,7 +15,7 @@
 #include "app/LoopingManualVideoView.h"
 #include "app/LoopingVideoModule.h"
 #include "app/UserManualPage.h"
-#include "media/QtLoopingVideo.h"
+#include "media/LibavLoopingVideo.h"
 #include "support/ChildProcess.h"
 #include "support/HttpTestServer.h"
 #include "support/TestHelpers.h"
@@ -31,7 +30,7 @@ volatile std::sig_atomic_t rebuildAsked = 0;
 
 // A window like the manual's with the first page's video, which prints
 // "frames=N state=S" whenever the number of frames the video has shown or its player's
-// state (0 stopped, 1 playing, 2 paused, -1 no player) changes. SIGUSR1 puts a new page
+// state (1 playing, 2 paused or stopped, -1 no player) changes. SIGUSR1 puts a new page
 // view in the window, as the manual's controller does when the manual is asked for again,
 // and prints "rebuilt frames=N state=S" once the new view is shown.
 int manualVideoWindow(int argc, char **argv, const QStringList &)
@@ -58,9 +57,9 @@ int manualVideoWindow(int argc, char **argv, const QStringList &)
     };
     build();
     std::signal(SIGUSR1, [](int) { rebuildAsked = 1; });
-    int frames = 0;
-    QVideoSink *counted = nullptr;
     QString last;
+    QPointer<LibavLoopingVideo> counted;
+    int framesBefore = 0, countedFrames = 0;
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, [&] {
         // Reported on the next turn, once the layout has shown the new view.
@@ -72,13 +71,17 @@ int manualVideoWindow(int argc, char **argv, const QStringList &)
             build();
             return;
         }
-        auto *video = dynamic_cast<QtLoopingVideo *>(view->video());
-        if (video && video->videoSink() != counted) {
-            counted = video->videoSink();
-            QObject::connect(counted, &QVideoSink::videoFrameChanged, [&frames] { ++frames; });
+        // The pictures shown so far, over every player the window's pages made.
+        auto *video = dynamic_cast<LibavLoopingVideo *>(view->video());
+        if (video != counted.data()) {
+            framesBefore += countedFrames;
+            countedFrames = 0;
+            counted = video;
         }
-        const int state = video && video->player() ? int(video->player()->playbackState()) : -1;
-        const QString line = QStringLiteral("frames=%1 state=%2").arg(frames).arg(state);
+        if (video)
+            countedFrames = video->pictures();
+        const int state = !video ? -1 : video->isPlaying() ? 1 : 2;
+        const QString line = QStringLiteral("frames=%1 state=%2").arg(framesBefore + countedFrames).arg(state);
         if (line != last || rebuilt) {
             last = line;
             std::printf("%s%s\n", rebuilt ? "rebuilt " : "", qPrintable(line));
@@ -105,8 +108,8 @@ Report parse(const QString &line)
     return m.hasMatch() ? Report{m.captured(1).toInt(), m.captured(2).toInt()} : Report{};
 }
 
-constexpr int Playing = int(QMediaPlayer::PlayingState);
-constexpr int Paused = int(QMediaPlayer::PausedState);
+constexpr int Playing = 1;
+constexpr int Paused = 2;
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // The user manual's videos through the real media module as the program loads it, and the
-// real media backend behind it (GStreamer on Debian): each one decodes from the program's
-// resources, shows pictures, and starts again from its beginning when it reaches its end.
-#include <QMediaPlayer>
+// real decoder behind it (libavcodec): each one decodes from the program's resources, shows
+// pictures, and starts again from its beginning when it reaches its end.
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 
 #include "app/LoopingVideoModule.h"
 #include "app/UserManualPage.h"
-#include "media/QtLoopingVideo.h"
+#include "media/LibavLoopingVideo.h"
 #include "ui/ProgramResources.h"
 
 namespace {
@@ -20,7 +20,7 @@ struct Watched
 {
     QString name;
     std::unique_ptr<QWidget> window;
-    QtLoopingVideo *video = nullptr;
+    LibavLoopingVideo *video = nullptr;
     int endings = 0;
     qint64 furthestBeforeEnd = 0;
     qint64 firstPositionAfterEnd = -1;
@@ -45,29 +45,31 @@ TEST(ManualVideoPlayback, EveryVideoPlaysAndLoopsFromTheStart)
         Watched *raw = w.get();
         LoopingVideo *made = makeVideo(w->window.get(), [raw](const QString &reason) { raw->error = reason; });
         ASSERT_NE(made, nullptr) << "the media module did not load";
-        w->video = dynamic_cast<QtLoopingVideo *>(made);
+        w->video = dynamic_cast<LibavLoopingVideo *>(made);
         ASSERT_NE(w->video, nullptr);
         w->video->resize(660, 360);
         w->window->show();
         w->video->play(QStringLiteral(":/manual/%1.mp4").arg(page.mediaResourceName));
-        QMediaPlayer *player = w->video->player();
-        ASSERT_NE(player, nullptr) << w->name.toStdString() << ": no media backend";
-        QObject::connect(player, &QMediaPlayer::errorOccurred, [raw](QMediaPlayer::Error, const QString &text) {
-            raw->error = text;
-        });
-        QObject::connect(player, &QMediaPlayer::mediaStatusChanged, [raw](QMediaPlayer::MediaStatus s) {
-            if (s == QMediaPlayer::EndOfMedia)
-                ++raw->endings;
-        });
-        QObject::connect(player, &QMediaPlayer::positionChanged, [raw](qint64 position) {
-            if (raw->endings == 0)
-                raw->furthestBeforeEnd = std::max(raw->furthestBeforeEnd, position);
-            else if (raw->firstPositionAfterEnd < 0 && position > 0)
-                raw->firstPositionAfterEnd = position;
-        });
         videos.push_back(std::move(w));
     }
     ASSERT_EQ(videos.size(), 4u);
+    // Where each one is, looked at often (a picture shows for 50 ms).
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (const auto &w : videos) {
+            // The count first: the player moves the position before it counts a loop.
+            const int loops = w->video->loops();
+            const qint64 position = w->video->positionMs();
+            if (loops == 0) {
+                w->furthestBeforeEnd = std::max(w->furthestBeforeEnd, position);
+            } else {
+                w->endings = loops;
+                if (w->firstPositionAfterEnd < 0)
+                    w->firstPositionAfterEnd = position;
+            }
+        }
+    });
+    watch.start(10);
 
     // Each video is a few seconds long; all four play at once.
     const bool looped = QTest::qWaitFor([&] {
@@ -88,8 +90,7 @@ TEST(ManualVideoPlayback, EveryVideoPlaysAndLoopsFromTheStart)
         // Back at the beginning after the end, still playing the same file.
         EXPECT_GE(w->firstPositionAfterEnd, 0);
         EXPECT_LT(w->firstPositionAfterEnd, w->furthestBeforeEnd / 2);
-        ASSERT_NE(w->video->player(), nullptr);
-        EXPECT_EQ(w->video->player()->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_TRUE(w->video->isPlaying());
     }
     EXPECT_TRUE(looped);
 }

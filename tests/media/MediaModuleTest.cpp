@@ -1,94 +1,260 @@
 // The media module's player and frame conversion (the program loads this module only when
 // it first shows a video).
-#include <QMediaPlayer>
+#include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QVideoFrame>
-#include <QVideoFrameFormat>
-#include <QVideoSink>
 #include <QScreen>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
-#include "media/QtLoopingVideo.h"
+#include "media/LibavLoopingVideo.h"
+#include "media/VideoDecoder.h"
 #include "media/VideoFrameSurface.h"
 #include "ui/ProgramResources.h"
 
-TEST(QtLoopingVideo, ReportsEachFailureOnceAndStops)
+namespace {
+
+// A 4:2:0 picture in memory, in one of the plane layouts a decoder hands over.
+enum class Layout { I420, YV12, NV12, NV21 };
+
+struct TestPicture
 {
-    // The failures are handed over as the player reports them; whatever the media backend
-    // of the test machine does with the file afterwards does not matter.
+    Layout layout = Layout::I420;
+    int width = 0;
+    int height = 0;
+    std::vector<uchar> y, first, second; // second is empty for interleaved chroma
+
+    int chromaWidth() const { return (width + 1) / 2; }
+    bool interleaved() const { return layout == Layout::NV12 || layout == Layout::NV21; }
+    // The plane (0 luma, 1 and 2 chroma as stored) and its bytes per row.
+    uchar *row(int plane, int index)
+    {
+        if (plane == 0)
+            return y.data() + index * width;
+        const int stride = interleaved() ? 2 * chromaWidth() : chromaWidth();
+        return (plane == 1 ? first : second).data() + index * stride;
+    }
+    // The U (or V) sample `column` of chroma row `index`.
+    uchar &u(int index, int column) { return chroma(true, index, column); }
+    uchar &v(int index, int column) { return chroma(false, index, column); }
+    uchar &chroma(bool isU, int index, int column)
+    {
+        switch (layout) {
+        case Layout::I420:
+            return row(isU ? 1 : 2, index)[column];
+        case Layout::YV12:
+            return row(isU ? 2 : 1, index)[column];
+        case Layout::NV12:
+            return row(1, index)[2 * column + (isU ? 0 : 1)];
+        case Layout::NV21:
+            return row(1, index)[2 * column + (isU ? 1 : 0)];
+        }
+        Q_UNREACHABLE();
+    }
+    VideoFrameSurface::YuvPicture view()
+    {
+        VideoFrameSurface::YuvPicture p;
+        p.width = width;
+        p.height = height;
+        p.y = y.data();
+        p.yStride = width;
+        const int cw = chromaWidth();
+        switch (layout) {
+        case Layout::I420:
+        case Layout::YV12: {
+            const bool swapped = layout == Layout::YV12;
+            p.u = (swapped ? second : first).data();
+            p.v = (swapped ? first : second).data();
+            p.uStride = p.vStride = cw;
+            p.uvStep = 1;
+            break;
+        }
+        case Layout::NV12:
+        case Layout::NV21: {
+            const bool vFirst = layout == Layout::NV21;
+            p.u = first.data() + (vFirst ? 1 : 0);
+            p.v = first.data() + (vFirst ? 0 : 1);
+            p.uStride = p.vStride = 2 * cw;
+            p.uvStep = 2;
+            break;
+        }
+        }
+        return p;
+    }
+};
+
+// A picture of the manual's kind (4:2:0) filled with one luma and one chroma value
+// everywhere, then with `change` applied to its planes.
+TestPicture picture420(Layout layout, QSize size, const std::function<void(TestPicture &)> &change = {})
+{
+    TestPicture p;
+    p.layout = layout;
+    p.width = size.width();
+    p.height = size.height();
+    const int chromaRows = (p.height + 1) / 2;
+    p.y.assign(size_t(p.width * p.height), 81);
+    if (p.interleaved()) {
+        p.first.assign(size_t(2 * p.chromaWidth() * chromaRows), 128);
+    } else {
+        p.first.assign(size_t(p.chromaWidth() * chromaRows), 128);
+        p.second.assign(size_t(p.chromaWidth() * chromaRows), 128);
+    }
+    if (change)
+        change(p);
+    return p;
+}
+
+QByteArray resourceBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(VideoDecoder, DecodesTheManualsVideoAndStartsAgainAfterItsLastPicture)
+{
     initProgramResources();
+    VideoDecoder decoder(resourceBytes(QStringLiteral(":/manual/manual_wake.mp4")));
+    ASSERT_EQ(decoder.open(), QString());
+    EXPECT_EQ(decoder.frameMs(), 50); // twenty pictures a second
+    QString error;
+    qint64 previous = -1;
+    int pictures = 0;
+    bool sawChange = false;
+    QImage firstPicture;
+    for (;;) {
+        const auto frame = decoder.next(&error);
+        ASSERT_TRUE(frame) << error.toStdString();
+        if (frame->first && pictures > 0) {
+            // Back at the start, the same picture as the first time.
+            EXPECT_EQ(frame->ms, 0);
+            EXPECT_EQ(VideoFrameSurface::imageFromFrame(frame->picture), firstPicture);
+            break;
+        }
+        EXPECT_EQ(frame->first, pictures == 0);
+        EXPECT_EQ(frame->picture.width, 720);
+        EXPECT_GT(frame->ms, previous);
+        const QImage image = VideoFrameSurface::imageFromFrame(frame->picture);
+        if (pictures == 0)
+            firstPicture = image;
+        else
+            sawChange = sawChange || image != firstPicture;
+        previous = frame->ms;
+        ++pictures;
+        ASSERT_LT(pictures, 10000);
+    }
+    EXPECT_GT(pictures, 20);
+    EXPECT_GT(previous, 1000);
+    EXPECT_TRUE(sawChange); // it moves, it is not one still picture
+}
+
+TEST(VideoDecoder, RefusesWhatIsNoVideoWithAReason)
+{
+    initProgramResources();
+    const QByteArray video = resourceBytes(QStringLiteral(":/manual/manual_wake.mp4"));
+    ASSERT_FALSE(video.isEmpty());
     struct Case
     {
         const char *what;
-        std::function<void(QMediaPlayer *)> report;
+        QByteArray bytes;
     } cases[] = {
-        {"undecodable", [](QMediaPlayer *p) { Q_EMIT p->mediaStatusChanged(QMediaPlayer::InvalidMedia); }},
-        {"player error", [](QMediaPlayer *p) {
-             Q_EMIT p->errorOccurred(QMediaPlayer::FormatError, QStringLiteral("no decoder"));
-         }},
+        {"nothing", {}},
+        {"a picture", resourceBytes(QStringLiteral(":/manual/manual_presets.png"))},
+        {"text", QByteArray("not a video at all\n").repeated(100)},
+        {"the header alone", video.left(600)},
+        {"the pictures garbled", video.left(video.size() / 3) + QByteArray(video.size() / 3, '\x5a')
+                                     + video.mid(2 * video.size() / 3)},
     };
-    for (const Case &c : cases) {
+    for (Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QStringList failures;
-        QtLoopingVideo video(nullptr, [&](const QString &reason) { failures << reason; });
-        EXPECT_EQ(video.player(), nullptr);   // nothing decodes before the first play
-        EXPECT_EQ(video.widget(), &video);
-        video.play(QStringLiteral(":/manual/manual_wake.mp4"));
-        if (QMediaPlayer *player = video.player()) {
-            EXPECT_TRUE(failures.isEmpty());
-            c.report(player);
+        VideoDecoder decoder(c.bytes);
+        QString error = decoder.open();
+        if (error.isEmpty()) {
+            // Some damage shows only while decoding: it ends in an error, never in a hang.
+            for (int i = 0; i < 5000 && error.isEmpty(); ++i) {
+                const auto frame = decoder.next(&error);
+                if (frame && frame->first && i > 0 && std::string(c.what) == "the pictures garbled")
+                    break; // the decoder hid the damage and went round: fine as well
+            }
         }
-        // With no backend on this machine the first play already failed.
+        if (std::string(c.what) != "the pictures garbled") {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
+TEST(LibavLoopingVideo, ReportsEachFailureOnceAndStops)
+{
+    initProgramResources();
+    const QStringList files = {QStringLiteral(":/manual/no_such_video.mp4"),
+                               QStringLiteral(":/manual/manual_presets.png")};
+    for (const QString &path : files) {
+        SCOPED_TRACE(path.toStdString());
+        QStringList failures;
+        LibavLoopingVideo video(nullptr, [&](const QString &reason) { failures << reason; });
+        EXPECT_EQ(video.widget(), &video);
+        EXPECT_FALSE(video.isPlaying()); // nothing decodes before the first play
+        video.play(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 10000));
+        QTest::qWait(100);
         EXPECT_EQ(failures.size(), 1);
-        EXPECT_EQ(video.player(), nullptr);
+        EXPECT_FALSE(failures.first().isEmpty());
+        EXPECT_FALSE(video.isPlaying());
         EXPECT_FALSE(video.hasFrame());
     }
 }
 
+TEST(LibavLoopingVideo, PausesWhereItWasAndGoesOnFromThere)
+{
+    initProgramResources();
+    QString failure;
+    LibavLoopingVideo video(nullptr, [&](const QString &reason) { failure = reason; });
+    video.resize(360, 196);
+    video.play(QStringLiteral(":/manual/manual_app_profile.mp4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video.positionMs() >= 500; }, 20000)) << failure.toStdString();
+    EXPECT_TRUE(video.isPlaying());
+    EXPECT_TRUE(video.hasFrame());
+    video.pause();
+    EXPECT_FALSE(video.isPlaying());
+    QTest::qWait(60); // a picture being converted when it paused
+    const qint64 paused = video.positionMs();
+    QTest::qWait(400);
+    EXPECT_EQ(video.positionMs(), paused);
+    // The same file again resumes it (the next picture, not the start).
+    video.play(QStringLiteral(":/manual/manual_app_profile.mp4"));
+    EXPECT_TRUE(video.isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video.positionMs() > paused; }, 20000));
+    EXPECT_LT(video.positionMs(), paused + 1000);
+    // Stopped, it keeps its last picture until cleared.
+    video.stop();
+    EXPECT_FALSE(video.isPlaying());
+    EXPECT_TRUE(video.hasFrame());
+    video.clear();
+    EXPECT_FALSE(video.hasFrame());
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+}
+
 TEST(VideoFrameSurface, ConvertsDecodedFramesWithoutAGraphicsContext)
 {
-    // A 4 x 2 frame: red on the left half, white on the right, as a decoder writes it
-    // (limited-range BT.601), in the plane orders the backend may hand over.
-    struct Case
-    {
-        QVideoFrameFormat::PixelFormat format;
-        int uPlane;   // the plane (or, for interleaved chroma, the byte) holding U
-        int vPlane;
-    } cases[] = {
-        {QVideoFrameFormat::Format_YUV420P, 1, 2},
-        {QVideoFrameFormat::Format_YV12, 2, 1},
-        {QVideoFrameFormat::Format_NV12, 0, 1},
-        {QVideoFrameFormat::Format_NV21, 1, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(int(c.format));
-        QVideoFrame frame(QVideoFrameFormat(QSize(4, 2), c.format));
-        ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
-        for (int row = 0; row < 2; ++row) {
-            uchar *y = frame.bits(0) + row * frame.bytesPerLine(0);
-            y[0] = y[1] = 81;
-            y[2] = y[3] = 235;
-        }
-        const uchar u[2] = {90, 128};
-        const uchar v[2] = {240, 128};
-        const bool interleaved = c.format == QVideoFrameFormat::Format_NV12
-                                 || c.format == QVideoFrameFormat::Format_NV21;
-        for (int half = 0; half < 2; ++half) {
-            if (interleaved) {
-                frame.bits(1)[half * 2 + c.uPlane] = u[half];
-                frame.bits(1)[half * 2 + c.vPlane] = v[half];
-            } else {
-                frame.bits(c.uPlane)[half] = u[half];
-                frame.bits(c.vPlane)[half] = v[half];
+    // A 4 x 2 picture: red on the left half, white on the right, as a decoder writes it
+    // (limited-range BT.601), in the plane orders a decoder may hand over.
+    for (const Layout layout : {Layout::I420, Layout::YV12, Layout::NV12, Layout::NV21}) {
+        SCOPED_TRACE(int(layout));
+        TestPicture p = picture420(layout, QSize(4, 2), [](TestPicture &p) {
+            for (int row = 0; row < 2; ++row) {
+                p.row(0, row)[0] = p.row(0, row)[1] = 81;
+                p.row(0, row)[2] = p.row(0, row)[3] = 235;
             }
-        }
-        frame.unmap();
-        const QImage image = VideoFrameSurface::imageFromFrame(frame);
+            p.u(0, 0) = 90;
+            p.v(0, 0) = 240;
+        });
+        const QImage image = VideoFrameSurface::imageFromFrame(p.view());
         ASSERT_EQ(image.size(), QSize(4, 2));
         for (const QPoint at : {QPoint(0, 0), QPoint(1, 1)}) {
             const QColor red = image.pixelColor(at);
@@ -99,28 +265,11 @@ TEST(VideoFrameSurface, ConvertsDecodedFramesWithoutAGraphicsContext)
         for (const QPoint at : {QPoint(2, 0), QPoint(3, 1)})
             EXPECT_EQ(image.pixelColor(at), QColor(255, 255, 255));
     }
-    EXPECT_TRUE(VideoFrameSurface::imageFromFrame(QVideoFrame()).isNull());
+    EXPECT_TRUE(VideoFrameSurface::imageFromFrame(VideoFrameSurface::YuvPicture()).isNull());
 }
 
 
 namespace {
-
-// A frame of the manual's kind (4:2:0) filled with one luma and one chroma value
-// everywhere, then with `change` applied to its planes.
-QVideoFrame frame420(QVideoFrameFormat::PixelFormat format, QSize size,
-                     const std::function<void(QVideoFrame &)> &change = {})
-{
-    QVideoFrame frame(QVideoFrameFormat(size, format));
-    if (!frame.map(QVideoFrame::WriteOnly))
-        return {};
-    std::memset(frame.bits(0), 81, size_t(frame.mappedBytes(0)));
-    for (int plane = 1; plane < frame.planeCount(); ++plane)
-        std::memset(frame.bits(plane), 128, size_t(frame.mappedBytes(plane)));
-    if (change)
-        change(frame);
-    frame.unmap();
-    return frame;
-}
 
 // Counts what a widget paints.
 template<typename Base>
@@ -148,45 +297,42 @@ TEST(VideoFrameSurface, ConvertsOnlyTheRowsThatChangedIntoTheSamePicture)
     struct Case
     {
         const char *what;
-        QVideoFrameFormat::PixelFormat format;
-        std::function<void(QVideoFrame &)> change; // on the second frame
+        Layout format;
+        std::function<void(TestPicture &)> change; // on the second frame
         VideoFrameSurface::ChangedRows expected;
     } cases[] = {
-        {"the same frame again", QVideoFrameFormat::Format_YUV420P, {}, {0, 0}},
-        {"one luma row", QVideoFrameFormat::Format_YUV420P,
-         [](QVideoFrame &f) { f.bits(0)[5 * f.bytesPerLine(0) + 3] = 200; }, {4, 2}},
-        {"one row of one chroma plane", QVideoFrameFormat::Format_YUV420P,
-         [](QVideoFrame &f) { f.bits(2)[3 * f.bytesPerLine(2) + 7] = 240; }, {6, 2}},
-        {"rows far apart", QVideoFrameFormat::Format_YUV420P,
-         [](QVideoFrame &f) {
-             f.bits(0)[1 * f.bytesPerLine(0)] = 200;
-             f.bits(1)[5 * f.bytesPerLine(1)] = 90;
+        {"the same frame again", Layout::I420, {}, {0, 0}},
+        {"one luma row", Layout::I420, [](TestPicture &p) { p.row(0, 5)[3] = 200; }, {4, 2}},
+        {"one row of one chroma plane", Layout::I420, [](TestPicture &p) { p.row(2, 3)[7] = 240; }, {6, 2}},
+        {"rows far apart", Layout::I420,
+         [](TestPicture &p) {
+             p.row(0, 1)[0] = 200;
+             p.row(1, 5)[0] = 90;
          },
          {0, 12}},
-        {"the last luma row", QVideoFrameFormat::Format_YV12,
-         [](QVideoFrame &f) { f.bits(0)[11 * f.bytesPerLine(0) + 15] = 235; }, {10, 2}},
-        {"interleaved chroma", QVideoFrameFormat::Format_NV12,
-         [](QVideoFrame &f) { f.bits(1)[2 * f.bytesPerLine(1) + 1] = 240; }, {4, 2}},
-        {"the same interleaved frame", QVideoFrameFormat::Format_NV21, {}, {0, 0}},
+        {"the last luma row", Layout::YV12, [](TestPicture &p) { p.row(0, 11)[15] = 235; }, {10, 2}},
+        {"interleaved chroma", Layout::NV12, [](TestPicture &p) { p.row(1, 2)[1] = 240; }, {4, 2}},
+        {"the same interleaved frame", Layout::NV21, {}, {0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QImage picture;
         QByteArray planes;
-        const auto first = VideoFrameSurface::convertFrame(frame420(c.format, size), picture, &planes);
+        TestPicture start = picture420(c.format, size);
+        const auto first = VideoFrameSurface::convertFrame(start.view(), picture, &planes);
         ASSERT_TRUE(first);
         EXPECT_EQ(first->first, 0);
         EXPECT_EQ(first->count, size.height());
         const uchar *memory = picture.constBits();
 
-        const QVideoFrame next = frame420(c.format, size, c.change);
-        const auto changed = VideoFrameSurface::convertFrame(next, picture, &planes);
+        TestPicture next = picture420(c.format, size, c.change);
+        const auto changed = VideoFrameSurface::convertFrame(next.view(), picture, &planes);
         ASSERT_TRUE(changed);
         EXPECT_EQ(changed->first, c.expected.first);
         EXPECT_EQ(changed->count, c.expected.count);
         // The same memory, and the same picture as a conversion of the whole frame.
         EXPECT_EQ(picture.constBits(), memory);
-        EXPECT_EQ(picture, VideoFrameSurface::imageFromFrame(next));
+        EXPECT_EQ(picture, VideoFrameSurface::imageFromFrame(next.view()));
     }
 }
 
@@ -195,12 +341,12 @@ TEST(VideoFrameSurface, LeavesAPictureHeldElsewhereAlone)
     const QSize size(8, 4);
     QImage picture;
     QByteArray planes;
-    ASSERT_TRUE(VideoFrameSurface::convertFrame(frame420(QVideoFrameFormat::Format_YUV420P, size), picture, &planes));
+    TestPicture start = picture420(Layout::I420, size);
+    ASSERT_TRUE(VideoFrameSurface::convertFrame(start.view(), picture, &planes));
     const QImage held = picture;
     const QImage before = held.copy();
-    const auto changed = VideoFrameSurface::convertFrame(
-        frame420(QVideoFrameFormat::Format_YUV420P, size, [](QVideoFrame &f) { f.bits(0)[0] = 235; }), picture,
-        &planes);
+    TestPicture next = picture420(Layout::I420, size, [](TestPicture &p) { p.row(0, 0)[0] = 235; });
+    const auto changed = VideoFrameSurface::convertFrame(next.view(), picture, &planes);
     ASSERT_TRUE(changed);
     EXPECT_EQ(held, before);
     EXPECT_NE(picture.constBits(), held.constBits());
@@ -268,34 +414,33 @@ TEST(VideoFrameSurface, AFrameRepaintsOnlyTheRowsOfTheVideoThatChanged)
     surface->setGeometry(10, 20, 160, 80);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    QVideoSink *sink = surface->videoSink();
     const QSize size(32, 16); // scaled five times to cover the widget
 
     // Shows the frames in turn and waits until the last one is painted; tells what the
     // video painted meanwhile and how often the page was painted.
-    auto show = [&](std::initializer_list<QVideoFrame> frames) {
+    auto show = [&](std::initializer_list<TestPicture> frames) {
         const int pagePaints = page.paints;
         surface->painted = QRegion();
         surface->paints = 0;
-        for (const QVideoFrame &frame : frames)
-            sink->setVideoFrame(frame);
+        for (TestPicture frame : frames)
+            surface->showFrame(frame.view());
         EXPECT_TRUE(QTest::qWaitFor([&] { return surface->paints > 0; }, 10000));
         return std::make_pair(surface->painted.boundingRect(), page.paints - pagePaints);
     };
     const auto rows = [](int first, int count, int luma) {
-        return [=](QVideoFrame &f) {
+        return [=](TestPicture &p) {
             for (int row = first; row < first + count; ++row)
-                std::memset(f.bits(0) + row * f.bytesPerLine(0), luma, size_t(f.width()));
+                std::memset(p.row(0, row), luma, size_t(p.width));
         };
     };
 
-    const auto [all, pageFirst] = show({frame420(QVideoFrameFormat::Format_YUV420P, size)});
+    const auto [all, pageFirst] = show({picture420(Layout::I420, size)});
     EXPECT_EQ(all, surface->rect());
     EXPECT_TRUE(surface->hasFrame());
 
     // Rows 4 and 5 of 16 turn white: the widget's rows 20 to 30 (five times as high),
     // give or take the smoothing's neighbours.
-    const QVideoFrame white = frame420(QVideoFrameFormat::Format_YUV420P, size, rows(4, 2, 235));
+    const TestPicture white = picture420(Layout::I420, size, rows(4, 2, 235));
     const auto [band, pagePaints] = show({white});
     EXPECT_EQ(pagePaints, 0);
     EXPECT_EQ(band.width(), surface->width());
@@ -305,9 +450,9 @@ TEST(VideoFrameSurface, AFrameRepaintsOnlyTheRowsOfTheVideoThatChanged)
 
     // The same picture again paints nothing: after it, a frame that changes rows 12 and
     // 13 paints those alone.
-    const QVideoFrame lower = frame420(QVideoFrameFormat::Format_YUV420P, size, [&](QVideoFrame &f) {
-        rows(4, 2, 235)(f);
-        rows(12, 2, 16)(f);
+    const TestPicture lower = picture420(Layout::I420, size, [&](TestPicture &p) {
+        rows(4, 2, 235)(p);
+        rows(12, 2, 16)(p);
     });
     const auto [lowerBand, pageAgain] = show({white, lower});
     EXPECT_EQ(pageAgain, 0);

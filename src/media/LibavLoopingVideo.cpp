@@ -1,0 +1,192 @@
+#include "media/LibavLoopingVideo.h"
+
+#include <QFile>
+#include <QMetaObject>
+
+#include <pthread.h>
+
+#include "media/VideoDecoder.h"
+
+namespace {
+
+// Later than this behind its time (the machine was busy or asleep), a video does not
+// hurry through the pictures it missed: it goes on from the one due now.
+constexpr std::chrono::milliseconds MostBehind(250);
+
+} // namespace
+
+LibavLoopingVideo::LibavLoopingVideo(QWidget *parent, FailureHandler onFailure)
+    : VideoFrameSurface(parent)
+    , m_onFailure(std::move(onFailure))
+{
+}
+
+LibavLoopingVideo::~LibavLoopingVideo()
+{
+    // No failure is reported from a video going away.
+    m_onFailure = nullptr;
+    stop();
+}
+
+void LibavLoopingVideo::play(const QString &resourcePath)
+{
+    if (m_thread.joinable() && resourcePath == m_path) {
+        std::lock_guard lock(m_lock);
+        if (m_paused) {
+            m_start += Clock::now() - m_pausedAt;
+            m_paused = false;
+            m_wake.notify_all();
+        }
+        return;
+    }
+    stop();
+    m_path = resourcePath;
+    QFile file(resourcePath);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    m_position = 0;
+    m_loops = 0;
+    m_pictures = 0;
+    m_running = true;
+    const quint64 generation = ++m_generation;
+    m_thread = std::thread([this, generation, bytes = std::move(bytes)]() mutable { run(std::move(bytes), generation); });
+}
+
+void LibavLoopingVideo::pause()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_paused) {
+        m_paused = true;
+        m_pausedAt = Clock::now();
+    }
+}
+
+void LibavLoopingVideo::stop()
+{
+    m_path.clear();
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+        m_wake.notify_all();
+    }
+    // Quick: the thread waits on m_wake between pictures and decodes one in a few
+    // milliseconds.
+    m_thread.join();
+    std::lock_guard lock(m_lock);
+    m_stopping = false;
+    m_paused = false;
+    m_running = false;
+    m_pending = {};
+    ++m_generation;
+}
+
+bool LibavLoopingVideo::isPlaying() const
+{
+    std::lock_guard lock(m_lock);
+    return m_thread.joinable() && m_running && !m_paused;
+}
+
+void LibavLoopingVideo::run(QByteArray file, quint64 generation)
+{
+    pthread_setname_np(pthread_self(), "kestavon-video");
+    auto failed = [this, generation](const QString &reason) {
+        {
+            std::lock_guard lock(m_lock);
+            m_running = false;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, reason] {
+                // A failure of a file played before the one playing now is nobody's concern.
+                if (generation == m_generation)
+                    fail(reason);
+            },
+            Qt::QueuedConnection);
+    };
+    VideoDecoder decoder(std::move(file));
+    if (const QString error = decoder.open(); !error.isEmpty()) {
+        failed(error);
+        return;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_start = Clock::now();
+    }
+    QByteArray planes; // the decoded planes of the picture m_shared shows
+    qint64 passStart = 0; // the time of the current pass's start, from the first
+    qint64 lastMs = -1;
+    int passes = 0;
+    for (;;) {
+        QString error;
+        const std::optional<VideoDecoder::Frame> frame = decoder.next(&error);
+        if (!frame) {
+            failed(error);
+            return;
+        }
+        if (frame->first && lastMs >= 0) {
+            // Again from the start, one picture's time after the last picture.
+            passStart += lastMs + decoder.frameMs();
+            ++passes;
+        }
+        lastMs = frame->ms;
+        const std::chrono::milliseconds at(passStart + frame->ms);
+
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            if (m_stopping)
+                return;
+            if (m_paused) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const Clock::time_point due = m_start + at;
+            const Clock::time_point now = Clock::now();
+            if (now >= due) {
+                if (now - due > MostBehind)
+                    m_start += now - due;
+                break;
+            }
+            m_wake.wait_until(lock, due);
+        }
+        const std::optional<ChangedRows> changed = convertFrame(frame->picture, m_shared, &planes);
+        // The position before the count, so that whoever reads the count first sees a
+        // position of the pass counted.
+        m_position = frame->ms;
+        m_loops = passes;
+        ++m_pictures;
+        if (!changed || changed->count <= 0)
+            continue;
+        if (m_pending.count <= 0) {
+            m_pending = *changed;
+        } else {
+            const int first = std::min(m_pending.first, changed->first);
+            const int end = std::max(m_pending.first + m_pending.count, changed->first + changed->count);
+            m_pending = {first, end - first};
+        }
+        if (!m_posted) {
+            m_posted = true;
+            QMetaObject::invokeMethod(this, &LibavLoopingVideo::takePicture, Qt::QueuedConnection);
+        }
+    }
+}
+
+void LibavLoopingVideo::takePicture()
+{
+    std::lock_guard lock(m_lock);
+    m_posted = false;
+    if (m_pending.count <= 0)
+        return;
+    showRows(m_shared, m_pending);
+    m_pending = {};
+}
+
+void LibavLoopingVideo::fail(const QString &reason)
+{
+    stop();
+    VideoFrameSurface::clear();
+    if (m_onFailure)
+        m_onFailure(reason);
+}

@@ -79,7 +79,7 @@ void LibavLoopingVideo::stop()
     m_stopping = false;
     m_paused = false;
     m_running = false;
-    m_pending = {};
+    m_pending = QRect();
     ++m_generation;
 }
 
@@ -151,21 +151,15 @@ void LibavLoopingVideo::run(QByteArray file, quint64 generation)
             }
             m_wake.wait_until(lock, due);
         }
-        const std::optional<ChangedRows> changed = convertFrame(frame->picture, m_shared, &planes);
+        const std::optional<QRect> changed = convertFrame(frame->picture, m_shared, &planes);
         // The position before the count, so that whoever reads the count first sees a
         // position of the pass counted.
         m_position = frame->ms;
         m_loops = passes;
         ++m_pictures;
-        if (!changed || changed->count <= 0)
+        if (!changed || changed->isEmpty())
             continue;
-        if (m_pending.count <= 0) {
-            m_pending = *changed;
-        } else {
-            const int first = std::min(m_pending.first, changed->first);
-            const int end = std::max(m_pending.first + m_pending.count, changed->first + changed->count);
-            m_pending = {first, end - first};
-        }
+        m_pending |= *changed;
         if (!m_posted) {
             m_posted = true;
             QMetaObject::invokeMethod(this, &LibavLoopingVideo::takePicture, Qt::QueuedConnection);
@@ -177,10 +171,10 @@ void LibavLoopingVideo::takePicture()
 {
     std::lock_guard lock(m_lock);
     m_posted = false;
-    if (m_pending.count <= 0)
+    if (m_pending.isEmpty())
         return;
-    showRows(m_shared, m_pending);
-    m_pending = {};
+    showArea(m_shared, m_pending);
+    m_pending = QRect();
 }
 
 void LibavLoopingVideo::fail(const QString &reason)

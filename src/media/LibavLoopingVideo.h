@@ -11,7 +11,7 @@
 #include "platform/LoopingVideo.h"
 
 // The looping video, decoded by libavcodec on a thread of its own. That thread decodes a
-// picture, waits until it is due, converts the rows that differ from the one before and
+// picture, waits until it is due, converts the parts that differ from the one before and
 // hands them over; the GUI thread hears of a picture only when it changed something, so a
 // still scene costs it nothing. Silent: only the video track is read.
 class LibavLoopingVideo : public VideoFrameSurface, public LoopingVideo
@@ -55,7 +55,7 @@ private:
     Clock::time_point m_pausedAt;
     Clock::time_point m_start;      // when the file's time 0 of the current pass shows
     QImage m_shared;                // the newest picture, converted
-    ChangedRows m_pending;          // its rows the GUI thread has not taken yet
+    QRect m_pending;                // its part the GUI thread has not taken yet
     bool m_posted = false;          // a call to takePicture() is on its way
     bool m_running = false;         // the thread has not given up on the file
 

@@ -84,30 +84,56 @@ bool prepare(QImage &into, int width, int height)
 }
 
 // The bytes of one chroma plane's rows that make the picture (both orders of an
-// interleaved plane count as one).
+// interleaved plane count as one), and how many bytes one chroma column takes there.
 struct ChromaRows
 {
     const uchar *bits;
     qsizetype stride;
     int bytes;
+    int bytesPerColumn;
 };
 
-// Converts the pairs of rows that differ from `previous` (the planes of the picture that
-// `into` shows, packed row after row) and keeps the new rows there; every row when there
-// is nothing to compare with. The chroma rows compared are those given.
-VideoFrameSurface::ChangedRows convert420(const VideoFrameSurface::YuvPicture &f,
-                                          std::initializer_list<ChromaRows> chroma, QImage &into,
-                                          QByteArray *previous)
+// The first and the last byte at which two rows of n bytes differ; false when they are
+// the same. Compared a word at a time from either end: a change is usually a few pixels.
+bool differingBytes(const uchar *a, const uchar *b, int n, int &first, int &last)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            break;
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    if (i == n)
+        return false;
+    int j = n;
+    for (; j - 8 > i; j -= 8) {
+        quint64 x, y;
+        std::memcpy(&x, a + j - 8, 8);
+        std::memcpy(&y, b + j - 8, 8);
+        if (x != y)
+            break;
+    }
+    --j;
+    while (a[j] == b[j])
+        --j;
+    first = i;
+    last = j;
+    return true;
+}
+
+// Converts the parts of the pairs of rows that differ from `previous` (the planes of the
+// picture that `into` shows, packed row after row) and keeps the new rows there; all of
+// the picture when there is nothing to compare with. The chroma rows compared are those
+// given. Returns the area that changed, in even columns and rows.
+QRect convert420(const VideoFrameSurface::YuvPicture &f, std::initializer_list<ChromaRows> chroma, QImage &into,
+                 QByteArray *previous)
 {
     const int w = f.width;
     const int h = f.height;
-    const uchar *yPlane = f.y;
-    const qsizetype yStride = f.yStride;
-    const uchar *uPlane = f.u;
-    const uchar *vPlane = f.v;
-    const qsizetype uStride = f.uStride;
-    const qsizetype vStride = f.vStride;
-    const int uvStep = f.uvStep;
     const int pairs = (h + 1) / 2;
     qsizetype packed = qsizetype(w) * h;
     for (const ChromaRows &c : chroma)
@@ -122,41 +148,46 @@ VideoFrameSurface::ChangedRows convert420(const VideoFrameSurface::YuvPicture &f
     }
     // Where the new rows are kept, even when all of them are new.
     uchar *fill = previous ? reinterpret_cast<uchar *>(previous->data()) : nullptr;
-    int first = -1, last = -1;
+    QRect changedArea;
     for (int pair = 0; pair < pairs; ++pair) {
-        bool changed = !compare;
-        // Each part of the pair: compared with the kept bytes, and kept anew once it differs.
-        auto take = [&](const uchar *from, qsizetype at, int bytes) {
+        // The columns of this pair that changed, from any part of it: a luma byte is a
+        // pixel, a chroma column two.
+        int left = compare ? w : 0;
+        int right = compare ? -1 : w - 1;
+        auto take = [&](const uchar *from, qsizetype at, int bytes, int bytesPerColumn, int pixelsPerColumn) {
             if (!fill)
                 return;
-            if (changed || std::memcmp(fill + at, from, size_t(bytes)) != 0) {
-                changed = true;
-                std::memcpy(fill + at, from, size_t(bytes));
+            int first = 0, last = 0;
+            if (compare && !differingBytes(fill + at, from, bytes, first, last))
+                return;
+            if (compare) {
+                left = std::min(left, first / bytesPerColumn * pixelsPerColumn);
+                right = std::max(right, (last / bytesPerColumn + 1) * pixelsPerColumn - 1);
             }
+            std::memcpy(fill + at, from, size_t(bytes));
         };
         const int rows = std::min(2, h - 2 * pair);
         for (int k = 0; k < rows; ++k)
-            take(yPlane + (2 * pair + k) * yStride, qsizetype(2 * pair + k) * w, w);
+            take(f.y + (2 * pair + k) * f.yStride, qsizetype(2 * pair + k) * w, w, 1, 1);
         qsizetype base = qsizetype(w) * h;
         for (const ChromaRows &c : chroma) {
-            take(c.bits + pair * c.stride, base + qsizetype(pair) * c.bytes, c.bytes);
+            take(c.bits + pair * c.stride, base + qsizetype(pair) * c.bytes, c.bytes, c.bytesPerColumn, 2);
             base += qsizetype(c.bytes) * pairs;
         }
-        // A part that changed after an unchanged one: the earlier parts are kept already.
-        if (!changed)
+        if (right < left)
             continue;
+        // Whole chroma columns: a pair of pixels shares one.
+        left &= ~1;
+        right = std::min(w - 1, right | 1);
         for (int k = 0; k < rows; ++k) {
             const int row = 2 * pair + k;
-            convertRow(yPlane + row * yStride, uPlane + pair * uStride, vPlane + pair * vStride, uvStep, w,
-                       reinterpret_cast<QRgb *>(into.scanLine(row)));
+            convertRow(f.y + row * f.yStride + left, f.u + pair * f.uStride + (left / 2) * f.uvStep,
+                       f.v + pair * f.vStride + (left / 2) * f.uvStep, f.uvStep, right - left + 1,
+                       reinterpret_cast<QRgb *>(into.scanLine(row)) + left);
         }
-        if (first < 0)
-            first = pair;
-        last = pair;
+        changedArea |= QRect(left, 2 * pair, right - left + 1, rows);
     }
-    if (first < 0)
-        return {0, 0};
-    return {2 * first, std::min(h, 2 * last + 2) - 2 * first};
+    return changedArea;
 }
 
 } // namespace
@@ -168,16 +199,19 @@ QRectF VideoFrameSurface::coverRect(const QSize &picture, const QSize &size)
             target.height()};
 }
 
-QRect VideoFrameSurface::rowsOnWidget(const QSize &picture, const QSize &size, ChangedRows rows)
+QRect VideoFrameSurface::areaOnWidget(const QSize &picture, const QSize &size, const QRect &area)
 {
-    if (rows.count <= 0 || picture.isEmpty())
+    if (area.isEmpty() || picture.isEmpty())
         return {};
-    // A smooth scaling mixes neighbouring rows: one more on either side.
+    // A smooth scaling mixes neighbouring pixels: one more on every side.
     const QRectF r = coverRect(picture, size);
-    const double step = r.height() / picture.height();
-    const double top = r.y() + (rows.first - 1) * step;
-    const double bottom = r.y() + (rows.first + rows.count + 1) * step;
-    return QRectF(0, top, size.width(), bottom - top).toAlignedRect() & QRect(QPoint(), size);
+    const double xStep = r.width() / picture.width();
+    const double yStep = r.height() / picture.height();
+    const double left = r.x() + (area.x() - 1) * xStep;
+    const double right = r.x() + (area.x() + area.width() + 1) * xStep;
+    const double top = r.y() + (area.y() - 1) * yStep;
+    const double bottom = r.y() + (area.y() + area.height() + 1) * yStep;
+    return QRectF(left, top, right - left, bottom - top).toAlignedRect() & QRect(QPoint(), size);
 }
 
 void VideoFrameSurface::scaleToCover(const QImage &source, QImage &into, const QSize &size, qreal ratio,
@@ -204,9 +238,13 @@ void VideoFrameSurface::scaleToCover(const QImage &source, QImage &into, const Q
     // its worker threads, and waking them for each frame costs more than the drawing
     // itself. A band is drawn on this thread alone, with the same pixels as a whole.
     constexpr int Band = 64;
+    // In whole device pixels, rounded outwards, as the paint copies them.
     const int bottom = qCeil((band.y() + band.height()) * ratio);
-    for (int top = int(band.y() * ratio); top < bottom; top += Band) {
-        painter.setClipRect(QRectF(band.x(), top / ratio, band.width(), std::min(Band, bottom - top) / ratio));
+    const int left = qFloor(band.x() * ratio);
+    const int right = qCeil((band.x() + band.width()) * ratio);
+    for (int top = qFloor(band.y() * ratio); top < bottom; top += Band) {
+        painter.setClipRect(
+            QRectF(left / ratio, top / ratio, (right - left) / ratio, std::min(Band, bottom - top) / ratio));
         painter.drawImage(r, source, QRectF(source.rect()));
     }
 }
@@ -218,8 +256,7 @@ QImage VideoFrameSurface::imageFromFrame(const YuvPicture &picture)
     return image;
 }
 
-std::optional<VideoFrameSurface::ChangedRows> VideoFrameSurface::convertFrame(const YuvPicture &picture, QImage &into,
-                                                                              QByteArray *previous)
+std::optional<QRect> VideoFrameSurface::convertFrame(const YuvPicture &picture, QImage &into, QByteArray *previous)
 {
     if (picture.width <= 0 || picture.height <= 0 || !picture.y || !picture.u || !picture.v)
         return std::nullopt;
@@ -227,10 +264,10 @@ std::optional<VideoFrameSurface::ChangedRows> VideoFrameSurface::convertFrame(co
     if (picture.uvStep == 2) {
         // One plane of both, in either order: its rows are compared as stored.
         const uchar *plane = std::min(picture.u, picture.v);
-        return convert420(picture, {{plane, picture.uStride, 2 * chromaWidth}}, into, previous);
+        return convert420(picture, {{plane, picture.uStride, 2 * chromaWidth, 2}}, into, previous);
     }
     return convert420(picture,
-                      {{picture.u, picture.uStride, chromaWidth}, {picture.v, picture.vStride, chromaWidth}},
+                      {{picture.u, picture.uStride, chromaWidth, 1}, {picture.v, picture.vStride, chromaWidth, 1}},
                       into, previous);
 }
 
@@ -241,33 +278,34 @@ VideoFrameSurface::VideoFrameSurface(QWidget *parent)
 
 void VideoFrameSurface::showFrame(const YuvPicture &picture)
 {
-    if (const std::optional<ChangedRows> changed = convertFrame(picture, m_source, &m_decodedPlanes))
-        repaintRows(*changed);
+    if (const std::optional<QRect> changed = convertFrame(picture, m_source, &m_decodedPlanes))
+        repaintArea(*changed);
 }
 
-void VideoFrameSurface::showRows(const QImage &picture, ChangedRows rows)
+void VideoFrameSurface::showArea(const QImage &picture, QRect area)
 {
     if (picture.isNull())
         return;
     if (m_source.size() != picture.size() || m_source.format() != picture.format() || !m_source.isDetached()) {
         m_source = QImage(picture.size(), picture.format());
-        rows = {0, picture.height()};
+        area = picture.rect();
     }
-    rows.first = std::clamp(rows.first, 0, picture.height());
-    rows.count = std::clamp(rows.count, 0, picture.height() - rows.first);
-    for (int row = rows.first; row < rows.first + rows.count; ++row)
-        std::memcpy(m_source.scanLine(row), picture.constScanLine(row), size_t(picture.bytesPerLine()));
+    area &= picture.rect();
+    const int pixelBytes = picture.depth() / 8;
+    for (int row = area.top(); row <= area.bottom() && !area.isEmpty(); ++row)
+        std::memcpy(m_source.scanLine(row) + area.x() * pixelBytes, picture.constScanLine(row) + area.x() * pixelBytes,
+                    size_t(area.width() * pixelBytes));
     m_decodedPlanes.clear();
-    repaintRows(rows);
+    repaintArea(area);
 }
 
-void VideoFrameSurface::repaintRows(ChangedRows rows)
+void VideoFrameSurface::repaintArea(const QRect &area)
 {
     // A picture covers the whole widget, so a new frame repaints this widget alone, not
-    // the frame and the page behind it; and of this widget only the rows that changed (a
+    // the frame and the page behind it; and of this widget only the part that changed (a
     // still scene repaints nothing).
     setAttribute(Qt::WA_OpaquePaintEvent, true);
-    const QRect dirty = rowsOnWidget(m_source.size(), size(), rows);
+    const QRect dirty = areaOnWidget(m_source.size(), size(), area);
     m_scaledDirty |= dirty;
     if (!dirty.isEmpty())
         update(dirty);

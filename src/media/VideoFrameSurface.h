@@ -31,17 +31,11 @@ public:
         qsizetype vStride = 0;
         int uvStep = 1;
     };
-    struct ChangedRows
-    {
-        int first = 0;
-        int count = 0;
-    };
-
     // Shows a decoded picture: converts what changed since the last one and repaints that.
     void showFrame(const YuvPicture &picture);
-    // Shows the given rows of `picture` (an RGB32 picture made by convertFrame, all of it
-    // when its size differs from the one shown) and repaints them.
-    void showRows(const QImage &picture, ChangedRows rows);
+    // Shows the given area of `picture` (an RGB32 picture made by convertFrame; all of it
+    // when its size differs from the one shown) and repaints it.
+    void showArea(const QImage &picture, QRect area);
     // Whether a picture was shown since the last clear.
     bool hasFrame() const { return !m_source.isNull(); }
     void clear();
@@ -50,16 +44,17 @@ public:
     static QImage imageFromFrame(const YuvPicture &picture);
     // The same into an image of the caller's, reusing its memory when it is already an
     // unshared picture of that size. With `previous` (kept by the caller between frames:
-    // the decoded planes of the picture in `into`), only the rows that differ from that
-    // picture are converted. Returns the rows that changed (none for the same picture
-    // again, all for a first one); nullopt, with `into` unchanged, for an empty picture.
-    static std::optional<ChangedRows> convertFrame(const YuvPicture &picture, QImage &into,
-                                                   QByteArray *previous = nullptr);
+    // the decoded planes of the picture in `into`), only the parts of rows that differ
+    // from that picture are converted. Returns the area that changed, in whole pairs of
+    // rows and columns (empty for the same picture again, all of it for a first one);
+    // nullopt, with `into` unchanged, for an empty picture.
+    static std::optional<QRect> convertFrame(const YuvPicture &picture, QImage &into,
+                                             QByteArray *previous = nullptr);
     // The rectangle a picture of that size covers in a widget of `size`, centred, with its
     // aspect ratio kept (the overflow is cut off).
     static QRectF coverRect(const QSize &picture, const QSize &size);
-    // The widget's rows that show the picture's changed rows, once scaled to cover it.
-    static QRect rowsOnWidget(const QSize &picture, const QSize &size, ChangedRows rows);
+    // The part of the widget that shows an area of the picture, once scaled to cover it.
+    static QRect areaOnWidget(const QSize &picture, const QSize &size, const QRect &area);
     // The picture scaled (smoothly) to cover a widget of `size` at `ratio` device pixels
     // per point: an RGB32 image of the widget's size in device pixels. With `area` (in the
     // widget's points) only that part is drawn anew, when `into` already is such an image.
@@ -70,7 +65,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void repaintRows(ChangedRows rows);
+    void repaintArea(const QRect &area);
 
     QImage m_source;  // the last frame, as decoded
     QImage m_scaled;  // the same as shown

@@ -299,20 +299,28 @@ TEST(VideoFrameSurface, ConvertsOnlyTheRowsThatChangedIntoTheSamePicture)
         const char *what;
         Layout format;
         std::function<void(TestPicture &)> change; // on the second frame
-        VideoFrameSurface::ChangedRows expected;
+        QRect expected; // in whole pairs of rows and columns
     } cases[] = {
-        {"the same frame again", Layout::I420, {}, {0, 0}},
-        {"one luma row", Layout::I420, [](TestPicture &p) { p.row(0, 5)[3] = 200; }, {4, 2}},
-        {"one row of one chroma plane", Layout::I420, [](TestPicture &p) { p.row(2, 3)[7] = 240; }, {6, 2}},
+        {"the same frame again", Layout::I420, {}, {}},
+        {"one luma pixel", Layout::I420, [](TestPicture &p) { p.row(0, 5)[3] = 200; }, {2, 4, 2, 2}},
+        {"two pixels far apart in one pair of rows", Layout::I420,
+         [](TestPicture &p) {
+             p.row(0, 5)[1] = 200;
+             p.row(0, 4)[12] = 20;
+         },
+         {0, 4, 14, 2}},
+        {"one sample of one chroma plane", Layout::I420, [](TestPicture &p) { p.row(2, 3)[7] = 240; }, {14, 6, 2, 2}},
         {"rows far apart", Layout::I420,
          [](TestPicture &p) {
              p.row(0, 1)[0] = 200;
              p.row(1, 5)[0] = 90;
          },
-         {0, 12}},
-        {"the last luma row", Layout::YV12, [](TestPicture &p) { p.row(0, 11)[15] = 235; }, {10, 2}},
-        {"interleaved chroma", Layout::NV12, [](TestPicture &p) { p.row(1, 2)[1] = 240; }, {4, 2}},
-        {"the same interleaved frame", Layout::NV21, {}, {0, 0}},
+         {0, 0, 2, 12}},
+        {"the last luma row", Layout::YV12, [](TestPicture &p) { p.row(0, 11)[15] = 235; }, {14, 10, 2, 2}},
+        {"interleaved chroma", Layout::NV12, [](TestPicture &p) { p.row(1, 2)[1] = 240; }, {0, 4, 2, 2}},
+        {"interleaved chroma at the right", Layout::NV21, [](TestPicture &p) { p.row(1, 0)[15] = 20; },
+         {14, 0, 2, 2}},
+        {"the same interleaved frame", Layout::NV21, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,15 +329,13 @@ TEST(VideoFrameSurface, ConvertsOnlyTheRowsThatChangedIntoTheSamePicture)
         TestPicture start = picture420(c.format, size);
         const auto first = VideoFrameSurface::convertFrame(start.view(), picture, &planes);
         ASSERT_TRUE(first);
-        EXPECT_EQ(first->first, 0);
-        EXPECT_EQ(first->count, size.height());
+        EXPECT_EQ(*first, QRect(QPoint(), size));
         const uchar *memory = picture.constBits();
 
         TestPicture next = picture420(c.format, size, c.change);
         const auto changed = VideoFrameSurface::convertFrame(next.view(), picture, &planes);
         ASSERT_TRUE(changed);
-        EXPECT_EQ(changed->first, c.expected.first);
-        EXPECT_EQ(changed->count, c.expected.count);
+        EXPECT_EQ(*changed, c.expected);
         // The same memory, and the same picture as a conversion of the whole frame.
         EXPECT_EQ(picture.constBits(), memory);
         EXPECT_EQ(picture, VideoFrameSurface::imageFromFrame(next.view()));
@@ -351,8 +357,7 @@ TEST(VideoFrameSurface, LeavesAPictureHeldElsewhereAlone)
     EXPECT_EQ(held, before);
     EXPECT_NE(picture.constBits(), held.constBits());
     // A fresh picture: every row of it is new.
-    EXPECT_EQ(changed->first, 0);
-    EXPECT_EQ(changed->count, size.height());
+    EXPECT_EQ(*changed, QRect(QPoint(), size));
 }
 
 TEST(VideoFrameSurface, ScalesLikeAPainterDrawingTheWholePicture)
@@ -371,6 +376,7 @@ TEST(VideoFrameSurface, ScalesLikeAPainterDrawingTheWholePicture)
     } cases[] = {
         {{66, 36}, 1, {}},  {{66, 36}, 2, {}},  {{66, 36}, 1.5, {}}, {{30, 60}, 1, {}},
         {{200, 90}, 1, {}}, {{66, 36}, 1, {0, 10, 66, 7}}, {{66, 36}, 2, {0, 3, 66, 20}},
+        {{66, 36}, 1, {20, 10, 9, 7}}, {{66, 36}, 2, {5, 3, 30, 20}}, {{66, 36}, 1.5, {41, 0, 25, 36}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " at " << c.ratio);
@@ -396,10 +402,17 @@ TEST(VideoFrameSurface, ScalesLikeAPainterDrawingTheWholePicture)
         if (!c.area.isNull()) {
             EXPECT_EQ(scaled.constBits(), memory);
         }
+        // Qt's raster engine steps along a row from where its clip starts: a part that
+        // starts inside the rows may differ from the whole by one step of one channel.
+        const int allowed = c.area.isNull() || c.area.x() == 0 ? 0 : 1;
         int wrong = 0;
         for (int y = 0; y < scaled.height(); ++y)
-            for (int x = 0; x < scaled.width(); ++x)
-                wrong += scaled.pixel(x, y) != (drawn.contains(x, y) ? expected.pixel(x, y) : qRgb(0, 0, 0));
+            for (int x = 0; x < scaled.width(); ++x) {
+                const QRgb a = scaled.pixel(x, y);
+                const QRgb e = drawn.contains(x, y) ? expected.pixel(x, y) : qRgb(0, 0, 0);
+                wrong += std::abs(qRed(a) - qRed(e)) > allowed || std::abs(qGreen(a) - qGreen(e)) > allowed
+                         || std::abs(qBlue(a) - qBlue(e)) > allowed;
+            }
         EXPECT_EQ(wrong, 0);
     }
 }
@@ -459,6 +472,21 @@ TEST(VideoFrameSurface, AFrameRepaintsOnlyTheRowsOfTheVideoThatChanged)
     EXPECT_GE(lowerBand.top(), 50);
     EXPECT_GE(lowerBand.bottom(), 69);
 
+    // Four pixels at the left of those rows turn grey again: the columns around them
+    // alone are painted.
+    const TestPicture corner = picture420(Layout::I420, size, [&](TestPicture &p) {
+        rows(4, 2, 235)(p);
+        rows(12, 2, 16)(p);
+        for (int row = 12; row < 14; ++row)
+            std::memset(p.row(0, row), 81, 4);
+    });
+    const auto [cornerArea, pageOnceMore] = show({corner});
+    EXPECT_EQ(pageOnceMore, 0);
+    EXPECT_EQ(cornerArea.left(), 0);
+    EXPECT_GE(cornerArea.right(), 19);
+    EXPECT_LT(cornerArea.right(), 40);
+    EXPECT_GE(cornerArea.top(), 50);
+
     // On screen: the white rows where they belong, the grey around them.
     const QImage shot = page.screen()->grabWindow(page.winId()).toImage();
     ASSERT_FALSE(shot.isNull());
@@ -467,4 +495,5 @@ TEST(VideoFrameSurface, AFrameRepaintsOnlyTheRowsOfTheVideoThatChanged)
     const QColor grey = shot.pixelColor(origin + QPoint(80, 45));
     EXPECT_EQ(grey, QColor(76, 76, 76)) << grey.name().toStdString();
     EXPECT_EQ(shot.pixelColor(origin + QPoint(80, 65)), QColor(0, 0, 0));
+    EXPECT_EQ(shot.pixelColor(origin + QPoint(8, 65)), grey);
 }

@@ -48,13 +48,22 @@ void LibavLoopingVideo::play(const QString &resourcePath)
     m_position = 0;
     m_loops = 0;
     m_pictures = 0;
-    m_running = true;
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = false;
+        m_paused = false;
+        m_running = true;
+        m_pending = QRect();
+    }
     const quint64 generation = ++m_generation;
     m_thread = std::thread([this, generation, bytes = std::move(bytes)]() mutable { run(std::move(bytes), generation); });
 }
 
 void LibavLoopingVideo::pause()
 {
+    // Nothing playing, nothing to pause: the next play() starts playing.
+    if (!m_thread.joinable())
+        return;
     std::lock_guard lock(m_lock);
     if (!m_paused) {
         m_paused = true;

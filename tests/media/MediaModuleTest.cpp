@@ -216,6 +216,7 @@ TEST(LibavLoopingVideo, PausesWhereItWasAndGoesOnFromThere)
     QString failure;
     LibavLoopingVideo video(nullptr, [&](const QString &reason) { failure = reason; });
     video.resize(360, 196);
+    video.pause(); // before anything plays: the play below still plays
     video.play(QStringLiteral(":/manual/manual_app_profile.mp4"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return video.positionMs() >= 500; }, 20000)) << failure.toStdString();
     EXPECT_TRUE(video.isPlaying());

@@ -15,6 +15,21 @@ constexpr std::chrono::milliseconds MostBehind(250);
 
 } // namespace
 
+qint64 PictureTimeline::next(qint64 ms, bool first)
+{
+    if (m_at < 0) {
+        m_at = 0;
+    } else if (first) {
+        m_at += m_frameMs;
+        ++m_loops;
+    } else {
+        const qint64 longest = std::max<qint64>(1000, 4 * m_frameMs);
+        m_at += std::clamp<qint64>(ms - m_lastMs, 0, longest);
+    }
+    m_lastMs = ms;
+    return m_at;
+}
+
 LibavLoopingVideo::LibavLoopingVideo(QWidget *parent, FailureHandler onFailure)
     : VideoFrameSurface(parent)
     , m_onFailure(std::move(onFailure))
@@ -123,11 +138,12 @@ void LibavLoopingVideo::run(QByteArray file, quint64 generation)
     {
         std::lock_guard lock(m_lock);
         m_start = Clock::now();
+        // Paused while the file was opened: the first picture is due once resumed.
+        if (m_paused)
+            m_pausedAt = m_start;
     }
     QByteArray planes; // the decoded planes of the picture m_shared shows
-    qint64 passStart = 0; // the time of the current pass's start, from the first
-    qint64 lastMs = -1;
-    int passes = 0;
+    PictureTimeline timeline(decoder.frameMs());
     for (;;) {
         QString error;
         const std::optional<VideoDecoder::Frame> frame = decoder.next(&error);
@@ -135,13 +151,7 @@ void LibavLoopingVideo::run(QByteArray file, quint64 generation)
             failed(error);
             return;
         }
-        if (frame->first && lastMs >= 0) {
-            // Again from the start, one picture's time after the last picture.
-            passStart += lastMs + decoder.frameMs();
-            ++passes;
-        }
-        lastMs = frame->ms;
-        const std::chrono::milliseconds at(passStart + frame->ms);
+        const std::chrono::milliseconds at(timeline.next(frame->ms, frame->first));
 
         std::unique_lock lock(m_lock);
         for (;;) {
@@ -164,7 +174,7 @@ void LibavLoopingVideo::run(QByteArray file, quint64 generation)
         // The position before the count, so that whoever reads the count first sees a
         // position of the pass counted.
         m_position = frame->ms;
-        m_loops = passes;
+        m_loops = timeline.loops();
         ++m_pictures;
         if (!changed || changed->isEmpty())
             continue;

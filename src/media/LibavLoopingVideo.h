@@ -10,6 +10,31 @@
 #include "media/VideoFrameSurface.h"
 #include "platform/LoopingVideo.h"
 
+// When each picture of a looping video shows, in milliseconds from the first: the steps
+// between the file's own times, so a file whose times do not start at 0 shows its first
+// picture at once; each pass one picture's time after the last picture of the one before;
+// and a step that goes back or jumps far ahead (damaged times) held to at most a second,
+// or four pictures' times when longer, so that no picture keeps the video waiting.
+class PictureTimeline
+{
+public:
+    explicit PictureTimeline(qint64 frameMs)
+        : m_frameMs(frameMs)
+    {
+    }
+    // The time of the next picture, at `ms` in the file; `first` for the file's first
+    // picture (again, after a loop).
+    qint64 next(qint64 ms, bool first);
+    // How many times the file started again from its beginning.
+    int loops() const { return m_loops; }
+
+private:
+    qint64 m_frameMs;
+    qint64 m_at = -1;
+    qint64 m_lastMs = 0;
+    int m_loops = 0;
+};
+
 // The looping video, decoded by libavcodec on a thread of its own. That thread decodes a
 // picture, waits until it is due, converts the parts that differ from the one before and
 // hands them over; the GUI thread hears of a picture only when it changed something, so a

@@ -85,6 +85,8 @@ QString VideoDecoder::open()
     auto *buffer = static_cast<unsigned char *>(av_malloc(IoBufferSize));
     m_io = avio_alloc_context(buffer, IoBufferSize, 0, this, &VideoDecoder::readPacket, nullptr,
                               &VideoDecoder::seek);
+    if (!m_io)
+        av_free(buffer);
     m_format = avformat_alloc_context();
     if (!buffer || !m_io || !m_format)
         return QStringLiteral("out of memory");
@@ -172,8 +174,10 @@ std::optional<VideoDecoder::Frame> VideoDecoder::next(QString *error)
                 return std::nullopt;
             }
             const int64_t pts = m_frame->best_effort_timestamp;
-            frame.ms = pts == AV_NOPTS_VALUE ? qint64(m_picturesSinceStart) * m_frameMs
-                                             : qRound64(double(pts) * m_timeBase * 1000.0);
+            // Damaged times may be anything: held within a range no video reaches.
+            frame.ms = pts == AV_NOPTS_VALUE
+                           ? qint64(m_picturesSinceStart) * m_frameMs
+                           : qRound64(std::clamp(double(pts) * m_timeBase * 1000.0, -1e15, 1e15));
             frame.first = m_atStart;
             m_atStart = false;
             ++m_picturesSinceStart;

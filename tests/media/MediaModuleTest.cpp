@@ -189,6 +189,43 @@ TEST(VideoDecoder, RefusesWhatIsNoVideoWithAReason)
     }
 }
 
+TEST(PictureTimeline, ShowsEachPictureAfterTheOneBeforeHoweverTheFileCountsTime)
+{
+    // (time in the file, first picture of a pass) in turn, and when each shows.
+    struct Step
+    {
+        qint64 ms;
+        bool first;
+        qint64 at;
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<Step> steps;
+        int loops;
+    } cases[] = {
+        {"from 0, looped twice",
+         {{0, true, 0}, {50, false, 50}, {100, false, 100}, {0, true, 150}, {50, false, 200}, {100, false, 250},
+          {0, true, 300}},
+         2},
+        {"a file whose times start late",
+         {{3000, true, 0}, {3050, false, 50}, {3100, false, 100}, {3000, true, 150}, {3050, false, 200}},
+         1},
+        {"a time that goes back", {{0, true, 0}, {50, false, 50}, {20, false, 50}, {70, false, 100}}, 0},
+        {"a jump far ahead", {{0, true, 0}, {50, false, 50}, {900000, false, 1050}, {900050, false, 1100}}, 0},
+        {"damaged times at the extremes",
+         {{0, true, 0}, {qint64(1e15), false, 1000}, {-qint64(1e15), false, 1000}, {0, true, 1050}},
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureTimeline timeline(50);
+        for (const Step &step : c.steps)
+            EXPECT_EQ(timeline.next(step.ms, step.first), step.at) << step.ms;
+        EXPECT_EQ(timeline.loops(), c.loops);
+    }
+}
+
 TEST(LibavLoopingVideo, ReportsEachFailureOnceAndStops)
 {
     initProgramResources();

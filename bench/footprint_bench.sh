@@ -37,49 +37,20 @@ while [ $# -gt 0 ]; do
 done
 build=$(cd "$build" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  # The programs first (each runs under its own session bus), then the desktop.
-  for f in "$work"/*.pid; do [ -s "$f" ] && kill -TERM "$(cat "$f")" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do kill -TERM -- "-$p" 2>/dev/null || kill -TERM "$p" 2>/dev/null || true; done
-  sleep 0.3
-  for p in "${pids[@]}"; do kill -KILL -- "-$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=lib/desktop.sh
+. "$here/lib/desktop.sh"
 
 # The probe is a plain Xlib client: built here from its source, always current.
 probe="$work/menu_map_latency"
 g++ -O2 -std=c++20 -o "$probe" "$here/menu_map_latency.cpp" -lX11 -lXtst
 
-if [ -n "$display" ]; then
-  if xdpyinfo -display "$display" >/dev/null 2>&1; then
-    echo "display $display is already in use" >&2
-    exit 1
-  fi
-  setsid Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & pids+=("$!")
-  export DISPLAY=$display
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-else
-  exec 3< <(setsid Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-  read -r _ xpid <&3
-  pids+=("$xpid")
-  read -r dnum <&3
-  export DISPLAY=":$dnum"
-fi
-export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
-       XDG_CACHE_HOME="$work/home/cache" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+start_desktop "$display"
+use_home "$work/home" "$work/runtime"
 # --manual-seen: an everyday start, after the first one showed the manual and its videos.
 if [ -n "$manual_seen" ]; then
   mkdir -p "$XDG_CONFIG_HOME/Kestavon"
   printf '[General]\nkestavon.userManual.seenVersion=1\n' > "$XDG_CONFIG_HOME/Kestavon/Kestavon.conf"
 fi
-xsetroot -solid '#4d6f8f'
-setsid openbox --sm-disable >/dev/null 2>&1 & pids+=("$!")
-sleep 0.5
 
 memory() { # pid label
   local rss pss
@@ -87,10 +58,6 @@ memory() { # pid label
   pss=$(awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup")
   printf '  %-34s VmRSS %6.1f MB   Pss %6.1f MB   (%s)\n' "$2" "$(echo "$rss/1024" | bc -l)" \
     "$(echo "$pss/1024" | bc -l)" "$(awk '/^Rss(Anon|File|Shmem):/ {printf "%s %.1f ", $1, $2 / 1024}' "/proc/$1/status")"
-}
-
-ticks() { # pid -> utime+stime of the whole process
-  awk '{print $14 + $15}' "/proc/$1/stat"
 }
 
 switches() { # pid -> "tid name voluntary involuntary ns-on-cpu" per thread
@@ -118,15 +85,6 @@ idle_cpu() { # pid seconds
     { woke = ($7 - $3) + ($8 - $4); cpu = ($9 - $5) / 1e6; total += woke; totalCpu += cpu
       if (woke > 0) printf "    thread %-16s %6.1f wake-ups a minute, %6.1f ms on CPU a minute\n", $2, woke * 60 / secs, cpu * 60 / secs }
     END { printf "    all threads      %6.1f wake-ups a minute, %6.1f ms on CPU a minute\n", total * 60 / secs, totalCpu * 60 / secs }'
-}
-
-start_program() { # pidfile command...
-  local pidfile=$1
-  shift
-  setsid dbus-run-session -- sh -c 'echo $$ > "$0"; exec "$@"' "$pidfile" "$@" >/dev/null 2>&1 &
-  pids+=("$!")
-  for _ in $(seq 100); do [ -s "$pidfile" ] && break; sleep 0.1; done
-  cat "$pidfile"
 }
 
 echo "== Kestavon (display $DISPLAY, fresh data folder)"

@@ -27,37 +27,9 @@ while [ $# -gt 0 ]; do
 done
 build=$(cd "$build" && pwd)
 program=${KESTAVON:-$build/src/kestavon}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for f in "$work"/*.pid; do [ -s "$f" ] && kill -TERM "$(cat "$f")" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do kill -TERM -- "-$p" 2>/dev/null || kill -TERM "$p" 2>/dev/null || true; done
-  sleep 0.3
-  for p in "${pids[@]}"; do kill -KILL -- "-$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -n "$display" ]; then
-  if xdpyinfo -display "$display" >/dev/null 2>&1; then
-    echo "display $display is already in use" >&2
-    exit 1
-  fi
-  setsid Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & pids+=("$!")
-  export DISPLAY=$display
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-else
-  exec 3< <(setsid Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-  read -r _ xpid <&3
-  pids+=("$xpid")
-  read -r dnum <&3
-  export DISPLAY=":$dnum"
-fi
-xsetroot -solid '#4d6f8f'
-setsid openbox --sm-disable >/dev/null 2>&1 & pids+=("$!")
-sleep 0.5
-
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# shellcheck source=lib/desktop.sh
+. "$(dirname "$0")/lib/desktop.sh"
+start_desktop "$display"
 
 threads() { # pid -> "tid name ns-on-cpu" per thread
   local t
@@ -85,16 +57,9 @@ measure() { # pid label
 }
 
 for run in $(seq "$runs"); do
-  home="$work/home$run"
-  export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-         XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$work/runtime$run" QT_QPA_PLATFORM=xcb
-  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
+  use_home "$work/home$run" "$work/runtime$run"
   pidfile="$work/kestavon$run.pid"
-  setsid dbus-run-session -- sh -c 'echo $$ > "$0"; exec "$@"' "$pidfile" "$program" >/dev/null 2>&1 &
-  pids+=("$!")
-  for _ in $(seq 100); do [ -s "$pidfile" ] && break; sleep 0.1; done
-  kpid=$(cat "$pidfile")
+  kpid=$(start_program "$pidfile" "$program")
   manual=
   for _ in $(seq 300); do
     # --all: without it xdotool takes a window matching either condition (the settings

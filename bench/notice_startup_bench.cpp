@@ -35,15 +35,9 @@
 #include "model/UserDefaults.h"
 #include "online/InAppNoticeStore.h"
 #include "online/NetworkClient.h"
+#include "support/BenchDesktop.h"
 
 namespace {
-
-qint64 monotonicMicros()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
 
 int runChild(int argc, char **argv)
 {
@@ -102,17 +96,6 @@ public:
     }
     QTcpServer server;
 };
-
-void report(const char *what, QList<double> ms)
-{
-    if (ms.isEmpty()) {
-        std::printf("  %-40s no samples\n", what);
-        return;
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("  %-40s median %7.1f ms   min %7.1f   max %7.1f   (%lld runs)\n", what, ms.at(ms.size() / 2),
-                ms.first(), ms.last(), qlonglong(ms.size()));
-}
 
 } // namespace
 
@@ -227,9 +210,9 @@ int main(int argc, char **argv)
             stall.append(f.at(2).toDouble() / 1000);
         }
         std::printf("%s\n", sc.name);
-        report("exec to wake armed", armed);
-        report("exec to settings window shown", shown);
-        report("longest event-loop stall after armed", stall);
+        printMedianLine("exec to wake armed", armed);
+        printMedianLine("exec to settings window shown", shown);
+        printMedianLine("longest event-loop stall after armed", stall);
     }
     wm.terminate();
     wm.waitForFinished(3000);

@@ -35,6 +35,7 @@
 #include "app/AppDelegate.h"
 #include "app/KestavonApp.h"
 #include "app/SettingsWindowController.h"
+#include "support/BenchDesktop.h"
 
 // Xlib's macros clash with Qt's headers: it comes last.
 #include <X11/Xlib.h>
@@ -44,13 +45,6 @@ namespace {
 
 constexpr int ScreenWidth = 1600;
 constexpr int ScreenHeight = 1000;
-
-qint64 monotonicMicros()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
 
 // Nanoseconds the process's main thread has spent on a processor (schedstat), -1 if gone.
 qint64 mainThreadCpuNs(qint64 pid)
@@ -94,74 +88,10 @@ int runChild(int argc, char **argv)
     ::_exit(0); // the shut-down is not measured
 }
 
-struct Desktop
+QProcessEnvironment childEnvironment(const BenchDesktop &desktop, const QString &home)
 {
-    QString display;
-    QList<QProcess *> processes;
-
-    bool start()
-    {
-        auto *xvfb = new QProcess;
-        xvfb->start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0",
-                                             QStringLiteral("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight),
-                                             "-nolisten", "tcp"});
-        if (!xvfb->waitForStarted(5000))
-            return false;
-        processes.append(xvfb);
-        QByteArray out;
-        QDeadlineTimer deadline(20000);
-        while (!out.contains('\n') && !deadline.hasExpired()) {
-            xvfb->waitForReadyRead(100);
-            out += xvfb->readAllStandardOutput();
-        }
-        if (!out.contains('\n'))
-            return false;
-        display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-        for (const QStringList &cmd : {QStringList{"xsetroot", "-solid", "#4d6f8f"},
-                                       QStringList{"openbox", "--sm-disable"}}) {
-            auto *p = new QProcess;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("DISPLAY", display);
-            p->setProcessEnvironment(env);
-            p->setStandardOutputFile(QProcess::nullDevice());
-            p->setStandardErrorFile(QProcess::nullDevice());
-            p->start(cmd.first(), cmd.mid(1));
-            p->waitForStarted(5000);
-            if (cmd.first() == QLatin1String("xsetroot")) {
-                p->waitForFinished(10000);
-                delete p;
-                continue;
-            }
-            processes.append(p);
-        }
-        QThread::msleep(1000);
-        return true;
-    }
-
-    ~Desktop()
-    {
-        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
-            (*it)->terminate();
-            if (!(*it)->waitForFinished(3000))
-                (*it)->kill();
-            (*it)->waitForFinished(1000);
-            delete *it;
-        }
-    }
-};
-
-QProcessEnvironment childEnvironment(const Desktop &desktop, const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", desktop.display);
-    env.insert("HOME", home);
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_CONFIG_HOME", home + "/config");
+    QProcessEnvironment env = isolatedEnvironment(desktop, home);
     env.insert("XDG_CACHE_HOME", home + "/cache");
-    const QString runtime = home + "/runtime";
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("QT_QPA_PLATFORM", "xcb");
     return env;
 }
@@ -186,7 +116,7 @@ struct Start
 };
 
 // One start of the program in home; the figures, or -1 where something never came.
-Start measureStart(Display *d, const Desktop &desktop, const QString &home, QPoint probe)
+Start measureStart(Display *d, const BenchDesktop &desktop, const QString &home, QPoint probe)
 {
     Start s;
     const unsigned long background = pixelAt(d, probe.x(), probe.y());
@@ -261,18 +191,6 @@ Start measureStart(Display *d, const Desktop &desktop, const QString &home, QPoi
     return s;
 }
 
-void report(const char *what, QList<double> ms)
-{
-    ms.removeAll(-1);
-    if (ms.isEmpty()) {
-        std::printf("  %-40s no samples\n", what);
-        return;
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("  %-40s median %7.1f ms   min %7.1f   max %7.1f   (%lld runs)\n", what, ms.at(ms.size() / 2),
-                ms.first(), ms.last(), qlonglong(ms.size()));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -287,8 +205,9 @@ int main(int argc, char **argv)
     if (!QFile::exists(module))
         QFile::link(QCoreApplication::applicationDirPath() + "/../src/libkestavon-media.so", module);
 
-    Desktop desktop;
-    if (!desktop.start()) {
+    BenchDesktop desktop;
+    if (!desktop.start({ScreenWidth, ScreenHeight}, {{"xsetroot", "-solid", "#4d6f8f"}}, {{"openbox", "--sm-disable"}},
+                       1000)) {
         std::fprintf(stderr, "could not start Xvfb and openbox\n");
         return 1;
     }
@@ -329,21 +248,21 @@ int main(int argc, char **argv)
     }
     XCloseDisplay(d);
     std::printf("Settings window, asked -> first painted pixel (goal: at most 150 ms)\n");
-    report("first start (manual too)", firstPainted);
-    report("everyday start", everydayPainted);
+    printMedianLine("first start (manual too)", firstPainted);
+    printMedianLine("everyday start", everydayPainted);
     std::printf("Main thread's time on the processor from asked to the first painted pixel\n"
                 "(what the program itself spends; the rest is waiting for the processor, the\n"
                 "window manager and the X server)\n");
-    report("first start (manual too)", firstCpu);
-    report("everyday start", everydayCpu);
+    printMedianLine("first start (manual too)", firstCpu);
+    printMedianLine("everyday start", everydayCpu);
     std::printf("Settings window, asked -> first changed pixel (mapped, drawn or not)\n");
-    report("first start", firstWindow);
-    report("everyday start", everydayWindow);
+    printMedianLine("first start", firstWindow);
+    printMedianLine("everyday start", everydayWindow);
     std::printf("Exec -> asked (start-up and the 0.4 s delay)\n");
-    report("first start", firstAsked);
-    report("everyday start", everydayAsked);
+    printMedianLine("first start", firstAsked);
+    printMedianLine("everyday start", everydayAsked);
     std::printf("Exec -> first painted pixel\n");
-    report("first start", firstExec);
-    report("everyday start", everydayExec);
+    printMedianLine("first start", firstExec);
+    printMedianLine("everyday start", everydayExec);
     return 0;
 }

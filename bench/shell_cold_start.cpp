@@ -23,15 +23,9 @@
 
 #include "app/KestavonApp.h"
 #include "app/MenuBarController.h"
+#include "support/BenchDesktop.h"
 
 namespace {
-
-qint64 monotonicMicros()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
 
 // In the child: the program's own start-up, timed from the parent's spawn.
 int runChild(int argc, char **argv)
@@ -64,81 +58,12 @@ int runChild(int argc, char **argv)
     ::_exit(0);   // skip the shut-down: only the start is measured here
 }
 
-struct Desktop
+QProcessEnvironment childEnvironment(const BenchDesktop &desktop, const QString &home)
 {
-    QString display;
-    QList<QProcess *> processes;
-
-    bool start()
-    {
-        auto *xvfb = new QProcess;
-        xvfb->start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-        if (!xvfb->waitForStarted(5000))
-            return false;
-        processes.append(xvfb);
-        QByteArray out;
-        QDeadlineTimer deadline(10000);
-        while (!out.contains('\n') && !deadline.hasExpired()) {
-            xvfb->waitForReadyRead(100);
-            out += xvfb->readAllStandardOutput();
-        }
-        if (!out.contains('\n'))
-            return false;
-        display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-        for (const auto &cmd : {QStringList{"openbox"},
-                                QStringList{"trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                            "request", "--height", "28"}}) {
-            auto *p = new QProcess;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("DISPLAY", display);
-            p->setProcessEnvironment(env);
-            p->setStandardOutputFile(QProcess::nullDevice());
-            p->setStandardErrorFile(QProcess::nullDevice());
-            p->start(cmd.first(), cmd.mid(1));
-            p->waitForStarted(5000);
-            processes.append(p);
-        }
-        QThread::msleep(800);
-        return true;
-    }
-
-    ~Desktop()
-    {
-        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
-            (*it)->terminate();
-            if (!(*it)->waitForFinished(3000))
-                (*it)->kill();
-            (*it)->waitForFinished(1000);
-            delete *it;
-        }
-    }
-};
-
-QProcessEnvironment childEnvironment(const Desktop &desktop, const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", desktop.display);
-    env.insert("HOME", home);
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    const QString runtime = home + "/runtime";
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert("XDG_RUNTIME_DIR", runtime);
+    QProcessEnvironment env = isolatedEnvironment(desktop, home);
     env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     env.remove("QT_QPA_PLATFORM");
     return env;
-}
-
-void report(const char *what, QList<double> ms)
-{
-    if (ms.isEmpty()) {
-        std::printf("%-34s no samples\n", what);
-        return;
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-34s median %7.1f ms   min %7.1f   max %7.1f   (%lld runs)\n", what,
-                ms.at(ms.size() / 2), ms.first(), ms.last(), qlonglong(ms.size()));
 }
 
 long procField(qint64 pid, int field)
@@ -175,8 +100,11 @@ int main(int argc, char **argv)
     QString kestavon = argc > 3 ? QString::fromLocal8Bit(argv[3])
                                 : QCoreApplication::applicationDirPath() + "/../src/kestavon";
 
-    Desktop desktop;
-    if (!desktop.start()) {
+    BenchDesktop desktop;
+    if (!desktop.start({1600, 1000}, {},
+                       {{"openbox"},
+                        {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28"}},
+                       800)) {
         std::fprintf(stderr, "could not start Xvfb, openbox and trayer\n");
         return 1;
     }
@@ -201,11 +129,11 @@ int main(int argc, char **argv)
             (fresh ? trayFresh : trayWarm).append(f.at(2).toDouble() / 1000);
     }
     std::printf("Cold start (exec of a new process to ...), goal under 300 ms\n");
-    report("  QApplication ready", appMs);
-    report("  wake armed, first start", armedFresh);
-    report("  tray icon docked, first start", trayFresh);
-    report("  wake armed, later start", armedWarm);
-    report("  tray icon docked, later start", trayWarm);
+    printMedianLine("QApplication ready", appMs);
+    printMedianLine("wake armed, first start", armedFresh);
+    printMedianLine("tray icon docked, first start", trayFresh);
+    printMedianLine("wake armed, later start", armedWarm);
+    printMedianLine("tray icon docked, later start", trayWarm);
 
     // The real program, idle: CPU time over the idle period after it settled.
     QTemporaryDir idleHome;

@@ -10,16 +10,19 @@ SettingsDraftSaveRequest SettingsDraftSaveRequest::make(const ConfigStore &store
     return SettingsDraftSaveRequest{draft, profile, store.restoreGeneration()};
 }
 
+bool saveSettingsDraft(ConfigStore &store, const SettingsDraftSaveRequest &request)
+{
+    if (request.restoreGeneration != store.restoreGeneration())
+        return true;
+    return store.saveConfiguration(request.draft, request.profile).isNull();
+}
+
 std::unique_ptr<SettingsDraftPersistence> makeSettingsDraftPersistence(ConfigStore &store,
                                                                       DebounceTimerFactory timerFactory)
 {
     QPointer<ConfigStore> guarded(&store);
     auto persistence = std::make_unique<SettingsDraftPersistence>(
-        [guarded](const SettingsDraftSaveRequest &request) {
-            if (!guarded || request.restoreGeneration != guarded->restoreGeneration())
-                return true; // made before a restore: the restored files win
-            return guarded->saveConfiguration(request.draft, request.profile).isNull();
-        },
+        [guarded](const SettingsDraftSaveRequest &request) { return !guarded || saveSettingsDraft(*guarded, request); },
         std::move(timerFactory));
     persistence->cancelWhen(&store, &ConfigStore::kestavonFullBackupDidRestore);
     return persistence;

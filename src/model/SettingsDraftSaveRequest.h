@@ -22,6 +22,10 @@ struct SettingsDraftSaveRequest
 
 using SettingsDraftPersistence = DebouncedSaveCoordinator<SettingsDraftSaveRequest>;
 
+// Writes the request's draft; true when it is done with: written, or made before the
+// latest restore of a full backup (the restored files win). False when the write failed.
+bool saveSettingsDraft(ConfigStore &store, const SettingsDraftSaveRequest &request);
+
 // The settings window's debounced draft save (250 ms) through ConfigStore::saveConfiguration.
 // A draft that could not be written stays pending for the next flush (closing the window,
 // quitting, the next edit).

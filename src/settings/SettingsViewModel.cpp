@@ -36,10 +36,7 @@ AppConfiguration withStickyNotes(const AppConfiguration &configuration, const QL
         if (!kept)
             merged.clearSlotReferences(a.id);
     }
-    merged.actions.removeIf([](const ActionItem &a) { return a.type == ActionType::stickyNote; });
-    merged.actions.append(notes);
-    ActionItem::sortByTypeOrder(merged.actions);
-    return merged;
+    return AppConfiguration::withGlobalStickyNotes(notes, merged);
 }
 
 } // namespace
@@ -214,10 +211,7 @@ bool SettingsViewModel::saveDraftNow()
 void SettingsViewModel::flushPendingSaves()
 {
     m_persistence->flushNow();
-    const quint64 generation = m_store.restoreGeneration();
-    m_unsavedDrafts.removeIf([this, generation](const SettingsDraftSaveRequest &r) {
-        return r.restoreGeneration != generation || m_store.saveConfiguration(r.draft, r.profile).isNull();
-    });
+    m_unsavedDrafts.removeIf([this](const SettingsDraftSaveRequest &r) { return saveSettingsDraft(m_store, r); });
 }
 
 void SettingsViewModel::keepPendingSaveAside()

@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QLayout>
-#include <QScreen>
 
 #include "ui/ActivationPolicy.h"
 #include "ui/AppMainMenu.h"
@@ -39,11 +38,7 @@ GeneralSettingsWindowController::GeneralSettingsWindowController(QObject *parent
     applyWindowControllerAppearance(window);
     connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::appearanceSettingsDidChange,
             this, [this] { applyWindowControllerAppearance(m_window); });
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r(QPoint(), QSize(Width, Height));
-        r.moveCenter(screen->availableGeometry().center());
-        window->move(r.topLeft());
-    }
+    WindowPresenter::centreOnScreen(window, QSize(Width, Height));
 }
 
 GeneralSettingsWindowController::~GeneralSettingsWindowController()

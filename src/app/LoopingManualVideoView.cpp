@@ -98,19 +98,15 @@ bool LoopingManualVideoView::eventFilter(QObject *watched, QEvent *event)
         // The expose paints the window; playback starts after it.
         QTimer::singleShot(0, this, [this] {
             if (isOnScreen())
-                startPlaybackSoon();
+                startPlayback();
         });
     }
     // Minimised and restored: the view stays "visible" to Qt all along.
     if (watched == m_topLevel && event->type() == QEvent::WindowStateChange && isVisible()) {
-        if (!isOnScreen()) {
-            if (m_playing)
-                m_videoObject->pause();
-        } else if (m_playing) {
-            m_videoObject->play(resourcePath());
-        } else {
-            startPlaybackSoon();
-        }
+        if (isOnScreen())
+            resumeOrStart();
+        else
+            pausePlayback();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -159,19 +155,28 @@ void LoopingManualVideoView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     watchTopLevel();
-    if (!isOnScreen())
-        return;
+    if (isOnScreen())
+        resumeOrStart();
+}
+
+void LoopingManualVideoView::resumeOrStart()
+{
     if (m_playing)
         m_videoObject->play(resourcePath());
     else
         startPlaybackSoon();
 }
 
+void LoopingManualVideoView::pausePlayback()
+{
+    if (m_playing)
+        m_videoObject->pause();
+}
+
 void LoopingManualVideoView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_playing)
-        m_videoObject->pause();
+    pausePlayback();
 }
 
 void LoopingManualVideoView::stopPlayback()

@@ -47,6 +47,9 @@ private:
     QString resourcePath() const;
     void startPlayback();
     void startPlaybackSoon();
+    // On the screen again: the player there resumes, or playback starts.
+    void resumeOrStart();
+    void pausePlayback();
     // Shown, in a window that is not minimised.
     bool isOnScreen() const;
     // Follows the state changes of the window the view is in now.

@@ -40,7 +40,6 @@ SettingsWindowController::SettingsWindowController(QObject *parent)
     applyWindowSizing();
     window->installEventFilter(this);
     releaseDrawingBufferWhileHidden(window);
-    connect(&AppMainMenu::shared(), &AppMainMenu::mainMenuChanged, this, [this] { keepContentSize(); });
     applyWindowControllerAppearance(window);
     connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::appearanceSettingsDidChange,
             this, [this] { applyWindowControllerAppearance(m_window); });
@@ -71,13 +70,6 @@ QSizeF SettingsWindowController::preferredContentSize(std::optional<QSizeF> visi
                   axis(visible->height(), MinimumHeight, PreferredHeight));
 }
 
-QSize SettingsWindowController::preferredContentSize(QScreen *screen)
-{
-    const QSizeF s = preferredContentSize(
-        screen ? std::optional<QSizeF>(QSizeF(screen->availableGeometry().size())) : std::nullopt);
-    return QSize(int(std::ceil(s.width())), int(std::ceil(s.height())));
-}
-
 int SettingsWindowController::menuBarHeight() const
 {
     QWidget *bar = m_window ? m_window->menuWidget() : nullptr;
@@ -104,28 +96,14 @@ void SettingsWindowController::applyWindowSizing(std::optional<QSizeF> visibleFr
     if (!m_window)
         return;
     // The figures are the content's; the menu bar above it comes on top of them.
-    m_sizedMenuBarHeight = menuBarHeight();
-    m_window->setMinimumSize(int(MinimumWidth), int(std::ceil(MinimumHeight)) + m_sizedMenuBarHeight);
+    // Every window keeps a bar of the same menus (inert while a recording runs), so its
+    // height holds for the window's life.
+    const int bar = menuBarHeight();
+    m_window->setMinimumSize(int(MinimumWidth), int(std::ceil(MinimumHeight)) + bar);
     if (!m_window->isVisible()) {
         const QSizeF content = preferredContentSize(visibleFrameSize);
-        m_window->resize(int(std::ceil(content.width())), int(std::ceil(content.height())) + m_sizedMenuBarHeight);
+        m_window->resize(int(std::ceil(content.width())), int(std::ceil(content.height())) + bar);
     }
-}
-
-void SettingsWindowController::keepContentSize()
-{
-    if (!m_window)
-        return;
-    const int bar = menuBarHeight();
-    if (bar == m_sizedMenuBarHeight)
-        return;
-    // A bar of another height (or none) came: the window grows or shrinks by the
-    // difference, so the content keeps its size.
-    const int delta = bar - m_sizedMenuBarHeight;
-    m_sizedMenuBarHeight = bar;
-    m_window->setMinimumSize(int(MinimumWidth), int(std::ceil(MinimumHeight)) + bar);
-    if (!m_window->isMaximized() && !m_window->isFullScreen())
-        m_window->resize(m_window->width(), m_window->height() + delta);
 }
 
 void SettingsWindowController::centerWindow()
@@ -140,7 +118,6 @@ void SettingsWindowController::prepare()
     if (!m_window || m_window->isVisible())
         return;
     installSettingsWindowContent(*this);
-    applyWindowControllerAppearance(m_window);
     applyWindowSizing();
     // Shown, the window makes the program a regular application, whose windows carry the
     // main menu's bar: it gets the bar now, or the show would lay all three columns out

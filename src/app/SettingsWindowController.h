@@ -52,7 +52,6 @@ public:
 
     // The content size for a screen's visible frame (none: the preferred size).
     static QSizeF preferredContentSize(std::optional<QSizeF> visibleFrameSize);
-    static QSize preferredContentSize(QScreen *screen);
 
 signals:
     // The window is about to close (hide); the settings profile selection is cleared.
@@ -63,8 +62,6 @@ protected:
 
 private:
     void centerWindow();
-    void keepContentSize();
 
     QPointer<QMainWindow> m_window;
-    int m_sizedMenuBarHeight = 0;
 };

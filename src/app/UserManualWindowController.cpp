@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
-#include <QScreen>
 #include <QTimer>
 #include <QSettings>
 
@@ -70,11 +69,7 @@ UserManualWindowController::UserManualWindowController(QSettings &defaults,
     applyAppearance();
     connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::appearanceSettingsDidChange,
             this, [this] { applyAppearance(); });
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r(QPoint(), QSize(UserManualView::Width, UserManualView::Height));
-        r.moveCenter(screen->availableGeometry().center());
-        window->move(r.topLeft());
-    }
+    WindowPresenter::centreOnScreen(window, QSize(UserManualView::Width, UserManualView::Height));
 }
 
 UserManualWindowController::~UserManualWindowController()

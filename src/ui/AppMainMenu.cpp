@@ -308,7 +308,6 @@ void AppMainMenu::installFreshMainMenu()
     for (const auto &w : std::as_const(m_windows))
         if (w)
             w->setMenuBar(buildMainMenu());
-    emit mainMenuChanged();
 }
 
 void AppMainMenu::removeMainMenu()
@@ -318,7 +317,6 @@ void AppMainMenu::removeMainMenu()
     for (const auto &w : std::as_const(m_windows))
         if (w)
             w->setMenuBar(buildInertMenu());
-    emit mainMenuChanged();
 }
 
 QList<QWidget *> AppMainMenu::cycleCandidates()

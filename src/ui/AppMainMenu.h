@@ -56,9 +56,6 @@ public:
     // Adds our open titled windows to the end of the windows menu (done when it opens).
     static void listOpenWindows(QMenu *windowMenu);
 
-signals:
-    void mainMenuChanged();
-
 private:
     QMenuBar *m_menu = nullptr;
     QList<QPointer<QMainWindow>> m_windows;

@@ -45,7 +45,9 @@ void useInstalledThemeWhenNoneIsSet()
 
 QIcon named(const QString &name)
 {
-    useInstalledThemeWhenNoneIsSet();
+    // Once: without an installed theme the search would look at the disk for every icon.
+    static const bool themeChosen = (useInstalledThemeWhenNoneIsSet(), true);
+    Q_UNUSED(themeChosen);
     return QIcon::fromTheme(name);
 }
 

@@ -6,6 +6,7 @@
 #include "model/JsonFields.h"
 #include "model/JsonFileLimits.h"
 #include "model/KestavonPaths.h"
+#include "model/PosixFileCalls.h"
 #include "model/WheelWakeSettings.h"
 
 #include <QFile>
@@ -17,35 +18,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace PosixFileCalls;
+
 namespace {
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-QString folderOf(const QString &path)
-{
-    return QFileInfo(path).path();
-}
-
-// fsync of a folder makes a rename or a new entry in it durable.
-int syncFolder(const QString &folder)
-{
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int result = 0;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        result = errno;
-    ::close(fd);
-    return result;
-}
 
 // Writes all bytes to a fresh file (must not exist) and flushes them to disk.
 int writeExclusive(const QString &path, const QByteArray &data)
 {
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     const char *p = data.constData();
@@ -102,7 +82,7 @@ QString AtomicFileStore::preserveCorruptFile(const QString &primary)
 bool AtomicFileStore::exists(const QString &path)
 {
     struct stat st;
-    return ::lstat(native(path).constData(), &st) == 0;
+    return ::lstat(nativePath(path).constData(), &st) == 0;
 }
 
 std::optional<FileError> AtomicFileStore::inject(Step step, const QString &path) const
@@ -125,7 +105,7 @@ Result<QByteArray, FileError> AtomicFileStore::read(const QString &path) const
 {
     if (auto e = inject(Step::read, path))
         return *e;
-    const QByteArray name = native(path);
+    const QByteArray name = nativePath(path);
     const auto notRegular = [&path](const struct stat &st) {
         if (S_ISDIR(st.st_mode))
             return FileError(FileError::Operation::read, path, EISDIR);
@@ -180,7 +160,7 @@ std::optional<FileError> AtomicFileStore::writeNewFile(const QByteArray &data, c
         return e;
     if (const int e = writeExclusive(path, data)) {
         if (e != EEXIST)
-            ::unlink(native(path).constData());
+            ::unlink(nativePath(path).constData());
         return FileError(FileError::Operation::write, path, e);
     }
     if (const int e = syncFolder(folderOf(path)))
@@ -195,21 +175,21 @@ std::optional<FileError> AtomicFileStore::replaceAtomically(const QByteArray &da
     const QString temporary = info.path() + QStringLiteral("/.") + info.fileName()
                               + QStringLiteral(".tmp-") + JsonFields::uuidText(QUuid::createUuid());
     if (auto e = inject(Step::writeTemporary, temporary)) {
-        ::unlink(native(temporary).constData());
+        ::unlink(nativePath(temporary).constData());
         return e;
     }
     if (const int e = writeExclusive(temporary, data)) {
         if (e != EEXIST)
-            ::unlink(native(temporary).constData());
+            ::unlink(nativePath(temporary).constData());
         return FileError(FileError::Operation::write, destination, e);
     }
     if (auto e = inject(Step::rename, destination)) {
-        ::unlink(native(temporary).constData());
+        ::unlink(nativePath(temporary).constData());
         return e;
     }
-    if (::rename(native(temporary).constData(), native(destination).constData()) != 0) {
+    if (::rename(nativePath(temporary).constData(), nativePath(destination).constData()) != 0) {
         const int e = errno;
-        ::unlink(native(temporary).constData());
+        ::unlink(nativePath(temporary).constData());
         return FileError(FileError::Operation::replace, destination, e);
     }
     if (const int e = syncFolder(info.path()))
@@ -235,7 +215,7 @@ std::optional<FileError> AtomicFileStore::remove(const QString &path) const
 {
     if (auto e = inject(Step::remove, path))
         return e;
-    if (::unlink(native(path).constData()) != 0 && errno != ENOENT)
+    if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT)
         return FileError(FileError::Operation::remove, path, errno);
     return std::nullopt;
 }
@@ -282,16 +262,16 @@ std::optional<QString> AtomicFileStore::moveAside(const QString &primary, std::o
         return e->description();
     // A hard link keeps the file under the new name without replacing anything there;
     // where links are not possible, a rename to the fresh (unique) name does the same.
-    if (::link(native(primary).constData(), native(corrupt).constData()) == 0) {
-        if (::unlink(native(primary).constData()) != 0) {
+    if (::link(nativePath(primary).constData(), nativePath(corrupt).constData()) == 0) {
+        if (::unlink(nativePath(primary).constData()) != 0) {
             const int e = errno;
-            ::unlink(native(corrupt).constData());
+            ::unlink(nativePath(corrupt).constData());
             return FileError(FileError::Operation::replace, primary, e).description();
         }
     } else {
         if (exists(corrupt))
             return FileError(FileError::Operation::replace, corrupt, EEXIST).description();
-        if (::rename(native(primary).constData(), native(corrupt).constData()) != 0)
+        if (::rename(nativePath(primary).constData(), nativePath(corrupt).constData()) != 0)
             return FileError(FileError::Operation::replace, primary, errno).description();
     }
     if (const int e = syncFolder(folderOf(primary)))
@@ -311,7 +291,7 @@ Result<QStringList, FileError> AtomicFileStore::keepAside(const QString &primary
             // The file stays where it is; the save replaces its name, not its bytes.
             if (auto e = inject(Step::link, corrupt))
                 return *e;
-            if (::link(native(file).constData(), native(corrupt).constData()) != 0) {
+            if (::link(nativePath(file).constData(), nativePath(corrupt).constData()) != 0) {
                 const int e = errno;
                 if (e != EPERM && e != EOPNOTSUPP && e != EMLINK && e != EXDEV)
                     return FileError(FileError::Operation::write, corrupt, e);
@@ -349,7 +329,7 @@ void AtomicFileStore::removeStaleTemporaryFiles(const QString &folder, const QRe
             continue;
         const QString path = folder + QLatin1Char('/') + name;
         struct stat st;
-        if (::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::lstat(nativePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         removed = remove(path) == std::nullopt || removed;
     }

@@ -142,8 +142,9 @@ private:
     std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const;
     std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const;
     QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const;
-    // What is on disk of the files not put back; journalKept: the next start tries again.
-    QString notPutBackText(const QString &folder, const AtomicBatchJournal &journal, bool journalKept) const;
+    // What is on disk of the files not put back (filesNotPutBack); journalKept: the next
+    // start tries again.
+    static QString notPutBackText(const QStringList &files, bool journalKept);
 
     FaultInjector m_faultInjector;
 };

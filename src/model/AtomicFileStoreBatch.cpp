@@ -12,6 +12,7 @@
 // left of the parked copies.
 #include "model/AtomicBatchJournal.h"
 #include "model/AtomicFileStore.h"
+#include "model/PosixFileCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,28 +24,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace PosixFileCalls;
+
 namespace {
 
 using Identity = AtomicBatchJournal::FileIdentity;
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-QString folderOf(const QString &path)
-{
-    return QFileInfo(path).path();
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 struct EntryPaths
 {
@@ -66,7 +50,7 @@ std::optional<FileError> AtomicFileStore::renameEntry(const QString &from, const
 {
     if (auto e = inject(Step::rename, injectedPath))
         return e;
-    if (::rename(native(from).constData(), native(to).constData()) != 0)
+    if (::rename(nativePath(from).constData(), nativePath(to).constData()) != 0)
         return FileError(FileError::Operation::replace, to, errno);
     return std::nullopt;
 }
@@ -194,20 +178,19 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     }
     if (const auto e = rollBackBatch(folder, *journal)) {
         return AtomicFileStoreError::batchRecoveryFailed(
-            QStringLiteral("上次未完成的恢复未能还原：") + e->description() + notPutBackText(folder, *journal, true));
+            QStringLiteral("上次未完成的恢复未能还原：") + e->description()
+            + notPutBackText(filesNotPutBack(folder, *journal), true));
     }
     // Put back as far as it can be; the journal is gone, so it never comes up again.
-    if (!filesNotPutBack(folder, *journal).isEmpty()) {
+    if (const QStringList left = filesNotPutBack(folder, *journal); !left.isEmpty()) {
         return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复已撤销")
-                                                         + notPutBackText(folder, *journal, false));
+                                                         + notPutBackText(left, false));
     }
     return InterruptedBatch::rolledBack;
 }
 
-QString AtomicFileStore::notPutBackText(const QString &folder, const AtomicBatchJournal &journal,
-                                       bool journalKept) const
+QString AtomicFileStore::notPutBackText(const QStringList &files, bool journalKept)
 {
-    const QStringList files = filesNotPutBack(folder, journal);
     if (files.isEmpty())
         return journalKept ? QStringLiteral("；各文件已是恢复前的内容，下次启动时将再次检查。")
                            : QStringLiteral("；各文件已是恢复前的内容。");
@@ -280,11 +263,11 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
     if (const auto rollbackError = rollBackBatch(folder, journal)) {
         return AtomicFileStoreError::batchRecoveryFailed(
             QStringLiteral("写入失败：") + failure->description() + QStringLiteral("；回滚失败：")
-            + rollbackError->description() + notPutBackText(folder, journal, true));
+            + rollbackError->description() + notPutBackText(filesNotPutBack(folder, journal), true));
     }
-    if (!filesNotPutBack(folder, journal).isEmpty()) {
+    if (const QStringList left = filesNotPutBack(folder, journal); !left.isEmpty()) {
         return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("写入失败：") + failure->description()
-                                                         + notPutBackText(folder, journal, false));
+                                                         + notPutBackText(left, false));
     }
     return AtomicFileStoreError::writeFailed(*failure);
 }

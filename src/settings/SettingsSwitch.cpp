@@ -8,12 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int TrackWidth = 26;
-constexpr int TrackHeight = 15;
-constexpr int Spacing = 6;
-} // namespace
-
 SettingsSwitch::SettingsSwitch(const QString &label, QWidget *parent)
     : QAbstractButton(parent)
 {

@@ -13,4 +13,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    static constexpr int TrackWidth = 26;
+    static constexpr int TrackHeight = 15;
+    static constexpr int Spacing = 6;
 };

@@ -7,14 +7,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace {
-constexpr int Height = 28;
-constexpr int SidePadding = 12;
-constexpr int IconSize = 14;
-constexpr int IconSpacing = 5;
-constexpr int ShadowMargin = 6; // room for the shadow below and beside the face
-} // namespace
-
 SettingsTopBarButton::SettingsTopBarButton(const QString &text, const QString &symbolName, bool isProminent,
                                            QWidget *parent)
     : QAbstractButton(parent), m_symbol(symbolName), m_prominent(isProminent)

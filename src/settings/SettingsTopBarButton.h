@@ -18,6 +18,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static constexpr int Height = 28;
+    static constexpr int SidePadding = 12;
+    static constexpr int IconSize = 14;
+    static constexpr int IconSpacing = 5;
+    static constexpr int ShadowMargin = 6; // room for the shadow below and beside the face
     QString m_symbol;
     bool m_prominent;
 };

@@ -6,13 +6,6 @@
 
 #include <QPainter>
 
-namespace {
-constexpr int FaceWidth = 30;
-constexpr int FaceHeight = 28;
-constexpr int IconSize = 14;
-constexpr int ShadowMargin = 6;
-} // namespace
-
 SettingsTopBarIconButton::SettingsTopBarIconButton(const QString &symbolName, const QString &accessibleName,
                                                    QWidget *parent)
     : QAbstractButton(parent), m_symbol(symbolName)

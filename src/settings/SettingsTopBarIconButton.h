@@ -20,6 +20,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static constexpr int FaceWidth = 30;
+    static constexpr int FaceHeight = 28;
+    static constexpr int IconSize = 14;
+    static constexpr int ShadowMargin = 6;
     QString m_symbol;
     int m_badge = 0;
 };

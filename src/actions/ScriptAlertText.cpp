@@ -1,5 +1,7 @@
 #include "actions/ScriptAlertText.h"
 
+#include "ui/TextLines.h"
+
 #include <QTextBoundaryFinder>
 
 namespace ScriptAlertText {
@@ -28,12 +30,7 @@ QString trimmed(const QString &text)
 
 QString trimmedKeepingLineBreaks(const QString &text)
 {
-    auto isLineBreak = [](QChar c) {
-        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0B)
-               || c == QChar(0x0C) || c == QChar(0x85) || c == QChar(0x2028)
-               || c == QChar(0x2029);
-    };
-    auto strip = [&](QChar c) { return c.isSpace() && !isLineBreak(c); };
+    auto strip = [](QChar c) { return c.isSpace() && !TextLines::isLineBreak(c); };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && strip(text.at(begin)))

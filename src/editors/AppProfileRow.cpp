@@ -4,6 +4,7 @@
 #include "editors/MiniSwitch.h"
 #include "settings/ContextMenuDeleteButton.h"
 #include "settings/OverlayScrollView.h"
+#include "ui/TextLines.h"
 #include "ui/WheelSymbolIcon.h"
 
 #include <QContextMenuEvent>
@@ -56,11 +57,7 @@ public:
     // The text as drawn at the label's width.
     QString shownText() const
     {
-        QString line = text();
-        for (QChar &c : line)
-            if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-                c = u' ';
-        return fontMetrics().elidedText(line, Qt::ElideRight, width());
+        return fontMetrics().elidedText(TextLines::onOneLine(text()), Qt::ElideRight, width());
     }
 
 protected:

@@ -9,6 +9,7 @@
 #include "online/InAppNoticeAPIError.h"
 #include "online/InAppNoticeHistoryResponse.h"
 #include "online/InAppNoticeLatestResponse.h"
+#include "online/NetworkClient.h"
 
 class NetworkClient;
 class QSettings;
@@ -29,7 +30,7 @@ public:
     // The most a reply may hold: a long list of notices is a few hundred kilobytes. A
     // larger reply is refused as soon as it shows (responseTooLarge) and nothing of it
     // is kept.
-    static constexpr qint64 MaxResponseBytes = 4 * 1024 * 1024;
+    static constexpr qint64 MaxResponseBytes = NetworkClient::DefaultMaxBodyBytes;
 
     // baseURL none: every fetch fails with invalidURL.
     InAppNoticeAPIClient(std::optional<QUrl> baseURL, NetworkClient &network,

@@ -3,17 +3,12 @@
 #include "actions/ShortcutParser.h"
 #include "model/MonitorMetric.h"
 #include "settings/DragPayload.h"
+#include "ui/TextLines.h"
 #include "ui/TooltipText.h"
 
 #include <algorithm>
 
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85)
-           || c == QChar(0x2028) || c == QChar(0x2029);
-}
 
 QString trimBlanksAndTabs(QStringView s)
 {
@@ -54,7 +49,7 @@ QString ActionLibraryRow::subtitleLine(const ActionItem &action)
     const QString text = subtitle(action);
     const qsizetype n = std::min(text.size(), maximumSubtitleLineLength);
     for (qsizetype i = 0; i < n; ++i) {
-        if (isLineBreak(text.at(i)))
+        if (TextLines::isLineBreak(text.at(i)))
             return text.left(i);
     }
     return text.left(n);
@@ -72,7 +67,7 @@ QString ActionLibraryRow::scriptSummary(const QString &script)
     const qsizetype n = script.size();
     while (start <= n) {
         qsizetype end = start;
-        while (end < n && !isLineBreak(script.at(end)))
+        while (end < n && !TextLines::isLineBreak(script.at(end)))
             ++end;
         const QString line = trimBlanksAndTabs(QStringView(script).mid(start, end - start));
         if (!line.isEmpty() && !line.startsWith(u'#'))

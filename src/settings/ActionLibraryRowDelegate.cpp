@@ -154,8 +154,7 @@ void ActionLibraryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
     p->setFont(sf);
     p->setPen(secondaryText(dark));
     p->drawText(QRect(textLeft, y, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                sm.elidedText(WheelGeometry::shownText(index.data(ActionLibraryListModel::SubtitleRole).toString()),
-                              Qt::ElideRight, textWidth));
+                sm.elidedText(index.data(ActionLibraryListModel::SubtitleRole).toString(), Qt::ElideRight, textWidth));
 
     // The two borderless buttons; the one under the pointer is drawn stronger.
     const bool rowHovered = index.row() == m_state.hoveredRow;

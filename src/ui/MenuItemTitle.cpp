@@ -2,19 +2,18 @@
 
 #include <QFontMetrics>
 
+#include "ui/TextLines.h"
+
 QString MenuItemTitle::of(const QString &name, const QFont &font)
 {
     // Only what can show is measured (no character is narrower than a pixel): a name of
     // any length costs a few hundred characters.
     const QFontMetrics metrics(font);
-    QString line = name.left(maximumWidth);
+    QString line = TextLines::onOneLine(name.left(maximumWidth));
     if (line.size() < name.size())
         line += QChar(0x2026);
     // A tab would start the item's shortcut column; line breaks would make it two lines.
-    for (QChar &c : line) {
-        if (c == u'\t' || c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u' ';
-    }
+    line.replace(u'\t', u' ');
     line = metrics.elidedText(line, Qt::ElideRight, maximumWidth);
     line.replace(u'&', QStringLiteral("&&"));
     return line;

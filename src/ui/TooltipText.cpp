@@ -1,18 +1,12 @@
 #include "ui/TooltipText.h"
 
+#include "ui/TextLines.h"
+
 #include <QStringList>
 
 #include <algorithm>
 
-namespace {
-
-bool isLineBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
-        || c == u'\v' || c == u'\f' || c == QChar(0x85);
-}
-
-} // namespace
+using TextLines::isLineBreak;
 
 QString TooltipText::excerpt(std::initializer_list<QStringView> texts)
 {

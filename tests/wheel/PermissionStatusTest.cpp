@@ -93,9 +93,9 @@ TEST(PermissionStatus, ObserversHearOfChangesOnly)
     }
 }
 
-// A probe whose answer can no longer change (an X server's extensions) ends the poll at
-// once: nothing wakes the program every second. Activation and screen changes still check.
-// A probe that may still change keeps the poll.
+// The once-a-second poll runs for as long as monitoring does, whether the probe's answer
+// can still change or not (a settled answer makes each check a flag read); activation and
+// screen changes check too.
 TEST(PermissionStatus, TheOnceASecondPollRunsWhileMonitoringWhateverTheAnswer)
 {
     struct Case

@@ -1,5 +1,6 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "model/KestavonPaths.h"
 #include "platform/linux/XdgAutostartEntry.h"
 
 #include <QCoreApplication>
@@ -96,10 +97,7 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(Location location)
 
 QString XdgAutostartLoginItem::defaultAutostartDirectory()
 {
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!config.isEmpty() && QDir::isAbsolutePath(config))
-        return QDir::cleanPath(config) + QStringLiteral("/autostart");
-    return QDir::homePath() + QStringLiteral("/.config/autostart");
+    return KestavonPaths::xdgBaseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/autostart");
 }
 
 QString XdgAutostartLoginItem::currentProgramPath()

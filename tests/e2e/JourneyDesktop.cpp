@@ -179,9 +179,15 @@ double pictureDifference(const QImage &a, const QImage &b, int ignoredCentre)
 
 AppConfiguration savedConfiguration(const QString &dataDirectory)
 {
-    QFile f(dataDirectory + QStringLiteral("/config.json"));
-    if (!f.open(QIODevice::ReadOnly))
+    const QByteArray bytes = readFile(dataDirectory + QStringLiteral("/config.json"));
+    if (bytes.isEmpty())
         return {};
-    auto decoded = AppConfiguration::decode(f.readAll());
+    auto decoded = AppConfiguration::decode(bytes);
     return decoded.ok() ? decoded.value() : AppConfiguration();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

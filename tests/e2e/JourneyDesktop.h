@@ -12,6 +12,8 @@
 // The global configuration saved in a data folder ("config.json"); empty when it cannot
 // be read.
 AppConfiguration savedConfiguration(const QString &dataDirectory);
+// A file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString &path);
 
 class JourneyDesktop : public WheelDesktop
 {

@@ -69,12 +69,6 @@ int textSource(int argc, char **argv, const QStringList &args)
 
 KV_TEST_HELPER(foreign_text_source, textSource);
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class JourneyForeignDrop : public JourneyDesktop
 {
 };

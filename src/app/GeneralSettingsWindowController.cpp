@@ -61,6 +61,8 @@ void GeneralSettingsWindowController::applyWindowSizing()
     if (QWidget *content = m_window->centralWidget())
         content->setFixedSize(Width, Height);
     m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The window takes its size now, not at its first show: it is centred at that size.
+    m_window->layout()->activate();
 }
 
 void GeneralSettingsWindowController::attachToSettingsWindow()

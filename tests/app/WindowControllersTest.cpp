@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QTest>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "app/GeneralSettingsWindowController.h"
@@ -54,6 +55,13 @@ TEST(SettingsWindowController, ShowAndCloseOnlyHides)
     general.show();
     EXPECT_EQ(general.window()->parentWidget(), nullptr);
     EXPECT_EQ(general.window()->centralWidget()->size(), QSize(460, 720));
+    // Centred on its screen at the size it shows at, its menu bar included, give or take
+    // half the frame the window manager adds (not known before the first show).
+    const QRect frame = general.window()->frameGeometry();
+    const QRect inside = general.window()->geometry();
+    const QPoint offCentre = frame.center() - general.window()->screen()->availableGeometry().center();
+    EXPECT_LE(std::abs(offCentre.x()), (frame.width() - inside.width()) / 2 + 1) << frame.x();
+    EXPECT_LE(std::abs(offCentre.y()), (frame.height() - inside.height()) / 2 + 1) << frame.y();
     general.window()->close();
     settings.show();
     general.show();

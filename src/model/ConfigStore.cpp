@@ -433,29 +433,28 @@ std::optional<AppConfiguration> ConfigStore::loadProfileConfiguration(const QUui
 std::optional<AppConfiguration> ConfigStore::configurationToChange(const ProfileSelection &selection,
                                                                   QString *failure)
 {
-    if (selection.isDefault())
-        return configuration(selection);
-    const auto loaded = loadConfigurationFile(profileURL(*selection.appID()));
-    reportIfAny(loaded.message);
-    if (!loaded.value && !loaded.message.isNull()) {
-        if (failure)
-            *failure = loaded.message;
-        return std::nullopt;
+    AppConfiguration base = m_defaultConfiguration;
+    if (!selection.isDefault()) {
+        const auto loaded = loadConfigurationFile(profileURL(*selection.appID()));
+        reportIfAny(loaded.message);
+        if (!loaded.value && !loaded.message.isNull()) {
+            if (failure)
+                *failure = loaded.message;
+            return std::nullopt;
+        }
+        base = loaded.value ? *loaded.value : newDefaultConfiguration();
     }
-    const AppConfiguration base = loaded.value ? *loaded.value : newDefaultConfiguration();
     return AppConfiguration::withGlobalStickyNotes(m_globalStickyNotes, normalizedConfiguration(base));
 }
 
 AppConfiguration ConfigStore::configuration(const ProfileSelection &selection)
 {
-    AppConfiguration c;
-    if (selection.isDefault()) {
-        c = m_defaultConfiguration;
-    } else {
-        auto loaded = loadProfileConfiguration(*selection.appID());
-        c = loaded ? std::move(*loaded) : newDefaultConfiguration();
-    }
-    return AppConfiguration::withGlobalStickyNotes(m_globalStickyNotes, normalizedConfiguration(c));
+    // A profile file that cannot be read shows the default configuration (its message is
+    // already in persistenceMessage).
+    if (auto c = configurationToChange(selection, nullptr))
+        return std::move(*c);
+    return AppConfiguration::withGlobalStickyNotes(m_globalStickyNotes,
+                                                   normalizedConfiguration(newDefaultConfiguration()));
 }
 
 // ---- Saving and profile operations -------------------------------------------------

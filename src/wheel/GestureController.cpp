@@ -9,24 +9,14 @@
 
 #include <QCursor>
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
-
-namespace {
-// Retry intervals of a refused wake button grab: short at first (a window manager that is
-// starting holds the button only briefly), then growing to a cheap steady poll.
-constexpr int kMouseWakeFirstRetryMs = 250;
-constexpr int kMouseWakeLongestRetryMs = 4000;
-} // namespace
 
 const QString GestureController::MouseWakeFailureTitle = QStringLiteral("无法监听唤醒鼠标按键");
 
 GestureController::GestureController(Environment environment, QObject *parent)
-    : QObject(parent), m_env(std::move(environment))
+    : QObject(parent), m_env(std::move(environment)), m_mouseWakeRetry(this, [this] { retryMouseWake(); })
 {
-    m_mouseWakeRetry.setSingleShot(true);
-    connect(&m_mouseWakeRetry, &QTimer::timeout, this, &GestureController::retryMouseWake);
 }
 
 WheelWakeSettings GestureController::settings() const
@@ -129,17 +119,15 @@ void GestureController::applyMouseWake(const WheelWakeSettings &s)
     // go of it sooner or later (a window manager grabs while it starts, at login together
     // with us), and a lost display connection is opened again by the next start.
     if (result.code() == PlatformError::Code::InvalidArgument) {
-        m_mouseWakeRetry.stop();
+        m_mouseWakeRetry.stopTimer();
         mouseWakeFailed(result.message(), true);
         return;
     }
-    m_mouseWakeRetryMs = m_mouseWakeRetryMs ? std::min(2 * m_mouseWakeRetryMs, kMouseWakeLongestRetryMs)
-                                            : kMouseWakeFirstRetryMs;
-    m_mouseWakeRetry.start(m_mouseWakeRetryMs);
+    m_mouseWakeRetry.scheduleNext();
     // A refusal is often over within the first short retries: the user hears of it only
     // when it lasts.
     mouseWakeFailed(result.message(), result.code() != PlatformError::Code::GrabFailed
-                                          || m_mouseWakeRetryMs >= kMouseWakeLongestRetryMs);
+                                          || m_mouseWakeRetry.reachedLongestInterval());
 }
 
 void GestureController::mouseWakeFailed(const QString &message, bool tellNow)
@@ -148,9 +136,8 @@ void GestureController::mouseWakeFailed(const QString &message, bool tellNow)
         m_mouseWakeFailureReported = true;
         qWarning("Kestavon: the wake button cannot be watched: %s", qPrintable(message));
     }
-    if (!tellNow || m_mouseWakeFailureTold)
+    if (!tellNow || !m_mouseWakeRetry.tellOnce())
         return;
-    m_mouseWakeFailureTold = true;
     showWakeWatchFailure(this, m_env.showFailureAlert, MouseWakeFailureTitle, message, QStringLiteral("鼠标唤醒"));
 }
 
@@ -164,13 +151,12 @@ void GestureController::handleMouseWakeLost(const QString &message)
     if (!settings().mouseWakeEnabled)
         return;
     mouseWakeFailed(message, true);
-    m_mouseWakeRetryMs = kMouseWakeFirstRetryMs;
-    m_mouseWakeRetry.start(m_mouseWakeRetryMs);
+    m_mouseWakeRetry.scheduleFirst();
 }
 
 void GestureController::retryMouseWake()
 {
-    m_mouseWakeRetry.stop();
+    m_mouseWakeRetry.stopTimer();
     if (!m_started || !m_env.mouseWake)
         return;
     applyMouseWake(settings());
@@ -178,10 +164,8 @@ void GestureController::retryMouseWake()
 
 void GestureController::stopMouseWakeRetry()
 {
-    m_mouseWakeRetry.stop();
-    m_mouseWakeRetryMs = 0;
+    m_mouseWakeRetry.reset();
     m_mouseWakeFailureReported = false;
-    m_mouseWakeFailureTold = false;
 }
 
 void GestureController::handlePress(QPointF position)

@@ -5,6 +5,7 @@
 // action to the action services after hiding the wheel. Main thread only.
 #include "model/AppConfiguration.h"
 #include "model/WheelWakeSettings.h"
+#include "wheel/WakeWatchFailureAlert.h"
 
 #include <QObject>
 #include <QPointF>
@@ -178,10 +179,8 @@ private:
     // Whether the current mouse press opened the wheel (else its click is replayed).
     bool m_pressOpenedWheel = false;
     QList<QMetaObject::Connection> m_monitors;
-    // Retrying a refused or lost wake button watch: the timer, its current interval, and
-    // whether the failure was already reported (once per run of failures).
-    QTimer m_mouseWakeRetry;
-    int m_mouseWakeRetryMs = 0;
-    bool m_mouseWakeFailureReported = false; // in the log
-    bool m_mouseWakeFailureTold = false;     // to the user
+    // Retrying a refused or lost wake button watch (and whether the user was told), and
+    // whether the failure is in the log: each once per run of failures.
+    WakeWatchRetry m_mouseWakeRetry;
+    bool m_mouseWakeFailureReported = false;
 };

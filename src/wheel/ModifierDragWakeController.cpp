@@ -10,20 +10,11 @@
 
 #include <QCursor>
 
-#include <algorithm>
-
-namespace {
-constexpr int kFirstRetryMs = 250;
-constexpr int kLongestRetryMs = 4000;
-} // namespace
-
 const QString ModifierDragWakeController::FailureTitle = QStringLiteral("无法监听唤醒修饰键");
 
 ModifierDragWakeController::ModifierDragWakeController(Environment environment, QObject *parent)
-    : QObject(parent), m_env(std::move(environment))
+    : QObject(parent), m_env(std::move(environment)), m_retry(this, [this] { retry(); })
 {
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, &ModifierDragWakeController::retry);
 }
 
 WheelWakeSettings ModifierDragWakeController::settings() const
@@ -155,24 +146,20 @@ void ModifierDragWakeController::watchFailed(const QString &message)
     if (m_wasComboActive && gestures)
         gestures->endModifierDrag(pointerLocation());
     m_wasComboActive = false;
-    if (!m_failureTold) {
-        m_failureTold = true;
+    if (m_retry.tellOnce()) {
         qWarning("Kestavon: the wake modifier keys cannot be watched: %s", qPrintable(message));
         showWakeWatchFailure(this, m_env.showFailureAlert, FailureTitle, message, QStringLiteral("修饰键唤醒"));
     }
-    m_retryMs = m_retryMs ? std::min(2 * m_retryMs, kLongestRetryMs) : kFirstRetryMs;
-    m_retry.start(m_retryMs);
+    m_retry.scheduleNext();
 }
 
 void ModifierDragWakeController::retry()
 {
-    m_retry.stop();
+    m_retry.stopTimer();
     start();
 }
 
 void ModifierDragWakeController::stopRetrying()
 {
-    m_retry.stop();
-    m_retryMs = 0;
-    m_failureTold = false;
+    m_retry.reset();
 }

@@ -6,13 +6,11 @@
 // is told to the user once and tried again, with a growing interval, until it works.
 // Main thread only.
 #include "model/WheelWakeSettings.h"
+#include "wheel/WakeWatchFailureAlert.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointF>
-#include <QTimer>
-
-#include <functional>
 
 class GestureController;
 class ModifierWatch;
@@ -35,7 +33,7 @@ public:
         GestureController *gestures = nullptr;
         std::function<WheelWakeSettings()> wakeSettings;
         // Shows a failure alert (title, text).
-        std::function<void(const QString &title, const QString &text)> showFailureAlert;
+        WakeFailureAlert showFailureAlert;
     };
 
     // The title of the alert that tells the user the modifier keys cannot be watched.
@@ -71,7 +69,5 @@ private:
     Environment m_env;
     QList<QMetaObject::Connection> m_monitors;
     bool m_wasComboActive = false;
-    QTimer m_retry;
-    int m_retryMs = 0;
-    bool m_failureTold = false; // once per run of failures
+    WakeWatchRetry m_retry;
 };

@@ -295,6 +295,92 @@ TEST_F(ConfigStoreFiles, ApplicationProfilesAreReadFromDiskEveryTime)
     EXPECT_EQ(store->persistenceMessage(), QStringLiteral("无法读取 %1.json 及其备份，已保留原文件。").arg(JsonFields::uuidText(*id)));
 }
 
+// A change written straight back to a profile starts from what the settings window shows
+// of it; only a profile file that is there but cannot be read gives nothing (and the
+// reason) instead of the defaults, so that the write does not replace it.
+TEST_F(ConfigStoreFiles, AConfigurationToChangeIsTheShownOneUnlessTheFileCannotBeRead)
+{
+    auto store = start();
+    const auto id = store->addAppProfile("org.a", "A");
+    ASSERT_TRUE(id);
+    const QString file = store->profileURL(*id);
+    const AppConfiguration written = AppConfiguration::decode(*readFile(file)).value();
+    // A file in need of every repair the store makes.
+    AppConfiguration rough = written;
+    rough.actions[0].icon.reset();
+    rough.actions[1].securityScopedBookmark = QByteArray("old");
+    ActionItem open;
+    open.id = QUuid::createUuid();
+    open.type = ActionType::openApp;
+    open.label = QStringLiteral("A");
+    open.bundleIdentifier = QStringLiteral("org.a");
+    rough.actions.append(open);
+    WheelFolder folder;
+    folder.id = QUuid::createUuid();
+    folder.slotIDs = {open.id};
+    rough.wheelPresets[0].folders = {folder};
+    rough.wheelPresets[0].layout.sectorCount = 3;
+    rough.wheelPresets[0].layout.slotIDs.resize(3);
+    const AppConfiguration repaired = ConfigStore::normalizedConfiguration(rough);
+    ASSERT_NE(repaired, rough);
+    // The shown configuration is repaired once; a second repair changes nothing.
+    EXPECT_EQ(ConfigStore::normalizedConfiguration(repaired), repaired);
+
+    // New defaults differ only in their fresh ids: each id becomes its order of appearance.
+    auto withFreshIDsNumbered = [](const AppConfiguration &c) {
+        QString text = QString::fromUtf8(c.encoded());
+        const QRegularExpression uuid(QStringLiteral("[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}"));
+        QStringList seen;
+        for (QRegularExpressionMatch m = uuid.match(text); m.hasMatch(); m = uuid.match(text, m.capturedStart() + 1)) {
+            if (!seen.contains(m.captured()))
+                seen << m.captured();
+            text.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("#%1").arg(seen.indexOf(m.captured())));
+        }
+        return text.toStdString();
+    };
+    struct Row
+    {
+        const char *name;
+        ProfileSelection selection;
+        std::optional<QByteArray> bytes; // the profile file written first (none: removed)
+        bool readable;
+    };
+    const QUuid ghost = QUuid::createUuid();
+    const Row rows[] = {
+        {"the default profile", ProfileSelection::defaultProfile(), std::nullopt, true},
+        {"a profile as written", ProfileSelection::app(*id), written.encoded(), true},
+        {"a profile in need of repairs", ProfileSelection::app(*id), rough.encoded(), true},
+        {"a profile without a file", ProfileSelection::app(ghost), std::nullopt, true},
+        {"a damaged profile file without a backup", ProfileSelection::app(*id), QByteArray("{"), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.bytes) {
+            writeFile(file, *row.bytes);
+            QFile::remove(file + ".backup");
+        }
+        store->clearPersistenceMessage();
+        QString failure;
+        const std::optional<AppConfiguration> toChange = store->configurationToChange(row.selection, &failure);
+        const AppConfiguration shown = store->configuration(row.selection);
+        if (row.readable) {
+            ASSERT_TRUE(toChange);
+            EXPECT_TRUE(failure.isNull());
+            EXPECT_EQ(withFreshIDsNumbered(*toChange), withFreshIDsNumbered(shown));
+        } else {
+            EXPECT_FALSE(toChange);
+            EXPECT_FALSE(failure.isNull());
+            EXPECT_EQ(failure, store->persistenceMessage());
+            EXPECT_EQ(withFreshIDsNumbered(shown),
+                      withFreshIDsNumbered(store->configuration(ProfileSelection::app(ghost))));
+        }
+    }
+    // What the repaired file shows.
+    writeFile(file, rough.encoded());
+    EXPECT_EQ(store->configuration(ProfileSelection::app(*id)),
+              AppConfiguration::withGlobalStickyNotes(store->globalStickyNotes(), repaired));
+}
+
 TEST_F(ConfigStoreFiles, SavingAndProfileOperationsPostTheirChange)
 {
     auto store = start();

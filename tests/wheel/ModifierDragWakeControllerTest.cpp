@@ -7,6 +7,7 @@
 #include "model/ModifierFlags.h"
 #include "wheel/GestureController.h"
 #include "wheel/ModifierDragWakeController.h"
+#include "wheel/WakeWatchFailureAlert.h"
 #include "wheel/WheelOverlayController.h"
 
 #include <QGuiApplication>
@@ -289,4 +290,37 @@ TEST(ModifierDragWakeController, AWatchThatCannotStartOrIsLostIsToldOnceAndStart
         fx.hold(superShift);
         EXPECT_EQ(fx.gestures->state().phase, GestureController::Phase::pending);
     }
+}
+
+// The pacing both wake watches retry with: short at first, doubling to a steady poll; each
+// run of failures is told once, and a loss within a run starts short again.
+TEST(WakeWatchRetry, RetriesSlowDownToASteadyPollAndARunIsToldOnce)
+{
+    QObject context;
+    int ticks = 0;
+    WakeWatchRetry retry(&context, [&] { ++ticks; });
+    EXPECT_FALSE(retry.isActive());
+    EXPECT_TRUE(retry.tellOnce());
+    EXPECT_FALSE(retry.tellOnce());
+    // 250, 500, 1000, 2000 ms, then 4000 ms from the fifth try on.
+    for (int i = 1; i <= 6; ++i) {
+        retry.scheduleNext();
+        EXPECT_TRUE(retry.isActive());
+        EXPECT_EQ(retry.reachedLongestInterval(), i >= 5) << i;
+    }
+    retry.stopTimer();
+    EXPECT_FALSE(retry.isActive());
+    EXPECT_TRUE(retry.reachedLongestInterval());
+    retry.scheduleFirst();
+    EXPECT_FALSE(retry.reachedLongestInterval());
+    EXPECT_FALSE(retry.tellOnce());
+    retry.reset();
+    EXPECT_FALSE(retry.isActive());
+    EXPECT_TRUE(retry.tellOnce());
+    retry.scheduleNext();
+    EXPECT_FALSE(retry.reachedLongestInterval());
+    // The single-shot timer calls back once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 1; }, 10000));
+    EXPECT_FALSE(retry.isActive());
+    EXPECT_EQ(ticks, 1);
 }

@@ -4,7 +4,7 @@
 #include "editors/MiniSwitch.h"
 #include "settings/ContextMenuDeleteButton.h"
 #include "settings/OverlayScrollView.h"
-#include "ui/TextLines.h"
+#include "ui/OneLineLabel.h"
 #include "ui/WheelSymbolIcon.h"
 
 #include <QContextMenuEvent>
@@ -33,39 +33,6 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(EditorColors::accent(palette()));
         p.drawEllipse(QRectF(0, 0, 8, 8)); // 4 of trailing padding after it
-    }
-};
-
-// One line of text that takes the room the row leaves it and ends in an ellipsis when
-// that is too little: a long application name never widens the row past its column.
-class OneLineLabel : public QLabel
-{
-public:
-    explicit OneLineLabel(QWidget *parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setMinimumWidth(0);
-    }
-
-    QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
-    QSize sizeHint() const override
-    {
-        return QSize(std::min(fontMetrics().horizontalAdvance(text()) + 1, 400), fontMetrics().height());
-    }
-
-    // The text as drawn at the label's width.
-    QString shownText() const
-    {
-        return fontMetrics().elidedText(TextLines::onOneLine(text()), Qt::ElideRight, width());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(foregroundRole()));
-        p.drawText(rect(), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, shownText());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "settings/ProfileContextBar.h"
 
 #include "settings/SettingsDesign.h"
+#include "ui/OneLineLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -8,9 +9,9 @@
 #include <QPainter>
 
 namespace {
-QLabel *plainLabel(const QString &text, const QFont &font)
+QLabel *plainLabel(const QString &text, const QFont &font, QLabel *label = new QLabel)
 {
-    auto *label = new QLabel(text);
+    label->setText(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     return label;
@@ -28,11 +29,15 @@ ProfileContextBar::ProfileContextBar(QWidget *parent)
     row->setContentsMargins(side, 0, side, 0);
     row->setSpacing(4);
     m_prefix = plainLabel(QStringLiteral("当前配置："), SettingsDesign::systemFont(13, QFont::DemiBold));
-    m_title = plainLabel(QString(), SettingsDesign::systemFont(13, QFont::DemiBold));
+    // A profile's name may be long or hold line breaks: one line, cut with "…".
+    m_title = plainLabel(QString(), SettingsDesign::systemFont(13, QFont::DemiBold), new OneLineLabel);
     m_title->setObjectName(QStringLiteral("contextTitle"));
     m_dot = plainLabel(QStringLiteral("·"), SettingsDesign::systemFont(11, QFont::DemiBold));
-    m_description = plainLabel(QString(), SettingsDesign::systemFont(11, QFont::Normal));
+    m_description = plainLabel(QString(), SettingsDesign::systemFont(11, QFont::Normal), new OneLineLabel);
     m_description->setObjectName(QStringLiteral("contextDescription"));
+    // Each as wide as its text wants (up to a limit), narrower when the bar is.
+    for (QLabel *label : {m_title, m_description})
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     row->addWidget(m_prefix);
     row->addWidget(m_title);
     row->addWidget(m_dot);

@@ -191,6 +191,7 @@ TEST(ProfileSidebar, LongNamesNeverPushTheSwitchOutOfView)
         QStringLiteral("ImageMagick (color depth=q16)"),
         QString(1000, u'长'),
         QStringLiteral("两行\n的名字 with a rather long second line"),
+        QStringLiteral("超长\u2028名字") + QString(100000, u'名'),
         QStringLiteral("Firefox"),
     };
     SidebarRig rig;
@@ -198,7 +199,7 @@ TEST(ProfileSidebar, LongNamesNeverPushTheSwitchOutOfView)
         rig.add(QStringLiteral("org.example.") + QString::number(qHash(name)), name);
     QApplication::processEvents();
     const QList<AppProfileRow *> rows = rig.sidebar->rows();
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 6);
     const QRect view = rig.sidebar->rect();
     auto inView = [&](const QWidget *w) {
         return view.contains(QRect(w->mapTo(rig.sidebar.get(), QPoint(0, 0)), w->size()));
@@ -213,6 +214,7 @@ TEST(ProfileSidebar, LongNamesNeverPushTheSwitchOutOfView)
         const QRect title = row->titleLabel()->geometry();
         EXPECT_LE(title.right(), row->configSwitch()->geometry().left());
         EXPECT_FALSE(row->shownTitle().contains(u'\n'));
+        EXPECT_FALSE(row->shownTitle().contains(QChar::LineSeparator));
         EXPECT_LE(QFontMetrics(row->titleLabel()->font()).horizontalAdvance(row->shownTitle()), title.width());
         if (name == QStringLiteral("Firefox"))
             EXPECT_EQ(row->shownTitle(), name);

@@ -15,6 +15,7 @@
 #include "settings/SettingsTopBar.h"
 #include "settings/SettingsWheelColumn.h"
 #include "settings/SettingsWindowView.h"
+#include "ui/OneLineLabel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -236,5 +237,29 @@ TEST(SettingsWindowView, TheTopBarAndTheColumnsHaveAccessibleNames)
         while (up && up->object() != rig.view.get())
             up = up->parent();
         EXPECT_TRUE(up);
+    }
+}
+
+// A profile's name shows on one line in the bar above the columns, cut with "…", however
+// long it is and whatever line breaks it holds; the bar keeps its height.
+TEST(ProfileContextBar, ALongNameWithLineBreaksTakesOneLine)
+{
+    ProfileContextBar bar;
+    bar.resize(996, 46);
+    const QString name = QStringLiteral("超长应用名\n第二行\u2028第三行") + QString(100000, u'名');
+    bar.setContext(name, QStringLiteral("仅适用于 ") + name);
+    bar.show();
+    QApplication::processEvents();
+    EXPECT_EQ(bar.title(), name); // the name itself is kept
+    EXPECT_LE(bar.sizeHint().height(), 46);
+    for (const char *label : {"contextTitle", "contextDescription"}) {
+        SCOPED_TRACE(label);
+        const auto *shown = bar.findChild<OneLineLabel *>(QString::fromLatin1(label));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_LE(shown->sizeHint().width(), 400);
+        EXPECT_FALSE(shown->shownText().contains(u'\n'));
+        EXPECT_FALSE(shown->shownText().contains(QChar::LineSeparator));
+        EXPECT_TRUE(shown->shownText().endsWith(QChar(0x2026))) << shown->width() << " [" << shown->shownText().left(60).toStdString() << "]";
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->shownText()), shown->width());
     }
 }

@@ -1,0 +1,23 @@
+#pragma once
+// One line of text that takes the room its layout leaves it and ends in an ellipsis when
+// that is too little: a long name (line breaks shown as spaces) never widens its row.
+// Only the start of the text is measured, so a name of any length costs no more than a
+// short one.
+#include <QLabel>
+
+class OneLineLabel : public QLabel
+{
+public:
+    explicit OneLineLabel(QWidget *parent = nullptr);
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    // The text as drawn at the label's width.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static constexpr int PreferredWidthLimit = 400;
+};

@@ -21,8 +21,8 @@
 #include <utility>
 
 class FolderEditSheet;
-class QMimeData;
 class PresetKeyboardNavigationLayer;
+class QMimeData;
 class SettingsGuidancePillRow;
 class WheelUnifiedSectorInteraction;
 

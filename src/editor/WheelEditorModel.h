@@ -111,6 +111,7 @@ public:
     // Whether handleDrop would take the text there, without changing anything: the editor
     // refuses every drop it would not use, so a drag's source never hears it was taken.
     bool wouldTakeDrop(const QString &text, QPointF location, bool fromOwnDrag);
+    bool wouldTakeDrop(const std::optional<DragPayload> &payload, QPointF location, bool fromOwnDrag);
     // A drop decided but not yet made: whether it is taken, and the edit (or, for a refused
     // drop, the lighting of the sector under it) that makes it.
     struct DropPlan
@@ -119,6 +120,8 @@ public:
         std::function<void()> apply;
     };
     DropPlan planDrop(const QString &text, QPointF location, bool fromOwnDrag);
+    // The same for a text already read (nothing: a text that is none of the forms).
+    DropPlan planDrop(const std::optional<DragPayload> &payload, QPointF location, bool fromOwnDrag);
     void handleDropTargeted(bool isTargeted);
     void updateDropTarget(std::optional<QPointF> location);
     QPointF dropPoint(QPointF location) const;

@@ -3,6 +3,22 @@
 
 #include "settings/DragPayload.h"
 
+namespace {
+
+// A drop that is taken, with the edit that makes it.
+WheelEditorModel::DropPlan taken(std::function<void()> apply)
+{
+    return {true, std::move(apply)};
+}
+
+// A drop that is refused, with at most the lighting of the sector under it.
+WheelEditorModel::DropPlan refused(std::function<void()> apply = {})
+{
+    return {false, std::move(apply)};
+}
+
+} // namespace
+
 QPointF WheelEditorModel::dropPoint(QPointF location) const
 {
     if (m_wheelFrame.isNull())
@@ -67,12 +83,20 @@ bool WheelEditorModel::wouldTakeDrop(const QString &text, QPointF location, bool
     return planDrop(text, location, fromOwnDrag).taken;
 }
 
+bool WheelEditorModel::wouldTakeDrop(const std::optional<DragPayload> &payload, QPointF location, bool fromOwnDrag)
+{
+    return planDrop(payload, location, fromOwnDrag).taken;
+}
+
 WheelEditorModel::DropPlan WheelEditorModel::planDrop(const QString &text, QPointF location, bool fromOwnDrag)
 {
+    return planDrop(DragPayload::parse(text), location, fromOwnDrag);
+}
+
+WheelEditorModel::DropPlan WheelEditorModel::planDrop(const std::optional<DragPayload> &payload, QPointF location,
+                                                      bool fromOwnDrag)
+{
     // Deciding changes nothing: only the plan's edit does, when it is run.
-    auto taken = [](std::function<void()> apply) { return DropPlan{true, std::move(apply)}; };
-    auto refused = [](std::function<void()> apply = {}) { return DropPlan{false, std::move(apply)}; };
-    std::optional<DragPayload> payload = DragPayload::parse(text);
     // A slot text from another program names nothing of ours: it never empties or moves
     // a sector.
     if (payload && payload->isWheelSlot() && !fromOwnDrag)
@@ -145,8 +169,6 @@ WheelEditorModel::DropPlan WheelEditorModel::planDrop(const QString &text, QPoin
 WheelEditorModel::DropPlan WheelEditorModel::planFolderRingDrop(const std::optional<DragPayload> &payload,
                                                                 const QUuid &openFolderID, QPointF location)
 {
-    auto taken = [](std::function<void()> apply) { return DropPlan{true, std::move(apply)}; };
-    auto refused = [](std::function<void()> apply = {}) { return DropPlan{false, std::move(apply)}; };
     const AppConfiguration config = configuration();
     const QPointF p = dropPoint(location);
     const int count = int(activePreset().layout.sectorCount);

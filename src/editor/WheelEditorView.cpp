@@ -393,33 +393,65 @@ std::optional<Qt::DropAction> takenAction(const QDropEvent *event, bool own)
 
 } // namespace
 
-bool WheelEditorView::takesDrop(QDropEvent *event) const
+const WheelEditorView::DragRead &WheelEditorView::dragRead(const QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
-    if (!m_model || !DragPayload::hasText(data))
-        return false;
-    const QString text = data->text();
-    const bool own = DragPayload::isFromThisProcess(data);
-    if (text.isEmpty() || !takenAction(event, own))
-        return false;
-    return landsAsOwnSector(text, own) || m_model->wouldTakeDrop(text, event->position(), own);
+    if (!m_drag || m_drag->data != data) {
+        DragRead read;
+        read.data = data;
+        read.hasText = DragPayload::hasText(data);
+        if (read.hasText) {
+            read.text = data->text();
+            read.own = DragPayload::isFromThisProcess(data, read.text);
+            read.payload = DragPayload::parse(read.text);
+        }
+        m_drag = std::move(read);
+        m_dropAnswer.reset();
+    }
+    return *m_drag;
 }
 
-bool WheelEditorView::landsAsOwnSector(const QString &text, bool own)
+void WheelEditorView::forgetDrag()
+{
+    m_drag.reset();
+    m_dropAnswer.reset();
+}
+
+std::optional<Qt::DropAction> WheelEditorView::takesDrop(const QDropEvent *event)
+{
+    if (!m_model)
+        return std::nullopt;
+    const DragRead &drag = dragRead(event);
+    if (!drag.hasText || drag.text.isEmpty())
+        return std::nullopt;
+    const std::optional<Qt::DropAction> action = takenAction(event, drag.own);
+    if (!action)
+        return std::nullopt;
+    // The model is asked again only when the drag reaches another sector or a folder opens
+    // or closes under it: nothing else its answer depends on changes between moves.
+    const DropSpot spot{m_model->folderContentsFolderID(), m_model->targetedSectorIndex(),
+                        m_model->targetedFolderSectorIndex()};
+    if (!m_dropAnswer || m_dropAnswer->first != spot) {
+        const bool taken = landsAsOwnSector(drag.payload, drag.own)
+                           || m_model->wouldTakeDrop(drag.payload, event->position(), drag.own);
+        m_dropAnswer = std::pair(spot, taken);
+    }
+    return m_dropAnswer->second ? action : std::nullopt;
+}
+
+bool WheelEditorView::landsAsOwnSector(const std::optional<DragPayload> &payload, bool own)
 {
     // A sector of this editor dragged back onto it lands here even where it changes
     // nothing: a sector drag that nothing takes counts as dragged out of the wheel.
-    if (!own)
-        return false;
-    const std::optional<DragPayload> payload = DragPayload::parse(text);
-    return payload && payload->isWheelSlot();
+    return own && payload && payload->isWheelSlot();
 }
 
 void WheelEditorView::dragEnterEvent(QDragEnterEvent *event)
 {
     // Entering is allowed for any text, so that the sectors light up under the drag and
     // later positions are asked again; whether a drop is taken is decided per position.
-    if (!m_model || !DragPayload::hasText(event->mimeData())) {
+    forgetDrag();
+    if (!m_model || !dragRead(event).hasText) {
         event->ignore();
         return;
     }
@@ -427,21 +459,21 @@ void WheelEditorView::dragEnterEvent(QDragEnterEvent *event)
     event->accept();
     m_model->handleDropTargeted(true);
     m_model->updateDropTarget(event->position());
-    if (takesDrop(event))
-        event->setDropAction(*takenAction(event, DragPayload::isFromThisProcess(event->mimeData())));
+    if (const std::optional<Qt::DropAction> action = takesDrop(event))
+        event->setDropAction(*action);
 }
 
 void WheelEditorView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!m_model || !DragPayload::hasText(event->mimeData())) {
+    if (!m_model || !dragRead(event).hasText) {
         if (m_model)
             m_model->updateDropTarget(std::nullopt);
         event->ignore();
         return;
     }
     m_model->updateDropTarget(event->position());
-    if (takesDrop(event)) {
-        event->setDropAction(*takenAction(event, DragPayload::isFromThisProcess(event->mimeData())));
+    if (const std::optional<Qt::DropAction> action = takesDrop(event)) {
+        event->setDropAction(*action);
         event->accept();
     } else {
         event->ignore();
@@ -451,6 +483,7 @@ void WheelEditorView::dragMoveEvent(QDragMoveEvent *event)
 void WheelEditorView::dragLeaveEvent(QDragLeaveEvent *event)
 {
     m_dragInside = false;
+    forgetDrag();
     if (m_model) {
         m_model->handleDropTargeted(false);
         m_model->updateDropTarget(std::nullopt);
@@ -461,27 +494,29 @@ void WheelEditorView::dragLeaveEvent(QDragLeaveEvent *event)
 void WheelEditorView::dropEvent(QDropEvent *event)
 {
     m_dragInside = false;
+    forgetDrag();
     if (!m_model)
         return;
     const QPointF location = event->position();
     m_model->handleDropTargeted(false);
     m_model->updateDropTarget(std::nullopt);
     const QMimeData *data = event->mimeData();
-    // The text is read before the drop is taken: a drop whose text cannot be read is
+    // The text is read again before the drop is taken: a drop whose text cannot be read is
     // refused, so a sector dragged here and lost that way still counts as dragged out.
-    if (!DragPayload::hasText(data) || data->text().isEmpty()) {
+    const QString text = DragPayload::hasText(data) ? data->text() : QString();
+    if (text.isEmpty()) {
         event->ignore();
         return;
     }
-    const QString text = data->text();
-    const bool own = DragPayload::isFromThisProcess(data);
+    const bool own = DragPayload::isFromThisProcess(data, text);
+    const std::optional<DragPayload> payload = DragPayload::parse(text);
     const std::optional<Qt::DropAction> action = takenAction(event, own);
     // Decided now, made once the drag has finished, so a question the edit raises is never
     // asked from inside the drag. A drop the editor does not use is refused: its source
     // keeps what it offered.
     const WheelEditorModel::DropPlan plan =
-        action ? m_model->planDrop(text, location, own) : WheelEditorModel::DropPlan{};
-    if (action && (plan.taken || landsAsOwnSector(text, own))) {
+        action ? m_model->planDrop(payload, location, own) : WheelEditorModel::DropPlan{};
+    if (action && (plan.taken || landsAsOwnSector(payload, own))) {
         event->setDropAction(*action);
         event->accept();
     } else {

@@ -18,9 +18,11 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class FolderEditSheet;
 class PresetKeyboardNavigationLayer;
+class QMimeData;
 class SettingsGuidancePillRow;
 class WheelUnifiedSectorInteraction;
 
@@ -80,9 +82,31 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // Whether a drop here would be taken (and so whether the drag may offer it).
-    bool takesDrop(QDropEvent *event) const;
-    static bool landsAsOwnSector(const QString &text, bool own);
+    // What a drag carries, read once when it enters: another program's text may come
+    // across the X connection at every read.
+    struct DragRead
+    {
+        const QMimeData *data = nullptr;
+        bool hasText = false;
+        QString text;
+        bool own = false;
+        std::optional<DragPayload> payload;
+    };
+    // Where a drag's drop would land, as updateDropTarget found it: a drop's answer
+    // changes only with it.
+    struct DropSpot
+    {
+        std::optional<QUuid> openFolder;
+        std::optional<int> sector;
+        std::optional<int> folderSector;
+        bool operator==(const DropSpot &) const = default;
+    };
+    const DragRead &dragRead(const QDropEvent *event);
+    void forgetDrag();
+    // The action a drop here would be taken with (and so whether the drag may offer it);
+    // nothing when it would be refused.
+    std::optional<Qt::DropAction> takesDrop(const QDropEvent *event);
+    static bool landsAsOwnSector(const std::optional<DragPayload> &payload, bool own);
     void relayout();
     void syncLayers();
     void openFolderSheet();
@@ -121,5 +145,8 @@ private:
     double m_shadowOpacity = 1;
     QTimer m_runningTimer;
     bool m_dragInside = false;
+    std::optional<DragRead> m_drag;
+    // Whether the model takes the drag's drop at a spot, as last asked.
+    std::optional<std::pair<DropSpot, bool>> m_dropAnswer;
     mutable QuickOpenIconCache m_quickOpenIcons;
 };

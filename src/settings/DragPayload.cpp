@@ -225,16 +225,33 @@ bool DragPayload::hasText(const QMimeData *data)
     return data && data->hasText();
 }
 
-bool DragPayload::isFromThisProcess(const QMimeData *data)
+namespace {
+
+// The text this process's mark on the data was made for; nothing without such a mark.
+std::optional<QByteArray> markedText(const QMimeData *data)
 {
-    if (!data || !data->hasFormat(privateMimeType()))
-        return false;
-    const QByteArray mark = data->data(privateMimeType());
+    if (!data || !data->hasFormat(DragPayload::privateMimeType()))
+        return std::nullopt;
+    const QByteArray mark = data->data(DragPayload::privateMimeType());
     const qsizetype newline = mark.indexOf('\n');
     if (newline < 0 || mark.left(newline) != processMark())
-        return false;
+        return std::nullopt;
+    return mark.mid(newline + 1);
+}
+
+} // namespace
+
+bool DragPayload::isFromThisProcess(const QMimeData *data)
+{
     // The mark names the text it was made for: a text swapped in later is not ours.
-    return mark.mid(newline + 1) == data->text().toUtf8();
+    const std::optional<QByteArray> marked = markedText(data);
+    return marked && *marked == data->text().toUtf8();
+}
+
+bool DragPayload::isFromThisProcess(const QMimeData *data, const QString &text)
+{
+    const std::optional<QByteArray> marked = markedText(data);
+    return marked && *marked == text.toUtf8();
 }
 
 std::optional<DragPayload> DragPayload::fromMimeData(const QMimeData *data)

@@ -61,8 +61,10 @@ public:
     // The payload of dropped data when its text can be read as a form; the slot forms only
     // when the data carries this process's mark for the same text.
     static std::optional<DragPayload> fromMimeData(const QMimeData *data);
-    // Whether the data was put on the drag by this process.
+    // Whether the data was put on the drag by this process (text: the data's text, when the
+    // caller has read it already).
     static bool isFromThisProcess(const QMimeData *data);
+    static bool isFromThisProcess(const QMimeData *data, const QString &text);
 
     // Integer text of the forms that end in an index: an optional sign and decimal digits,
     // in the signed 64-bit range, nothing else.

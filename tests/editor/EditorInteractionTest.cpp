@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTransform>
 
+#include <memory>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -304,6 +307,82 @@ TEST(EditorView, OnlyDropsTheEditorUsesAreTakenAndOnlyOurOwnMove)
         } else if (!row.own || row.where != Where::hub) {
             EXPECT_EQ(f.draft.value, before) << "a refused drop changed the wheel";
         }
+    }
+}
+
+// A drag's data that counts the reads of its plain text: another program's text comes
+// across the X connection at every read.
+class CountingMimeData : public QMimeData
+{
+public:
+    mutable int textReads = 0;
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (mimeType == u"text/plain")
+            ++textReads;
+        return QMimeData::retrieveData(mimeType, type);
+    }
+};
+
+// A drag moving about the editor reads its text once, when it enters, and still answers
+// every position as a drop there would be answered: sector by sector, and anew once a
+// folder opens under it.
+TEST(EditorView, ADragReadsItsTextOnceAndAnswersEachPosition)
+{
+    const QString idB = JsonFields::uuidText(actionB());
+    const struct
+    {
+        const char *what;
+        bool own;
+        Qt::DropAction taken;
+    } drags[] = {
+        {"an action id from another program", false, Qt::CopyAction},
+        {"our library row", true, Qt::MoveAction},
+    };
+    for (const auto &drag : drags) {
+        SCOPED_TRACE(drag.what);
+        EditorFixture f(sampleConfiguration());
+        WheelEditorView view(f.model.get(), WheelAppearanceSource{});
+        view.resize(520, 700);
+        view.show();
+        const QPointF origin = view.canvasRect().topLeft();
+        const double s = f.model->geometry().scale();
+        auto sector = [&](int i) { return origin + ringPoint(f.model->geometry(), i, 88 * s); };
+        auto folderSector = [&](int i) { return origin + ringPoint(f.model->geometry(), i, 166 * s); };
+        const QPointF hub = origin + f.model->geometry().centre();
+
+        CountingMimeData data;
+        if (drag.own) {
+            const std::unique_ptr<QMimeData> marked(ownData(idB));
+            for (const QString &format : marked->formats())
+                data.setData(format, marked->data(format));
+        } else {
+            data.setText(idB);
+        }
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(sector(5).toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), drag.taken);
+        // The action a move is answered with; none when it is refused.
+        auto move = [&](QPointF at) -> std::optional<Qt::DropAction> {
+            QDragMoveEvent event(at.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&view, &event);
+            return event.isAccepted() ? std::optional(event.dropAction()) : std::nullopt;
+        };
+        EXPECT_EQ(move(sector(5)), drag.taken);
+        EXPECT_EQ(move(sector(5) + QPointF(3, 2)), drag.taken);
+        EXPECT_EQ(move(hub), std::nullopt);
+        EXPECT_EQ(move(sector(6)), drag.taken);
+        // An open folder takes library drops in its own ring only.
+        f.model->openFolderContents(*f.model->folderAtSlot(2), 2);
+        EXPECT_EQ(move(sector(6)), std::nullopt);
+        EXPECT_EQ(move(folderSector(4)), drag.taken);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&view, &leave);
+        EXPECT_EQ(data.textReads, 1);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "support/ActionFixtures.h"
 #include "WheelDesktop.h"
 
 #include "app/AppDelegate.h"
@@ -571,13 +572,7 @@ void WheelDesktop::TearDown()
 
 ActionItem WheelDesktop::note(const QString &label, const QString &content)
 {
-    ActionItem a;
-    a.id = QUuid::createUuid();
-    a.type = ActionType::stickyNote;
-    a.label = label;
-    a.content = content;
-    a.icon = QStringLiteral("note.text");
-    return a;
+    return kvtest::stickyNote(label, content);
 }
 
 ActionItem WheelDesktop::shortcut(const QString &label, const QString &keys)

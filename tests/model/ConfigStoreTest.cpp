@@ -1,3 +1,4 @@
+#include "support/ActionFixtures.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
 
@@ -43,16 +44,7 @@ protected:
     }
 };
 
-ActionItem note(const QString &label, const QString &content)
-{
-    ActionItem a;
-    a.id = QUuid::createUuid();
-    a.type = ActionType::stickyNote;
-    a.label = label;
-    a.content = content;
-    a.icon = QStringLiteral("note.text");
-    return a;
-}
+using kvtest::stickyNote;
 
 } // namespace
 
@@ -399,7 +391,7 @@ TEST_F(ConfigStoreFiles, SavingAndProfileOperationsPostTheirChange)
     // sticky notes it carries are still taken over.
     const QUuid ghost = QUuid::createUuid();
     AppConfiguration other = store->configuration(ProfileSelection::defaultProfile());
-    other.actions.append(note("新", "n"));
+    other.actions.append(stickyNote("新", "n"));
     store->saveConfiguration(other, ProfileSelection::app(ghost));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(AtomicFileStore::exists(store->profileURL(ghost)));
@@ -471,7 +463,7 @@ TEST_F(ConfigStoreFiles, AFailedSaveReturnsItsFailureAndTheSameSaveLaterWritesIt
         AppConfiguration edited = store->configuration(selection);
         edited.renamePreset(edited.activeWheelPresetID, QStringLiteral("写不进去的编辑"));
         if (c.addNote)
-            edited.actions.append(note("没写进去的便签", "正文"));
+            edited.actions.append(stickyNote("没写进去的便签", "正文"));
         // Written once, so that the next write moves the file to its backup copy.
         ASSERT_TRUE(store->saveConfiguration(store->configuration(selection), selection).isNull());
         QFile::remove(blocked);

@@ -2,6 +2,7 @@
 // never end, a disk that fills up in the middle of a recovery or a full-backup restore,
 // a restore killed half-way, litter of earlier crashes. Nothing may block, nothing may be
 // read without limit, no text of the user may end up nowhere, and every outcome is told.
+#include "support/ActionFixtures.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
 #include "model/KestavonFullBackup.h"
@@ -37,16 +38,7 @@ QByteArray encode(const QList<AppProfileBinding> &b)
     return JsonFields::encode(AppProfileBinding::listToJson(b));
 }
 
-ActionItem note(const QString &label, const QString &content)
-{
-    ActionItem a;
-    a.id = QUuid::createUuid();
-    a.type = ActionType::stickyNote;
-    a.label = label;
-    a.content = content;
-    a.icon = QStringLiteral("note.text");
-    return a;
-}
+using kvtest::stickyNote;
 
 AppConfiguration switchedOff()
 {
@@ -143,7 +135,7 @@ QList<DataFile> dataFiles()
         {"wake-settings.json", [] { return sideForward().encoded(); },
          [](Folder &f) { return f.wake->settings().mouseButton == WheelMouseButton::sideForward; },
          [](Folder &f) { f.wake->setMouseButton(WheelMouseButton::sideBack); }},
-        {"sticky-notes.json", [] { return encode(QList<ActionItem>{note("保留", "用户的便签")}); },
+        {"sticky-notes.json", [] { return encode(QList<ActionItem>{stickyNote("保留", "用户的便签")}); },
          [](Folder &f) {
              return f.store->globalStickyNotes().size() == 1
                     && f.store->globalStickyNotes().first().content == QStringLiteral("用户的便签");
@@ -574,7 +566,7 @@ TEST(HostileDataFolder, RealNearlyFullDisk)
     disk.makeRoom();
     Folder f;
     f.base = base;
-    const QByteArray good = encode(QList<ActionItem>{note("保留", "用户的便签")});
+    const QByteArray good = encode(QList<ActionItem>{stickyNote("保留", "用户的便签")});
     const QByteArray damaged = QByteArray(3000, '{');
     f.put("sticky-notes.json", damaged);
     f.put("sticky-notes.json.backup", good);

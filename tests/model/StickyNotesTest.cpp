@@ -1,3 +1,4 @@
+#include "support/ActionFixtures.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
 
@@ -15,16 +16,7 @@ using namespace modeltest;
 
 namespace {
 
-ActionItem note(const QString &label, const QString &content, QUuid id = QUuid::createUuid())
-{
-    ActionItem a;
-    a.id = id;
-    a.type = ActionType::stickyNote;
-    a.label = label;
-    a.content = content;
-    a.icon = QStringLiteral("note.text");
-    return a;
-}
+using kvtest::stickyNote;
 
 // A configuration holding the given notes, each placed on the ring of a first preset
 // and in a folder of a second one.
@@ -84,11 +76,11 @@ protected:
 
 TEST_F(StickyNotes, MigrationMergesDuplicatesAndRepointsSlots)
 {
-    const ActionItem kept = note("会议", "同样的内容");
-    const ActionItem copy = note("会议", "同样的内容");
+    const ActionItem kept = stickyNote("会议", "同样的内容");
+    const ActionItem copy = stickyNote("会议", "同样的内容");
     const QUuid sharedID = QUuid::createUuid();
-    const ActionItem first = note("甲", "第一", sharedID);
-    const ActionItem second = note("乙", "第二", sharedID);
+    const ActionItem first = stickyNote("甲", "第一", sharedID);
+    const ActionItem second = stickyNote("乙", "第二", sharedID);
     writeFile(path("config.json"), holding({kept, first}).encoded());
     const QUuid profile = QUuid::createUuid();
     putBinding(profile, holding({copy, second}));
@@ -112,11 +104,11 @@ TEST_F(StickyNotes, MigrationMergesDuplicatesAndRepointsSlots)
 
 TEST_F(StickyNotes, LaterStartsOnlyStripStrayNotes)
 {
-    const ActionItem global = note("全局", "g");
+    const ActionItem global = stickyNote("全局", "g");
     writeFile(path("sticky-notes.json"), JsonFields::encode(ActionItem::listToJson({global})));
     writeFile(path("config.json"), holding({}).encoded());
     const QUuid profile = QUuid::createUuid();
-    putBinding(profile, holding({note("残留", "x")}));
+    putBinding(profile, holding({stickyNote("残留", "x")}));
     auto store = start();
     EXPECT_EQ(store->globalStickyNotes(), QList<ActionItem>{global});
     EXPECT_EQ(stickyCount(profileOnDisk(profile)), 0);
@@ -143,14 +135,14 @@ TEST_F(StickyNotes, UpdateResolveAndDelete)
     EXPECT_EQ(store->globalStickyNotes().first().label, original.label);
     EXPECT_EQ(notesOnDisk(), store->globalStickyNotes());
 
-    EXPECT_EQ(store->resolveGlobalStickyNote(note("别名", "其他", original.id)), original.id);
-    EXPECT_EQ(store->resolveGlobalStickyNote(note("别名", "新内容")), original.id);
+    EXPECT_EQ(store->resolveGlobalStickyNote(stickyNote("别名", "其他", original.id)), original.id);
+    EXPECT_EQ(store->resolveGlobalStickyNote(stickyNote("别名", "新内容")), original.id);
     EXPECT_EQ(changed.count(), 1);
     ActionItem text;
     text.id = QUuid::createUuid();
     text.type = ActionType::text;
     EXPECT_EQ(store->resolveGlobalStickyNote(text), text.id);
-    const ActionItem fresh = note("A 笔记", "全新");
+    const ActionItem fresh = stickyNote("A 笔记", "全新");
     EXPECT_EQ(store->resolveGlobalStickyNote(fresh), fresh.id);
     EXPECT_EQ(changed.count(), 2);
     ASSERT_EQ(store->globalStickyNotes().size(), 2);
@@ -204,13 +196,13 @@ TEST_F(StickyNotes, SavesTellWhetherTheTextWasWrittenAndDeletedNotesComeBack)
     EXPECT_FALSE(failed.message.isEmpty());
     EXPECT_EQ(failed.message, store->persistenceMessage());
     EXPECT_EQ(notesOnDisk().first().content, "写入了");
-    const ActionItem lost = note("会议", "删掉前的文字");
+    const ActionItem lost = stickyNote("会议", "删掉前的文字");
     EXPECT_EQ(store->restoreStickyNote(lost).status, StickyNoteSaveResult::Status::writeFailed);
     files.setFaultInjector({});
 
     // Putting a deleted note back: its own id, label and text, the list sorted by label.
     store->deleteStickyNote(lost);
-    const ActionItem back = note("A 会议", "删掉前的文字");
+    const ActionItem back = stickyNote("A 会议", "删掉前的文字");
     EXPECT_EQ(store->restoreStickyNote(back).status, StickyNoteSaveResult::Status::saved);
     ASSERT_EQ(store->globalStickyNotes().size(), 2);
     EXPECT_EQ(store->globalStickyNotes()[0], back);

@@ -1,6 +1,7 @@
 // The general settings view: every row shows the stored value of its service, the
 // launch-at-login flow with its error line, the backup and restore flows with their
 // alert, a restore that wins over a pending draft save, and links opened only on click.
+#include "support/ManualDebounceTimer.h"
 #include "EditorsTestSupport.h"
 #include "settings/PanelDriver.h"
 #include "ui/AppearanceSettingsStore.h"
@@ -51,23 +52,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-struct ManualTimer final : DebounceTimer
-{
-    explicit ManualTimer(std::function<void()> *slot) : m_slot(slot) {}
-    void start(std::chrono::nanoseconds, std::function<void()> onElapsed) override
-    {
-        *m_slot = std::move(onElapsed);
-        m_active = true;
-    }
-    void stop() override
-    {
-        m_active = false;
-        *m_slot = nullptr;
-    }
-    bool isActive() const override { return m_active; }
-    std::function<void()> *m_slot;
-    bool m_active = false;
-};
+using kvtest::ManualTimer;
 
 // One installation with every service the view talks to, and the view on them.
 class GeneralSettings : public ::testing::Test

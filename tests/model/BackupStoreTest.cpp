@@ -1,5 +1,6 @@
 // The store's side of the full backup: collecting it, restoring it as one batch, and
 // the debounced draft save that must never write over a restore.
+#include "support/ManualDebounceTimer.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
 #include "model/KestavonFullBackup.h"
@@ -322,23 +323,7 @@ TEST(BackupStore, AFailedWritePutsEveryFileAndItsBackupCopyBack)
 
 namespace {
 
-struct ManualTimer final : DebounceTimer
-{
-    explicit ManualTimer(std::function<void()> *slot) : m_slot(slot) {}
-    void start(std::chrono::nanoseconds, std::function<void()> onElapsed) override
-    {
-        *m_slot = std::move(onElapsed);
-        m_active = true;
-    }
-    void stop() override
-    {
-        m_active = false;
-        *m_slot = nullptr;
-    }
-    bool isActive() const override { return m_active; }
-    std::function<void()> *m_slot;
-    bool m_active = false;
-};
+using kvtest::ManualTimer;
 
 } // namespace
 

@@ -11,8 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   # run
   zsh xdg-utils file adwaita-icon-theme fonts-wqy-microhei qt6-qpa-plugins qt6-translations-l10n
-  # the user manual's videos: read (MP4) and decoded (VP9) by libavformat and libavcodec
-  libavformat-dev libavcodec-dev libavutil-dev
+  # the user manual's videos: read (WebM) by libwebm and decoded (VP9) by libvpx
+  libvpx-dev libwebm-dev
   # tests against a real X server
   xvfb xauth xdotool openbox trayer xcompmgr xclip xterm dbus-x11 x11-utils
   x11-xserver-utils imagemagick

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Re-makes the user manual's demonstration videos (resources/manual/manual_*.mp4) from the
+# Re-makes the user manual's demonstration videos (resources/manual/manual_*.webm) from the
 # real program: each scene starts a virtual X display with a window manager and Kestavon
 # on a fresh data folder, records a region of the screen with ffmpeg while xdotool drives
-# the mouse and keyboard, and encodes the result as a short, silent VP9 video in an MP4
-# file (which the program decodes with libavcodec).
+# the mouse and keyboard, and encodes the result as a short, silent VP9 video in a WebM
+# file (which the program reads with libwebm and decodes with libvpx).
 #
 # Usage: scripts/record-manual-videos.sh [BUILD_DIR] [SCENE...]
 #   BUILD_DIR  the build folder holding src/kestavon (default: build)
@@ -221,8 +221,8 @@ active_span() {
 }
 
 # Encodes the moving part of $WORK/$1.mkv (with $2 seconds of stillness kept before it
-# and $3 after) into resources/manual/$1.mp4: scaled to the manual's frame, VP9, no sound,
-# no metadata, index first.
+# and $3 after) into resources/manual/$1.webm: scaled to the manual's frame, VP9, no sound,
+# no metadata.
 encode() {
   local name=$1 before=$2 after=$3
   local span from length
@@ -234,8 +234,8 @@ encode() {
   ffmpeg -hide_banner -loglevel error -y -ss "$from" -t "$length" -i "$WORK/$name.mkv" \
     -vf "setpts=PTS-STARTPTS,fps=${FPS},scale=${VIDEO_W}:${VIDEO_H}:flags=lanczos,format=yuv420p" \
     -c:v libvpx-vp9 -b:v 0 -crf 38 -deadline good -cpu-used 2 -row-mt 1 -threads 3 -g 240 \
-    -an -map_metadata -1 -fflags +bitexact -movflags +faststart "$OUT/$name.mp4"
-  log "$OUT/$name.mp4: $(stat -c %s "$OUT/$name.mp4") bytes"
+    -an -map_metadata -1 -fflags +bitexact -f webm -dash 0 "$OUT/$name.webm"
+  log "$OUT/$name.webm: $(stat -c %s "$OUT/$name.webm") bytes"
 }
 
 # Page 1: in another application, holding the middle button and moving opens the wheel

@@ -32,7 +32,7 @@ LoopingManualVideoView::~LoopingManualVideoView()
 
 QString LoopingManualVideoView::resourcePath() const
 {
-    return QStringLiteral(":/manual/") + m_currentResourceName + QStringLiteral(".mp4");
+    return QStringLiteral(":/manual/") + m_currentResourceName + QStringLiteral(".webm");
 }
 
 bool LoopingManualVideoView::isShowingLabel() const
@@ -144,6 +144,7 @@ void LoopingManualVideoView::startPlayback()
         }
         m_video = m_videoObject->widget();
         m_video->setAccessibleName(m_label);
+        m_videoObject->setCornerRadius(UserManualMediaFrame::CornerRadius);
         static_cast<QStackedLayout *>(layout())->addWidget(m_video);
     }
     static_cast<QStackedLayout *>(layout())->setCurrentWidget(m_video);

@@ -10,6 +10,7 @@
 namespace {
 
 using Entry = LoopingVideo *(*)(QWidget *, LoopingVideo::FailureHandler *);
+using Interface = quint32 (*)();
 
 struct Loaded
 {
@@ -27,12 +28,26 @@ Entry load(const QStringList &folders, Loaded &state)
         const QString path = QDir(folder).filePath(LoopingVideoModule::fileName());
         if (!QFileInfo::exists(path))
             continue;
-        // Never unloaded: the media framework keeps threads and callbacks of its own.
+        // Never unloaded (a module left unused as well): the codec libraries behind it are
+        // not made to be unloaded.
         auto *library = new QLibrary(path);
         library->setLoadHints(QLibrary::PreventUnloadHint);
         if (!library->load()) {
             reasons << library->errorString();
             delete library;
+            continue;
+        }
+        // A module built for another program (another interface, another Qt) would be
+        // handed objects laid out differently: it is left unused, before any call into
+        // it but this one.
+        const auto interface = reinterpret_cast<Interface>(library->resolve("kestavon_media_interface"));
+        if (!interface) {
+            reasons << QStringLiteral("%1 does not say which interface it has").arg(path);
+            continue;
+        }
+        if (const quint32 found = interface(); found != LoopingVideoModuleInterface) {
+            reasons << QStringLiteral("%1 has interface %2, this program %3")
+                           .arg(path, QString::number(found, 16), QString::number(LoopingVideoModuleInterface, 16));
             continue;
         }
         state.entry = reinterpret_cast<Entry>(library->resolve("kestavon_create_looping_video"));

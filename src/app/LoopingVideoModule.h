@@ -12,9 +12,9 @@ public:
     // Where the program looks: beside its own binary (the build folder), then the
     // installed library folder relative to it.
     static QStringList defaultFolders();
-    // The factory that loads the module from the first of folders that has it. When none
-    // has it, or it lacks its entry point, each video asked for is nullptr (and the reason
-    // is logged once).
+    // The factory that loads the module from the first of folders that has one of this
+    // program's interface (LoopingVideoModuleInterface). When none has it, or it lacks its
+    // entry point, each video asked for is nullptr (and the reason is logged once).
     static LoopingVideoFactory factory(const QStringList &folders = defaultFolders());
     // The program's own factory over the default folders (one load for all videos).
     static const LoopingVideoFactory &shared();

@@ -43,7 +43,8 @@ private:
 };
 } // namespace
 
-UserManualMediaFrame::UserManualMediaFrame(const UserManualPage &page, QWidget *parent)
+UserManualMediaFrame::UserManualMediaFrame(const UserManualPage &page, QWidget *parent,
+                                           LoopingVideoFactory makeVideo)
     : QWidget(parent)
 {
     initProgramResources();
@@ -51,7 +52,8 @@ UserManualMediaFrame::UserManualMediaFrame(const UserManualPage &page, QWidget *
     auto *layout = new QStackedLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (page.mediaKind == UserManualMediaKind::Video) {
-        auto *video = new LoopingManualVideoView(page.mediaResourceName, page.mediaAccessibilityLabel, this);
+        auto *video = new LoopingManualVideoView(page.mediaResourceName, page.mediaAccessibilityLabel, this,
+                                                 std::move(makeVideo));
         m_hasMedia = video->hasResource();
         layout->addWidget(video);
     } else {
@@ -59,6 +61,7 @@ UserManualMediaFrame::UserManualMediaFrame(const UserManualPage &page, QWidget *
         if (QFile::exists(page.mediaResourcePath()))
             pixmap.load(page.mediaResourcePath());
         m_hasMedia = !pixmap.isNull();
+        m_masked = m_hasMedia;
         if (m_hasMedia)
             layout->addWidget(new FillImage(pixmap, page.mediaAccessibilityLabel, this));
         else
@@ -84,8 +87,10 @@ QLabel *UserManualMediaFrame::makePlaceholder(const QString &text, QWidget *pare
 void UserManualMediaFrame::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (!m_masked)
+        return;
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
+    path.addRoundedRect(QRectF(rect()), CornerRadius, CornerRadius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
@@ -100,5 +105,5 @@ void UserManualMediaFrame::paintEvent(QPaintEvent *)
     border.setAlphaF(0.08f);
     p.setBrush(fill);
     p.setPen(QPen(border, 1));
-    p.drawRoundedRect(r, 8, 8);
+    p.drawRoundedRect(r, CornerRadius, CornerRadius);
 }

@@ -44,5 +44,5 @@ QStringList UserManualPage::paragraphs() const
 QString UserManualPage::mediaResourcePath() const
 {
     return QStringLiteral(":/manual/") + mediaResourceName
-        + (mediaKind == UserManualMediaKind::Video ? QStringLiteral(".mp4") : QStringLiteral(".png"));
+        + (mediaKind == UserManualMediaKind::Video ? QStringLiteral(".webm") : QStringLiteral(".png"));
 }

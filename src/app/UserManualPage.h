@@ -23,6 +23,6 @@ struct UserManualPage
     static const QList<UserManualPage> &pages();
     // The body split at line feeds, each piece trimmed, empty pieces dropped.
     QStringList paragraphs() const;
-    // The resource path of the medium (":/manual/<name>.mp4" or ".png").
+    // The resource path of the medium (":/manual/<name>.webm" or ".png").
     QString mediaResourcePath() const;
 };

@@ -1,218 +1,416 @@
 #include "media/VideoDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-#include <libavutil/pixdesc.h>
-}
+#include <vpx/vp8dx.h>
+#include <vpx/vpx_decoder.h>
+#include <webm/callback.h>
+#include <webm/reader.h>
+#include <webm/status.h>
+#include <webm/webm_parser.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <new>
+
+struct VideoDecoder::Codec
+{
+    vpx_codec_ctx_t context{};
+    vpx_codec_iter_t iterator = nullptr; // the pictures of the last packet not yet taken
+    bool open = false;
+    ~Codec()
+    {
+        if (open)
+            vpx_codec_destroy(&context);
+    }
+    QString error() { return QString::fromUtf8(vpx_codec_error(&context)); }
+};
 
 namespace {
 
-constexpr int IoBufferSize = 16 * 1024;
-
-QString libavError(int code)
+// The file in memory as libwebm's parser reads it.
+class MemoryReader : public webm::Reader
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
+public:
+    explicit MemoryReader(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
+    webm::Status Read(std::size_t count, std::uint8_t *buffer, std::uint64_t *read) override
+    {
+        const std::uint64_t n = std::min<std::uint64_t>(count, left());
+        *read = n;
+        if (n == 0)
+            return webm::Status(webm::Status::kEndOfFile);
+        std::memcpy(buffer, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
+    }
+    webm::Status Skip(std::uint64_t count, std::uint64_t *skipped) override
+    {
+        const std::uint64_t n = std::min<std::uint64_t>(count, left());
+        *skipped = n;
+        if (n == 0)
+            return webm::Status(webm::Status::kEndOfFile);
+        m_at += n;
+        return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
+    }
+    std::uint64_t Position() const override { return m_at; }
+
+private:
+    std::uint64_t left() const { return std::uint64_t(m_bytes.size()) - m_at; }
+    const QByteArray &m_bytes;
+    std::uint64_t m_at = 0;
+};
+
+// Collects, while libwebm parses the file, the first VP9 video track and where each of
+// its pictures lies, with its time.
+class PacketList : public webm::Callback
+{
+public:
+    struct Packet
+    {
+        std::uint64_t offset;
+        std::uint64_t size;
+        double ms;
+    };
+
+    explicit PacketList(std::uint64_t fileSize)
+        : m_fileSize(fileSize)
+    {
+    }
+
+    std::vector<Packet> packets;
+    std::uint64_t track = 0; // 0: no VP9 video track (yet)
+    QSize size;
+    std::uint64_t defaultDurationNs = 0;
+    QString otherCodec;      // the codec of a video track that is not VP9
+
+    webm::Status OnElementBegin(const webm::ElementMetadata &metadata, webm::Action *action) override
+    {
+        *action = webm::Action::kRead;
+        // An element that claims more than the file holds is where the usable part ends
+        // (a file cut short, or a damaged size); the segment and a cluster may run on
+        // past it, their elements are checked one by one. So nothing is ever made
+        // larger than the file itself.
+        if (metadata.id == webm::Id::kSegment || metadata.id == webm::Id::kCluster
+            || metadata.size == webm::kUnknownElementSize)
+            return webm::Status(webm::Status::kOkCompleted);
+        if (metadata.position > m_fileSize || metadata.size > m_fileSize - metadata.position)
+            return webm::Status(webm::Status::kInvalidElementSize);
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnInfo(const webm::ElementMetadata &, const webm::Info &info) override
+    {
+        m_timecodeScale = info.timecode_scale.value();
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnTrackEntry(const webm::ElementMetadata &, const webm::TrackEntry &entry) override
+    {
+        if (track != 0 || entry.track_type.value() != webm::TrackType::kVideo)
+            return webm::Status(webm::Status::kOkCompleted);
+        if (entry.codec_id.value() != "V_VP9") {
+            otherCodec = QString::fromStdString(entry.codec_id.value());
+            return webm::Status(webm::Status::kOkCompleted);
+        }
+        track = entry.track_number.value();
+        const webm::Video &video = entry.video.value();
+        size = QSize(int(std::min<std::uint64_t>(video.pixel_width.value(), 1u << 20)),
+                     int(std::min<std::uint64_t>(video.pixel_height.value(), 1u << 20)));
+        if (entry.default_duration.is_present())
+            defaultDurationNs = entry.default_duration.value();
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnClusterBegin(const webm::ElementMetadata &, const webm::Cluster &cluster,
+                                webm::Action *action) override
+    {
+        *action = webm::Action::kRead;
+        m_clusterTime = cluster.timecode.value();
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnSimpleBlockBegin(const webm::ElementMetadata &, const webm::SimpleBlock &block,
+                                    webm::Action *action) override
+    {
+        return blockBegin(block, action);
+    }
+    webm::Status OnBlockBegin(const webm::ElementMetadata &, const webm::Block &block, webm::Action *action) override
+    {
+        return blockBegin(block, action);
+    }
+    webm::Status OnFrame(const webm::FrameMetadata &frame, webm::Reader *reader, std::uint64_t *left) override
+    {
+        if (frame.position <= m_fileSize && frame.size <= m_fileSize - frame.position && frame.size > 0)
+            packets.push_back({frame.position, frame.size, m_blockMs});
+        while (*left > 0) {
+            std::uint64_t skipped = 0;
+            const webm::Status status = reader->Skip(*left, &skipped);
+            *left -= skipped;
+            if (!status.ok())
+                return status;
+        }
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+
+private:
+    webm::Status blockBegin(const webm::Block &block, webm::Action *action)
+    {
+        *action = track != 0 && block.track_number == track ? webm::Action::kRead : webm::Action::kSkip;
+        // Ticks of the time scale (nanoseconds each); damaged values may be anything,
+        // the timeline downstream holds any step to a second.
+        m_blockMs = (double(m_clusterTime) + double(block.timecode)) * double(m_timecodeScale) / 1e6;
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+
+    std::uint64_t m_fileSize;
+    std::uint64_t m_timecodeScale = 1000000;
+    std::uint64_t m_clusterTime = 0;
+    double m_blockMs = 0;
+};
+
+// Reads the bits of a VP9 frame header, most significant first; past the end, zeros and
+// `overrun` set.
+class BitReader
+{
+public:
+    BitReader(const uchar *data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+    unsigned read(int bits)
+    {
+        unsigned value = 0;
+        for (int i = 0; i < bits; ++i) {
+            unsigned bit = 0;
+            if (m_at / 8 < m_size)
+                bit = (m_data[m_at / 8] >> (7 - m_at % 8)) & 1;
+            else
+                overrun = true;
+            ++m_at;
+            value = (value << 1) | bit;
+        }
+        return value;
+    }
+    bool overrun = false;
+
+private:
+    const uchar *m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+// The size one VP9 frame announces in its uncompressed header, if it announces one.
+std::optional<QSize> frameSize(const uchar *data, size_t size)
+{
+    BitReader bits(data, size);
+    if (bits.read(2) != 2) // frame marker
+        return std::nullopt;
+    const unsigned low = bits.read(1);
+    const unsigned profile = (bits.read(1) << 1) | low;
+    if (profile == 3)
+        bits.read(1);
+    if (bits.read(1)) // shows an earlier frame again
+        return std::nullopt;
+    const bool keyFrame = bits.read(1) == 0;
+    const bool shown = bits.read(1);
+    const bool errorResilient = bits.read(1);
+    auto colourConfig = [&] {
+        if (profile >= 2)
+            bits.read(1);
+        const unsigned colourSpace = bits.read(3);
+        if (colourSpace != 7) { // not RGB
+            bits.read(1);
+            if (profile == 1 || profile == 3)
+                bits.read(3);
+        } else if (profile == 1 || profile == 3) {
+            bits.read(1);
+        }
+    };
+    auto explicitSize = [&]() -> std::optional<QSize> {
+        const int width = int(bits.read(16)) + 1;
+        const int height = int(bits.read(16)) + 1;
+        if (bits.overrun)
+            return std::nullopt;
+        return QSize(width, height);
+    };
+    if (keyFrame) {
+        if (bits.read(24) != 0x498342) // sync code
+            return std::nullopt;
+        colourConfig();
+        return explicitSize();
+    }
+    const bool intraOnly = shown ? false : bits.read(1);
+    if (!errorResilient)
+        bits.read(2); // reset frame context
+    if (intraOnly) {
+        if (bits.read(24) != 0x498342)
+            return std::nullopt;
+        if (profile > 0)
+            colourConfig();
+        bits.read(8); // refresh frame flags
+        return explicitSize();
+    }
+    bits.read(8);                 // refresh frame flags
+    bits.read(3 * 4);             // reference indices and sign biases
+    for (int i = 0; i < 3; ++i) { // the size of a reference, or its own
+        if (bits.read(1))
+            return std::nullopt;
+    }
+    return explicitSize();
 }
 
 } // namespace
+
+std::vector<QSize> VideoDecoder::announcedSizes(const uchar *data, size_t size)
+{
+    std::vector<QSize> sizes;
+    if (!data || size == 0)
+        return sizes;
+    // A superframe: frames one after the other, their sizes in an index at the end that
+    // begins and ends with the same marker byte.
+    const uchar marker = data[size - 1];
+    if ((marker & 0xe0) == 0xc0) {
+        const int frames = (marker & 7) + 1;
+        const int bytesPerSize = ((marker >> 3) & 3) + 1;
+        const size_t indexSize = 2 + size_t(bytesPerSize) * size_t(frames);
+        if (size >= indexSize && data[size - indexSize] == marker) {
+            const uchar *entry = data + size - indexSize + 1;
+            size_t at = 0;
+            for (int i = 0; i < frames; ++i) {
+                size_t length = 0;
+                for (int b = 0; b < bytesPerSize; ++b)
+                    length |= size_t(*entry++) << (8 * b);
+                if (length > size - indexSize - at)
+                    break;
+                if (const std::optional<QSize> s = frameSize(data + at, length))
+                    sizes.push_back(*s);
+                at += length;
+            }
+            return sizes;
+        }
+    }
+    if (const std::optional<QSize> s = frameSize(data, size))
+        sizes.push_back(*s);
+    return sizes;
+}
 
 VideoDecoder::VideoDecoder(QByteArray file)
     : m_file(std::move(file))
 {
 }
 
-VideoDecoder::~VideoDecoder()
+VideoDecoder::~VideoDecoder() = default;
+
+namespace {
+
+QString sizeText(QSize size)
 {
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
-    avcodec_free_context(&m_codec);
-    avformat_close_input(&m_format);
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
-    }
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
 }
 
-int VideoDecoder::readPacket(void *opaque, uint8_t *buffer, int size)
+bool tooLarge(QSize size)
 {
-    auto *self = static_cast<VideoDecoder *>(opaque);
-    const qint64 left = self->m_file.size() - self->m_readAt;
-    if (left <= 0)
-        return AVERROR_EOF;
-    const int n = int(std::min<qint64>(size, left));
-    std::memcpy(buffer, self->m_file.constData() + self->m_readAt, size_t(n));
-    self->m_readAt += n;
-    return n;
+    return size.width() > VideoDecoder::LargestPicture.width() || size.height() > VideoDecoder::LargestPicture.height();
 }
 
-int64_t VideoDecoder::seek(void *opaque, int64_t offset, int whence)
-{
-    auto *self = static_cast<VideoDecoder *>(opaque);
-    const qint64 size = self->m_file.size();
-    qint64 at = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return size;
-    case SEEK_SET:
-        at = offset;
-        break;
-    case SEEK_CUR:
-        at = self->m_readAt + offset;
-        break;
-    case SEEK_END:
-        at = size + offset;
-        break;
-    default:
-        return -1;
-    }
-    if (at < 0 || at > size)
-        return -1;
-    self->m_readAt = at;
-    return at;
-}
+} // namespace
 
 QString VideoDecoder::open()
 {
     if (m_file.isEmpty())
         return QStringLiteral("the file is empty or missing");
-    auto *buffer = static_cast<unsigned char *>(av_malloc(IoBufferSize));
-    m_io = avio_alloc_context(buffer, IoBufferSize, 0, this, &VideoDecoder::readPacket, nullptr,
-                              &VideoDecoder::seek);
-    if (!m_io)
-        av_free(buffer);
-    m_format = avformat_alloc_context();
-    if (!buffer || !m_io || !m_format)
+    PacketList list(std::uint64_t(m_file.size()));
+    MemoryReader reader(m_file);
+    webm::Status status(webm::Status::kOkCompleted);
+    try {
+        webm::WebmParser parser;
+        status = parser.Feed(&list, &reader);
+    } catch (const std::bad_alloc &) {
         return QStringLiteral("out of memory");
-    m_format->pb = m_io;
-    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    // Frees m_format itself when it fails.
-    if (const int r = avformat_open_input(&m_format, nullptr, nullptr, nullptr); r < 0)
-        return QStringLiteral("not a video file: %1").arg(libavError(r));
-    if (const int r = avformat_find_stream_info(m_format, nullptr); r < 0)
-        return QStringLiteral("the file's tracks cannot be read: %1").arg(libavError(r));
-    const AVCodec *codec = nullptr;
-    m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (m_stream < 0 || !codec)
-        return QStringLiteral("the file has no video track this program can decode");
-    const AVStream *stream = m_format->streams[m_stream];
-    m_timeBase = av_q2d(stream->time_base);
-    if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
-        m_frameMs = std::max<qint64>(1, qRound64(1000.0 / av_q2d(stream->avg_frame_rate)));
-    m_codec = avcodec_alloc_context3(codec);
-    m_packet = av_packet_alloc();
-    m_frame = av_frame_alloc();
-    if (!m_codec || !m_packet || !m_frame)
-        return QStringLiteral("out of memory");
-    if (const int r = avcodec_parameters_to_context(m_codec, stream->codecpar); r < 0)
-        return QStringLiteral("the video track cannot be decoded: %1").arg(libavError(r));
-    m_codec->thread_count = 1;
-    if (const int r = avcodec_open2(m_codec, codec, nullptr); r < 0)
-        return QStringLiteral("the video track cannot be decoded: %1").arg(libavError(r));
-    return {};
-}
+    }
+    if (list.track == 0) {
+        if (!list.otherCodec.isEmpty())
+            return QStringLiteral("the video track is %1, not VP9").arg(list.otherCodec);
+        return status.completed_ok() ? QStringLiteral("the file has no VP9 video track")
+                                     : QStringLiteral("not a WebM video file (%1)").arg(status.code);
+    }
+    if (tooLarge(list.size))
+        return QStringLiteral("the video's pictures (%1) are larger than %2").arg(sizeText(list.size), sizeText(LargestPicture));
+    // A file cut short or damaged further on plays the pictures before the damage.
+    if (list.packets.empty())
+        return QStringLiteral("the file holds no picture");
+    m_packets.reserve(list.packets.size());
+    for (const PacketList::Packet &p : list.packets)
+        m_packets.push_back({qsizetype(p.offset), qsizetype(p.size), qRound64(std::clamp(p.ms, -1e15, 1e15))});
+    if (list.defaultDurationNs > 0)
+        m_frameMs = std::clamp<qint64>(qint64(list.defaultDurationNs / 1000000), 1, LongestFrameMs);
 
-bool VideoDecoder::rewind(QString *error)
-{
-    if (m_picturesSinceStart == 0) {
-        *error = QStringLiteral("the file holds no picture");
-        return false;
-    }
-    if (const int r = av_seek_frame(m_format, m_stream, 0, AVSEEK_FLAG_BACKWARD); r < 0) {
-        *error = QStringLiteral("cannot go back to the video's start: %1").arg(libavError(r));
-        return false;
-    }
-    avcodec_flush_buffers(m_codec);
-    m_draining = false;
-    m_atStart = true;
-    m_picturesSinceStart = 0;
-    return true;
+    m_codec = std::make_unique<Codec>();
+    vpx_codec_dec_cfg_t config{};
+    config.threads = 1;
+    if (vpx_codec_dec_init(&m_codec->context, vpx_codec_vp9_dx(), &config, 0) != VPX_CODEC_OK)
+        return QStringLiteral("the VP9 decoder cannot start: %1").arg(m_codec->error());
+    m_codec->open = true;
+    return {};
 }
 
 std::optional<VideoDecoder::Frame> VideoDecoder::next(QString *error)
 {
-    if (!m_codec) {
+    if (!m_codec || !m_codec->open) {
         *error = QStringLiteral("the video is not open");
         return std::nullopt;
     }
     for (;;) {
-        const int received = avcodec_receive_frame(m_codec, m_frame);
-        if (received == 0) {
-            Frame frame;
-            VideoFrameSurface::YuvPicture &p = frame.picture;
-            p.width = m_frame->width;
-            p.height = m_frame->height;
-            p.y = m_frame->data[0];
-            p.yStride = m_frame->linesize[0];
-            switch (m_frame->format) {
-            case AV_PIX_FMT_YUV420P:
-            case AV_PIX_FMT_YUVJ420P:
-                p.u = m_frame->data[1];
-                p.v = m_frame->data[2];
-                p.uStride = m_frame->linesize[1];
-                p.vStride = m_frame->linesize[2];
-                p.uvStep = 1;
-                break;
-            case AV_PIX_FMT_NV12:
-            case AV_PIX_FMT_NV21: {
-                const bool vFirst = m_frame->format == AV_PIX_FMT_NV21;
-                p.u = m_frame->data[1] + (vFirst ? 1 : 0);
-                p.v = m_frame->data[1] + (vFirst ? 0 : 1);
-                p.uStride = p.vStride = m_frame->linesize[1];
-                p.uvStep = 2;
-                break;
-            }
-            default:
-                *error = QStringLiteral("the video's pixel format (%1) is not one this program shows")
-                             .arg(QString::fromUtf8(av_get_pix_fmt_name(AVPixelFormat(m_frame->format))));
+        if (vpx_image_t *image = vpx_codec_get_frame(&m_codec->context, &m_codec->iterator)) {
+            if (image->fmt != VPX_IMG_FMT_I420) {
+                *error = QStringLiteral("the video's pixel format (%1) is not one this program shows").arg(int(image->fmt));
                 return std::nullopt;
             }
-            const int64_t pts = m_frame->best_effort_timestamp;
-            // Damaged times may be anything: held within a range no video reaches.
-            frame.ms = pts == AV_NOPTS_VALUE
-                           ? qint64(m_picturesSinceStart) * m_frameMs
-                           : qRound64(std::clamp(double(pts) * m_timeBase * 1000.0, -1e15, 1e15));
+            const QSize size(int(image->d_w), int(image->d_h));
+            if (tooLarge(size)) {
+                *error = QStringLiteral("the video's pictures (%1) are larger than %2").arg(sizeText(size), sizeText(LargestPicture));
+                return std::nullopt;
+            }
+            Frame frame;
+            VideoFrameSurface::YuvPicture &p = frame.picture;
+            p.width = size.width();
+            p.height = size.height();
+            p.y = image->planes[VPX_PLANE_Y];
+            p.u = image->planes[VPX_PLANE_U];
+            p.v = image->planes[VPX_PLANE_V];
+            p.yStride = image->stride[VPX_PLANE_Y];
+            p.uStride = image->stride[VPX_PLANE_U];
+            p.vStride = image->stride[VPX_PLANE_V];
+            p.uvStep = 1;
+            frame.ms = m_packetMs;
             frame.first = m_atStart;
             m_atStart = false;
             ++m_picturesSinceStart;
             return frame;
         }
-        if (received == AVERROR_EOF) {
-            if (!rewind(error))
-                return std::nullopt;
-            continue;
-        }
-        if (received != AVERROR(EAGAIN)) {
-            *error = QStringLiteral("the video cannot be decoded: %1").arg(libavError(received));
-            return std::nullopt;
-        }
-        // The decoder wants more of the file.
-        const int read = m_draining ? AVERROR_EOF : av_read_frame(m_format, m_packet);
-        if (read == AVERROR_EOF) {
-            // The end of the file: what the decoder still holds comes out, then its end.
-            m_draining = true;
-            avcodec_send_packet(m_codec, nullptr);
-            continue;
-        }
-        if (read < 0) {
-            *error = QStringLiteral("the video file cannot be read: %1").arg(libavError(read));
-            return std::nullopt;
-        }
-        if (m_packet->stream_index == m_stream) {
-            const int sent = avcodec_send_packet(m_codec, m_packet);
-            av_packet_unref(m_packet);
-            if (sent < 0 && sent != AVERROR(EAGAIN)) {
-                *error = QStringLiteral("the video cannot be decoded: %1").arg(libavError(sent));
+        if (m_nextPacket >= m_packets.size()) {
+            if (m_picturesSinceStart == 0) {
+                *error = QStringLiteral("the file holds no picture");
                 return std::nullopt;
             }
-        } else {
-            av_packet_unref(m_packet);
+            // From the start again: the first picture is a key frame, which needs
+            // nothing decoded before it.
+            m_nextPacket = 0;
+            m_atStart = true;
+            m_picturesSinceStart = 0;
+        }
+        const Packet &packet = m_packets[m_nextPacket++];
+        const auto *data = reinterpret_cast<const uchar *>(m_file.constData()) + packet.offset;
+        for (const QSize &size : announcedSizes(data, size_t(packet.size))) {
+            if (tooLarge(size)) {
+                *error = QStringLiteral("the video's pictures (%1) are larger than %2").arg(sizeText(size), sizeText(LargestPicture));
+                return std::nullopt;
+            }
+        }
+        m_packetMs = packet.ms;
+        m_codec->iterator = nullptr;
+        if (vpx_codec_decode(&m_codec->context, data, unsigned(packet.size), nullptr, 0) != VPX_CODEC_OK) {
+            *error = QStringLiteral("the video cannot be decoded: %1").arg(m_codec->error());
+            return std::nullopt;
         }
     }
 }

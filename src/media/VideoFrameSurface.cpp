@@ -1,6 +1,5 @@
 #include "media/VideoFrameSurface.h"
 
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QtMath>
@@ -321,6 +320,71 @@ void VideoFrameSurface::clear()
     update();
 }
 
+void VideoFrameSurface::setCornerRadius(qreal radius)
+{
+    if (qFuzzyCompare(m_cornerRadius + 1, radius + 1))
+        return;
+    m_cornerRadius = radius;
+    m_cornerKey = {};
+    update();
+}
+
+QColor VideoFrameSurface::colourBehind() const
+{
+    for (const QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w->isWindow())
+            return w->palette().color(w->backgroundRole());
+    }
+    return palette().color(QPalette::Window);
+}
+
+void VideoFrameSurface::paintCorners(QPainter &painter, const QRegion &region, qreal ratio)
+{
+    if (m_cornerRadius <= 0)
+        return;
+    const QSize device = m_scaled.size();
+    const int side = std::min({qCeil(m_cornerRadius * ratio) + 1, device.width() / 2, device.height() / 2});
+    if (side <= 0)
+        return;
+    const QPoint corners[4] = {{0, 0},
+                               {device.width() - side, 0},
+                               {0, device.height() - side},
+                               {device.width() - side, device.height() - side}};
+    // Each corner: the colour behind the widget where the rounded outline leaves the
+    // picture out, see-through inside it, blended along the curve.
+    const CornerKey key{device, ratio, colourBehind().rgba(), m_cornerRadius};
+    if (!(key == m_cornerKey)) {
+        m_cornerKey = key;
+        for (int i = 0; i < 4; ++i) {
+            QImage &corner = m_corners[i];
+            corner = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+            corner.fill(QColor::fromRgba(key.colour));
+            QPainter p(&corner);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.translate(-corners[i]);
+            p.drawRoundedRect(QRectF(QPointF(), QSizeF(device)), m_cornerRadius * ratio, m_cornerRadius * ratio);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QRect area(corners[i], QSize(side, side));
+        bool touched = false;
+        for (const QRect &rect : region)
+            touched = touched || toDevice(rect, ratio).intersects(area);
+        if (!touched)
+            continue;
+        painter.setClipRect(area);
+        painter.drawImage(corners[i], m_corners[i]);
+    }
+}
+
+QRect VideoFrameSurface::toDevice(const QRect &rect, qreal ratio)
+{
+    return QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect();
+}
+
 void VideoFrameSurface::paintEvent(QPaintEvent *event)
 {
     if (m_source.isNull())
@@ -339,29 +403,21 @@ void VideoFrameSurface::paintEvent(QPaintEvent *event)
     }
     if (m_scaled.isNull())
         return;
-    // Qt paints this widget into its window's backing store, an image. The widget's own
-    // painter is clipped to the frame's rounded corners, and under such a clip the raster
-    // engine hands every row of the picture to worker threads, which costs far more than
-    // the copy on a busy machine. A painter of our own on the same pixels copies each
-    // rectangle of the region directly, in device pixels.
-    QPoint redirection;
-    QPaintDevice *device = redirected(&redirection);
-    QImage *store = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
-    if (store && !store->isNull() && !sharedPainter() && qFuzzyCompare(store->devicePixelRatio(), ratio)) {
-        QImage pixels(const_cast<uchar *>(store->constBits()), store->width(), store->height(),
-                      store->bytesPerLine(), store->format());
-        QPainter painter(&pixels);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        const QRect bounds(QPoint(), m_scaled.size());
-        for (const QRect &rect : event->region()) {
-            const QRect from = QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect()
-                               & bounds;
-            if (!from.isEmpty())
-                painter.drawImage(from.topLeft() - (QPointF(redirection) * ratio).toPoint(), m_scaled, from);
-        }
-    } else {
-        // Drawn through another painter (QWidget::render, a grab): its transform and clip hold.
-        QPainter painter(this);
-        painter.drawImage(QPointF(0, 0), m_scaled);
+    // The scaled picture is copied pixel for pixel, in device pixels, one rectangle of the
+    // region at a time: under a clip of one rectangle Qt's raster engine copies the rows
+    // straight (a clip of any other shape, such as rounded corners, would send every row
+    // through its general path). The rounded corners are painted over the picture after.
+    QPainter painter(this);
+    painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    const QImage pixels(m_scaled.constBits(), m_scaled.width(), m_scaled.height(), m_scaled.bytesPerLine(),
+                        m_scaled.format());
+    const QRegion region = event->region();
+    for (const QRect &rect : region) {
+        const QRect from = toDevice(rect, ratio) & pixels.rect();
+        if (from.isEmpty())
+            continue;
+        painter.setClipRect(from);
+        painter.drawImage(from.topLeft(), pixels, from);
     }
+    paintCorners(painter, region, ratio);
 }

@@ -1,15 +1,19 @@
 #pragma once
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
+#include <QRegion>
 
 #include <optional>
 #include <QWidget>
 
+class QPainter;
+
 
 // Paints the frames of a video into an ordinary widget, scaled to fill it (aspect ratio
-// kept, overflow clipped). An ordinary painted widget rather than a native video window:
-// it follows a rounded frame and sliding pages, and works on any X server,
-// with or without OpenGL.
+// kept, overflow clipped), with rounded corners of its own when asked. An ordinary painted
+// widget rather than a native video window: it follows sliding pages, and works on any X
+// server, with or without OpenGL.
 class VideoFrameSurface : public QWidget
 {
     Q_OBJECT
@@ -38,7 +42,13 @@ public:
     void showArea(const QImage &picture, QRect area);
     // Whether a picture was shown since the last clear.
     bool hasFrame() const { return !m_source.isNull(); }
+    // The picture shown, as decoded (before it is scaled to the widget).
+    QImage picture() const { return m_source; }
     void clear();
+    // Rounds the widget's corners (in points; 0 for square ones): outside the curve the
+    // colour behind the widget shows (its nearest ancestor that fills its background).
+    void setCornerRadius(qreal radius);
+    qreal cornerRadius() const { return m_cornerRadius; }
 
     // The picture of one decoded frame, converted on the processor (BT.601, limited range).
     static QImage imageFromFrame(const YuvPicture &picture);
@@ -66,6 +76,9 @@ protected:
 
 private:
     void repaintArea(const QRect &area);
+    QColor colourBehind() const;
+    void paintCorners(QPainter &painter, const QRegion &region, qreal ratio);
+    static QRect toDevice(const QRect &rect, qreal ratio);
 
     QImage m_source;  // the last frame, as decoded
     QImage m_scaled;  // the same as shown
@@ -73,4 +86,17 @@ private:
     QRect m_scaledDirty;        // where m_scaled does not show m_source yet
     QSize m_scaledSize;         // the widget's size and ratio m_scaled was made for
     qreal m_scaledRatio = 0;
+
+    // The corners painted over the picture, made for one size, ratio and colour behind.
+    struct CornerKey
+    {
+        QSize size;
+        qreal ratio = 0;
+        QRgb colour = 0;
+        qreal radius = 0;
+        bool operator==(const CornerKey &) const = default;
+    };
+    qreal m_cornerRadius = 0;
+    CornerKey m_cornerKey;
+    QImage m_corners[4];
 };

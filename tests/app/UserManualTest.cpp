@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -39,20 +40,49 @@ struct Harness
     }
 };
 
-// The top-level boxes of an MP4 file: type and contents, in file order.
-QList<QPair<QByteArray, QByteArray>> topLevelBoxes(const QByteArray &bytes)
+// The elements of a stretch of an EBML (WebM) file: ID (with its length marker, as the
+// format's tables write it) and contents, in file order. A size past the end (as a live
+// recording leaves it unknown) runs to the end.
+QList<QPair<quint32, QByteArray>> ebmlElements(const QByteArray &bytes)
 {
-    QList<QPair<QByteArray, QByteArray>> boxes;
+    QList<QPair<quint32, QByteArray>> elements;
     qint64 at = 0;
-    while (at + 8 <= bytes.size()) {
-        const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + at);
-        const qint64 size = (qint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-        if (size < 8 || at + size > bytes.size())
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    auto length = [&](qint64 from) {
+        int n = 1;
+        while (n <= 8 && from < bytes.size() && !(p[from] & (0x80 >> (n - 1))))
+            ++n;
+        return n;
+    };
+    while (at < bytes.size()) {
+        const int idLength = length(at);
+        if (idLength > 4 || at + idLength >= bytes.size())
             break;
-        boxes.append({bytes.mid(at + 4, 4), bytes.mid(at + 8, size - 8)});
-        at += size;
+        quint32 id = 0;
+        for (int i = 0; i < idLength; ++i)
+            id = (id << 8) | p[at + i];
+        at += idLength;
+        const int sizeLength = length(at);
+        if (sizeLength > 8 || at + sizeLength > bytes.size())
+            break;
+        quint64 size = p[at] & (0xff >> sizeLength);
+        for (int i = 1; i < sizeLength; ++i)
+            size = (size << 8) | p[at + i];
+        at += sizeLength;
+        const qint64 left = bytes.size() - at;
+        const qint64 take = size > quint64(left) ? left : qint64(size);
+        elements.append({id, bytes.mid(at, take)});
+        at += take;
     }
-    return boxes;
+    return elements;
+}
+
+QByteArray ebmlChild(const QByteArray &parent, quint32 id)
+{
+    for (const auto &element : ebmlElements(parent))
+        if (element.first == id)
+            return element.second;
+    return {};
 }
 
 } // namespace
@@ -68,7 +98,7 @@ TEST(UserManualPages, FivePagesInOrder)
     EXPECT_EQ(pages.at(2).paragraphs(),
               (QStringList{"默认配置对所有应用生效。", "也可为特定应用添加独立配置，该应用处于前台时将使用对应扇区。"}));
     EXPECT_EQ(pages.at(3).mediaResourcePath(), QStringLiteral(":/manual/manual_presets.png"));
-    EXPECT_EQ(pages.at(4).mediaResourcePath(), QStringLiteral(":/manual/manual_accessibility.mp4"));
+    EXPECT_EQ(pages.at(4).mediaResourcePath(), QStringLiteral(":/manual/manual_accessibility.webm"));
 }
 
 TEST(UserManualPages, LiveWakeLegend)
@@ -239,23 +269,30 @@ TEST(UserManualMedia, EveryVideoIsBundledInAFormatDebianPlays)
         // Small enough to ship, and not an empty stand-in.
         EXPECT_GT(bytes.size(), 4096) << page.id.toStdString();
         EXPECT_LT(bytes.size(), 1024 * 1024) << page.id.toStdString();
-        // An MP4 file whose index (moov) comes before the pictures (mdat), so the player
-        // starts without reading to the end; its one track is VP9, which Debian's
-        // libavcodec decodes with no patented codec involved, and there is no sound track.
-        const QList<QPair<QByteArray, QByteArray>> boxes = topLevelBoxes(bytes);
-        ASSERT_GE(boxes.size(), 3) << page.id.toStdString();
-        EXPECT_EQ(boxes.at(0).first, QByteArray("ftyp")) << page.id.toStdString();
-        QStringList order;
-        QByteArray moov;
-        for (const auto &box : boxes) {
-            order << QString::fromLatin1(box.first);
-            if (box.first == "moov")
-                moov = box.second;
+        // A WebM file whose header and track list come before the pictures, so the player
+        // knows the track before it reads one; its one track is VP9, which Debian's libvpx
+        // decodes with no patented codec involved, and there is no sound track.
+        const auto top = ebmlElements(bytes);
+        ASSERT_GE(top.size(), 2) << page.id.toStdString();
+        EXPECT_EQ(top.at(0).first, 0x1A45DFA3u) << page.id.toStdString();          // EBML header
+        EXPECT_EQ(ebmlChild(top.at(0).second, 0x4282), QByteArray("webm")) << page.id.toStdString();
+        const QByteArray segment = ebmlChild(bytes, 0x18538067);
+        QList<quint32> order;
+        for (const auto &element : ebmlElements(segment))
+            order << element.first;
+        const qsizetype tracksAt = order.indexOf(0x1654AE6B);
+        ASSERT_GE(tracksAt, 0) << page.id.toStdString();
+        EXPECT_LT(tracksAt, order.indexOf(0x1F43B675)) << page.id.toStdString();  // the first cluster
+        const QByteArray tracks = ebmlChild(segment, 0x1654AE6B);
+        int entries = 0;
+        for (const auto &entry : ebmlElements(tracks)) {
+            if (entry.first != 0xAE)
+                continue;
+            ++entries;
+            EXPECT_EQ(ebmlChild(entry.second, 0x86), QByteArray("V_VP9")) << page.id.toStdString();
+            EXPECT_EQ(ebmlChild(entry.second, 0x83), QByteArray(1, '\x01')) << page.id.toStdString(); // video
         }
-        EXPECT_LT(order.indexOf("moov"), order.indexOf("mdat")) << page.id.toStdString();
-        EXPECT_TRUE(moov.contains("vp09")) << page.id.toStdString();
-        EXPECT_EQ(moov.count("trak"), 1) << page.id.toStdString();
-        EXPECT_FALSE(moov.contains("soun")) << page.id.toStdString();
+        EXPECT_EQ(entries, 1) << page.id.toStdString();
     }
     EXPECT_EQ(videos, 4);
 }
@@ -277,7 +314,7 @@ TEST(LoopingManualVideoView, MakesItsPlayerOnlyWhenShownAndFallsBackToItsLabel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return videos.made == 1; }, 10000));
     FakeLoopingVideo *video = videos.lastVideo();
     EXPECT_FALSE(view.isShowingLabel());
-    EXPECT_EQ(video->played, QStringList{QStringLiteral(":/manual/manual_arrange.mp4")});
+    EXPECT_EQ(video->played, QStringList{QStringLiteral(":/manual/manual_arrange.webm")});
     EXPECT_EQ(video->accessibleName(), QStringLiteral("编排轮盘演示"));
     // Hidden, it pauses; shown again, it resumes the same file; no second player.
     view.hide();
@@ -301,7 +338,7 @@ TEST(LoopingManualVideoView, MakesItsPlayerOnlyWhenShownAndFallsBackToItsLabel)
     // shows the label.
     view.loadVideo(QStringLiteral("manual_wake"));
     EXPECT_FALSE(view.isShowingLabel());
-    EXPECT_EQ(video->played.last(), QStringLiteral(":/manual/manual_wake.mp4"));
+    EXPECT_EQ(video->played.last(), QStringLiteral(":/manual/manual_wake.webm"));
     EXPECT_EQ(videos.made, 1);
     view.loadVideo(QStringLiteral("manual_missing"));
     EXPECT_FALSE(view.hasResource());
@@ -327,6 +364,32 @@ TEST(LoopingManualVideoView, ShowsItsLabelWithoutTheMediaModule)
     // The program's own loader over folders without the module says so and makes nothing.
     QTemporaryDir empty;
     EXPECT_EQ(LoopingVideoModule::factory({empty.path()})(nullptr, nullptr), nullptr);
+}
+
+// A media module built for another program (one that names no interface, or another one)
+// is never called into: the page shows the video's label, and the program goes on.
+TEST(LoopingManualVideoView, AModuleOfAnotherInterfaceIsLeftUnusedAndTheLabelShows)
+{
+    initProgramResources();
+    for (const char *kind : {"none", "other"}) {
+        SCOPED_TRACE(kind);
+        const QString folder = QStringLiteral(KV_FOREIGN_MEDIA_DIR "/") + QString::fromLatin1(kind);
+        ASSERT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + LoopingVideoModule::fileName()));
+        const LoopingVideoFactory load = LoopingVideoModule::factory({folder});
+        int asked = 0;
+        LoopingVideo *made = nullptr;
+        LoopingManualVideoView view(QStringLiteral("manual_wake"), QStringLiteral("label"), nullptr,
+                                    [&](QWidget *parent, LoopingVideo::FailureHandler onFailure) {
+                                        ++asked;
+                                        return made = load(parent, std::move(onFailure));
+                                    });
+        view.resize(330, 180);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 10000));
+        EXPECT_EQ(made, nullptr);
+        EXPECT_TRUE(view.isShowingLabel());
+        EXPECT_EQ(view.video(), nullptr);
+    }
 }
 
 // The first video loads the media libraries and starts a decoder: a window that is just

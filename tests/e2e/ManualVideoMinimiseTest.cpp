@@ -15,7 +15,7 @@
 #include "app/LoopingManualVideoView.h"
 #include "app/LoopingVideoModule.h"
 #include "app/UserManualPage.h"
-#include "media/LibavLoopingVideo.h"
+#include "media/VpxLoopingVideo.h"
 #include "support/ChildProcess.h"
 #include "support/HttpTestServer.h"
 #include "support/TestHelpers.h"
@@ -58,7 +58,7 @@ int manualVideoWindow(int argc, char **argv, const QStringList &)
     build();
     std::signal(SIGUSR1, [](int) { rebuildAsked = 1; });
     QString last;
-    QPointer<LibavLoopingVideo> counted;
+    QPointer<VpxLoopingVideo> counted;
     int framesBefore = 0, countedFrames = 0;
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, [&] {
@@ -72,7 +72,7 @@ int manualVideoWindow(int argc, char **argv, const QStringList &)
             return;
         }
         // The pictures shown so far, over every player the window's pages made.
-        auto *video = dynamic_cast<LibavLoopingVideo *>(view->video());
+        auto *video = dynamic_cast<VpxLoopingVideo *>(view->video());
         if (video != counted.data()) {
             framesBefore += countedFrames;
             countedFrames = 0;

@@ -11,7 +11,7 @@
 
 #include "app/LoopingVideoModule.h"
 #include "app/UserManualPage.h"
-#include "media/LibavLoopingVideo.h"
+#include "media/VpxLoopingVideo.h"
 #include "ui/ProgramResources.h"
 
 namespace {
@@ -20,7 +20,7 @@ struct Watched
 {
     QString name;
     std::unique_ptr<QWidget> window;
-    LibavLoopingVideo *video = nullptr;
+    VpxLoopingVideo *video = nullptr;
     int endings = 0;
     qint64 furthestBeforeEnd = 0;
     qint64 firstPositionAfterEnd = -1;
@@ -45,11 +45,11 @@ TEST(ManualVideoPlayback, EveryVideoPlaysAndLoopsFromTheStart)
         Watched *raw = w.get();
         LoopingVideo *made = makeVideo(w->window.get(), [raw](const QString &reason) { raw->error = reason; });
         ASSERT_NE(made, nullptr) << "the media module did not load";
-        w->video = dynamic_cast<LibavLoopingVideo *>(made);
+        w->video = dynamic_cast<VpxLoopingVideo *>(made);
         ASSERT_NE(w->video, nullptr);
         w->video->resize(660, 360);
         w->window->show();
-        w->video->play(QStringLiteral(":/manual/%1.mp4").arg(page.mediaResourceName));
+        w->video->play(QStringLiteral(":/manual/%1.webm").arg(page.mediaResourceName));
         videos.push_back(std::move(w));
     }
     ASSERT_EQ(videos.size(), 4u);

@@ -25,6 +25,7 @@ public:
     void pause() override { playing = false; }
     void stop() override { playing = false; }
     void clear() override {}
+    void setCornerRadius(qreal radius) override { cornerRadius = radius; }
 
     // What the media backend reports on a broken file or a missing decoder.
     void fail(const QString &reason) { playing = false; onFailure(reason); }
@@ -32,6 +33,7 @@ public:
     FailureHandler onFailure;
     QStringList played;
     bool playing = false;
+    qreal cornerRadius = 0;
 };
 
 struct FakeLoopingVideoFactory

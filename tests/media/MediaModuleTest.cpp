@@ -1,5 +1,6 @@
 // The media module's player and frame conversion (the program loads this module only when
 // it first shows a video).
+#include <QCoreApplication>
 #include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "media/LibavLoopingVideo.h"
+#include "media/VpxLoopingVideo.h"
 #include "media/VideoDecoder.h"
 #include "media/VideoFrameSurface.h"
 #include "ui/ProgramResources.h"
@@ -120,7 +121,7 @@ QByteArray resourceBytes(const QString &path)
 TEST(VideoDecoder, DecodesTheManualsVideoAndStartsAgainAfterItsLastPicture)
 {
     initProgramResources();
-    VideoDecoder decoder(resourceBytes(QStringLiteral(":/manual/manual_wake.mp4")));
+    VideoDecoder decoder(resourceBytes(QStringLiteral(":/manual/manual_wake.webm")));
     ASSERT_EQ(decoder.open(), QString());
     EXPECT_EQ(decoder.frameMs(), 50); // twenty pictures a second
     QString error;
@@ -157,7 +158,7 @@ TEST(VideoDecoder, DecodesTheManualsVideoAndStartsAgainAfterItsLastPicture)
 TEST(VideoDecoder, RefusesWhatIsNoVideoWithAReason)
 {
     initProgramResources();
-    const QByteArray video = resourceBytes(QStringLiteral(":/manual/manual_wake.mp4"));
+    const QByteArray video = resourceBytes(QStringLiteral(":/manual/manual_wake.webm"));
     ASSERT_FALSE(video.isEmpty());
     struct Case
     {
@@ -189,6 +190,103 @@ TEST(VideoDecoder, RefusesWhatIsNoVideoWithAReason)
     }
 }
 
+TEST(VideoDecoder, RefusesPicturesLargerThanTheManualShowsBeforeDecodingThem)
+{
+    // 8192 by 8192 pictures: in a track that says so, and in one that says 720 by 392
+    // (only the pictures' own headers tell).
+    const QString fixtures = QStringLiteral(KV_TESTS_SOURCE_DIR "/media/fixtures/");
+    for (const char *name : {"oversized.webm", "oversized_pictures_small_track.webm"}) {
+        SCOPED_TRACE(name);
+        QFile file(fixtures + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        VideoDecoder decoder(file.readAll());
+        QString error = decoder.open();
+        if (error.isEmpty()) {
+            EXPECT_FALSE(decoder.next(&error));
+        }
+        EXPECT_TRUE(error.contains(QStringLiteral("8192 x 8192"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("larger"))) << error.toStdString();
+    }
+}
+
+TEST(VideoDecoder, ReadsThePictureSizeEachFrameAnnounces)
+{
+    // Hand-made VP9 frame headers: a key frame, an intra-only frame, an inter frame with
+    // a size of its own and one that takes a reference's; two of them in a superframe.
+    struct Bits
+    {
+        QByteArray bytes;
+        int used = 0;
+        void put(unsigned value, int count)
+        {
+            for (int i = count - 1; i >= 0; --i) {
+                if (used % 8 == 0)
+                    bytes.append('\0');
+                if ((value >> i) & 1)
+                    bytes[bytes.size() - 1] = char(uchar(bytes.back()) | (0x80 >> (used % 8)));
+                ++used;
+            }
+        }
+    };
+    auto header = [](bool key, bool shown, bool intraOnly, int found, QSize size) {
+        Bits b;
+        b.put(2, 2);                 // frame marker
+        b.put(0, 2);                 // profile 0
+        b.put(0, 1);                 // not an earlier frame again
+        b.put(key ? 0 : 1, 1);
+        b.put(shown, 1);
+        b.put(0, 1);                 // error resilient: no
+        if (!key && !shown)
+            b.put(intraOnly, 1);
+        if (!key)
+            b.put(0, 2);             // reset frame context
+        if (key || intraOnly) {
+            b.put(0x498342, 24);
+            if (key)
+                b.put(1, 4);         // colour space, range
+            if (!key)
+                b.put(0xff, 8);
+        } else {
+            b.put(0xff, 8);
+            b.put(0, 12);
+            for (int i = 0; i < 3; ++i) {
+                b.put(i == found, 1);
+                if (i == found)
+                    break;
+            }
+        }
+        if (key || intraOnly || found < 0) {
+            b.put(unsigned(size.width() - 1), 16);
+            b.put(unsigned(size.height() - 1), 16);
+        }
+        b.put(0, 16); // what follows, unread
+        return b.bytes;
+    };
+    auto sizes = [](const QByteArray &packet) {
+        return VideoDecoder::announcedSizes(reinterpret_cast<const uchar *>(packet.constData()), size_t(packet.size()));
+    };
+    const QSize big(8192, 8192);
+    EXPECT_EQ(sizes(header(true, true, false, -1, QSize(720, 392))), std::vector<QSize>{QSize(720, 392)});
+    EXPECT_EQ(sizes(header(false, false, true, -1, big)), std::vector<QSize>{big});
+    EXPECT_EQ(sizes(header(false, true, false, -1, big)), std::vector<QSize>{big});
+    EXPECT_TRUE(sizes(header(false, true, false, 1, big)).empty());
+    EXPECT_TRUE(sizes(QByteArray("\x00\x01\x02", 3)).empty());
+    EXPECT_TRUE(sizes({}).empty());
+    // A superframe: a hidden frame of its own size, then one taking a reference's; the
+    // index lists their sizes in two bytes each.
+    const QByteArray hidden = header(false, false, false, -1, big);
+    const QByteArray shown = header(false, true, false, 0, {});
+    const uchar marker = 0xc0 | (1 << 3) | 1;
+    QByteArray super = hidden + shown;
+    super.append(char(marker));
+    for (const QByteArray &frame : {hidden, shown}) {
+        super.append(char(frame.size() & 0xff));
+        super.append(char(frame.size() >> 8));
+    }
+    super.append(char(marker));
+    EXPECT_EQ(sizes(super), std::vector<QSize>{big});
+}
+
 TEST(PictureTimeline, ShowsEachPictureAfterTheOneBeforeHoweverTheFileCountsTime)
 {
     // (time in the file, first picture of a pass) in turn, and when each shows.
@@ -203,6 +301,7 @@ TEST(PictureTimeline, ShowsEachPictureAfterTheOneBeforeHoweverTheFileCountsTime)
         const char *what;
         std::vector<Step> steps;
         int loops;
+        qint64 frameMs = 50;
     } cases[] = {
         {"from 0, looped twice",
          {{0, true, 0}, {50, false, 50}, {100, false, 100}, {0, true, 150}, {50, false, 200}, {100, false, 250},
@@ -216,30 +315,38 @@ TEST(PictureTimeline, ShowsEachPictureAfterTheOneBeforeHoweverTheFileCountsTime)
         {"damaged times at the extremes",
          {{0, true, 0}, {qint64(1e15), false, 1000}, {-qint64(1e15), false, 1000}, {0, true, 1050}},
          1},
+        // A damaged time scale: each picture 512 s after the one before, or a frame rate
+        // that says so. No picture waits more than a second.
+        {"pictures 512 s apart", {{0, true, 0}, {512000, false, 1000}, {1024000, false, 2000}, {0, true, 2050}}, 1},
+        {"a picture's time of 512 s", {{0, true, 0}, {0, true, 1000}, {0, true, 2000}}, 2, 512000},
+        {"a picture's time of none", {{0, true, 0}, {0, true, 1}, {0, true, 2}}, 2, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        PictureTimeline timeline(50);
+        PictureTimeline timeline(c.frameMs);
         for (const Step &step : c.steps)
             EXPECT_EQ(timeline.next(step.ms, step.first), step.at) << step.ms;
         EXPECT_EQ(timeline.loops(), c.loops);
     }
 }
 
-TEST(LibavLoopingVideo, ReportsEachFailureOnceAndStops)
+TEST(VpxLoopingVideo, ReportsEachFailureOnceAndStops)
 {
     initProgramResources();
-    const QStringList files = {QStringLiteral(":/manual/no_such_video.mp4"),
+    const QStringList files = {QStringLiteral(":/manual/no_such_video.webm"),
                                QStringLiteral(":/manual/manual_presets.png")};
     for (const QString &path : files) {
         SCOPED_TRACE(path.toStdString());
         QStringList failures;
-        LibavLoopingVideo video(nullptr, [&](const QString &reason) { failures << reason; });
+        VpxLoopingVideo video(nullptr, [&](const QString &reason) { failures << reason; });
         EXPECT_EQ(video.widget(), &video);
         EXPECT_FALSE(video.isPlaying()); // nothing decodes before the first play
         video.play(path);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 10000));
-        QTest::qWait(100);
+        // The failure stopped the decoding thread (joined): whatever it posted before is
+        // in the queue, and nothing comes after.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         EXPECT_EQ(failures.size(), 1);
         EXPECT_FALSE(failures.first().isEmpty());
         EXPECT_FALSE(video.isPlaying());
@@ -247,25 +354,30 @@ TEST(LibavLoopingVideo, ReportsEachFailureOnceAndStops)
     }
 }
 
-TEST(LibavLoopingVideo, PausesWhereItWasAndGoesOnFromThere)
+TEST(VpxLoopingVideo, PausesWhereItWasAndGoesOnFromThere)
 {
     initProgramResources();
     QString failure;
-    LibavLoopingVideo video(nullptr, [&](const QString &reason) { failure = reason; });
+    VpxLoopingVideo video(nullptr, [&](const QString &reason) { failure = reason; });
     video.resize(360, 196);
     video.pause(); // before anything plays: the play below still plays
-    video.play(QStringLiteral(":/manual/manual_app_profile.mp4"));
+    video.play(QStringLiteral(":/manual/manual_app_profile.webm"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return video.positionMs() >= 500; }, 20000)) << failure.toStdString();
     EXPECT_TRUE(video.isPlaying());
     EXPECT_TRUE(video.hasFrame());
     video.pause();
     EXPECT_FALSE(video.isPlaying());
-    QTest::qWait(60); // a picture being converted when it paused
+    // A picture being converted when it paused is finished; then the decoding thread
+    // waits for a resume, and nothing moves while it does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video.isWaitingForResume(); }, 10000));
     const qint64 paused = video.positionMs();
-    QTest::qWait(400);
+    const int picturesPaused = video.pictures();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(video.isWaitingForResume());
     EXPECT_EQ(video.positionMs(), paused);
+    EXPECT_EQ(video.pictures(), picturesPaused);
     // The same file again resumes it (the next picture, not the start).
-    video.play(QStringLiteral(":/manual/manual_app_profile.mp4"));
+    video.play(QStringLiteral(":/manual/manual_app_profile.webm"));
     EXPECT_TRUE(video.isPlaying());
     ASSERT_TRUE(QTest::qWaitFor([&] { return video.positionMs() > paused; }, 20000));
     EXPECT_LT(video.positionMs(), paused + 1000);

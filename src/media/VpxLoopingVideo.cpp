@@ -1,4 +1,4 @@
-#include "media/LibavLoopingVideo.h"
+#include "media/VpxLoopingVideo.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -23,27 +23,26 @@ qint64 PictureTimeline::next(qint64 ms, bool first)
         m_at += m_frameMs;
         ++m_loops;
     } else {
-        const qint64 longest = std::max<qint64>(1000, 4 * m_frameMs);
-        m_at += std::clamp<qint64>(ms - m_lastMs, 0, longest);
+        m_at += std::clamp<qint64>(ms - m_lastMs, 0, LongestStepMs);
     }
     m_lastMs = ms;
     return m_at;
 }
 
-LibavLoopingVideo::LibavLoopingVideo(QWidget *parent, FailureHandler onFailure)
+VpxLoopingVideo::VpxLoopingVideo(QWidget *parent, FailureHandler onFailure)
     : VideoFrameSurface(parent)
     , m_onFailure(std::move(onFailure))
 {
 }
 
-LibavLoopingVideo::~LibavLoopingVideo()
+VpxLoopingVideo::~VpxLoopingVideo()
 {
     // No failure is reported from a video going away.
     m_onFailure = nullptr;
     stop();
 }
 
-void LibavLoopingVideo::play(const QString &resourcePath)
+void VpxLoopingVideo::play(const QString &resourcePath)
 {
     if (m_thread.joinable() && resourcePath == m_path) {
         std::lock_guard lock(m_lock);
@@ -74,7 +73,7 @@ void LibavLoopingVideo::play(const QString &resourcePath)
     m_thread = std::thread([this, generation, bytes = std::move(bytes)]() mutable { run(std::move(bytes), generation); });
 }
 
-void LibavLoopingVideo::pause()
+void VpxLoopingVideo::pause()
 {
     // Nothing playing, nothing to pause: the next play() starts playing.
     if (!m_thread.joinable())
@@ -86,7 +85,7 @@ void LibavLoopingVideo::pause()
     }
 }
 
-void LibavLoopingVideo::stop()
+void VpxLoopingVideo::stop()
 {
     m_path.clear();
     if (!m_thread.joinable())
@@ -107,13 +106,19 @@ void LibavLoopingVideo::stop()
     ++m_generation;
 }
 
-bool LibavLoopingVideo::isPlaying() const
+bool VpxLoopingVideo::isWaitingForResume() const
+{
+    std::lock_guard lock(m_lock);
+    return m_waitingForResume;
+}
+
+bool VpxLoopingVideo::isPlaying() const
 {
     std::lock_guard lock(m_lock);
     return m_thread.joinable() && m_running && !m_paused;
 }
 
-void LibavLoopingVideo::run(QByteArray file, quint64 generation)
+void VpxLoopingVideo::run(QByteArray file, quint64 generation)
 {
     pthread_setname_np(pthread_self(), "kestavon-video");
     auto failed = [this, generation](const QString &reason) {
@@ -158,7 +163,9 @@ void LibavLoopingVideo::run(QByteArray file, quint64 generation)
             if (m_stopping)
                 return;
             if (m_paused) {
+                m_waitingForResume = true;
                 m_wake.wait(lock);
+                m_waitingForResume = false;
                 continue;
             }
             const Clock::time_point due = m_start + at;
@@ -181,12 +188,12 @@ void LibavLoopingVideo::run(QByteArray file, quint64 generation)
         m_pending |= *changed;
         if (!m_posted) {
             m_posted = true;
-            QMetaObject::invokeMethod(this, &LibavLoopingVideo::takePicture, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &VpxLoopingVideo::takePicture, Qt::QueuedConnection);
         }
     }
 }
 
-void LibavLoopingVideo::takePicture()
+void VpxLoopingVideo::takePicture()
 {
     std::lock_guard lock(m_lock);
     m_posted = false;
@@ -196,7 +203,7 @@ void LibavLoopingVideo::takePicture()
     m_pending = QRect();
 }
 
-void LibavLoopingVideo::fail(const QString &reason)
+void VpxLoopingVideo::fail(const QString &reason)
 {
     stop();
     VideoFrameSurface::clear();

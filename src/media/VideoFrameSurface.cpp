@@ -233,19 +233,13 @@ void VideoFrameSurface::scaleToCover(const QImage &source, QImage &into, const Q
     QPainter painter(&into);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF r = coverRect(source.size(), size);
-    // In bands of fewer than 96 rows: Qt's raster engine hands a drawing of more rows to
-    // its worker threads, and waking them for each frame costs more than the drawing
-    // itself. A band is drawn on this thread alone, with the same pixels as a whole.
-    constexpr int Band = 64;
     // In whole device pixels, rounded outwards, as the paint copies them.
+    const int top = qFloor(band.y() * ratio);
     const int bottom = qCeil((band.y() + band.height()) * ratio);
     const int left = qFloor(band.x() * ratio);
     const int right = qCeil((band.x() + band.width()) * ratio);
-    for (int top = qFloor(band.y() * ratio); top < bottom; top += Band) {
-        painter.setClipRect(
-            QRectF(left / ratio, top / ratio, (right - left) / ratio, std::min(Band, bottom - top) / ratio));
-        painter.drawImage(r, source, QRectF(source.rect()));
-    }
+    painter.setClipRect(QRectF(left / ratio, top / ratio, (right - left) / ratio, (bottom - top) / ratio));
+    painter.drawImage(r, source, QRectF(source.rect()));
 }
 
 QImage VideoFrameSurface::imageFromFrame(const YuvPicture &picture)

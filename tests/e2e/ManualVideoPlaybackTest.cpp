@@ -1,5 +1,5 @@
 // The user manual's videos through the real media module as the program loads it, and the
-// real decoder behind it (libavcodec): each one decodes from the program's resources, shows
+// real decoder behind it (libvpx): each one decodes from the program's resources, shows
 // pictures, and starts again from its beginning when it reaches its end.
 #include <QTest>
 #include <QTimer>

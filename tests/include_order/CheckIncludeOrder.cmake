@@ -12,7 +12,7 @@ set(allowed_model          model)
 set(allowed_platform       model platform)
 set(allowed_platform/linux model platform platform/linux)
 set(allowed_platform/x11   model platform platform/linux platform/x11)
-# The media module implements a platform interface with libavcodec; nothing includes it
+# The media module implements a platform interface with libvpx; nothing includes it
 # but its own tests (the program loads it at run time).
 set(allowed_media    model platform media)
 # Above the platform tier the backend (platform/linux, platform/x11) is named only by

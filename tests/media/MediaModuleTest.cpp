@@ -190,6 +190,58 @@ TEST(VideoDecoder, RefusesWhatIsNoVideoWithAReason)
     }
 }
 
+TEST(VideoDecoder, DamagedCopiesOfAVideoEndInPicturesOrAnErrorNeverInACrash)
+{
+    // Copies of a manual video damaged in the ways a file is: bytes changed anywhere, cut
+    // short, a stretch repeated elsewhere, the header overwritten. Each one opens and
+    // plays on, or stops with a reason, within a bounded number of pictures.
+    initProgramResources();
+    const QByteArray video = resourceBytes(QStringLiteral(":/manual/manual_wake.webm"));
+    ASSERT_FALSE(video.isEmpty());
+    quint32 state = 12345;
+    auto random = [&state](quint32 below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    const quint32 size = quint32(video.size());
+    int failures = 0;
+    for (int copy = 0; copy < 32; ++copy) {
+        SCOPED_TRACE(copy);
+        QByteArray bytes = video;
+        switch (copy % 4) {
+        case 0:
+            for (quint32 i = 0, n = 1 + random(20); i < n; ++i)
+                bytes[int(random(size))] = char(random(256));
+            break;
+        case 1:
+            bytes.truncate(int(random(size)));
+            break;
+        case 2:
+            bytes.insert(int(random(size)), video.mid(int(random(size)), int(random(2000))));
+            break;
+        case 3:
+            for (quint32 i = 0, at = random(400); i < 8; ++i)
+                bytes[int(at + i)] = char(random(256));
+            break;
+        }
+        VideoDecoder decoder(bytes);
+        QString error = decoder.open();
+        QImage image;
+        QByteArray planes;
+        for (int i = 0; i < 300 && error.isEmpty(); ++i) {
+            const auto frame = decoder.next(&error);
+            if (frame) {
+                EXPECT_LE(frame->picture.width, VideoDecoder::LargestPicture.width());
+                VideoFrameSurface::convertFrame(frame->picture, image, &planes);
+            } else {
+                EXPECT_FALSE(error.isEmpty());
+            }
+        }
+        failures += !error.isEmpty();
+    }
+    EXPECT_GT(failures, 0); // the damage is real
+}
+
 TEST(VideoDecoder, RefusesPicturesLargerThanTheManualShowsBeforeDecodingThem)
 {
     // 8192 by 8192 pictures: in a track that says so, and in one that says 720 by 392

@@ -4,7 +4,10 @@
 // a fresh process with Qt's widgets already up (as in the program at that moment), so
 // that nothing is loaded yet.
 // Prints figures; it is not a test.
-//   media_module_load [--runs N] MODULE.so [MODULE.so ...]
+//   media_module_load [--runs N] [--cold] MODULE.so [MODULE.so ...]
+// --cold drops the module's files and those of the libraries it brings (but Qt and the C
+// and C++ libraries, which the program has mapped already) from the page cache before each
+// load, as after a reboot or when memory was short.
 // With several modules the runs take turns (paired runs: before/after a change); pin
 // with taskset for steadier figures.
 #include <QApplication>
@@ -18,6 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +78,30 @@ int measureOnce(int argc, char **argv, const QString &path)
     return 0;
 }
 
+// Asks the kernel to drop the cached pages of the module and of what it brings in.
+void dropFromCache(const QString &module)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {module});
+    ldd.waitForFinished(30000);
+    QStringList files{module};
+    for (const QByteArray &line : ldd.readAllStandardOutput().split('\n')) {
+        const qsizetype arrow = line.indexOf("=>");
+        if (arrow >= 0)
+            files << QString::fromLocal8Bit(line.mid(arrow + 2).split('(').value(0).trimmed());
+    }
+    for (const QString &file : files) {
+        if (file.isEmpty() || file.contains(QLatin1String("Qt6")) || file.contains(QLatin1String("/libc.so"))
+            || file.contains(QLatin1String("libstdc++")))
+            continue;
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -85,15 +115,18 @@ int main(int argc, char **argv)
     if (argc == 3 && qstrcmp(argv[1], "--once") == 0)
         return measureOnce(argc, argv, QString::fromLocal8Bit(argv[2]));
     int runs = 10;
+    bool cold = false;
     QStringList modules;
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        if (qstrcmp(argv[i], "--cold") == 0)
+            cold = true;
+        else if (qstrcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, atoi(argv[++i]));
         else
             modules << QString::fromLocal8Bit(argv[i]);
     }
     if (modules.isEmpty()) {
-        std::fprintf(stderr, "usage: %s [--runs N] MODULE.so [MODULE.so ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--runs N] [--cold] MODULE.so [MODULE.so ...]\n", argv[0]);
         return 2;
     }
     struct Figures
@@ -104,6 +137,8 @@ int main(int argc, char **argv)
     std::vector<Figures> figures(size_t(modules.size()));
     for (int run = 0; run < runs; ++run) {
         for (qsizetype m = 0; m < modules.size(); ++m) {
+            if (cold)
+                dropFromCache(modules.at(m));
             QProcess child;
             child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--once"), modules.at(m)});
             if (!child.waitForFinished(60000) || child.exitCode() != 0) {
@@ -119,11 +154,11 @@ int main(int argc, char **argv)
     for (qsizetype m = 0; m < modules.size(); ++m) {
         const Figures &f = figures[size_t(m)];
         std::printf("%s\n  load: median %.1f ms (min %.1f, max %.1f), resident +%.1f MB median (min %.1f, max %.1f), "
-                    "%d shared objects mapped, over %d runs\n",
+                    "%d shared objects mapped, over %d runs%s\n",
                     qPrintable(modules.at(m)), median(f.ms), *std::min_element(f.ms.begin(), f.ms.end()),
                     *std::max_element(f.ms.begin(), f.ms.end()), median(f.mb),
                     *std::min_element(f.mb.begin(), f.mb.end()), *std::max_element(f.mb.begin(), f.mb.end()),
-                    f.objects, runs);
+                    f.objects, runs, cold ? " (cold page cache)" : "");
     }
     return 0;
 }

@@ -11,8 +11,11 @@
 #include "settings/SettingsLibraryColumn.h"
 #include "settings/SettingsTopBar.h"
 #include "settings/SettingsTopBarButton.h"
+#include "settings/SettingsViewModel.h"
 #include "settings/SettingsWindowView.h"
+#include "settings/ActionLibraryListView.h"
 #include "ui/AppearanceSettingsStore.h"
+#include "ui/KeyboardContextMenu.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -20,7 +23,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +76,22 @@ struct KeyboardRig
         QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
         QCoreApplication::processEvents();
         return QApplication::focusWidget();
+    }
+
+    // Tabs from "设置" to the stop named name; null when Tab does not get there.
+    QWidget *tabTo(const QString &name)
+    {
+        // A menu that closed may leave no window active.
+        QApplication::setActiveWindow(window);
+        settingsButton()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 100; ++i) {
+            QWidget *at = step();
+            if (!at || at == settingsButton())
+                return nullptr;
+            if (nameOf(at) == name)
+                return at;
+        }
+        return nullptr;
     }
 
     // The stops Tab visits from "设置" until it is back there (at most 100).
@@ -184,4 +205,82 @@ TEST(SettingsWindowKeyboard, EveryStopShowsAFocusMarkInLightAndDark)
             at = next;
         }
     }
+}
+
+// What the mouse does at a stop, its keys do: the help mark shows its message, a row's
+// menu opens with Shift+F10 (Delete does nothing), a profile's switch turns with Space,
+// the preset chip opens its menu, and ← → on the editor switch presets.
+TEST(SettingsWindowKeyboard, TheKeysDoWhatTheMouseDoesAtEachStop)
+{
+    KeyboardContextMenu::installForApplication();
+    SettingsViewModel &model = SettingsViewModel::shared();
+    AppConfiguration twoPresets = model.draft();
+    if (twoPresets.wheelPresets.size() < 2)
+        twoPresets.addPreset(false);
+    twoPresets.activeWheelPresetID = twoPresets.wheelPresets.first().id;
+    model.setDraft(twoPresets);
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+
+    // "?": its message shows while it has the focus.
+    auto *help = qobject_cast<ActionLibraryHelpButton *>(rig.tabTo(SettingsLibraryColumn::helpMessage()));
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(help->bubble());
+    EXPECT_TRUE(help->bubble()->isVisible());
+    rig.step();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(help->bubble() && help->bubble()->isVisible());
+
+    // The action list: a current row at once; Delete and Backspace leave it; Shift+F10
+    // opens its menu, Escape closes it.
+    auto *list = qobject_cast<ActionLibraryListView *>(rig.tabTo(QStringLiteral("动作列表")));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    const int rows = list->model()->rowCount();
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace})
+        QTest::keyClick(list, key);
+    EXPECT_EQ(list->model()->rowCount(), rows);
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu *menu = list->openContextMenu();
+    ASSERT_TRUE(menu) << "Shift+F10 opened no menu";
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("编辑"));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->openContextMenu() && list->openContextMenu()->isVisible());
+
+    // The profile's switch: Space turns its configuration off and on again.
+    auto enabled = [] { return ConfigStore::shared().appProfileBindings().first().configEnabled; };
+    const bool before = enabled();
+    QWidget *toggle = rig.tabTo(QStringLiteral("启用配置"));
+    ASSERT_TRUE(toggle);
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return enabled() != before; }, 5000));
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return enabled() == before; }, 5000));
+
+    // The chip: Space opens the preset menu (it runs its own loop until it closes).
+    QWidget *chip = rig.tabTo(QStringLiteral("切换轮盘预设"));
+    ASSERT_TRUE(chip);
+    QStringList offered;
+    QTimer::singleShot(0, chip, [&offered] {
+        if (auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *a : open->actions())
+                offered << a->text();
+            open->close();
+        }
+    });
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_EQ(offered.size(), 2) << "Space opened no preset menu";
+
+    // The editor: → and ← switch to the next and the previous preset.
+    QWidget *editor = rig.tabTo(QStringLiteral("轮盘编辑器"));
+    ASSERT_TRUE(editor);
+    const QUuid first = model.draft().wheelPresets.at(0).id;
+    const QUuid second = model.draft().wheelPresets.at(1).id;
+    QTest::keyClick(editor, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.draft().activeWheelPresetID == second; }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.draft().activeWheelPresetID == first; }, 5000));
 }

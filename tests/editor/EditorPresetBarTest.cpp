@@ -262,8 +262,6 @@ TEST(PresetBar, OnlyTheActivePresetCarriesAMark)
     menu->popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     const QImage image = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (qEnvironmentVariableIsSet("KV_SAVE_MENU"))
-        image.save(qEnvironmentVariable("KV_SAVE_MENU"));
     const qreal dpr = image.devicePixelRatio();
     const QList<QAction *> actions = menu->actions();
     ASSERT_EQ(actions.size(), 3);

@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "app/MenuBarController.h"
 #include "app/QuitCoordinator.h"
+#include "ui/KeyboardContextMenu.h"
 #include "ui/ProgramResources.h"
 #include "app/SingleInstance.h"
 #include "ui/ThemeIcon.h"
@@ -34,6 +35,8 @@ void KestavonApp::configureApplication()
     QApplication::setQuitOnLastWindowClosed(false);
     // One style everywhere, so the light and dark palettes look as intended.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Shift+F10 opens the focused control's menu, as the Menu key does.
+    KeyboardContextMenu::installForApplication();
     // Icons by theme name (application icons, the sheets' symbols) need a theme that has them.
     ThemeIcon::useInstalledThemeWhenNoneIsSet();
     // The program speaks Chinese; Qt's own dialogs (the folder chooser) follow.

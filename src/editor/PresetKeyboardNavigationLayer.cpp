@@ -1,14 +1,19 @@
 #include "editor/PresetKeyboardNavigationLayer.h"
 
+#include "settings/SettingsDesign.h"
+
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
 PresetKeyboardNavigationLayer::PresetKeyboardNavigationLayer(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QStringLiteral("切换轮盘预设"));
+    // Tab reaches the editor here; a click never gives it the focus (clicks pass through).
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("轮盘编辑器"));
+    updateDescription();
 }
 
 void PresetKeyboardNavigationLayer::setEnabledForNavigation(bool enabled)
@@ -16,7 +21,38 @@ void PresetKeyboardNavigationLayer::setEnabledForNavigation(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
+    updateDescription();
     refresh();
+}
+
+void PresetKeyboardNavigationLayer::updateDescription()
+{
+    setAccessibleDescription(m_enabled ? QStringLiteral("左右方向键切换轮盘预设") : QString());
+}
+
+void PresetKeyboardNavigationLayer::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void PresetKeyboardNavigationLayer::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    m_keyboardFocus = false;
+    update();
+}
+
+void PresetKeyboardNavigationLayer::paintEvent(QPaintEvent *)
+{
+    if (!showsFocusRing())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(SettingsDesign::systemAccent(SettingsDesign::schemeOf(this)), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
 }
 
 void PresetKeyboardNavigationLayer::refresh()

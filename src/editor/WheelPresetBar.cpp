@@ -5,7 +5,9 @@
 #include "model/AppConfiguration.h"
 #include "settings/SettingsDesign.h"
 #include "ui/MenuItemTitle.h"
+#include "ui/MenuToolButton.h"
 
+#include <QActionGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -38,7 +40,7 @@ WheelPresetBar::WheelPresetBar(WheelConfigurationBinding configuration, QList<Pr
     row->addWidget(m_chip);
     row->addStretch(1);
 
-    m_manageButton = new QToolButton(this);
+    m_manageButton = new MenuToolButton(this);
     m_manageButton->setText(QStringLiteral("编辑预设"));
     m_manageButton->setToolTip(QStringLiteral("管理预设"));
     m_manageButton->setAccessibleName(QStringLiteral("编辑预设"));
@@ -80,12 +82,16 @@ void WheelPresetBar::setDarkScheme(bool dark)
     const QColor primary = SettingsDesign::primary(scheme);
     const QString border = css(primary, 0.14 * primary.alphaF());
     const QString text = css(primary, primary.alphaF());
+    // The keyboard focus rings the button in the accent colour (the border grows by one
+    // pixel, the padding gives it back).
+    const QColor accent = SettingsDesign::systemAccent(scheme);
     m_manageButton->setStyleSheet(
         QStringLiteral("QToolButton { font-size: 12px; font-weight: 600; color: %1; padding: 0 10px;"
                        " background: %2; border: 1px solid %3; border-radius: 8px; }"
                        "QToolButton:pressed { background: %4; }"
+                       "QToolButton:focus { border: 2px solid %5; padding: 0 9px; }"
                        "QToolButton::menu-indicator { image: none; width: 0px; }")
-            .arg(text, face, border, pressed));
+            .arg(text, face, border, pressed, css(accent, 1.0)));
     m_chip->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
 }
 
@@ -112,13 +118,18 @@ void WheelPresetBar::configurationDidChange()
 
 void WheelPresetBar::rebuildPresetMenu()
 {
+    qDeleteAll(m_presetMenu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
     m_presetMenu->clear();
     const AppConfiguration config = m_configuration.read();
     const QUuid activeID = activePreset().id;
+    // One choice among the presets: the active one carries the mark, the others none.
+    auto *choice = new QActionGroup(m_presetMenu);
+    choice->setExclusive(true);
     for (const WheelPreset &preset : config.wheelPresets) {
         QAction *action = m_presetMenu->addAction(MenuItemTitle::of(preset.name, m_presetMenu->font()));
         action->setCheckable(true);
         action->setChecked(preset.id == activeID);
+        choice->addAction(action);
         action->setData(preset.id);
         const QUuid id = preset.id;
         connect(action, &QAction::triggered, this, [this, id] { activatePreset(id); });

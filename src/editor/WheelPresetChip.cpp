@@ -16,7 +16,7 @@ constexpr double chevronSpacing = 4;
 constexpr double chevronWidth = 7;
 } // namespace
 
-WheelPresetChip::WheelPresetChip(QWidget *parent) : QToolButton(parent)
+WheelPresetChip::WheelPresetChip(QWidget *parent) : MenuToolButton(parent)
 {
     setPopupMode(QToolButton::InstantPopup);
     setToolTip(QStringLiteral("切换轮盘预设"));
@@ -123,4 +123,10 @@ void WheelPresetChip::paintEvent(QPaintEvent *)
     chevron.lineTo(cx, cy + 1.5);
     chevron.lineTo(cx + 3, cy - 1.5);
     p.drawPath(chevron);
+
+    if (hasFocus()) {
+        p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7.5, 7.5);
+    }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The preset bar's chip: the active preset's name cut at its end and a small chevron, on a
-// rounded face that lights in the accent colour while the name flashes.
-#include <QToolButton>
+// rounded face that lights in the accent colour while the name flashes, ringed in it while
+// the keyboard focus is on the chip.
+#include "ui/MenuToolButton.h"
 
-class WheelPresetChip : public QToolButton
+class WheelPresetChip : public MenuToolButton
 {
 Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "editor/WheelEditorMenu.h"
 
 #include "settings/DragPayload.h"
+#include "ui/MenuOwnerAccessible.h"
 #include "wheel/WheelGeometry.h"
 
 #include <QAction>
@@ -20,9 +21,16 @@
 
 #include <cmath>
 
+namespace {
+// A sector's context menu, while open, is found under the sectors. Registered before any
+// editor exists.
+const bool sectorMenusRegistered =
+    MenuOwnerAccessible::registerClass("WheelUnifiedSectorInteraction", MenuOwnerAccessible::contextMenusOfOwner());
+} // namespace
 
 WheelUnifiedSectorInteraction::WheelUnifiedSectorInteraction(QWidget *parent) : QWidget(parent)
 {
+    Q_UNUSED(sectorMenusRegistered);
     setMouseTracking(true);
     setAcceptDrops(false);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -4,6 +4,7 @@
 #include "editors/MiniSwitch.h"
 #include "settings/ContextMenuDeleteButton.h"
 #include "settings/OverlayScrollView.h"
+#include "ui/MenuOwnerAccessible.h"
 #include "ui/OneLineLabel.h"
 #include "ui/WheelSymbolIcon.h"
 
@@ -36,6 +37,11 @@ protected:
     }
 };
 
+// The row's context menu, while open, is found under the row. Registered before any row
+// exists.
+const bool profileRowMenusRegistered =
+    MenuOwnerAccessible::registerClass("AppProfileRow", MenuOwnerAccessible::contextMenusOfOwner());
+
 QPixmap globePixmap(const QColor &accent, double devicePixelRatio)
 {
     // The globe symbol at 22, medium, in the accent colour.
@@ -48,6 +54,7 @@ AppProfileRow::AppProfileRow(Config config, QWidget *parent)
     : QWidget(parent), m_config(std::move(config)), m_icon(new QLabel(this)), m_title(new OneLineLabel(this)),
       m_opacity(new QGraphicsOpacityEffect(this))
 {
+    Q_UNUSED(profileRowMenusRegistered);
     setAttribute(Qt::WA_Hover);
     // Reached with Tab; a click selects without leaving a focus ring behind.
     setFocusPolicy(Qt::TabFocus);

@@ -203,6 +203,16 @@ void AppProfileSidebarView::rebuildRows()
         m_rowsLayout->insertWidget(1 + i, row);
         row->show();
     }
+    // Tab goes down the column: "添加应用", then each row followed by its switch.
+    QWidget *previous = m_add;
+    for (AppProfileRow *row : rows()) {
+        QWidget::setTabOrder(previous, row);
+        previous = row;
+        if (row->configSwitch()) {
+            QWidget::setTabOrder(previous, row->configSwitch());
+            previous = row->configSwitch();
+        }
+    }
 }
 
 QList<AppProfileRow *> AppProfileSidebarView::rows() const

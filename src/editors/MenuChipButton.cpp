@@ -1,9 +1,8 @@
 #include "editors/MenuChipButton.h"
 
 #include "editors/EditorColors.h"
+#include "ui/MenuOwnerAccessible.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QMenu>
 #include <QHBoxLayout>
@@ -13,61 +12,18 @@
 
 namespace {
 
-// What a screen reader sees of the chip: a menu button whose menu is its child, so the
-// open menu and its items are found under the button (a popup menu is no child of the
-// application's windows, and a plain push button does not list its menu).
-class MenuChipAccessible : public QAccessibleWidget
+// What a screen reader sees of the chip: a menu button with its open menu under it.
+MenuOwnerAccessible::Kind menuChipKind()
 {
-public:
-    explicit MenuChipAccessible(MenuChipButton *button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
-
-    QMenu *menu() const { return static_cast<MenuChipButton *>(widget())->menu(); }
-
-    int childCount() const override { return QAccessibleWidget::childCount() + (menu() ? 1 : 0); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const int own = QAccessibleWidget::childCount();
-        if (index == own && menu())
-            return QAccessible::queryAccessibleInterface(menu());
-        return QAccessibleWidget::child(index);
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        if (child && menu() && child->object() == menu())
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State st = QAccessibleWidget::state();
-        st.hasPopup = menu() != nullptr;
-        st.expanded = menu() && menu()->isVisible();
-        return st;
-    }
-    QStringList actionNames() const override
-    {
-        QStringList names = QAccessibleWidget::actionNames();
-        if (widget()->isEnabled())
-            names << showMenuAction() << pressAction();
-        return names;
-    }
-    void doAction(const QString &action) override
-    {
-        // The menu runs its own event loop: open it once this call has returned.
-        if (widget()->isEnabled() && (action == showMenuAction() || action == pressAction()))
-            QMetaObject::invokeMethod(widget(), "showMenu", Qt::QueuedConnection);
-        else
-            QAccessibleWidget::doAction(action);
-    }
-};
-
-QAccessibleInterface *menuChipAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("MenuChipButton"))
-        if (auto *button = qobject_cast<MenuChipButton *>(object))
-            return new MenuChipAccessible(button);
-    return nullptr;
+    MenuOwnerAccessible::Kind kind;
+    kind.role = QAccessible::ButtonMenu;
+    kind.menus = [](QWidget *owner) { return QList<QMenu *>{static_cast<QPushButton *>(owner)->menu()}; };
+    kind.openMenu = [](QWidget *owner) { static_cast<QPushButton *>(owner)->showMenu(); };
+    return kind;
 }
+
+// Before any chip exists: setting its name asks for the button's interface, which is kept.
+const bool menuChipRegistered = MenuOwnerAccessible::registerClass("MenuChipButton", menuChipKind());
 
 } // namespace
 
@@ -75,12 +31,7 @@ MenuChipButton::MenuChipButton(Style style, const QString &caption, QWidget *par
     : QPushButton(parent), m_style(style), m_caption(new QLabel(caption)), m_value(new QLabel),
       m_chevron(new QLabel(QStringLiteral("⇕")))
 {
-    // Before anything asks for the button's accessible interface (a name change does).
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(menuChipAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    Q_UNUSED(menuChipRegistered);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(caption);

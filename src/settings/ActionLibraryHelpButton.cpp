@@ -51,6 +51,7 @@ ActionLibraryHelpButton::ActionLibraryHelpButton(const QString &message, QWidget
     setAccessibleName(message);
     setToolTip(QString());
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ActionLibraryHelpButton::setHovered(bool hovered)
@@ -58,7 +59,14 @@ void ActionLibraryHelpButton::setHovered(bool hovered)
     if (hovered == m_hovered)
         return;
     m_hovered = hovered;
-    if (hovered) {
+    updateBubble();
+    update();
+}
+
+void ActionLibraryHelpButton::updateBubble()
+{
+    const bool shown = m_hovered || hasFocus();
+    if (shown && !m_bubble) {
         // The bubble lies over the list below, so it lives in the top-level window.
         QWidget *host = window();
         auto *bubble = new HelpBubble(m_message, host);
@@ -66,10 +74,23 @@ void ActionLibraryHelpButton::setHovered(bool hovered)
         bubble->show();
         bubble->raise();
         m_bubble = bubble;
-    } else if (m_bubble) {
+    } else if (!shown && m_bubble) {
         m_bubble->deleteLater();
         m_bubble = nullptr;
     }
+}
+
+void ActionLibraryHelpButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    updateBubble();
+    update();
+}
+
+void ActionLibraryHelpButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    updateBubble();
     update();
 }
 
@@ -91,11 +112,15 @@ void ActionLibraryHelpButton::paintEvent(QPaintEvent *)
     const ColorScheme scheme = SettingsDesign::schemeOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = m_hovered ? SettingsDesign::systemAccent(scheme) : SettingsDesign::secondary(scheme);
+    const QColor ink = m_hovered || hasFocus() ? SettingsDesign::systemAccent(scheme) : SettingsDesign::secondary(scheme);
     const QRectF ring(2.5, 2.5, 11, 11);
     p.setPen(QPen(ink, 1.1));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(ring);
     p.setFont(SettingsDesign::systemFont(9, QFont::DemiBold));
     p.drawText(ring.adjusted(0, -0.5, 0, 0), Qt::AlignCenter, QStringLiteral("?"));
+    if (hasFocus()) {
+        p.setPen(QPen(SettingsDesign::systemAccent(scheme), 1.5));
+        p.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+    }
 }

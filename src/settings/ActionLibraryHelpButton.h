@@ -1,7 +1,8 @@
 #pragma once
 // The question mark beside the library title: secondary, accent while hovered; hovering
 // shows the message in a small bubble 22 px right of and 4 px above the symbol's corner,
-// over whatever lies below, taking no pointer events, gone when the pointer leaves.
+// over whatever lies below, taking no pointer events, gone when the pointer leaves. Tab
+// reaches it too: while it has the keyboard focus it is ringed and shows the bubble.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -22,9 +23,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void setHovered(bool hovered);
+    void updateBubble();
 
     QString m_message;
     bool m_hovered = false;

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -304,7 +305,44 @@ void ActionLibraryListView::contextMenuEvent(QContextMenuEvent *event)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                                   : viewport()->mapToGlobal(visualRect(index).center());
+    m_openMenu = menu;
     menu->popup(at);
+}
+
+QMenu *ActionLibraryListView::openContextMenu() const
+{
+    return m_openMenu;
+}
+
+void ActionLibraryListView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // Reached with the keyboard: a row is current at once, so that Return, the Menu key and
+    // the focus ring have a row to act on (the list forgets its row when the category
+    // changes).
+    if (event->reason() != Qt::MouseFocusReason && !currentIndex().isValid() && m_model->rowCount() > 0)
+        selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
+    revealCurrentRow();
+}
+
+void ActionLibraryListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    if (hasFocus())
+        revealCurrentRow();
+}
+
+void ActionLibraryListView::revealCurrentRow()
+{
+    // The list is as tall as its rows; the scroll area around it does the scrolling.
+    const QModelIndex index = currentIndex();
+    QScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    if (!index.isValid() || !area || !area->widget() || !area->widget()->isAncestorOf(this))
+        return;
+    const QRect row = visualRect(index).translated(viewport()->mapTo(area->widget(), QPoint(0, 0)));
+    area->ensureVisible(row.center().x(), row.center().y(), 0, row.height() / 2 + 4);
 }
 
 void ActionLibraryListView::startDrag(Qt::DropActions)

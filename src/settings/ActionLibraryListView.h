@@ -10,6 +10,7 @@
 #include "settings/DragPayload.h"
 
 #include <QListView>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -46,6 +47,9 @@ public:
     ActionLibraryListModel *listModel() const { return m_model; }
     // The context menu of a row (nothing for kinds without one); the caller owns it.
     QMenu *makeContextMenu(int row);
+    // The row's context menu while it is open (opened by a right click, the Menu key or
+    // Shift+F10), else null.
+    QMenu *openContextMenu() const;
 
     // The rectangle of a row's part in viewport coordinates (for tests and hit tests).
     QRect partRect(int row, ActionLibraryRowDelegate::Part part) const;
@@ -58,6 +62,8 @@ protected:
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
@@ -73,6 +79,8 @@ private:
     static Qt::DropAction takenAction(const QDropEvent *event);
     static void acceptDrop(QDropEvent *event);
     ActionItem actionAt(int row) const;
+    // Scrolls the area the list lies in so that the current row shows.
+    void revealCurrentRow();
 
     ActionLibraryListModel *m_model;
     ActionLibraryRowDelegate *m_delegate;
@@ -83,4 +91,5 @@ private:
     QPoint m_pressPos;
     QVariantAnimation *m_hoverAnimation;
     QHash<int, qreal> m_hoverStart;
+    QPointer<QMenu> m_openMenu;
 };

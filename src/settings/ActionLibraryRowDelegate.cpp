@@ -115,10 +115,11 @@ void ActionLibraryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
         fill.setAlphaF(float(0.1 * level));
         p->fillPath(path, fill);
     }
-    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected)) {
+    // The list's current row while the list has the focus, however it got it.
+    if (option.state & QStyle::State_HasFocus) {
         QColor ring = accentBlue(dark);
-        ring.setAlphaF(0.6f);
-        p->setPen(QPen(ring, 1.5));
+        ring.setAlphaF(0.8f);
+        p->setPen(QPen(ring, 2));
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), ActionLibraryRow::cornerRadius,
                            ActionLibraryRow::cornerRadius);

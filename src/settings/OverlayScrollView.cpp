@@ -16,6 +16,9 @@ OverlayScrollView::OverlayScrollView(QWidget *parent)
     // bar, drawn over the viewport, drives it.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The rows inside take the keyboard focus, not the container around them: Tab goes
+    // from row to row and the area scrolls to the row that has it.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setMouseTracking(true);

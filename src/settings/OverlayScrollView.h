@@ -4,7 +4,7 @@
 // at the area, and gone again 0.35 s after scrolling ends or the pointer leaves. The
 // library lists put their row stacks in it. The content is laid out at the view's width
 // and at its own height, top-leading; nothing scrolls horizontally. No timer runs while
-// nothing happens.
+// nothing happens. The container itself never takes the keyboard focus; what it holds does.
 #include <QScrollArea>
 
 class QScrollBar;

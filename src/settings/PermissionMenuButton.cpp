@@ -1,11 +1,14 @@
 #include "settings/PermissionMenuButton.h"
 
+#include "settings/SettingsButtonPainter.h"
+#include "settings/SettingsDesign.h"
+
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
 PermissionMenuButton::PermissionMenuButton(Permission permission, QWidget *parent)
-    : QToolButton(parent), m_permission(std::move(permission))
+    : MenuToolButton(parent), m_permission(std::move(permission))
 {
     setObjectName(QStringLiteral("permissionMenuButton"));
     setAccessibleName(QStringLiteral("需要辅助功能权限"));
@@ -56,4 +59,9 @@ void PermissionMenuButton::paintEvent(QPaintEvent *)
     p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(box.center().x(), box.top() + 4.5), QPointF(box.center().x(), box.top() + 8.5));
     p.drawPoint(QPointF(box.center().x(), box.top() + 11));
+    if (SettingsButtonPainter::showsFocusRing(this)) {
+        p.setPen(QPen(SettingsDesign::systemAccent(SettingsDesign::schemeOf(this)), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
 }

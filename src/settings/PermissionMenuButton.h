@@ -2,11 +2,11 @@
 // The orange warning beside the product title while the input permission is missing: a
 // menu that says why it is needed, opens the system's settings and checks again. Gone
 // (hidden) as soon as a check finds the permission granted.
-#include <QToolButton>
+#include "ui/MenuToolButton.h"
 
 #include <functional>
 
-class PermissionMenuButton : public QToolButton
+class PermissionMenuButton : public MenuToolButton
 {
     Q_OBJECT
 public:

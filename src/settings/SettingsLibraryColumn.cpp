@@ -60,6 +60,11 @@ SettingsLibraryColumn::SettingsLibraryColumn(SettingsViewModel &model, QWidget *
             &FolderEditingOutsideTapDismiss::setActive);
 }
 
+QList<QWidget *> SettingsLibraryColumn::focusRegions() const
+{
+    return {m_help, m_addButton, m_libraryHost};
+}
+
 void SettingsLibraryColumn::applyMetrics(const SettingsLayoutMetrics &metrics)
 {
     m_column->setColumnWidth(metrics.libraryColumnWidth);

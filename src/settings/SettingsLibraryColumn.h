@@ -25,6 +25,8 @@ public:
     SettingsSectionHeader *header() const { return m_header; }
     SettingsDashedAddActionButton *addButton() const { return m_addButton; }
     void applyMetrics(const SettingsLayoutMetrics &metrics);
+    // Its parts in the order Tab visits them: the help mark, "+ 新增动作", the library.
+    QList<QWidget *> focusRegions() const;
 
 private:
     SettingsViewModel &m_model;

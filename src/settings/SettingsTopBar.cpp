@@ -60,11 +60,18 @@ void SettingsTopBar::setBellWidget(QWidget *bell)
     const int index = m_bell ? m_trailingRow->indexOf(m_bell) : 0;
     if (m_bell) {
         m_trailingRow->removeWidget(m_bell);
+        // Gone from sight and from Tab at once, not only when the loop deletes it.
+        m_bell->hide();
         m_bell->deleteLater();
     }
     m_trailingRow->insertWidget(std::max(index, 0), bell);
     m_bell = bell;
     placeChildren();
+}
+
+QList<QWidget *> SettingsTopBar::focusRegions() const
+{
+    return {m_permission, m_bell.data(), m_settingsButton};
 }
 
 void SettingsTopBar::permissionChanged()

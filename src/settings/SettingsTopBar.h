@@ -31,6 +31,8 @@ public:
     PermissionMenuButton *permissionButton() const { return m_permission; }
     SettingsWindowDragRegion *dragRegion() const { return m_dragRegion; }
     QLabel *titleLabel() const { return m_title; }
+    // Its controls in the order Tab visits them (the permission warning, the bell, "设置").
+    QList<QWidget *> focusRegions() const;
 
 public Q_SLOTS:
     // The permission status was refreshed: show or hide the warning.

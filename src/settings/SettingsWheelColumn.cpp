@@ -143,6 +143,11 @@ void SettingsWheelColumn::syncEnabled()
     m_editorOpacity->setEnabled(!enabled);
 }
 
+QList<QWidget *> SettingsWheelColumn::focusRegions() const
+{
+    return {m_enabledSwitch, m_presetBarHost, m_editorHost, m_exportButton, m_importButton};
+}
+
 void SettingsWheelColumn::applyMetrics(const SettingsLayoutMetrics &metrics)
 {
     m_column->setColumnWidth(metrics.editorColumnWidth);

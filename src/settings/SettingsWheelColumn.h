@@ -30,6 +30,9 @@ public:
     // The opacity the editor is drawn at now.
     double editorOpacity() const;
     void applyMetrics(const SettingsLayoutMetrics &metrics);
+    // Its parts in the order Tab visits them: "启用轮盘", the preset bar, the editor,
+    // "导出预设", "导入预设".
+    QList<QWidget *> focusRegions() const;
 
 private:
     void syncEnabled();

@@ -16,9 +16,11 @@
 #include "settings/SettingsWheelColumn.h"
 #include "settings/ShareablePresetPanels.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,11 @@ namespace {
 int px(double v)
 {
     return int(std::lround(v));
+}
+
+bool takesTabFocus(const QWidget *w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy();
 }
 } // namespace
 
@@ -98,6 +105,68 @@ SettingsWindowView::~SettingsWindowView() = default;
 QList<SettingsDivider *> SettingsWindowView::dividers() const
 {
     return {m_profileDivider, m_columnDivider, m_contextDivider};
+}
+
+QList<QWidget *> SettingsWindowView::focusOrder() const
+{
+    // The parts of the window in reading order; inside each, the order the part keeps.
+    QList<QWidget *> parts = m_topBar->focusRegions();
+    parts << m_profileColumn;
+    parts << m_libraryColumn->focusRegions();
+    parts << m_wheelColumn->focusRegions();
+
+    QList<QWidget *> chained;
+    int guard = 0;
+    for (QWidget *w = nextInFocusChain(); w && w != this && guard < 100000; w = w->nextInFocusChain(), ++guard)
+        if (isAncestorOf(w) && takesTabFocus(w))
+            chained.append(w);
+
+    QList<QWidget *> order;
+    order.reserve(chained.size());
+    for (QWidget *part : std::as_const(parts)) {
+        if (!part)
+            continue;
+        for (QWidget *w : std::as_const(chained))
+            if (part->isAncestorOf(w) && !order.contains(w))
+                order.append(w);
+    }
+    // Anything no part holds keeps its place after them.
+    for (QWidget *w : std::as_const(chained))
+        if (!order.contains(w))
+            order.append(w);
+    return order;
+}
+
+void SettingsWindowView::syncFocusChain()
+{
+    const QList<QWidget *> order = focusOrder();
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+bool SettingsWindowView::focusNextPrevChild(bool next)
+{
+    // Rows come and go (profiles, a category's actions), and new widgets join the end of
+    // the chain: put it in reading order before every step.
+    syncFocusChain();
+    if (!QWidget::focusNextPrevChild(next))
+        return false;
+    revealFocus();
+    return true;
+}
+
+void SettingsWindowView::revealFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return;
+    for (QWidget *w = focus->parentWidget(); w && w != this; w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        // A control taller than the area (the action list) shows its own current row.
+        if (area && area->widget() && area->widget()->isAncestorOf(focus)
+            && focus->height() <= area->viewport()->height())
+            area->ensureWidgetVisible(focus, 0, 4);
+    }
 }
 
 void SettingsWindowView::setProfileColumnContent(QWidget *sidebar)
@@ -192,6 +261,8 @@ void SettingsWindowView::changeEvent(QEvent *event)
 void SettingsWindowView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The control the window's first activation focuses is the first in reading order.
+    syncFocusChain();
     // Restoring a minimised window is not a new appearance.
     if (event->spontaneous())
         return;

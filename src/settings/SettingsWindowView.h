@@ -4,7 +4,10 @@
 // from SettingsLayoutMetrics, recomputed on each resize and published to everything
 // inside; the view holds no state of its own and redraws from the view model. The
 // columns' contents (profile sidebar, library list, preset bar, wheel editor, notice
-// bell) are put into their hosts by the program at wiring time.
+// bell) are put into their hosts by the program at wiring time. Tab visits the controls in
+// reading order: the top bar, then the profile column, the library and the wheel column,
+// each from top to bottom; a control Tab reaches inside a scrolled list is scrolled into
+// sight.
 #include "settings/PermissionMenuButton.h"
 #include "settings/SettingsLayoutMetrics.h"
 
@@ -49,6 +52,9 @@ public:
     SettingsSheetPresenter *sheets() const { return m_sheets; }
     // The three divider lines: profile | editing area, library | wheel, under the context bar.
     QList<SettingsDivider *> dividers() const;
+    // Every control of the window the keyboard can reach, in the order Tab visits them
+    // (hidden ones included: Tab passes over them while they are hidden).
+    QList<QWidget *> focusOrder() const;
 
 Q_SIGNALS:
     void noticesRequested();         // the bell (placeholder or the real one's action)
@@ -61,9 +67,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void relayout();
+    // Puts Qt's focus chain in focusOrder().
+    void syncFocusChain();
+    // Scrolls the list that holds the focused control so that it shows.
+    void revealFocus();
     void syncContext();
 
     SettingsViewModel &m_model;

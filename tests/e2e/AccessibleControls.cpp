@@ -12,6 +12,8 @@ namespace {
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
+constexpr int kStateFocusable = 11; // takes the keyboard focus
+constexpr int kStateFocused = 12;   // has it
 constexpr int kStateShowing = 25;  // shown on the screen (mapped and not hidden)
 constexpr int kMaxDepth = 40;      // a guard against a cycle in a broken tree
 constexpr int kCallTimeoutMs = 3000;
@@ -105,13 +107,13 @@ QList<AccessibleControl> AccessibleControls::shownControls(const QString &applic
         const QVariantList r = call(n, kAccessible, QStringLiteral("GetChildren"));
         return r.isEmpty() ? QList<Node>{} : readNodes(r.first());
     };
-    auto showing = [&](const Node &n) {
+    auto state = [&](const Node &n) {
         const QVariantList r = call(n, kAccessible, QStringLiteral("GetState"));
         if (r.isEmpty())
-            return false;
+            return 0u;
         QList<uint> words;
         r.first().value<QDBusArgument>() >> words;
-        return !words.isEmpty() && (words.first() & (1u << kStateShowing));
+        return words.isEmpty() ? 0u : words.first();
     };
     auto extents = [&](const Node &n) {
         const QVariantList r = call(n, kComponent, QStringLiteral("GetExtents"), {QVariant::fromValue(uint(0))});
@@ -130,9 +132,12 @@ QList<AccessibleControl> AccessibleControls::shownControls(const QString &applic
         if (depth > kMaxDepth)
             return;
         for (const Node &child : children(n)) {
-            if (!showing(child))
+            const uint states = state(child);
+            if (!(states & (1u << kStateShowing)))
                 continue; // nothing under a hidden control is shown either
             AccessibleControl c;
+            c.focusable = states & (1u << kStateFocusable);
+            c.focused = states & (1u << kStateFocused);
             c.name = name(child);
             const QVariantList role = call(child, kAccessible, QStringLiteral("GetRoleName"));
             c.role = role.isEmpty() ? QString() : role.first().toString();

@@ -18,6 +18,8 @@ struct AccessibleControl
     QString window; // the accessible name of its top-level window
     QString service; // where it lives on the accessibility bus
     QString path;
+    bool focusable = false; // takes the keyboard focus
+    bool focused = false;   // has it now
 };
 
 class AccessibleControls

@@ -29,8 +29,7 @@ protected:
     // and accepts it; true once the panel has gone.
     bool answerFilePanel(const QString &title, const QString &path);
     // Opens the menu of the button named button and chooses its entry at position (1 =
-    // first; separators do not count) with the keyboard. Popup menus are left out of the
-    // application's accessible tree, so a user's keys find their entries, not their names.
+    // first; separators do not count) with the keyboard, as a user's keys do.
     bool chooseMenuEntry(const QString &button, int position);
     // A shown control whose accessible name contains text (waits for it).
     std::optional<AccessibleControl> waitForText(const QString &text, int timeoutMs = 15000);

@@ -8,6 +8,7 @@
 #include "settings/DragPayload.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QLineEdit>
@@ -124,6 +125,31 @@ TEST_P(Layer, HoverPressDragAndMenuUseTheDrawnRing)
     EXPECT_EQ(rig.menuShown, QStringList{QStringLiteral("移除")});
     QTest::mousePress(&rig.view, Qt::RightButton, {}, rig.point(7, 88).toPoint());
     EXPECT_EQ(rig.menuShown.size(), 1);
+}
+
+// A sector's menu, while it is open, is in the accessibility tree under the sectors, its
+// entries by name.
+TEST(Layer, ASectorsOpenMenuIsInTheAccessibilityTree)
+{
+    LayerRig rig(1.0);
+    QStringList entries;
+    bool underTheSectors = false;
+    rig.view.execMenu = [&](QMenu *menu, QPoint at) {
+        menu->popup(at);
+        QAccessibleInterface *sectors = QAccessible::queryAccessibleInterface(&rig.view);
+        for (int i = 0; sectors && i < sectors->childCount(); ++i) {
+            QAccessibleInterface *child = sectors->child(i);
+            if (!child || child->object() != menu)
+                continue;
+            underTheSectors = true;
+            for (int j = 0; j < child->childCount(); ++j)
+                entries << child->child(j)->text(QAccessible::Name);
+        }
+        menu->close();
+    };
+    QTest::mousePress(&rig.view, Qt::RightButton, {}, rig.point(1, 88).toPoint());
+    EXPECT_TRUE(underTheSectors) << "the open menu is not in the tree";
+    EXPECT_EQ(entries, QStringList{QStringLiteral("移除")});
 }
 
 TEST_P(Layer, DoubleAndTripleClicksReportAndNeverDrag)

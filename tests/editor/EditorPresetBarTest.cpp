@@ -5,6 +5,7 @@
 #include "ui/AppearanceSettingsStore.h"
 #include "ui/MenuItemTitle.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,108 @@ TEST(PresetBar, TheChipFollowsTheSchemeItIsGiven)
             EXPECT_LT(at.lightness(), 90) << at.name().toStdString();
         else
             EXPECT_GT(at.lightness(), 200) << at.name().toStdString();
+    }
+}
+
+// The chip's menu is a choice of one: the active preset carries a mark and the others none
+// (no empty boxes beside them), and a screen reader hears which one is checked.
+TEST(PresetBar, OnlyTheActivePresetCarriesAMark)
+{
+    AppConfiguration c = sampleConfiguration();
+    c.addPreset(false);
+    c.activeWheelPresetID = c.wheelPresets[1].id;
+    BarRig rig(c);
+    QMenu *menu = rig.bar->presetMenu();
+    rig.bar->rebuildPresetMenu();
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QImage image = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = image.devicePixelRatio();
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    QAccessibleInterface *menuAccessible = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_TRUE(menuAccessible);
+    for (int i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(actions[i]->text().toStdString());
+        const bool active = i == 1;
+        // The check column: inside the menu's frame, left of the entry's text.
+        const QRect entry = menu->actionGeometry(actions[i]);
+        const QColor background = image.pixelColor(QPoint(entry.right() - 3, entry.center().y()) * dpr);
+        int ink = 0;
+        for (int y = entry.top() + 2; y < entry.bottom() - 1; ++y)
+            for (int x = entry.left() + 3; x < entry.left() + 20; ++x) {
+                const QColor p = image.pixelColor(QPoint(x, y) * dpr);
+                ink += std::abs(p.lightness() - background.lightness()) > 40;
+            }
+        if (active)
+            EXPECT_GT(ink, 6) << "the active preset has no mark";
+        else
+            EXPECT_EQ(ink, 0) << "a preset that is not active has a mark";
+        QAccessibleInterface *item = menuAccessible->child(i);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->state().checked, active);
+    }
+    menu->close();
+}
+
+// While open, the chip's menu and the "编辑预设" menu (with its "复制到其他应用配置"
+// submenu) are in the accessibility tree under their buttons, their entries by name.
+TEST(PresetBar, OpenMenusAreInTheAccessibilityTreeUnderTheirButtons)
+{
+    BarRig rig(sampleConfiguration(), {ProfileMoveTarget{ProfileSelection::defaultProfile(), QStringLiteral("全局")}});
+    rig.bar->show();
+    struct Case
+    {
+        const char *what;
+        QToolButton *button;
+        QMenu *menu;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {"chip", rig.bar->chip(), rig.bar->presetMenu(), {QStringLiteral("默认"), QStringLiteral("预设 2")}},
+        {"编辑预设", rig.bar->manageButton(), rig.bar->manageMenu(),
+         {QStringLiteral("重命名预设"), QStringLiteral("新建预设"), QStringLiteral("复制当前预设"),
+          QStringLiteral("复制到其他应用配置"), QStringLiteral("删除当前预设")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(c.button);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->role(), QAccessible::ButtonMenu);
+        EXPECT_TRUE(button->state().hasPopup);
+        EXPECT_FALSE(button->state().expanded);
+        c.menu->popup(c.button->mapToGlobal(QPoint(0, c.button->height())));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.menu));
+        QAccessibleInterface *menu = nullptr;
+        for (int i = 0; i < button->childCount(); ++i)
+            if (QAccessibleInterface *child = button->child(i); child && child->object() == c.menu)
+                menu = child;
+        ASSERT_TRUE(menu) << "the open menu is not under its button";
+        EXPECT_EQ(button->indexOfChild(menu), button->childCount() - 1);
+        EXPECT_TRUE(button->state().expanded);
+        QStringList entries;
+        QAccessibleInterface *copy = nullptr;
+        for (int i = 0; i < menu->childCount(); ++i) {
+            QAccessibleInterface *entry = menu->child(i);
+            if (entry->role() == QAccessible::Separator)
+                continue;
+            entries << entry->text(QAccessible::Name);
+            if (entry->text(QAccessible::Name) == QStringLiteral("复制到其他应用配置"))
+                copy = entry;
+        }
+        EXPECT_EQ(entries, c.entries);
+        if (copy) {
+            // The submenu hangs under its entry, with the profiles by name.
+            ASSERT_EQ(copy->childCount(), 1);
+            QAccessibleInterface *submenu = copy->child(0);
+            ASSERT_TRUE(submenu);
+            ASSERT_EQ(submenu->childCount(), 1);
+            EXPECT_EQ(submenu->child(0)->text(QAccessible::Name), QStringLiteral("全局"));
+        }
+        c.menu->close();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < button->childCount(); ++i)
+            EXPECT_NE(button->child(i)->object(), c.menu) << "the closed menu stays in the tree";
     }
 }
 

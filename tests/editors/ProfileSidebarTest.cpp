@@ -7,6 +7,7 @@
 #include "model/ConfigStore.h"
 #include "platform/linux/XdgApplicationCatalogue.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,38 @@ TEST(ProfileSidebar, SwitchContextMenuAndDeletion)
     rig.store.deleteAppProfile(binding.id);
     EXPECT_EQ(rig.sidebar->rows().size(), 1);
     EXPECT_FALSE(QFile::exists(rig.store.profileURL(binding.id)));
+}
+
+// A row's menu, opened with the Menu key, is in the accessibility tree under the row while
+// it is open, its entries by name.
+TEST(ProfileSidebar, ARowsOpenMenuIsInTheAccessibilityTree)
+{
+    SidebarRig rig;
+    rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    AppProfileRow *row = rig.sidebar->rows().last();
+    QApplication::setActiveWindow(rig.sidebar.get());
+    row->setFocus(Qt::TabFocusReason);
+    QStringList entries;
+    bool underTheRow = false;
+    QTimer::singleShot(0, row, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAccessibleInterface *rowAccessible = QAccessible::queryAccessibleInterface(row);
+        for (int i = 0; i < rowAccessible->childCount(); ++i) {
+            QAccessibleInterface *child = rowAccessible->child(i);
+            if (!child || child->object() != menu)
+                continue;
+            underTheRow = true;
+            for (int j = 0; j < child->childCount(); ++j)
+                if (child->child(j)->role() != QAccessible::Separator)
+                    entries << child->child(j)->text(QAccessible::Name);
+        }
+        menu->close();
+    });
+    QTest::keyClick(row, Qt::Key_Menu);
+    EXPECT_TRUE(underTheRow) << "the open menu is not in the tree";
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("启用配置"), QStringLiteral("删除")}));
 }
 
 // The picker reads installed applications from .desktop files, as data only.

@@ -11,10 +11,13 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -223,6 +226,78 @@ TEST(MacShortcutsLibraryList, FailedReadShowsTheSystemTextAndRetry)
     f.view->setSelectedCategory(ActionType::shortcut);
     f.view->setSelectedCategory(ActionType::macShortcut);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 3 && !list->isLoading(); }, 5000));
+}
+
+// A row's context menu, opened by a right click or from the keyboard (the Menu key's
+// event), is in the accessibility tree while it is open: under the library, with its
+// entries by name; closed, it is gone.
+TEST(ActionLibraryView, ARowsOpenMenuIsInTheAccessibilityTree)
+{
+    Fixture f;
+    f.view->setActions({make(ActionType::shortcut, "A"), make(ActionType::shortcut, "B")});
+    ActionLibraryListView *list = f.view->listView();
+    list->setCopyTargets({ProfileMoveTarget{ProfileSelection::defaultProfile(), "全局"}});
+    list->setCurrentIndex(list->listModel()->index(1));
+    const QPoint row = list->partRect(1, ActionLibraryRowDelegate::Part::dragArea).center();
+    for (const auto reason : {QContextMenuEvent::Mouse, QContextMenuEvent::Keyboard}) {
+        SCOPED_TRACE(reason == QContextMenuEvent::Mouse ? "right click" : "keyboard");
+        QContextMenuEvent open(reason, row, list->viewport()->mapToGlobal(row));
+        QCoreApplication::sendEvent(list->viewport(), &open);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "no menu opened";
+        QAccessibleInterface *library = QAccessible::queryAccessibleInterface(f.view.get());
+        ASSERT_TRUE(library);
+        QAccessibleInterface *found = nullptr;
+        for (int i = 0; i < library->childCount(); ++i)
+            if (QAccessibleInterface *child = library->child(i); child && child->object() == menu)
+                found = child;
+        ASSERT_TRUE(found) << "the open menu is not in the tree";
+        EXPECT_EQ(library->indexOfChild(found), library->childCount() - 1);
+        QStringList entries;
+        for (int i = 0; i < found->childCount(); ++i)
+            if (found->child(i)->role() != QAccessible::Separator)
+                entries << found->child(i)->text(QAccessible::Name);
+        EXPECT_EQ(entries, QStringList({"编辑", "复制到其他应用配置", "删除"}));
+        menu->close();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < library->childCount(); ++i)
+            EXPECT_FALSE(qobject_cast<QMenu *>(library->child(i)->object())) << "a closed menu stays in the tree";
+    }
+}
+
+// Reached with Tab after a category change, the list has a current row at once; the
+// arrow keys move it and the area around the list scrolls along.
+TEST(ActionLibraryView, TheKeyboardWalksTheRowsAndTheAreaFollows)
+{
+    Fixture f;
+    f.view->resize(340, 420);
+    QList<ActionItem> actions;
+    for (int i = 0; i < 20; ++i)
+        actions << make(ActionType::text, QStringLiteral("T%1").arg(i));
+    f.view->setActions(actions);
+    f.view->setSelectedCategory(ActionType::text);
+    QApplication::setActiveWindow(f.view.get());
+    ActionLibraryListView *list = f.view->listView();
+    list->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    auto *area = qobject_cast<QScrollArea *>(list->parentWidget()->parentWidget());
+    ASSERT_TRUE(area);
+    auto rowShows = [&](int row) {
+        const QRect rect = list->visualRect(list->listModel()->index(row));
+        const QRect inArea(list->viewport()->mapTo(area->viewport(), rect.topLeft()), rect.size());
+        return area->viewport()->rect().contains(inArea);
+    };
+    EXPECT_TRUE(rowShows(0));
+    ASSERT_FALSE(rowShows(19)) << "the view is too tall for this test";
+    for (int i = 0; i < 19; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 19);
+    EXPECT_TRUE(rowShows(19)) << "the last row is out of sight";
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(rowShows(0));
 }
 
 } // namespace

@@ -1,0 +1,286 @@
+// The settings window from the keyboard, as the program builds it: Tab walks every
+// control in reading order (the top bar, then the profile column, the library and the
+// wheel column, each from the top down), every stop has a name and shows a focus mark in
+// light and dark, and the keys do what the mouse does there.
+#include "app/SettingsWindowController.h"
+#include "app/SettingsWiring.h"
+#include "model/ConfigStore.h"
+#include "settings/ActionLibraryHelpButton.h"
+#include "settings/ActionLibraryView.h"
+#include "settings/ActionTypePresentation.h"
+#include "settings/SettingsLibraryColumn.h"
+#include "settings/SettingsTopBar.h"
+#include "settings/SettingsTopBarButton.h"
+#include "settings/SettingsViewModel.h"
+#include "settings/SettingsWindowView.h"
+#include "settings/ActionLibraryListView.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "ui/KeyboardContextMenu.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString nameOf(QWidget *w)
+{
+    QAccessibleInterface *iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// The settings window shown and active, with one application profile beside the global
+// one (so that a profile row with its switch is there).
+struct KeyboardRig
+{
+    SettingsWindowController &controller = SettingsWindowController::shared();
+    QMainWindow *window = nullptr;
+    SettingsWindowView *view = nullptr;
+    bool active = false;
+
+    KeyboardRig()
+    {
+        ConfigStore &store = ConfigStore::shared();
+        if (store.appProfileBindings().isEmpty())
+            store.addAppProfile(QStringLiteral("xterm"), QStringLiteral("XTerm"));
+        AppearanceSettingsStore::shared().setMode(AppearanceMode::Light);
+        controller.show();
+        window = controller.window();
+        view = settingsWindowView();
+        QApplication::setActiveWindow(window);
+        active = QTest::qWaitFor([this] { return window->isActiveWindow(); }, 5000);
+        QCoreApplication::processEvents();
+    }
+    ~KeyboardRig()
+    {
+        AppearanceSettingsStore::shared().setMode(AppearanceMode::Light);
+        window->close();
+    }
+
+    QWidget *settingsButton() const { return view->topBar()->settingsButton(); }
+
+    // Tab (or Shift+Tab) from the focused control, as a key press.
+    QWidget *step(bool forward = true)
+    {
+        QWidget *from = QApplication::focusWidget();
+        if (!from)
+            return nullptr;
+        QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+
+    // Tabs from "设置" to the stop named name; null when Tab does not get there.
+    QWidget *tabTo(const QString &name)
+    {
+        // A menu that closed may leave no window active.
+        QApplication::setActiveWindow(window);
+        settingsButton()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 100; ++i) {
+            QWidget *at = step();
+            if (!at || at == settingsButton())
+                return nullptr;
+            if (nameOf(at) == name)
+                return at;
+        }
+        return nullptr;
+    }
+
+    // The stops Tab visits from "设置" until it is back there (at most 100).
+    QList<QWidget *> walk(bool forward = true)
+    {
+        settingsButton()->setFocus(Qt::OtherFocusReason);
+        QList<QWidget *> stops;
+        for (int i = 0; i < 100; ++i) {
+            QWidget *at = step(forward);
+            if (!at)
+                break;
+            stops << at;
+            if (at == settingsButton())
+                break;
+        }
+        return stops;
+    }
+};
+
+QStringList names(const QList<QWidget *> &widgets)
+{
+    QStringList out;
+    for (QWidget *w : widgets)
+        out << nameOf(w);
+    return out;
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+QImage picture(QWidget *w)
+{
+    QCoreApplication::processEvents();
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// From "设置", Tab goes down the profile column, the library and the wheel column, then
+// back along the top bar; Shift+Tab walks the same stops backwards. Every stop has a name.
+TEST(SettingsWindowKeyboard, TabFollowsTheReadingOrderOfTheThreeColumns)
+{
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+
+    QStringList expected = {QStringLiteral("添加应用"), QStringLiteral("全局"), QStringLiteral("XTerm"),
+                            QStringLiteral("启用配置"), SettingsLibraryColumn::helpMessage(),
+                            QStringLiteral("+ 新增动作")};
+    for (ActionType category : {ActionType::shortcut, ActionType::text, ActionType::openApp, ActionType::shellScript,
+                                ActionType::stickyNote, ActionType::macShortcut, ActionType::monitor})
+        expected << ActionTypePresentation::title(category);
+    expected << QStringLiteral("动作列表") << QStringLiteral("启用轮盘") << QStringLiteral("切换轮盘预设")
+             << QStringLiteral("编辑预设") << QStringLiteral("轮盘编辑器") << QStringLiteral("导出预设")
+             << QStringLiteral("导入预设");
+    if (rig.view->topBar()->permissionButton()->isVisible())
+        expected << QStringLiteral("需要辅助功能权限");
+    expected << QStringLiteral("站内信") << QStringLiteral("设置");
+
+    const QList<QWidget *> forward = rig.walk(true);
+    EXPECT_EQ(names(forward).join(" | ").toStdString(), expected.join(" | ").toStdString());
+    for (QWidget *stop : forward)
+        EXPECT_FALSE(nameOf(stop).trimmed().isEmpty()) << stop->metaObject()->className() << " has no name";
+
+    QList<QWidget *> backward = rig.walk(false);
+    ASSERT_FALSE(backward.isEmpty());
+    backward.removeLast(); // "设置" again
+    std::reverse(backward.begin(), backward.end());
+    backward << rig.settingsButton();
+    EXPECT_EQ(names(backward).join(" | ").toStdString(), expected.join(" | ").toStdString());
+
+    // Every button and list the mouse can use in the window is among the stops.
+    QList<QWidget *> controls;
+    for (QWidget *w : rig.view->findChildren<QWidget *>())
+        if ((qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractItemView *>(w)) && w->isVisible()
+            && w->isEnabled())
+            controls << w;
+    ASSERT_FALSE(controls.isEmpty());
+    for (QWidget *w : controls)
+        EXPECT_TRUE(forward.contains(w)) << nameOf(w).toStdString() << " (" << w->metaObject()->className()
+                                         << ") is not reached";
+}
+
+// Each stop looks different while the keyboard focus is on it, in light and in dark.
+TEST(SettingsWindowKeyboard, EveryStopShowsAFocusMarkInLightAndDark)
+{
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        SCOPED_TRACE(mode == AppearanceMode::Dark ? "dark" : "light");
+        AppearanceSettingsStore::shared().setMode(mode);
+        QCoreApplication::processEvents();
+        rig.settingsButton()->setFocus(Qt::OtherFocusReason);
+        QWidget *at = rig.step();
+        for (int i = 0; i < 100 && at; ++i) {
+            const QImage focused = picture(at);
+            QWidget *next = rig.step();
+            const QImage unfocused = picture(at);
+            EXPECT_GE(differingPixels(focused, unfocused), 12)
+                << nameOf(at).toStdString() << " (" << at->metaObject()->className() << ") shows no focus mark";
+            if (at == rig.settingsButton())
+                break;
+            at = next;
+        }
+    }
+}
+
+// What the mouse does at a stop, its keys do: the help mark shows its message, a row's
+// menu opens with Shift+F10 (Delete does nothing), a profile's switch turns with Space,
+// the preset chip opens its menu, and ← → on the editor switch presets.
+TEST(SettingsWindowKeyboard, TheKeysDoWhatTheMouseDoesAtEachStop)
+{
+    KeyboardContextMenu::installForApplication();
+    SettingsViewModel &model = SettingsViewModel::shared();
+    AppConfiguration twoPresets = model.draft();
+    if (twoPresets.wheelPresets.size() < 2)
+        twoPresets.addPreset(false);
+    twoPresets.activeWheelPresetID = twoPresets.wheelPresets.first().id;
+    model.setDraft(twoPresets);
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+
+    // "?": its message shows while it has the focus.
+    auto *help = qobject_cast<ActionLibraryHelpButton *>(rig.tabTo(SettingsLibraryColumn::helpMessage()));
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(help->bubble());
+    EXPECT_TRUE(help->bubble()->isVisible());
+    rig.step();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(help->bubble() && help->bubble()->isVisible());
+
+    // The action list: a current row at once; Delete and Backspace leave it; Shift+F10
+    // opens its menu, Escape closes it.
+    auto *list = qobject_cast<ActionLibraryListView *>(rig.tabTo(QStringLiteral("动作列表")));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    const int rows = list->model()->rowCount();
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace})
+        QTest::keyClick(list, key);
+    EXPECT_EQ(list->model()->rowCount(), rows);
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu *menu = list->openContextMenu();
+    ASSERT_TRUE(menu) << "Shift+F10 opened no menu";
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("编辑"));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->openContextMenu() && list->openContextMenu()->isVisible());
+
+    // The profile's switch: Space turns its configuration off and on again.
+    auto enabled = [] { return ConfigStore::shared().appProfileBindings().first().configEnabled; };
+    const bool before = enabled();
+    QWidget *toggle = rig.tabTo(QStringLiteral("启用配置"));
+    ASSERT_TRUE(toggle);
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return enabled() != before; }, 5000));
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return enabled() == before; }, 5000));
+
+    // The chip: Space opens the preset menu (it runs its own loop until it closes).
+    QWidget *chip = rig.tabTo(QStringLiteral("切换轮盘预设"));
+    ASSERT_TRUE(chip);
+    QStringList offered;
+    QTimer::singleShot(0, chip, [&offered] {
+        if (auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *a : open->actions())
+                offered << a->text();
+            open->close();
+        }
+    });
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_EQ(offered.size(), 2) << "Space opened no preset menu";
+
+    // The editor: → and ← switch to the next and the previous preset.
+    QWidget *editor = rig.tabTo(QStringLiteral("轮盘编辑器"));
+    ASSERT_TRUE(editor);
+    const QUuid first = model.draft().wheelPresets.at(0).id;
+    const QUuid second = model.draft().wheelPresets.at(1).id;
+    QTest::keyClick(editor, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.draft().activeWheelPresetID == second; }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.draft().activeWheelPresetID == first; }, 5000));
+}

@@ -160,8 +160,9 @@ QByteArray NetworkClient::takeBody(QNetworkReply *reply)
 QNetworkReply *NetworkClient::get(const QUrl &url, int timeoutMs, qint64 maxBodyBytes)
 {
     QNetworkReply *reply = manager().get(request(url));
-    armTimeout(reply, timeoutMs);
+    // The body's bound first: the request is already on its way.
     limitBody(reply, maxBodyBytes);
+    armTimeout(reply, timeoutMs);
     return reply;
 }
 
@@ -171,8 +172,8 @@ QNetworkReply *NetworkClient::post(const QUrl &url, const QByteArray &contentTyp
     QNetworkRequest r = request(url);
     r.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     QNetworkReply *reply = manager().post(r, body);
-    armTimeout(reply, timeoutMs);
     limitBody(reply, maxBodyBytes);
+    armTimeout(reply, timeoutMs);
     return reply;
 }
 

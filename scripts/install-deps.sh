@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Kestavon needs.
-# Does nothing when they are all there already.
+# Does nothing when they are all there already. Name real packages only: dpkg never
+# reports a virtual one (one that another package provides) as installed.
 set -euo pipefail
 
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libqt6svg6-dev
+  qt6-base-dev qt6-svg-dev
   libx11-dev libx11-xcb-dev libxi-dev libxtst-dev libxcb-xinput-dev libxcb-xtest0-dev
   libgtest-dev libgmock-dev
   # run
@@ -31,5 +32,7 @@ fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt at work (a fresh machine's first updates) holds the lock: wait for it.
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+  --no-install-recommends "${missing[@]}"

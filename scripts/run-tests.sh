@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Kestavon and runs every test (unit, widget and real X server tests).
+# Builds Kestavon and runs every test (unit, widget and real X server tests). The
+# program's code must build without a warning here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh -DKESTAVON_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600

@@ -12,6 +12,7 @@
 
 #include "app/KestavonApp.h"
 #include "app/QuitCoordinator.h"
+#include "model/KestavonPaths.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ void installQuitSignals(QCoreApplication &app)
 
 int main(int argc, char **argv)
 {
+    // Before Qt reads them: a relative XDG folder would put Qt's own files (the file
+    // dialog's settings) below whatever folder the program was started in.
+    KestavonPaths::ignoreRelativeXdgVariables();
     QApplication app(argc, argv);
     KestavonApp::configureApplication();
     KestavonApp kestavon;

@@ -56,6 +56,31 @@ QString KestavonPaths::xdgBaseDirectory(const char *variable, const QString &def
     return QDir::cleanPath(home + QLatin1Char('/') + defaultBelowHome);
 }
 
+void KestavonPaths::ignoreRelativeXdgVariables()
+{
+    for (const char *folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                               "XDG_RUNTIME_DIR"}) {
+        if (qEnvironmentVariableIsSet(folder) && !QDir::isAbsolutePath(qEnvironmentVariable(folder)))
+            qunsetenv(folder);
+    }
+    for (const char *list : {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+        if (!qEnvironmentVariableIsSet(list))
+            continue;
+        const QStringList entries = qEnvironmentVariable(list).split(QLatin1Char(':'));
+        QStringList kept;
+        for (const QString &entry : entries) {
+            if (QDir::isAbsolutePath(entry))
+                kept.append(entry);
+        }
+        if (kept == entries)
+            continue;
+        if (kept.isEmpty())
+            qunsetenv(list);
+        else
+            qputenv(list, QFile::encodeName(kept.join(QLatin1Char(':'))));
+    }
+}
+
 int KestavonPaths::makeFolder(const QString &path)
 {
     const QString clean = QDir::cleanPath(path);

@@ -25,6 +25,10 @@ public:
     // A base folder of the XDG rules: the variable when it holds an absolute path, else
     // defaultBelowHome under the home folder (a relative value is ignored, as the rules say).
     static QString xdgBaseDirectory(const char *variable, const QString &defaultBelowHome);
+    // Takes the relative values out of the process's XDG variables (the folders, and the
+    // entries of the folder lists), so that Qt, and every program started from here,
+    // follow the same rule as xdgBaseDirectory. Called first thing in main().
+    static void ignoreRelativeXdgVariables();
 
 private:
     QString m_base;

@@ -92,7 +92,7 @@ void InAppNoticeAPIClient::request(const QString &path, QObject *context,
             deliver(InAppNoticeAPIError::transport(reply->error(), NetworkClient::timedOut(reply)));
             return;
         }
-        const QByteArray body = reply->readAll();
+        const QByteArray body = NetworkClient::takeBody(reply);
         auto *watcher = new QFutureWatcher<Decoded<Envelope>>(context);
         QObject::connect(watcher, &QFutureWatcher<Decoded<Envelope>>::finished, watcher, [watcher, deliver] {
             watcher->deleteLater();

@@ -29,16 +29,21 @@ public:
     // Sends the request; the reply belongs to the caller (deleteLater when done). A
     // request still running timeoutMs after it was sent is aborted, however steadily data
     // trickles in; timedOut() then tells it apart from other aborts. A reply whose body
-    // announces or reaches more than maxBodyBytes is aborted as soon as that shows, and
-    // what had arrived is dropped with it; bodyTooLarge() tells it apart. Redirects are
-    // followed only within the same scheme, host and port, so a service can never send us
-    // on to another server.
+    // announces or reaches more than maxBodyBytes is aborted as soon as that shows,
+    // however it is framed (a length, chunks, the end of the connection), and what had
+    // arrived is dropped with it; bodyTooLarge() tells it apart. The body is taken out of
+    // the reply as it arrives (Qt holds no more than a small read buffer of it): read it
+    // with takeBody(), not from the reply. Redirects are followed only within the same
+    // scheme, host and port, so a service can never send us on to another server.
     QNetworkReply *get(const QUrl &url, int timeoutMs, qint64 maxBodyBytes = DefaultMaxBodyBytes);
     QNetworkReply *post(const QUrl &url, const QByteArray &contentType, const QByteArray &body,
                         int timeoutMs, qint64 maxBodyBytes = DefaultMaxBodyBytes);
 
     static bool timedOut(const QNetworkReply *reply);
     static bool bodyTooLarge(const QNetworkReply *reply);
+    // The body of a finished reply of get() or post() (empty when it was refused); a
+    // second call finds nothing.
+    static QByteArray takeBody(QNetworkReply *reply);
 
 private:
     QNetworkAccessManager &manager();

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "ui/FileDialogSettings.h"
+
 namespace {
 
 const QString jsonNameFilter = QStringLiteral("JSON (*.json)");
@@ -80,6 +82,7 @@ JsonFileOpenResult readJSONFile(const QString &path)
 JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &suggestedFileName,
                                          const QString &title, QWidget *parent, JsonFileAccess access)
 {
+    FileDialogSettings::prepare();
     QFileDialog dialog(parent, title, startFolder());
     dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -99,6 +102,7 @@ JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &
 
 JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent)
 {
+    FileDialogSettings::prepare();
     QFileDialog dialog(parent, title, startFolder());
     dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -16,6 +16,7 @@
 
 #include "ui/ActivationPolicy.h"
 #include "ui/AppMainMenu.h"
+#include "ui/FileDialogSettings.h"
 #include "platform/ScreenLocator.h"
 
 namespace {
@@ -252,6 +253,7 @@ int ModalHost::hostModalAlert(const std::function<void(ModalAlert &)> &configure
 
 std::optional<QuickOpenPathSelection> ModalHost::hostModalOpenPanel(const ModalOpenPanel &panel)
 {
+    FileDialogSettings::prepare();
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setWindowTitle(panel.title.isEmpty() ? AppMainMenu::applicationName() : panel.title);

@@ -81,7 +81,8 @@ void WheelDesktop::skipManual()
     setUserSetting(QString::fromLatin1(AppDelegate::ManualSeenVersionKey), UserManualWindowController::ManualVersion);
 }
 
-QProcess *WheelDesktop::spawn(const QString &program, const QStringList &args, const QString &logFile)
+QProcess *WheelDesktop::spawn(const QString &program, const QStringList &args, const QString &logFile,
+                              const std::function<void(QProcess &)> &adjust)
 {
     auto process = std::make_unique<QProcess>();
     // Output nobody reads must not fill a pipe and stall the program writing it.
@@ -98,6 +99,8 @@ QProcess *WheelDesktop::spawn(const QString &program, const QStringList &args, c
     process->setEnvironment(environment());
     process->setChildProcessModifier(newProcessGroup);
     process->setProcessChannelMode(QProcess::SeparateChannels);
+    if (adjust)
+        adjust(*process);
     process->start();
     if (!process->waitForStarted(5000))
         return nullptr;
@@ -169,7 +172,18 @@ bool WheelDesktop::startProgram(const std::function<void(const QString &)> &prep
     QDir().mkpath(dataDirectory());
     if (prepare)
         prepare(dataDirectory());
-    m_program = spawn(QStringLiteral(KESTAVON_BINARY), {}, home.path() + "/program.log");
+    m_program = spawn(QStringLiteral(KESTAVON_BINARY), {}, home.path() + "/program.log", [this](QProcess &p) {
+        QStringList env = p.environment();
+        for (const auto &[name, value] : std::as_const(programEnvironment)) {
+            env.erase(std::remove_if(env.begin(), env.end(),
+                                     [&](const QString &e) { return e.startsWith(name + QLatin1Char('=')); }),
+                      env.end());
+            env << name + QLatin1Char('=') + value;
+        }
+        p.setEnvironment(env);
+        if (!programWorkingDirectory.isEmpty())
+            p.setWorkingDirectory(programWorkingDirectory);
+    });
     if (!m_program)
         return false;
     // The overlay window exists (unmapped) once the wake controllers are armed.

@@ -135,9 +135,14 @@ protected:
     QTemporaryDir home;
     QString display;
     QPoint cursor;
+    // For the program alone (startProgram): variables set over the desktop's environment,
+    // and the folder it starts in (the test's own when empty).
+    QList<QPair<QString, QString>> programEnvironment;
+    QString programWorkingDirectory;
 
 private:
-    QProcess *spawn(const QString &program, const QStringList &args, const QString &logFile = {});
+    QProcess *spawn(const QString &program, const QStringList &args, const QString &logFile = {},
+                    const std::function<void(QProcess &)> &adjust = {});
     bool startSessionBus();
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::unique_ptr<AccessibleControls> m_controls;

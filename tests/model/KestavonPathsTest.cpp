@@ -137,6 +137,50 @@ TEST(KestavonPaths, RelativeXdgFoldersAreIgnored)
     QDir::setCurrent(previousDirectory);
 }
 
+// The process drops relative XDG values before Qt reads them, so Qt's own files follow
+// the same rule as ours; absolute values, and the absolute entries of the folder lists,
+// stay as they are.
+TEST(KestavonPaths, RelativeXdgValuesLeaveTheEnvironment)
+{
+    QTemporaryDir home;
+    const QString h = home.path();
+    const struct {
+        const char *variable;
+        const char *value;
+        std::optional<QByteArray> after; // nullopt: unset
+    } cases[] = {
+        {"XDG_CONFIG_HOME", "relconf", std::nullopt},
+        {"XDG_DATA_HOME", "./data", std::nullopt},
+        {"XDG_CACHE_HOME", "cache", std::nullopt},
+        {"XDG_STATE_HOME", "../state", std::nullopt},
+        {"XDG_RUNTIME_DIR", "run", std::nullopt},
+        {"XDG_CONFIG_HOME", "/abs/config", QByteArray("/abs/config")},
+        {"XDG_RUNTIME_DIR", "/run/user/1000", QByteArray("/run/user/1000")},
+        {"XDG_DATA_DIRS", "share:/usr/share:rel/share:/usr/local/share", QByteArray("/usr/share:/usr/local/share")},
+        {"XDG_CONFIG_DIRS", "etc:xdg", std::nullopt},
+        {"XDG_CONFIG_DIRS", "/etc/xdg", QByteArray("/etc/xdg")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        EnvironmentScope env;
+        env.set("HOME", QFile::encodeName(h));
+        env.set(c.variable, c.value);
+        KestavonPaths::ignoreRelativeXdgVariables();
+        EXPECT_EQ(qEnvironmentVariableIsSet(c.variable), c.after.has_value());
+        if (c.after) {
+            EXPECT_EQ(qgetenv(c.variable), *c.after);
+        }
+    }
+    // Qt's settings folder (where a file dialog keeps its settings) is then ours.
+    EnvironmentScope env;
+    env.set("HOME", QFile::encodeName(h));
+    env.set("XDG_CONFIG_HOME", "relconf");
+    KestavonPaths::ignoreRelativeXdgVariables();
+    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+              KestavonPaths::xdgBaseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")));
+    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), h + "/.config");
+}
+
 // The folders made for the small settings, $XDG_CONFIG_HOME itself included, are the
 // owner's alone, whatever the umask.
 TEST(KestavonPaths, MissingSettingsFoldersAreMadeOwnerOnly)

@@ -166,17 +166,21 @@ TEST_F(InAppNoticeRequests, RepliesOverTheSizeLimitAreRefusedBeforeTheyAreRead)
         const char *name;
         qint64 bytes;
         bool announceLength;
+        qint64 chunkBytes = 0;
     };
     const Case cases[] = {
         {"a huge body with its length announced", 64 * limit, true},
         {"a huge body of unannounced length", 64 * limit, false},
         {"one byte over the limit, unannounced", limit + 1, false},
+        {"a chunked body of 1 MiB chunks without end", qint64(5) << 30, false, 1024 * 1024},
+        {"one byte over the limit, chunked", limit + 1, false, 64 * 1024},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Server::Response huge;
         huge.generatedBodyBytes = c.bytes;
         huge.announceLength = c.announceLength;
+        huge.chunkBytes = c.chunkBytes;
         server.serve("/api/notices", huge);
         const qint64 sentBefore = server.bodyBytesSent();
         const auto h = history(client());

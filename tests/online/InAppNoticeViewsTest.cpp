@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "EndlessNoticeService.h"
 #include "NoticeFixtures.h"
 #include "model/UserDefaults.h"
 #include "online/AppUpdateController.h"
@@ -367,4 +368,35 @@ TEST(InAppNoticeBodyText, LongBodiesShowInPiecesOfBoundedLength)
         bodyWithoutBreaks.remove(QLatin1Char('\n'));
         EXPECT_TRUE(withoutBreaks.startsWith(bodyWithoutBreaks));
     }
+}
+
+TEST_F(InAppNoticeViews, HistoryWindowRecoversFromAnEndlessAnswer)
+{
+    // Both notice requests answered with small chunks that never end, as fast as the
+    // machine lets a service send: the start-up's and the window's. Each is refused on its
+    // size, long before its time-out (the whole answer would take longer), and the window
+    // leaves "正在加载站内信..." for the error line.
+    kvtest::EndlessNoticeService service;
+    ASSERT_TRUE(service.start(1024, 2, noticefix::history({noticefix::notice("n1")})));
+    InAppNoticeStore endless(*defaults, InAppNoticeAPIClient(service.url(), network, 5000), [this] { return running; });
+    bool latestDone = false;
+    endless.loadLatest([&] { latestDone = true; });
+    QMainWindow window;
+    auto *view = new InAppNoticeHistoryView(endless, *updater);
+    window.setCentralWidget(view);
+    window.show();
+    EXPECT_EQ(view->content(), InAppNoticeHistoryView::Content::Loading);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return latestDone && !endless.isLoading(); }, 60000));
+    EXPECT_EQ(view->content(), InAppNoticeHistoryView::Content::Empty);
+    EXPECT_FALSE(view->loadingLabel()->isVisible());
+    EXPECT_TRUE(view->errorLine()->isVisible());
+    EXPECT_EQ(view->errorLine()->text(), QStringLiteral("服务响应过大（超过 4 MB），已停止接收。"));
+    EXPECT_FALSE(endless.presentedNotice().has_value());
+    EXPECT_TRUE(view->refreshButton()->isEnabled());
+
+    // The service answers plainly now: a refresh lists it.
+    view->refreshButton()->click();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return view->content() == InAppNoticeHistoryView::Content::List; }));
+    EXPECT_FALSE(view->errorLine()->isVisible());
+    EXPECT_EQ(view->list()->count(), 1);
 }

@@ -147,9 +147,17 @@ void HttpTestServer::answer(QPointer<QTcpSocket> socket, const Response &respons
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
     if (!response.contentType.isEmpty())
         head += "Content-Type: " + response.contentType + "\r\n";
-    if (response.announceLength)
+    const bool chunked = response.chunkBytes > 0;
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (response.announceLength)
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += "Connection: close\r\n\r\n";
+    if (chunked) {
+        socket->write(head);
+        answerInChunks(socket, response);
+        return;
+    }
     if (response.trickleMs <= 0 && response.generatedBodyBytes <= 0) {
         socket->write(head + response.body);
         m_bodyBytesSent += response.body.size();
@@ -190,6 +198,34 @@ void HttpTestServer::answer(QPointer<QTcpSocket> socket, const Response &respons
         }
         if (*sent == length)
             socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, feed);
+    feed();
+}
+
+void HttpTestServer::answerInChunks(QPointer<QTcpSocket> socket, const Response &response)
+{
+    // The body in chunks of 'x', each made when the client has taken most of the ones
+    // before (a few chunks ahead at most), so an endless answer costs the test nothing.
+    const qint64 length = response.generatedBodyBytes > 0 ? response.generatedBodyBytes : response.body.size();
+    const qint64 chunk = response.chunkBytes;
+    auto sent = std::make_shared<qint64>(0);
+    auto feed = [this, socket, sent, length, chunk, body = response.body,
+                 generated = response.generatedBodyBytes > 0] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState || *sent > length)
+            return;
+        while (*sent < length && socket->bytesToWrite() < 4 * chunk) {
+            const qint64 n = std::min(chunk, length - *sent);
+            const QByteArray data = generated ? QByteArray(int(n), 'x') : body.mid(int(*sent), int(n));
+            socket->write(QByteArray::number(n, 16) + "\r\n" + data + "\r\n");
+            *sent += n;
+            m_bodyBytesSent += n;
+        }
+        if (*sent == length) {
+            socket->write("0\r\n\r\n");
+            ++*sent; // the last chunk is out
+            socket->disconnectFromHost();
+        }
     };
     connect(socket, &QTcpSocket::bytesWritten, this, feed);
     feed();

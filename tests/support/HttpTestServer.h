@@ -45,6 +45,9 @@ public:
         // answer costs the test no memory; replaces `body` when above 0.
         qint64 generatedBodyBytes = 0;
         bool announceLength = true; // false: no Content-Length, the body ends with the connection
+        // Above 0: the body goes out with Transfer-Encoding: chunked, in chunks of this many
+        // bytes (no Content-Length, whatever announceLength says).
+        qint64 chunkBytes = 0;
         int trickleMs = 0;          // above 0: write the body one byte every trickleMs
         bool holdUntilReleased = false; // answer only when the test calls releaseHeld()
     };
@@ -88,6 +91,7 @@ signals:
 private:
     void read(QTcpSocket *socket);
     void answer(QPointer<QTcpSocket> socket, const Response &response);
+    void answerInChunks(QPointer<QTcpSocket> socket, const Response &response);
 
     QTcpServer m_server;
     QHash<QString, Handler> m_routes;

@@ -6,6 +6,7 @@
 #include "editors/ModifierKeyButton.h"
 #include "editors/SegmentedPicker.h"
 #include "editors/ShortcutDisplayBox.h"
+#include "editors/SteadyHeightLabel.h"
 #include "model/ModifierFlags.h"
 #include "ui/ThemeIcon.h"
 
@@ -85,8 +86,10 @@ QWidget *ShortcutInputView::buildRecordSection()
     m_recordButton->setMinimumHeight(28);
     connect(m_recordButton, &QPushButton::clicked, this, [this] { m_model->toggleRecording(); });
     column->addWidget(m_recordButton);
-    m_hint = new QLabel(section);
-    m_hint->setWordWrap(true);
+    // As tall as its longest text: starting or ending a recording moves nothing below.
+    auto *hint = new SteadyHeightLabel(section);
+    hint->setPossibleTexts(ShortcutInputModel::recordingHints());
+    m_hint = hint;
     m_hint->setFont(EditorColors::captionFont());
     column->addWidget(m_hint);
     column->addStretch(1);

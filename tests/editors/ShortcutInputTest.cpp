@@ -7,9 +7,16 @@
 #include "editors/ShortcutInputModel.h"
 #include "editors/ShortcutInputView.h"
 #include "fakes/FakeKeyRecorderTap.h"
+#include "support/QtTestPrinters.h"
 #include "actions/ScriptFakeUi.h"
 
+#include "settings/ActionEditSheet.h"
+#include "settings/ActionEditorSheetHost.h"
+#include "settings/ActionEditorSheetRegistry.h"
+
+#include <QDialog>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -282,4 +289,78 @@ TEST(ShortcutInputView, WidgetsDriveTheTextAndShowTheRecording)
     view.hide(); // leaving the screen drops it
     EXPECT_FALSE(view.recorder().isRecording());
     EXPECT_EQ(view.shortcut(), QStringLiteral("cmd+shift+z"));
+}
+
+// The shortcut sheet as the settings window shows it: nothing in it moves while a recording
+// starts, takes keys, ends and ends at its time limit, with or without the desktop tap
+// (the hint below the record button says more or less in each state).
+TEST(ShortcutInputView, NothingInTheSheetMovesWhileRecording)
+{
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "with the desktop tap" : "without it");
+        RecorderRig rig;
+        rig.trusted = trusted;
+        ShortcutInputView *view = nullptr;
+        ActionEditSheet::setShortcutInputFactory([&](QWidget *parent) {
+            view = new ShortcutInputView(QStringLiteral("快捷键"), true, rig.environment(), parent);
+            ActionEditSheet::ShortcutInput input;
+            input.widget = view;
+            input.text = [view] { return view->shortcut(); };
+            input.setText = [view](const QString &text) { view->setShortcut(text); };
+            return input;
+        });
+        ActionEditorSheetRegistry registry;
+        registry.registerSheet(ActionType::shortcut, [](QWidget *parent) { return new ActionEditSheet(parent); });
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        ActionEditorSheetHost host(registry, &window);
+        ActionItem action;
+        action.id = QUuid::createUuid();
+        action.type = ActionType::shortcut;
+        action.label = QStringLiteral("复制");
+        action.shortcut = QStringLiteral("cmd+c");
+        ASSERT_TRUE(host.open(action, false, {}, {}));
+        QDialog *dialog = host.dialog();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_NE(view, nullptr);
+
+        // Where every shown part of the sheet is, in the sheet's window (the hint itself
+        // says more or less, and the display box shows what is recorded).
+        auto places = [&] {
+            QCoreApplication::processEvents();
+            QMap<QWidget *, QRect> at;
+            at.insert(dialog, QRect(QPoint(), dialog->size()));
+            for (QWidget *w : dialog->findChildren<QWidget *>())
+                if (w->isVisibleTo(dialog) && w != view->recordingHintLabel() && w->parentWidget() != view->displayBox())
+                    at.insert(w, QRect(w->mapTo(dialog, QPoint()), w->size()));
+            return at;
+        };
+        const QMap<QWidget *, QRect> idle = places();
+        const QString idleHint = view->recordingHintLabel()->text();
+        auto expectUnmoved = [&](const char *when) {
+            const QMap<QWidget *, QRect> now = places();
+            for (auto it = idle.cbegin(); it != idle.cend(); ++it)
+                EXPECT_EQ(now.value(it.key()), it.value())
+                    << when << ": " << it.key()->metaObject()->className() << " \""
+                    << it.key()->accessibleName().toStdString() << "\"";
+        };
+
+        QTest::mouseClick(view->recordButton(), Qt::LeftButton);
+        ASSERT_TRUE(view->recorder().isRecording());
+        EXPECT_NE(view->recordingHintLabel()->text(), idleHint);
+        expectUnmoved("recording");
+        rig.tap.type(0, true, 0);
+        rig.tap.type(0, false, 0);
+        expectUnmoved("keys taken");
+        QTest::mouseClick(view->recordButton(), Qt::LeftButton);
+        ASSERT_FALSE(view->recorder().isRecording());
+        expectUnmoved("recorded");
+        QTest::mouseClick(view->recordButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return view->recorder().didHitRecordingTimeLimit(); }, 5000));
+        expectUnmoved("at the time limit");
+
+        host.close();
+        ActionEditSheet::setShortcutInputFactory({});
+    }
 }

@@ -4,6 +4,7 @@
 #include "editors/EditorColors.h"
 #include "editors/MenuChipButton.h"
 #include "editors/ModifierKeyButton.h"
+#include "editors/RecorderSymbols.h"
 #include "editors/SegmentedPicker.h"
 #include "editors/ShortcutDisplayBox.h"
 #include "editors/SteadyHeightLabel.h"
@@ -186,8 +187,9 @@ void ShortcutInputView::refresh()
 
     m_recordButton->setText(recording ? QStringLiteral("停止宏录制") : QStringLiteral("开始宏录制"));
     m_recordButton->setAccessibleName(m_recordButton->text());
-    m_recordButton->setIcon(ThemeIcon::named(recording ? QStringLiteral("media-playback-stop")
-                                                       : QStringLiteral("media-record")));
+    m_recordButton->setIcon(recording ? RecorderSymbols::stop(EditorColors::red(palette()),
+                                                              m_recordButton->iconSize().height())
+                                      : ThemeIcon::named(QStringLiteral("media-record")));
     m_recordButton->setStyleSheet(recording ? QStringLiteral("QPushButton { color: %1; }")
                                                   .arg(EditorColors::css(EditorColors::red(palette())))
                                             : QString());

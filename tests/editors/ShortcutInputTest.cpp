@@ -10,7 +10,9 @@
 #include "support/QtTestPrinters.h"
 #include "actions/ScriptFakeUi.h"
 
+#include "editors/EditorColors.h"
 #include "settings/ActionEditSheet.h"
+#include "ui/AppearanceSettingsStore.h"
 #include "settings/ActionEditorSheetHost.h"
 #include "settings/ActionEditorSheetRegistry.h"
 
@@ -362,5 +364,48 @@ TEST(ShortcutInputView, NothingInTheSheetMovesWhileRecording)
 
         host.close();
         ActionEditSheet::setShortcutInputFactory({});
+    }
+}
+
+// While it records, the record button shows a stop symbol in the red it is tinted with: a
+// filled circle with a square cut out of it, in the light and the dark appearance and as
+// sharp at scale 2 (a theme's grey bevelled square read as a check box).
+TEST(ShortcutInputView, TheStopSymbolIsARedCircleWithASquareCutOut)
+{
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        RecorderRig rig;
+        ShortcutInputView view(QStringLiteral("快捷键"), true, rig.environment());
+        view.setPalette(AppearanceSettingsStore::palette(scheme));
+        view.model().toggleRecording();
+        ASSERT_EQ(view.recordButton()->text(), QStringLiteral("停止宏录制"));
+        const QColor red = EditorColors::red(view.palette());
+        const QSize size = view.recordButton()->iconSize();
+        for (const double ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(QStringLiteral("%1, scale %2").arg(scheme == ColorScheme::Dark ? "dark" : "light").arg(ratio).toStdString());
+            const QImage image = view.recordButton()->icon().pixmap(size, ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(image.size(), size * ratio);
+            const double s = image.width();
+            auto at = [&](double x, double y) { return image.pixelColor(int(x * s), int(y * s)); };
+            auto isRed = [&](const QColor &c) {
+                return c.alpha() > 230 && std::abs(c.red() - red.red()) < 16 && std::abs(c.green() - red.green()) < 16
+                    && std::abs(c.blue() - red.blue()) < 16;
+            };
+            // The square in the middle is cut out, the ring around it is red, the corners
+            // outside the circle are empty.
+            EXPECT_EQ(at(0.5, 0.5).alpha(), 0) << "the middle is not cut out";
+            for (const auto &[x, y] : {std::pair{0.5, 0.13}, {0.5, 0.87}, {0.13, 0.5}, {0.87, 0.5}})
+                EXPECT_TRUE(isRed(at(x, y))) << "not red at " << x << ", " << y << ": "
+                                             << at(x, y).name(QColor::HexArgb).toStdString();
+            for (const auto &[x, y] : {std::pair{0.02, 0.02}, {0.97, 0.02}, {0.02, 0.97}, {0.97, 0.97}})
+                EXPECT_EQ(at(x, y).alpha(), 0) << "drawn outside the circle at " << x << ", " << y;
+            // The hole is wide enough to read: about a third of the symbol across its middle.
+            const int y = image.height() / 2;
+            int left = image.width() / 2, right = image.width() / 2;
+            while (left > 0 && image.pixelColor(left - 1, y).alpha() == 0)
+                --left;
+            while (right + 1 < image.width() && image.pixelColor(right + 1, y).alpha() == 0)
+                ++right;
+            EXPECT_GE(right - left + 1, int(0.3 * image.width())) << "the cut-out square is too small";
+        }
     }
 }

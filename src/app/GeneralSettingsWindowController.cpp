@@ -67,7 +67,7 @@ void GeneralSettingsWindowController::applyWindowSizing()
 
 void GeneralSettingsWindowController::attachToSettingsWindow()
 {
-    SettingsWindowController::shared().attachChildWindow(m_window);
+    SettingsWindowController::shared().keepInFront(m_window);
 }
 
 void GeneralSettingsWindowController::show()

@@ -19,6 +19,7 @@
 #include "ui/AppearanceSettingsStore.h"
 #include "ui/WindowAppearance.h"
 #include "ui/WindowPresenter.h"
+#include "platform/x11/TransientForHint.h"
 
 SettingsWindowController &SettingsWindowController::shared()
 {
@@ -147,12 +148,14 @@ void SettingsWindowController::show()
         m_window->showNormal();
     if (!m_window->isVisible())
         centerWindow();
-    // Unlike its child windows (WindowPresenter::bringToFront), the settings window is put
-    // in front before the program comes forward: bringing the program forward raises its
-    // first titled window, which must be this one and not a child that is not placed yet
-    // (the first start's manual then stayed in the screen's corner).
+    // Unlike the windows kept in front of it (WindowPresenter::bringToFront), the settings
+    // window is put in front before the program comes forward: bringing the program
+    // forward raises a titled window's group, which must be this one's and not a window
+    // that is not placed yet (the first start's manual then stayed in the screen's corner).
+    // Those windows stay in front of it, with or without a window manager.
     m_window->show();
-    m_window->raise();
+    WindowPresenter::renewOwnerHints(m_window);
+    WindowPresenter::raiseGroup(m_window);
     m_window->activateWindow();
     ActivationPolicy::shared().activateApplication();
     ActivationPolicy::shared().updateActivationPolicy(nullptr);
@@ -168,19 +171,16 @@ bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void SettingsWindowController::attachChildWindow(QWidget *child)
+void SettingsWindowController::keepInFront(QWidget *window)
 {
     QMainWindow *settings = m_window;
-    if (!child || !settings || !settings->isVisible())
+    if (!window || !settings || !settings->isVisible())
         return;
-    if (child->parentWidget() != settings) {
-        // A dialog-type window is what the window manager keeps above the window it belongs
-        // to (a plain window with a parent is stacked like any other): the settings window
-        // raised by a click, an alert or a pop-up then stays behind it.
-        const Qt::WindowFlags flags = (child->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog;
-        const QPoint pos = child->pos();
-        child->setParent(settings, flags);
-        child->move(pos);
-    }
-    child->raise();
+    // The window stays a window of its own for Qt (a child window would be blocked by
+    // every sheet and alert of the settings window); the window manager learns that it
+    // belongs to the settings window and keeps it above it.
+    WindowPresenter::keepInFrontOf(window, settings, [](QWidget *kept, QWidget *owner) {
+        TransientForHint::set(kept->winId(), owner->winId());
+    });
+    window->raise();
 }

@@ -30,10 +30,10 @@ public:
     static constexpr double ScreenMargin = 48;
 
     QMainWindow *window() const { return m_window; }
-    // Keeps another of our windows in front of the settings window while that one is
-    // shown: it becomes its dialog-type child window (which the window manager stacks
-    // above it), at the same place, and is raised.
-    void attachChildWindow(QWidget *window);
+    // Keeps another of our windows (the manual, the general settings) in front of the
+    // settings window when that one is shown, and raises it. Nothing changes for Qt: a
+    // sheet or alert of the settings window blocks the settings window alone.
+    void keepInFront(QWidget *window);
     void setContentView(QWidget *view);
 
     // Builds the content and readies it for its first show (styles, layout, the native

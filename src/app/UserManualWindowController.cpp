@@ -107,7 +107,7 @@ void UserManualWindowController::applyAppearance()
 
 void UserManualWindowController::attachToSettingsWindow()
 {
-    SettingsWindowController::shared().attachChildWindow(m_window);
+    SettingsWindowController::shared().keepInFront(m_window);
 }
 
 void UserManualWindowController::show(bool markSeenOnClose)

@@ -253,19 +253,43 @@ int ShortcutInputModel::displayFontSize() const
     return length < 73 ? 15 : 13;
 }
 
-QString ShortcutInputModel::recordingHint() const
+namespace {
+
+enum class HintCase { idle, recording, recordingWithoutTap, timeLimit };
+
+QString hintText(HintCase which)
 {
     const QString limit = QString::number(ShortcutRecorder::recordingLimitSeconds);
-    if (m_recorder.didHitRecordingTimeLimit())
+    const QString recording = QStringLiteral("正在录制，点击「停止宏录制」保存。单次最长 ");
+    switch (which) {
+    case HintCase::timeLimit:
         return QStringLiteral("已达 ") + limit + QStringLiteral(" 秒上限，已自动保存。");
-    if (m_recorder.isRecording()) {
-        const QString prefix = QStringLiteral("正在录制，点击「停止宏录制」保存。单次最长 ");
-        if (!m_isTrusted || m_isTrusted())
-            return prefix + limit + QStringLiteral(" 秒，超时自动保存。") + kGlobalNote;
-        return prefix + limit + QStringLiteral(" 秒。请授予辅助功能以拦截系统快捷键。");
+    case HintCase::recording:
+        return recording + limit + QStringLiteral(" 秒，超时自动保存。") + kGlobalNote;
+    case HintCase::recordingWithoutTap:
+        return recording + limit + QStringLiteral(" 秒。请授予辅助功能以拦截系统快捷键。");
+    case HintCase::idle:
+        break;
     }
     return QStringLiteral("按你的实际操作进行宏录制，会记下每个按键和间隔时间，执行时原样重放。单次最长 ")
            + limit + QStringLiteral(" 秒。") + kGlobalNote;
+}
+
+} // namespace
+
+QString ShortcutInputModel::recordingHint() const
+{
+    if (m_recorder.didHitRecordingTimeLimit())
+        return hintText(HintCase::timeLimit);
+    if (m_recorder.isRecording())
+        return hintText(!m_isTrusted || m_isTrusted() ? HintCase::recording : HintCase::recordingWithoutTap);
+    return hintText(HintCase::idle);
+}
+
+QStringList ShortcutInputModel::recordingHints()
+{
+    return {hintText(HintCase::idle), hintText(HintCase::recording), hintText(HintCase::recordingWithoutTap),
+            hintText(HintCase::timeLimit)};
 }
 
 bool ShortcutInputModel::hasFurtherCombinations() const

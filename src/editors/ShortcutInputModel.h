@@ -67,6 +67,9 @@ public:
     bool isShowingMacro() const;
     int displayFontSize() const;
     QString recordingHint() const;
+    // Every text the hint can show (idle, recording with and without the desktop tap, at
+    // the time limit): the view keeps room for the longest, so nothing moves as it changes.
+    static QStringList recordingHints();
     // Whether the text holds more than one combination (the manual mode edits the first).
     bool hasFurtherCombinations() const;
 

@@ -4,8 +4,10 @@
 #include "editors/EditorColors.h"
 #include "editors/MenuChipButton.h"
 #include "editors/ModifierKeyButton.h"
+#include "editors/RecorderSymbols.h"
 #include "editors/SegmentedPicker.h"
 #include "editors/ShortcutDisplayBox.h"
+#include "editors/SteadyHeightLabel.h"
 #include "model/ModifierFlags.h"
 #include "ui/ThemeIcon.h"
 
@@ -85,8 +87,10 @@ QWidget *ShortcutInputView::buildRecordSection()
     m_recordButton->setMinimumHeight(28);
     connect(m_recordButton, &QPushButton::clicked, this, [this] { m_model->toggleRecording(); });
     column->addWidget(m_recordButton);
-    m_hint = new QLabel(section);
-    m_hint->setWordWrap(true);
+    // As tall as its longest text: starting or ending a recording moves nothing below.
+    auto *hint = new SteadyHeightLabel(section);
+    hint->setPossibleTexts(ShortcutInputModel::recordingHints());
+    m_hint = hint;
     m_hint->setFont(EditorColors::captionFont());
     column->addWidget(m_hint);
     column->addStretch(1);
@@ -183,8 +187,9 @@ void ShortcutInputView::refresh()
 
     m_recordButton->setText(recording ? QStringLiteral("停止宏录制") : QStringLiteral("开始宏录制"));
     m_recordButton->setAccessibleName(m_recordButton->text());
-    m_recordButton->setIcon(ThemeIcon::named(recording ? QStringLiteral("media-playback-stop")
-                                                       : QStringLiteral("media-record")));
+    m_recordButton->setIcon(recording ? RecorderSymbols::stop(EditorColors::red(palette()),
+                                                              m_recordButton->iconSize().height())
+                                      : ThemeIcon::named(QStringLiteral("media-record")));
     m_recordButton->setStyleSheet(recording ? QStringLiteral("QPushButton { color: %1; }")
                                                   .arg(EditorColors::css(EditorColors::red(palette())))
                                             : QString());

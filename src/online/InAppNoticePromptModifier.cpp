@@ -1,5 +1,6 @@
 #include "online/InAppNoticePromptModifier.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -7,6 +8,7 @@
 #include "online/AppUpdateController.h"
 #include "online/InAppNoticePromptView.h"
 #include "online/InAppNoticeStore.h"
+#include "ui/WindowPresenter.h"
 
 InAppNoticePromptModifier::InAppNoticePromptModifier(InAppNoticeStore &store, AppUpdateController &updater,
                                                      QWidget *host, QObject *parent)
@@ -55,8 +57,27 @@ void InAppNoticePromptModifier::closePrompt()
         return;
     InAppNoticePromptView *prompt = m_prompt;
     m_prompt = nullptr;
+    const bool hadTheKeys = QApplication::activeWindow() == prompt;
     prompt->closeQuietly();
     prompt->deleteLater();
+    if (hadTheKeys)
+        handBackTheKeys();
+}
+
+void InAppNoticePromptModifier::handBackTheKeys()
+{
+    // On the next turn: after the window system (or the window manager's own choice, the
+    // window the sheet belongs to) has seen the sheet go.
+    QTimer::singleShot(0, this, [this] {
+        if (m_prompt)
+            return;   // a newer notice came up and has them
+        QWidget *target = m_activeBefore;
+        if (!target || !target->isVisible() || target->isMinimized())
+            target = m_host ? WindowPresenter::windowInFront(m_host->window()) : nullptr;
+        m_activeBefore = nullptr;
+        if (target && target->isVisible() && !target->isMinimized())
+            target->activateWindow();
+    });
 }
 
 void InAppNoticePromptModifier::sync()
@@ -87,6 +108,8 @@ void InAppNoticePromptModifier::sync()
         m_store.acknowledge(notice);
         m_updater.checkForUpdates();
     });
+    QWidget *active = QApplication::activeWindow();
+    m_activeBefore = active && active != prompt ? active : nullptr;
     prompt->show();
     prompt->raise();
     prompt->activateWindow();

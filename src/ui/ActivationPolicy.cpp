@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "ui/AppMainMenu.h"
+#include "ui/WindowPresenter.h"
 
 namespace {
 
@@ -22,15 +23,19 @@ ActivationPolicy::Hooks realHooks()
             return;
         if (QApplication::activeWindow())
             return;
-        // Bring forward the first visible titled window; the caller has usually raised
-        // the window it wants in front already.
+        // Bring forward the group of the first visible titled window, as it stands: the
+        // windows kept in front of the settings window stay in front of it, and the one on
+        // top takes the keys. The caller has usually raised the window it wants in front
+        // already; an activation it asked for may simply not have arrived yet (the list's
+        // order is no stacking order, and nothing else orders the windows without a window
+        // manager).
         const auto widgets = QApplication::topLevelWidgets();
         for (QWidget *w : widgets) {
             const WindowTraits t = WindowTraits::of(w);
             if (t.visible && !t.miniaturized && t.titled && t.level <= 100
                 && !t.nonActivatingPanel) {
-                w->raise();
-                w->activateWindow();
+                WindowPresenter::raiseGroup(w);
+                WindowPresenter::windowInFront(w)->activateWindow();
                 return;
             }
         }

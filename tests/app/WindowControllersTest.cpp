@@ -1,11 +1,23 @@
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/GeneralSettingsWindowController.h"
+#include "app/UserManualWindowController.h"
+#include "editors/SettingsSegmentedControl.h"
+#include "model/UserDefaults.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "ui/WindowPresenter.h"
 #include "ui/HiddenWindowMemory.h"
 #include "app/SettingsWindowController.h"
 #include "app/SettingsWiring.h"
@@ -48,12 +60,13 @@ TEST(SettingsWindowController, ShowAndCloseOnlyHides)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(settings.window(), window);
 
-    // General settings: independent while the settings window is hidden, a child of it
-    // while it is visible.
+    // General settings: independent while the settings window is hidden, kept in front of
+    // it while it is visible (still a window of its own for Qt).
     GeneralSettingsWindowController &general = GeneralSettingsWindowController::shared();
     EXPECT_EQ(general.window()->windowTitle(), QStringLiteral("高级设置"));
     general.show();
     EXPECT_EQ(general.window()->parentWidget(), nullptr);
+    EXPECT_EQ(WindowPresenter::ownerOf(general.window()), nullptr);
     EXPECT_EQ(general.window()->centralWidget()->size(), QSize(460, 720));
     // Centred on its screen at the size it shows at, its menu bar included, give or take
     // half the frame the window manager adds (not known before the first show).
@@ -65,7 +78,9 @@ TEST(SettingsWindowController, ShowAndCloseOnlyHides)
     general.window()->close();
     settings.show();
     general.show();
-    EXPECT_EQ(general.window()->parentWidget(), window);
+    EXPECT_EQ(WindowPresenter::ownerOf(general.window()), window);
+    EXPECT_EQ(WindowPresenter::windowInFront(window), general.window());
+    EXPECT_EQ(general.window()->parentWidget(), nullptr);
     EXPECT_TRUE(general.window()->isWindow());
     EXPECT_TRUE(general.window()->isVisible());
     general.window()->close();
@@ -131,4 +146,88 @@ TEST(HiddenWindowMemory, DrawingBufferShrinksWhileHiddenAndGrowsOnShow)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.backingStore()->size() == window.size(); }, 5000));
+}
+
+namespace {
+
+// A click as the window system delivers it: to the widget's window, which a modal window
+// may block.
+void clickThroughItsWindow(QWidget *widget)
+{
+    QWindow *window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = window->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+}
+
+// Counts the mouse presses that reach a widget.
+class PressCounter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+} // namespace
+
+// An edit sheet is modal to the settings window alone: the manual and the general
+// settings in front of that window still turn their pages and change the appearance,
+// with the mouse and the keys, while the settings window itself takes nothing.
+TEST(SettingsWindowController, ASheetBlocksOnlyTheSettingsWindow)
+{
+    SettingsWindowController &settings = SettingsWindowController::shared();
+    settings.show();
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults(UserDefaults::open(dir.path() + "/k.conf"));
+    UserManualWindowController manual(*defaults, {}, {});
+    manual.show(false);
+    GeneralSettingsWindowController &general = GeneralSettingsWindowController::shared();
+    general.show();
+    for (QWidget *w : {static_cast<QWidget *>(settings.window()), static_cast<QWidget *>(manual.window()),
+                       static_cast<QWidget *>(general.window())})
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+
+    auto *sheet = new QDialog(settings.window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->resize(300, 200);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+
+    ASSERT_NE(manual.view(), nullptr);
+    ASSERT_EQ(manual.view()->pageIndex(), 0);
+    clickThroughItsWindow(manual.view()->nextButton());
+    EXPECT_EQ(manual.view()->pageIndex(), 1) << "\"下一页\" did nothing while the sheet was open";
+    QTest::keyClick(manual.window()->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(manual.view()->pageIndex(), 2) << "Return did nothing in the manual while the sheet was open";
+
+    AppearanceSettingsStore &appearance = AppearanceSettingsStore::shared();
+    const AppearanceMode before = appearance.mode();
+    SettingsSegmentedControl *modes = nullptr;
+    for (auto *control : general.window()->findChildren<SettingsSegmentedControl *>())
+        if (control->accessibleName() == QStringLiteral("外观模式"))
+            modes = control;
+    ASSERT_NE(modes, nullptr);
+    clickThroughItsWindow(modes->segment(2));
+    EXPECT_EQ(appearance.mode(), AppearanceMode::Dark) << "\"深色\" did nothing while the sheet was open";
+
+    // The sheet still holds its own window.
+    PressCounter counter;
+    settings.window()->centralWidget()->installEventFilter(&counter);
+    clickThroughItsWindow(settings.window()->centralWidget());
+    EXPECT_EQ(counter.presses, 0) << "the settings window took a click past its sheet";
+    settings.window()->centralWidget()->removeEventFilter(&counter);
+
+    sheet->close();
+    appearance.setMode(before);
+    manual.window()->close();
+    general.window()->close();
+    settings.window()->close();
 }

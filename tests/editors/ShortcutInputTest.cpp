@@ -7,9 +7,18 @@
 #include "editors/ShortcutInputModel.h"
 #include "editors/ShortcutInputView.h"
 #include "fakes/FakeKeyRecorderTap.h"
+#include "support/QtTestPrinters.h"
 #include "actions/ScriptFakeUi.h"
 
+#include "editors/EditorColors.h"
+#include "settings/ActionEditSheet.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "settings/ActionEditorSheetHost.h"
+#include "settings/ActionEditorSheetRegistry.h"
+
+#include <QDialog>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -282,4 +291,121 @@ TEST(ShortcutInputView, WidgetsDriveTheTextAndShowTheRecording)
     view.hide(); // leaving the screen drops it
     EXPECT_FALSE(view.recorder().isRecording());
     EXPECT_EQ(view.shortcut(), QStringLiteral("cmd+shift+z"));
+}
+
+// The shortcut sheet as the settings window shows it: nothing in it moves while a recording
+// starts, takes keys, ends and ends at its time limit, with or without the desktop tap
+// (the hint below the record button says more or less in each state).
+TEST(ShortcutInputView, NothingInTheSheetMovesWhileRecording)
+{
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "with the desktop tap" : "without it");
+        RecorderRig rig;
+        rig.trusted = trusted;
+        ShortcutInputView *view = nullptr;
+        ActionEditSheet::setShortcutInputFactory([&](QWidget *parent) {
+            view = new ShortcutInputView(QStringLiteral("快捷键"), true, rig.environment(), parent);
+            ActionEditSheet::ShortcutInput input;
+            input.widget = view;
+            input.text = [view] { return view->shortcut(); };
+            input.setText = [view](const QString &text) { view->setShortcut(text); };
+            return input;
+        });
+        ActionEditorSheetRegistry registry;
+        registry.registerSheet(ActionType::shortcut, [](QWidget *parent) { return new ActionEditSheet(parent); });
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        ActionEditorSheetHost host(registry, &window);
+        ActionItem action;
+        action.id = QUuid::createUuid();
+        action.type = ActionType::shortcut;
+        action.label = QStringLiteral("复制");
+        action.shortcut = QStringLiteral("cmd+c");
+        ASSERT_TRUE(host.open(action, false, {}, {}));
+        QDialog *dialog = host.dialog();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_NE(view, nullptr);
+
+        // Where every shown part of the sheet is, in the sheet's window (the hint itself
+        // says more or less, and the display box shows what is recorded).
+        auto places = [&] {
+            QCoreApplication::processEvents();
+            QMap<QWidget *, QRect> at;
+            at.insert(dialog, QRect(QPoint(), dialog->size()));
+            for (QWidget *w : dialog->findChildren<QWidget *>())
+                if (w->isVisibleTo(dialog) && w != view->recordingHintLabel() && w->parentWidget() != view->displayBox())
+                    at.insert(w, QRect(w->mapTo(dialog, QPoint()), w->size()));
+            return at;
+        };
+        const QMap<QWidget *, QRect> idle = places();
+        const QString idleHint = view->recordingHintLabel()->text();
+        auto expectUnmoved = [&](const char *when) {
+            const QMap<QWidget *, QRect> now = places();
+            for (auto it = idle.cbegin(); it != idle.cend(); ++it)
+                EXPECT_EQ(now.value(it.key()), it.value())
+                    << when << ": " << it.key()->metaObject()->className() << " \""
+                    << it.key()->accessibleName().toStdString() << "\"";
+        };
+
+        QTest::mouseClick(view->recordButton(), Qt::LeftButton);
+        ASSERT_TRUE(view->recorder().isRecording());
+        EXPECT_NE(view->recordingHintLabel()->text(), idleHint);
+        expectUnmoved("recording");
+        rig.tap.type(0, true, 0);
+        rig.tap.type(0, false, 0);
+        expectUnmoved("keys taken");
+        QTest::mouseClick(view->recordButton(), Qt::LeftButton);
+        ASSERT_FALSE(view->recorder().isRecording());
+        expectUnmoved("recorded");
+        QTest::mouseClick(view->recordButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return view->recorder().didHitRecordingTimeLimit(); }, 5000));
+        expectUnmoved("at the time limit");
+
+        host.close();
+        ActionEditSheet::setShortcutInputFactory({});
+    }
+}
+
+// While it records, the record button shows a stop symbol in the red it is tinted with: a
+// filled circle with a square cut out of it, in the light and the dark appearance and as
+// sharp at scale 2 (a theme's grey bevelled square read as a check box).
+TEST(ShortcutInputView, TheStopSymbolIsARedCircleWithASquareCutOut)
+{
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        RecorderRig rig;
+        ShortcutInputView view(QStringLiteral("快捷键"), true, rig.environment());
+        view.setPalette(AppearanceSettingsStore::palette(scheme));
+        view.model().toggleRecording();
+        ASSERT_EQ(view.recordButton()->text(), QStringLiteral("停止宏录制"));
+        const QColor red = EditorColors::red(view.palette());
+        const QSize size = view.recordButton()->iconSize();
+        for (const double ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(QStringLiteral("%1, scale %2").arg(scheme == ColorScheme::Dark ? "dark" : "light").arg(ratio).toStdString());
+            const QImage image = view.recordButton()->icon().pixmap(size, ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(image.size(), size * ratio);
+            const double s = image.width();
+            auto at = [&](double x, double y) { return image.pixelColor(int(x * s), int(y * s)); };
+            auto isRed = [&](const QColor &c) {
+                return c.alpha() > 230 && std::abs(c.red() - red.red()) < 16 && std::abs(c.green() - red.green()) < 16
+                    && std::abs(c.blue() - red.blue()) < 16;
+            };
+            // The square in the middle is cut out, the ring around it is red, the corners
+            // outside the circle are empty.
+            EXPECT_EQ(at(0.5, 0.5).alpha(), 0) << "the middle is not cut out";
+            for (const auto &[x, y] : {std::pair{0.5, 0.13}, {0.5, 0.87}, {0.13, 0.5}, {0.87, 0.5}})
+                EXPECT_TRUE(isRed(at(x, y))) << "not red at " << x << ", " << y << ": "
+                                             << at(x, y).name(QColor::HexArgb).toStdString();
+            for (const auto &[x, y] : {std::pair{0.02, 0.02}, {0.97, 0.02}, {0.02, 0.97}, {0.97, 0.97}})
+                EXPECT_EQ(at(x, y).alpha(), 0) << "drawn outside the circle at " << x << ", " << y;
+            // The hole is wide enough to read: about a third of the symbol across its middle.
+            const int y = image.height() / 2;
+            int left = image.width() / 2, right = image.width() / 2;
+            while (left > 0 && image.pixelColor(left - 1, y).alpha() == 0)
+                --left;
+            while (right + 1 < image.width() && image.pixelColor(right + 1, y).alpha() == 0)
+                ++right;
+            EXPECT_GE(right - left + 1, int(0.3 * image.width())) << "the cut-out square is too small";
+        }
+    }
 }

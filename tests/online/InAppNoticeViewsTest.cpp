@@ -30,6 +30,7 @@
 #include "online/InAppNoticeStore.h"
 #include "online/NetworkClient.h"
 #include "support/HttpTestServer.h"
+#include "ui/WindowPresenter.h"
 
 namespace {
 
@@ -166,6 +167,56 @@ TEST_F(InAppNoticeViews, PromptWaitsForTheHostAndPlainNoticesAreAcknowledged)
     EXPECT_FALSE(store->presentedNotice().has_value());
     EXPECT_TRUE(store->acknowledgedIDs().contains(QStringLiteral("n1")));
     ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() == nullptr; }));
+}
+
+// The pop-up comes up by itself over the settings window, whichever window the user is
+// in. Once it is answered the keys go back to the window that had them, or, when that one
+// is gone (or none had them yet, as at the first start), to the window in front of the
+// settings window (the manual kept in front of it), never to the window behind.
+TEST_F(InAppNoticeViews, AnsweredPromptHandsTheKeysBack)
+{
+    QMainWindow host;
+    host.resize(800, 600);
+    host.show();
+    QMainWindow front;   // the manual
+    front.setWindowTitle(QStringLiteral("front"));
+    front.resize(400, 300);
+    front.show();
+    WindowPresenter::keepInFrontOf(&front, &host);
+    QMainWindow other;   // a window that goes while the pop-up is up
+    other.resize(300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    InAppNoticePromptModifier modifier(*store, *updater, &host);
+
+    struct Case
+    {
+        const char *what;
+        QWidget *activeBefore;
+        QWidget *closedMeanwhile;
+        QWidget *expected;
+    } cases[] = {
+        {"the window in front had the keys", &front, nullptr, &front},
+        {"the settings window had them", &host, nullptr, &host},
+        {"the window that had them went", &other, &other, &front},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.activeBefore->show();
+        c.activeBefore->activateWindow();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return QApplication::activeWindow() == c.activeBefore; }));
+        present(noticefix::notice(QStringLiteral("n%1").arg(++n)));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() && modifier.prompt()->isVisible(); }));
+        modifier.prompt()->activateWindow();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return QApplication::activeWindow() == modifier.prompt(); }));
+        if (c.closedMeanwhile)
+            c.closedMeanwhile->close();
+        modifier.prompt()->acknowledgeButton()->click();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return modifier.prompt() == nullptr; }));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return QApplication::activeWindow() == c.expected; }))
+            << "the keys went to " << (QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->windowTitle()) : "no window");
+    }
 }
 
 TEST_F(InAppNoticeViews, UpdatePromptButtons)

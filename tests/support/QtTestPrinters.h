@@ -1,6 +1,8 @@
 #pragma once
-// Lets GoogleTest print Qt strings and string lists readably in failure messages.
+// Lets GoogleTest print Qt strings, string lists and rectangles readably in failure
+// messages.
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -17,4 +19,9 @@ inline void PrintTo(const QStringList &l, std::ostream *os)
     for (qsizetype i = 0; i < l.size(); ++i)
         *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
     *os << ']';
+}
+
+inline void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << r.width() << 'x' << r.height() << '+' << r.x() << '+' << r.y();
 }

@@ -137,6 +137,31 @@ TEST(ActionCategoryPicker, FittedWidthsTable)
     }
 }
 
+// With a floor per button (the width its whole title needs) the row fills its width and,
+// whenever the floors fit, no button ends below its own floor, whatever the row's width.
+TEST(ActionCategoryPicker, NoButtonGoesBelowItsFloorWhenTheFloorsFit)
+{
+    const QList<double> preferred = {70, 82, 82, 130};
+    const QList<double> floors = {62, 74, 74, 90};
+    const double spacing = 3 * ActionCategoryPicker::buttonSpacing;
+    for (double width = 250; width <= 520; width += 0.5) {
+        SCOPED_TRACE(width);
+        const QList<double> got = ActionCategoryPicker::fittedWidths(preferred, floors, width);
+        ASSERT_EQ(got.size(), 4);
+        double sum = 0;
+        for (double w : got)
+            sum += w;
+        EXPECT_NEAR(sum, width - spacing, 0.001);
+        if (width - spacing < 62 + 74 + 74 + 90)
+            continue;
+        for (qsizetype i = 0; i < got.size(); ++i)
+            EXPECT_GE(got[i], floors[i] - 1e-9) << i;
+    }
+    // Every floor at the minimum width is the plain pass.
+    EXPECT_EQ(ActionCategoryPicker::fittedWidths(preferred, QList<double>(4, 58), 308),
+              ActionCategoryPicker::fittedWidths(ActionCategoryPicker::currentAppCategories(), 308));
+}
+
 TEST(ActionCategoryPicker, OneSelectionAcrossBothGroups)
 {
     ActionCategoryPicker picker;

@@ -5,6 +5,9 @@
 
 #include "ui/AppearanceSettingsStore.h"
 #include "model/UserDefaults.h"
+#include "settings/ActionCategoryButton.h"
+#include "settings/ActionCategoryPicker.h"
+#include "settings/ActionLibraryView.h"
 #include "settings/ProfileContextBar.h"
 #include "settings/SettingsDesign.h"
 #include "settings/SettingsAlertPresenter.h"
@@ -83,6 +86,33 @@ TEST(SettingsWindowView, GeometryFollowsTheMetricsOnResize)
     EXPECT_EQ(view.wheelColumn()->x(), 550);
     EXPECT_EQ(SettingsLayoutMetrics::of(view.wheelColumn()->editorHost()), view.layoutMetrics());
     EXPECT_EQ(view.minimumSize(), QSize(960, 563));
+}
+
+// At the smallest window every category button shows its whole name, plain and in the
+// heavier type of the chosen one, however the row shares its width.
+TEST(SettingsWindowView, EveryCategoryNameIsWholeAtTheMinimumSize)
+{
+    ViewRig rig;
+    SettingsWindowView &view = *rig.view;
+    auto *library = new ActionLibraryView([](std::stop_token) -> MacShortcutsListResult {
+        return ProcessRunError{ProcessRunError::Kind::LaunchFailed, 2, "No such file or directory"};
+    }, nullptr);
+    view.setLibraryContent(library);
+    view.resize(view.minimumSize());
+    QApplication::processEvents();
+    ActionCategoryPicker *picker = library->picker();
+    ASSERT_LT(picker->width(), 330) << "not the row of the smallest window";
+    for (ActionType chosen : ActionType::allCases()) {
+        picker->selectCategory(chosen);
+        for (ActionType category : ActionType::allCases()) {
+            SCOPED_TRACE(category.rawValue().toStdString() + (category == chosen ? " chosen" : ""));
+            const ActionCategoryButton *button = picker->button(category);
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->shownTitle().toStdString(), button->text().toStdString())
+                << "button " << button->width() << " px wide in a row of " << picker->width();
+            EXPECT_TRUE(picker->rect().contains(button->geometry()));
+        }
+    }
 }
 
 TEST(SettingsWindowView, TheWheelSwitchDimsTheEditorAndFollowsTheDraft)

@@ -47,6 +47,8 @@ public:
     // The context menu of a row (nothing for kinds without one); the caller owns it.
     QMenu *makeContextMenu(int row);
 
+    // The picture a drag of the row shows under the pointer.
+    QPixmap dragPicture(int row, qreal devicePixelRatio) const;
     // The rectangle of a row's part in viewport coordinates (for tests and hit tests).
     QRect partRect(int row, ActionLibraryRowDelegate::Part part) const;
 

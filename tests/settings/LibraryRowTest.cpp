@@ -1,10 +1,13 @@
 #include "settings/ActionCategoryButton.h"
 #include "settings/ActionCategoryPicker.h"
+#include "settings/ActionLibraryDragPicture.h"
 #include "settings/ActionLibraryListModel.h"
+#include "settings/ActionLibraryListView.h"
 #include "settings/ActionLibraryRow.h"
 #include "settings/ActionLibraryView.h"
 #include "settings/AddActionTypeSheet.h"
 #include "settings/EmptyActionCategoryView.h"
+#include "settings/LibraryItemRow.h"
 #include "ui/TooltipText.h"
 #include "ui/WheelSymbolIcon.h"
 
@@ -178,6 +181,40 @@ TEST(ActionCategoryPicker, OneSelectionAcrossBothGroups)
     EXPECT_EQ(checked, 1);
     EXPECT_TRUE(picker.button(ActionType::monitor)->isChecked());
     EXPECT_EQ(picker.button(ActionType::shellScript)->accessibleName(), "Shell 脚本");
+}
+
+// The picture under the pointer while a library row is dragged is the same, the action
+// library's rows and the monitor and shortcut lists' rows alike: one line on a plate, a
+// long text cut at its end so the picture stays a card.
+TEST(LibraryDragPicture, BothKindsOfRowDragTheSameCutPicture)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool cut;
+    } cases[] = {
+        {"a short name", QStringLiteral("翻译所选文本"), false},
+        {"a name of ten thousand characters", QString(10000, u'长'), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qreal ratio : {1.0, 2.0}) {
+            ActionItem action = make(ActionType::text);
+            action.label = c.text;
+            ActionLibraryListModel model(nullptr);
+            model.setActions({action});
+            ActionLibraryListView list(&model);
+            LibraryItemRow row(QStringLiteral("command"), [](bool) { return QColor(Qt::blue); }, c.text, QString(), 1,
+                               DragPayload::macShortcut(c.text), c.text);
+            const QImage fromList = list.dragPicture(0, ratio).toImage();
+            const QImage fromRow = row.dragPicture(ratio).toImage();
+            EXPECT_TRUE(fromList == fromRow) << fromList.width() << " and " << fromRow.width() << " px wide";
+            const QSizeF logical = QSizeF(fromRow.size()) / ratio;
+            EXPECT_LE(logical.width(), ActionLibraryDragPicture::maximumTextWidth + 16);
+            EXPECT_EQ(logical.width() > ActionLibraryDragPicture::maximumTextWidth, c.cut);
+        }
+    }
 }
 
 TEST(EmptyActionCategoryView, HintNamesTheCategory)

@@ -4,6 +4,7 @@
 #include "editor/WheelPresetChip.h"
 #include "model/AppConfiguration.h"
 #include "settings/SettingsDesign.h"
+#include "ui/AlertLayout.h"
 #include "ui/MenuItemTitle.h"
 
 #include <QDialog>
@@ -249,6 +250,7 @@ void WheelPresetBar::requestDelete()
         cancel->setAccessibleName(QStringLiteral("取消"));
         m_deleteAlert->setDefaultButton(cancel);
         m_deleteAlert->setEscapeButton(cancel);
+        AlertLayout::apply(*m_deleteAlert);
         connect(m_deleteAlert, &QMessageBox::finished, this, [this, remove] {
             if (m_deleteAlert->clickedButton() == remove)
                 confirmDelete();

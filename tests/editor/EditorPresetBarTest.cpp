@@ -2,11 +2,13 @@
 #include "editor/WheelPresetBar.h"
 #include "editor/WheelPresetChip.h"
 #include "EditorTestSupport.h"
+#include "support/AlertChecks.h"
 #include "support/ManualDebounceTimer.h"
 #include "ui/AppearanceSettingsStore.h"
 #include "ui/MenuItemTitle.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -159,6 +161,26 @@ TEST(PresetBar, DeleteAsksAndFlashesTheNewActiveName)
     ASSERT_TRUE(rig.flashEnds);
     std::exchange(rig.flashEnds, nullptr)(); // 0.34 s later
     EXPECT_FALSE(rig.bar->isFlashing());
+}
+
+// The delete question never breaks a line inside the preset's name or a word.
+TEST(PresetBar, TheDeleteQuestionWrapsBetweenPhrases)
+{
+    for (const QString &name : {QStringLiteral("默认"), QStringLiteral("日常办公与文字处理"),
+                                QStringLiteral("Photoshop 快捷键")}) {
+        SCOPED_TRACE(name.toStdString());
+        AppConfiguration c = sampleConfiguration();
+        c.wheelPresets[0].name = name;
+        BarRig rig(c);
+        rig.bar->show();
+        rig.bar->requestDelete();
+        QMessageBox *alert = rig.bar->deleteAlert();
+        ASSERT_TRUE(alert);
+        QApplication::processEvents();
+        ASSERT_TRUE(alert->isVisible());
+        EXPECT_EQ(kvtest::alertBreaksInsidePhrases(*alert), 0) << kvtest::alertShownText(*alert);
+        alert->reject();
+    }
 }
 
 TEST(PresetBar, TwoQuickSwitchesKeepTheFlashUntilAfterTheSecond)

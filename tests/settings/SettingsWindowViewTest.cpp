@@ -2,6 +2,7 @@
 // dims the editor, the hosts take the other parts' widgets, and the alerts show the
 // own texts and buttons and clear their state however they are dismissed.
 #include "SettingsTestRig.h"
+#include "support/AlertChecks.h"
 
 #include "ui/AppearanceSettingsStore.h"
 #include "model/UserDefaults.h"
@@ -199,6 +200,31 @@ TEST(SettingsWindowView, AlertsShowTheirButtonsAndEscapeCancels)
     ViewRig::button(box, QStringLiteral("好"))->click();
     QApplication::processEvents();
     EXPECT_TRUE(rig.store->persistenceMessage().isNull());
+}
+
+// The window's alerts never break a line inside a name or a word.
+TEST(SettingsWindowView, AlertsWrapBetweenPhrases)
+{
+    ViewRig rig;
+    for (const QString &name : {QStringLiteral("默认"), QStringLiteral("终端模拟器"), QStringLiteral("Visual Studio Code")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QUuid a = rig.addProfile(name);
+        rig.model->requestRemoveProfile(AppProfileBinding{a, QString(), name, true});
+        QMessageBox *box = rig.alertUp();
+        ASSERT_TRUE(box);
+        QApplication::processEvents();
+        EXPECT_EQ(kvtest::alertBreaksInsidePhrases(*box), 0) << kvtest::alertShownText(*box);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    rig.store->setPersistenceMessage(QStringLiteral(
+        "无法保存配置：磁盘已满。请先清理磁盘空间，再重新打开设置窗口；在此之前所做的修改仍保留在窗口中，下次保存时会一并写入。"));
+    rig.model->showStorageAlert(rig.store->persistenceMessage());
+    QMessageBox *box = rig.alertUp();
+    ASSERT_TRUE(box);
+    QApplication::processEvents();
+    EXPECT_EQ(kvtest::alertBreaksInsidePhrases(*box), 0) << kvtest::alertShownText(*box);
+    EXPECT_EQ(box->informativeText(), rig.store->persistenceMessage());
 }
 
 TEST(SettingsWindowView, TheFolderConfirmationRunsTheHeldEditOnDelete)

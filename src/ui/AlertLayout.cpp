@@ -1,5 +1,6 @@
 #include "ui/AlertLayout.h"
 
+#include "ui/PhraseBreaks.h"
 #include "ui/TextLines.h"
 
 #include <QEvent>
@@ -15,74 +16,8 @@
 
 namespace {
 
-char32_t codePointBefore(const QString &text, qsizetype position)
-{
-    const QChar c = text.at(position - 1);
-    if (c.isLowSurrogate() && position >= 2 && text.at(position - 2).isHighSurrogate())
-        return QChar::surrogateToUcs4(text.at(position - 2), c);
-    return c.unicode();
-}
-
-char32_t codePointAt(const QString &text, qsizetype position)
-{
-    const QChar c = text.at(position);
-    if (c.isHighSurrogate() && position + 1 < text.size() && text.at(position + 1).isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text.at(position + 1));
-    return c.unicode();
-}
-
-// Chinese, Japanese and Korean writing: words with no spaces between them.
-bool isCJK(char32_t c)
-{
-    switch (QChar::script(c)) {
-    case QChar::Script_Han:
-    case QChar::Script_Hiragana:
-    case QChar::Script_Katakana:
-    case QChar::Script_Hangul:
-    case QChar::Script_Bopomofo:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Punctuation a line may end after: closing brackets and quotes, commas, full stops and
-// the like, dashes.
-bool endsAPhrase(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-    case QChar::Punctuation_Dash:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Opening brackets and quotes: a line may end before them.
-bool startsAPhrase(char32_t c)
-{
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Punctuation_Open || category == QChar::Punctuation_InitialQuote;
-}
-
 constexpr const char *kTextLabelName = "kestavonAlertText";
 constexpr const char *kQtTextLabelName = "qt_msgbox_informativelabel";
-
-// A line may not start with a comma, a full stop or a closing bracket.
-bool mayStartALine(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-        return false;
-    default:
-        return true;
-    }
-}
 
 qreal advance(const QFontMetricsF &metrics, QStringView text)
 {
@@ -105,7 +40,7 @@ void wrapParagraph(QStringView paragraph, const QString &whole, qsizetype offset
     QList<QStringView> phrases;
     qsizetype start = 0;
     for (qsizetype i = 1; i <= paragraph.size(); ++i) {
-        if (i == paragraph.size() || AlertLayout::isPhraseBoundary(whole, offset + i)) {
+        if (i == paragraph.size() || PhraseBreaks::isBoundary(whole, offset + i)) {
             phrases.append(paragraph.mid(start, i - start));
             start = i;
         }
@@ -164,30 +99,6 @@ private:
 };
 
 } // namespace
-
-bool AlertLayout::isPhraseBoundary(const QString &text, qsizetype position)
-{
-    if (position <= 0 || position >= text.size())
-        return true;
-    const char32_t before = codePointBefore(text, position);
-    const char32_t after = codePointAt(text, position);
-    if (TextLines::isLineBreak(text.at(position - 1)))
-        return true;
-    if (!mayStartALine(after))
-        return false;
-    if (QChar::isSpace(before)) {
-        // The last character before the spaces: a number or a Latin word stays with the
-        // Chinese word that follows it ("10 秒").
-        qsizetype start = position - 1;
-        while (start > 0 && text.at(start - 1).isSpace())
-            --start;
-        if (start == 0)
-            return true;
-        const char32_t word = codePointBefore(text, start);
-        return !(isCJK(after) && QChar::isLetterOrNumber(word) && !isCJK(word));
-    }
-    return endsAPhrase(before) || startsAPhrase(after);
-}
 
 QStringList AlertLayout::lines(const QString &text, const QFont &font, int width)
 {

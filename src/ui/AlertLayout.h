@@ -2,12 +2,8 @@
 // How an alert (a QMessageBox) lays out its text and draws its icon, the same for every
 // alert of the program.
 //
-// Text: a line ends only between phrases: after punctuation, before an opening bracket or
-// quotation mark, or at a space between words; never inside a run of Chinese characters
-// (so never inside a word such as 默认 or a name in 「」), never between a number or a
-// Latin word and the Chinese word after it ("10 秒", "Shell 脚本"), and never before a
-// comma or full stop. Lines are filled up to maximumTextWidth; only a phrase wider than
-// that (a long path) is broken inside. Qt's label would break Chinese text between any
+// Text: a line ends only between phrases (PhraseBreaks says where), lines filled up to
+// maximumTextWidth; only a phrase wider than that (a long path) is broken inside. Qt's label would break Chinese text between any
 // two characters, so the box shows the text through a label of ours with these line
 // breaks; the box's own informative text (informativeText(), what it reads out) is
 // the text as given.
@@ -29,8 +25,6 @@ class AlertLayout
 public:
     static constexpr int maximumTextWidth = 420;
 
-    // Whether a line may end before text[position] (the end of the text always may).
-    static bool isPhraseBoundary(const QString &text, qsizetype position);
     // The text's lines at most `width` wide, each ending between phrases; the line breaks
     // of the text stay (they end a line and belong to none).
     static QStringList lines(const QString &text, const QFont &font, int width = maximumTextWidth);

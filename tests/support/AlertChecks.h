@@ -1,12 +1,46 @@
 #pragma once
-// What a shown alert looks like to the user: where its informative text wraps.
+// What a shown alert or label looks like to the user: where its text wraps.
 #include "ui/AlertLayout.h"
+#include "ui/PhraseBreaks.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextLayout>
 
 namespace kvtest {
+
+// The places where a label of `width` wrapping `shown` (word joiners and all) ends a line
+// and the next one begins, as positions in the text without its joiners, not counting
+// the text's own line breaks.
+inline QList<qsizetype> labelWraps(const QString &shown, const QFont &font, int width,
+                                   QTextOption::WrapMode mode = QTextOption::WordWrap)
+{
+    QString laidOut = shown;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
+    QTextOption option;
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    QList<qsizetype> wraps;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const qsizetype end = line.textStart() + line.textLength();
+        if (end < laidOut.size() && laidOut.at(end - 1) != QChar::LineSeparator)
+            wraps.append(PhraseBreaks::withoutJoiners(shown.left(end)).size());
+    }
+    layout.endLayout();
+    return wraps;
+}
+
+// How many lines of a label of `width` showing `shown` end inside a phrase of `text`.
+inline int labelBreaksInsidePhrases(const QString &text, const QString &shown, const QFont &font, int width)
+{
+    int count = 0;
+    for (qsizetype at : labelWraps(shown, font, width))
+        count += PhraseBreaks::isBoundary(text, at) ? 0 : 1;
+    return count;
+}
 
 // The places in the box's informative text where a shown line ends and the next one
 // begins, not counting the text's own line breaks.
@@ -30,23 +64,10 @@ inline QList<qsizetype> alertWraps(const QMessageBox &box)
         return wraps;
     }
     // The box's own label: wrapped by Qt at its width.
-    QString laidOut = text;
-    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laidOut, given->font());
-    QTextOption option;
     const bool selectable =
         given->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    option.setWrapMode(selectable ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(given->contentsRect().width());
-        const qsizetype end = line.textStart() + line.textLength();
-        if (end < text.size() && laidOut.at(end - 1) != QChar::LineSeparator)
-            wraps.append(end);
-    }
-    layout.endLayout();
-    return wraps;
+    return labelWraps(text, given->font(), given->contentsRect().width(),
+                      selectable ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
 }
 
 // How many shown lines of the box end inside a phrase (a word of Chinese characters, "10 秒").
@@ -57,7 +78,7 @@ inline int alertBreaksInsidePhrases(const QMessageBox &box)
         return 0;
     int count = 0;
     for (qsizetype at : alertWraps(box))
-        count += AlertLayout::isPhraseBoundary(given->text(), at) ? 0 : 1;
+        count += PhraseBreaks::isBoundary(given->text(), at) ? 0 : 1;
     return count;
 }
 

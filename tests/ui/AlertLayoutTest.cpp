@@ -2,6 +2,7 @@
 // screen they are on.
 #include "support/AlertChecks.h"
 #include "ui/AlertLayout.h"
+#include "ui/PhraseBreaks.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,36 +20,6 @@ QFont alertFont()
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(13);
     return font;
-}
-
-TEST(AlertLayout, WhereALineMayEnd)
-{
-    const struct
-    {
-        const char *text;
-        qsizetype position;
-        bool boundary;
-    } cases[] = {
-        {"默认", 1, false},                 // inside a word
-        {"将删除「默认」，轮盘", 3, true},     // before an opening bracket
-        {"将删除「默认」，轮盘", 4, false},    // inside the name
-        {"将删除「默认」，轮盘", 6, false},    // before the closing bracket
-        {"将删除「默认」，轮盘", 7, false},    // before the comma
-        {"将删除「默认」，轮盘", 8, true},     // after the comma
-        {"单次最长 10 秒。", 5, true},         // after the space before the number
-        {"单次最长 10 秒。", 8, false},        // between the number and its unit
-        {"Shell 脚本", 6, false},             // a Latin word and the Chinese one after it
-        {"控制 Finder，然后", 3, true},        // a Chinese word and the Latin one after it
-        {"open the file", 5, true},           // between words
-        {"第二行\n第三行", 4, true},          // after a line break
-        {"a/b/c", 2, true},                   // after a slash in a path
-        {"x", 0, true},
-        {"x", 1, true},
-    };
-    for (const auto &c : cases) {
-        const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(AlertLayout::isPhraseBoundary(text, c.position), c.boundary) << c.text << " at " << c.position;
-    }
 }
 
 // The texts of the program's alerts: lines no wider than an alert, each ending between
@@ -82,7 +53,7 @@ TEST(AlertLayout, TextsWrapBetweenPhrases)
                 ++position;
                 continue;
             }
-            EXPECT_TRUE(AlertLayout::isPhraseBoundary(text, position)) << "line " << i << ": " << line.toStdString();
+            EXPECT_TRUE(PhraseBreaks::isBoundary(text, position)) << "line " << i << ": " << line.toStdString();
         }
         qreal widest = 0;
         for (const QString &paragraph : text.split(u'\n'))

@@ -134,7 +134,8 @@ void tryNextSource(const std::shared_ptr<Lookup> &lookup)
 
 std::function<void()> FinderFolderResolver::lookUp(QObject *context, Completion done,
                                                    const QString &osascriptPath,
-                                                   std::chrono::milliseconds limit)
+                                                   std::chrono::milliseconds limit,
+                                                   const Deadline &deadline)
 {
     // The automation-permission question and the in-process script engine belong to a
     // desktop this system does not run on: there is nothing to ask and no engine, so each
@@ -150,7 +151,11 @@ std::function<void()> FinderFolderResolver::lookUp(QObject *context, Completion 
     lookup->done = std::move(done);
     lookup->tool = osascriptPath;
     // The deadline holds the lookup until it has passed; an answer before it wins.
-    QTimer::singleShot(limit, context, [lookup] { finishLookup(lookup, std::nullopt); });
+    auto expire = [lookup] { finishLookup(lookup, std::nullopt); };
+    if (deadline)
+        deadline(context, limit, std::move(expire));
+    else
+        QTimer::singleShot(limit, context, std::move(expire));
     tryNextSource(lookup);
     return [lookup] {
         lookup->done = nullptr;

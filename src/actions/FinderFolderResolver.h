@@ -30,6 +30,10 @@ public:
     static constexpr qsizetype maxAnswerBytes = 64 * 1024;
 
     using Completion = std::function<void(const std::optional<QString> &folder)>;
+    // Starts the lookup's deadline: `expire` is to be called once `limit` has passed, on the
+    // thread of the context (the lookup holds itself until then).
+    using Deadline = std::function<void(QObject *context, std::chrono::milliseconds limit,
+                                        std::function<void()> expire)>;
 
     // The three script sources, in the order they are tried.
     static const QStringList &scriptSources();
@@ -39,9 +43,11 @@ public:
     // `context` (the GUI thread), with the folder or nothing, no later than `limit` after
     // the call; never after the returned cancel function was called or `context` is gone.
     // Call on the thread of `context`; call the cancel function on that thread too.
+    // `deadline` starts the wait for the limit (none: a timer of the context's loop).
     static std::function<void()> lookUp(QObject *context, Completion done,
                                         const QString &osascriptPath = defaultOsascriptPath(),
-                                        std::chrono::milliseconds limit = timeLimit);
+                                        std::chrono::milliseconds limit = timeLimit,
+                                        const Deadline &deadline = {});
 
     // Blocking form, bounded by `limit`: the folder of the front file-manager window, or
     // nothing. Not for the GUI thread.

@@ -4,6 +4,7 @@
 #include "editor/WheelPresetChip.h"
 #include "model/AppConfiguration.h"
 #include "settings/SettingsDesign.h"
+#include "ui/AlertLayout.h"
 #include "ui/MenuItemTitle.h"
 #include "ui/MenuToolButton.h"
 
@@ -16,15 +17,16 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 WheelPresetBar::WheelPresetBar(WheelConfigurationBinding configuration, QList<ProfileMoveTarget> copyTargets,
                                std::function<void(const ProfileSelection &)> onCopyToProfile,
-                               std::function<void(const QUuid &)> onActivatePreset, QWidget *parent)
+                               std::function<void(const QUuid &)> onActivatePreset, DebounceTimerFactory flashTimer,
+                               QWidget *parent)
     : QWidget(parent), m_configuration(std::move(configuration)), m_copyTargets(std::move(copyTargets)),
-      m_onCopyToProfile(std::move(onCopyToProfile)), m_onActivatePreset(std::move(onActivatePreset))
+      m_onCopyToProfile(std::move(onCopyToProfile)), m_onActivatePreset(std::move(onActivatePreset)),
+      m_flashTimer(flashTimer ? flashTimer() : std::make_unique<QtDebounceTimer>())
 {
     setFixedHeight(barHeight);
     setAccessibleName(QStringLiteral("轮盘预设"));
@@ -259,6 +261,7 @@ void WheelPresetBar::requestDelete()
         cancel->setAccessibleName(QStringLiteral("取消"));
         m_deleteAlert->setDefaultButton(cancel);
         m_deleteAlert->setEscapeButton(cancel);
+        AlertLayout::apply(*m_deleteAlert);
         connect(m_deleteAlert, &QMessageBox::finished, this, [this, remove] {
             if (m_deleteAlert->clickedButton() == remove)
                 confirmDelete();
@@ -299,11 +302,8 @@ void WheelPresetBar::flashName(const QUuid &newActiveID)
 {
     m_nameFlashToken = newActiveID;
     m_chip->setFlashing(isFlashing());
-    QTimer::singleShot(flashHoldMs, this, [this, newActiveID] {
-        // A newer change has its own timer; this one leaves its flash alone.
-        if (m_nameFlashToken == newActiveID) {
-            m_nameFlashToken.reset();
-            m_chip->setFlashing(false);
-        }
+    m_flashTimer->start(std::chrono::milliseconds(flashHoldMs), [this] {
+        m_nameFlashToken.reset();
+        m_chip->setFlashing(false);
     });
 }

@@ -5,6 +5,7 @@
 // through its binding; switching and copying to another profile are its owner's. The chip
 // flashes briefly whenever the active preset changes.
 #include "editor/WheelConfigurationBinding.h"
+#include "model/DebounceTimer.h"
 #include "model/ProfileMoveTarget.h"
 #include "model/WheelPreset.h"
 
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -29,9 +31,11 @@ public:
     static constexpr int barHeight = 28;
     static constexpr int flashHoldMs = 340;
 
+    // `flashTimer` makes the wait that ends a flash (none: a timer of the event loop).
     WheelPresetBar(WheelConfigurationBinding configuration, QList<ProfileMoveTarget> copyTargets,
                    std::function<void(const ProfileSelection &)> onCopyToProfile,
-                   std::function<void(const QUuid &)> onActivatePreset, QWidget *parent = nullptr);
+                   std::function<void(const QUuid &)> onActivatePreset, DebounceTimerFactory flashTimer = {},
+                   QWidget *parent = nullptr);
 
     void setCopyTargets(QList<ProfileMoveTarget> targets);
     // Light or dark colours of the chip.
@@ -81,6 +85,9 @@ private:
     std::optional<WheelPreset> m_renamingPreset;
     QString m_renameDraft;
     std::optional<QUuid> m_nameFlashToken;
+    // Ends the flash flashHoldMs after the latest change: a change while the chip flashes
+    // starts the wait again.
+    std::unique_ptr<DebounceTimer> m_flashTimer;
     QUuid m_lastActiveID;
 
     WheelPresetChip *m_chip = nullptr;

@@ -1,5 +1,6 @@
 #include "editors/GeneralSettingsView.h"
 
+#include "ui/AlertLayout.h"
 #include "ui/AppearanceSettingsStore.h"
 #include "editors/GeneralSettingsPalette.h"
 #include "editors/LaunchAtLoginManager.h"
@@ -363,6 +364,7 @@ void GeneralSettingsView::showBackupAlert(const QString &message)
         m_alert->setEscapeButton(ok);
         m_alert->setDefaultButton(ok);
         m_alert->setWindowModality(Qt::WindowModal);
+        AlertLayout::apply(*m_alert);
     }
     m_alert->setInformativeText(message);
     m_alert->setAccessibleDescription(message);

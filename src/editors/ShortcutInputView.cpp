@@ -9,6 +9,7 @@
 #include "editors/ShortcutDisplayBox.h"
 #include "editors/SteadyHeightLabel.h"
 #include "model/ModifierFlags.h"
+#include "ui/PhraseBreaks.h"
 #include "ui/ThemeIcon.h"
 
 #include <QEvent>
@@ -193,7 +194,10 @@ void ShortcutInputView::refresh()
     m_recordButton->setStyleSheet(recording ? QStringLiteral("QPushButton { color: %1; }")
                                                   .arg(EditorColors::css(EditorColors::red(palette())))
                                             : QString());
-    m_hint->setText(m_model->recordingHint());
+    // Wrapped between phrases ("10 秒" stays on one line); read out as it is.
+    const QString hint = m_model->recordingHint();
+    m_hint->setText(PhraseBreaks::keptTogether(hint));
+    m_hint->setAccessibleName(hint);
 
     const QList<bool> on = {m_model->useCmd(), m_model->useCtrl(), m_model->useOpt(), m_model->useShift()};
     for (int i = 0; i < m_modifiers.size(); ++i)

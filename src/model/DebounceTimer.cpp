@@ -1,9 +1,9 @@
 #include "model/DebounceTimer.h"
 
-QtDebounceTimer::QtDebounceTimer()
+QtDebounceTimer::QtDebounceTimer(Qt::TimerType type)
 {
     m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setTimerType(type);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         // Copy first: the callback may restart this timer with a new callback.
         const auto call = m_onElapsed;

@@ -23,11 +23,13 @@ public:
 
 using DebounceTimerFactory = std::function<std::unique_ptr<DebounceTimer>()>;
 
-// The real wait: a single-shot QTimer of the event loop of the creating thread.
+// The real wait: a single-shot QTimer of the event loop of the creating thread. A precise
+// timer unless told otherwise (a coarse one may fire up to 5 % late, which lets the
+// system bundle it with other wake-ups).
 class QtDebounceTimer final : public DebounceTimer
 {
 public:
-    QtDebounceTimer();
+    explicit QtDebounceTimer(Qt::TimerType type = Qt::PreciseTimer);
     void start(std::chrono::nanoseconds delay, std::function<void()> onElapsed) override;
     void stop() override;
     bool isActive() const override;

@@ -2,7 +2,7 @@
 #include <QTextEdit>
 
 // The body of a notice: read-only, selectable plain text at 14 with 5 of line spacing in
-// a scroll view with visible scroll bars. The text is set as plain text, so markup in a
+// a scroll view whose bar shows when the body scrolls. The text is set as plain text, so markup in a
 // notice shows as the characters it is made of, and nothing in it is a link. A very long
 // body shows its beginning with a line that says so, and an endless paragraph is shown
 // in pieces, so laying the text out never holds the window (at its start, or scrolled to

@@ -25,6 +25,15 @@ QSize ActionCategoryButton::sizeHint() const
                  ActionCategoryPicker::buttonHeight);
 }
 
+QString ActionCategoryButton::shownTitle() const
+{
+    const QFontMetrics fm(SettingsDesign::systemFont(12, isChecked() ? QFont::DemiBold : QFont::Normal));
+    // The content is centred; in a narrow row the padding shrinks before the title is cut.
+    const int pad = ActionCategoryPicker::tightHorizontalPadding;
+    const int available = qMax(0, width() - 2 * pad - ActionCategoryPicker::iconSize - ActionCategoryPicker::iconTitleSpacing);
+    return fm.elidedText(text(), Qt::ElideRight, available);
+}
+
 void ActionCategoryButton::paintEvent(QPaintEvent *)
 {
     const ColorScheme scheme = SettingsDesign::schemeOf(this);
@@ -56,9 +65,8 @@ void ActionCategoryButton::paintEvent(QPaintEvent *)
     const QFontMetrics fm(font);
     const int icon = ActionCategoryPicker::iconSize;
     const int spacing = ActionCategoryPicker::iconTitleSpacing;
-    const int pad = ActionCategoryPicker::buttonHorizontalPadding;
-    const int available = qMax(0, width() - 2 * pad - icon - spacing);
-    const QString title = fm.elidedText(text(), Qt::ElideRight, available);
+    const int pad = ActionCategoryPicker::tightHorizontalPadding;
+    const QString title = shownTitle();
     const int contentWidth = icon + spacing + fm.horizontalAdvance(title);
     const int x = qMax(pad, (width() - contentWidth) / 2);
     const QPixmap symbol = WheelSymbolIcon::pixmap(ActionTypePresentation::defaultIconName(m_category), icon,

@@ -13,6 +13,8 @@ public:
 
     ActionType category() const { return m_category; }
     QSize sizeHint() const override;
+    // The title as the button draws it at its width: whole, or cut with "…".
+    QString shownTitle() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

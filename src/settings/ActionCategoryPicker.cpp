@@ -4,6 +4,7 @@
 #include "settings/ActionTypePresentation.h"
 #include "settings/SettingsDesign.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTextBoundaryFinder>
 
@@ -49,33 +50,48 @@ QList<double> ActionCategoryPicker::preferredSegmentWidths(const QList<ActionTyp
 
 QList<double> ActionCategoryPicker::fittedWidths(const QList<ActionType> &categories, double available)
 {
-    const qsizetype k = categories.size();
+    return fittedWidths(preferredSegmentWidths(categories), QList<double>(categories.size(), minimumButtonWidth),
+                        available);
+}
+
+QList<double> ActionCategoryPicker::fittedWidths(const QList<double> &preferred, const QList<double> &floors,
+                                                 double available)
+{
+    const qsizetype k = preferred.size();
     if (k == 0)
         return {};
     const double share = qMax(0.0, available - double(k - 1) * buttonSpacing) / double(k);
     QList<double> width(k, share);
-    const QList<double> preferred = preferredSegmentWidths(categories);
     for (qsizetype i = 0; i < k; ++i) {
         const double need = qMax(0.0, preferred[i] - width[i]);
         if (need <= 0)
             continue;
         double slack = 0;
         for (qsizetype j = 0; j < k; ++j) {
-            if (j != i && width[j] > minimumButtonWidth)
-                slack += width[j] - minimumButtonWidth;
+            if (j != i && width[j] > floors[j])
+                slack += width[j] - floors[j];
         }
         const double take = qMin(need, slack);
         if (take <= 0)
             continue;
         const QList<double> before = width;
         width[i] += take;
-        // Every donor gives in proportion to its own slack, and none goes below the minimum.
+        // Every donor gives in proportion to its own slack, and none goes below its floor.
         for (qsizetype j = 0; j < k; ++j) {
-            if (j != i && before[j] > minimumButtonWidth)
-                width[j] -= (before[j] - minimumButtonWidth) / slack * take;
+            if (j != i && before[j] > floors[j])
+                width[j] -= (before[j] - floors[j]) / slack * take;
         }
     }
     return width;
+}
+
+double ActionCategoryPicker::titleFloorWidth(ActionType category)
+{
+    const QString title = ActionTypePresentation::title(category);
+    int text = 0;
+    for (QFont::Weight weight : {QFont::Normal, QFont::DemiBold})
+        text = qMax(text, QFontMetrics(SettingsDesign::systemFont(12, weight)).horizontalAdvance(title));
+    return qMax<double>(minimumButtonWidth, text + iconSize + iconTitleSpacing + 2 * tightHorizontalPadding);
 }
 
 ActionCategoryPicker::ActionCategoryPicker(QWidget *parent)
@@ -152,7 +168,16 @@ void ActionCategoryPicker::layoutButtons()
         QLabel *label = group == &currentAppCategories() ? m_currentCaption : m_globalCaption;
         label->setGeometry(0, y, width(), caption);
         y += caption + kCaptionRowSpacing;
-        const QList<double> widths = fittedWidths(*group, width());
+        // The titles' own widths set each button's floor: the estimate of the preferred
+        // widths counts every character as wide as a Chinese one, and a floor of 58 cuts
+        // a three-character title.
+        QList<double> preferred = preferredSegmentWidths(*group);
+        QList<double> floors;
+        for (qsizetype i = 0; i < group->size(); ++i) {
+            floors.append(titleFloorWidth(group->at(i)));
+            preferred[i] = qMax(preferred[i], floors[i]);
+        }
+        const QList<double> widths = fittedWidths(preferred, floors, width());
         double x = 0;
         for (qsizetype i = 0; i < group->size(); ++i) {
             ActionCategoryButton *b = button(group->at(i));

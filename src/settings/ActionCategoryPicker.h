@@ -22,6 +22,8 @@ public:
     static constexpr int groupSpacing = 8;
     static constexpr int iconSize = 13;
     static constexpr int minimumButtonWidth = 58;
+    // The padding a button keeps on each side when its row is too narrow for the full one.
+    static constexpr int tightHorizontalPadding = 3;
 
     static const QList<ActionType> &currentAppCategories();
     static const QList<ActionType> &globalCategories();
@@ -30,6 +32,13 @@ public:
     static QList<double> preferredSegmentWidths(const QList<ActionType> &categories);
     // The widths of a row of `available` width (see the fitting pass in the .cpp).
     static QList<double> fittedWidths(const QList<ActionType> &categories, double available);
+    // The same pass for buttons that each prefer a width and need at least their floor:
+    // a button gives width to the others only down to its own floor.
+    static QList<double> fittedWidths(const QList<double> &preferred, const QList<double> &floors,
+                                      double available);
+    // The width a button needs to show its whole title with the tight padding (and never
+    // less than the minimum width), whether it is selected or not.
+    static double titleFloorWidth(ActionType category);
 
     explicit ActionCategoryPicker(QWidget *parent = nullptr);
 

@@ -1,11 +1,11 @@
 #include "settings/ActionLibraryListView.h"
 
+#include "settings/ActionLibraryDragPicture.h"
 #include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
 #include "settings/ContextMenuDeleteButton.h"
 #include "ui/MenuItemTitle.h"
 #include "ui/WheelSymbolIcon.h"
-#include "wheel/WheelGeometry.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -14,39 +14,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
 using Part = ActionLibraryRowDelegate::Part;
-
-namespace {
-
-// The drag image: the label on a light rounded plate (a long label cut at its end).
-QPixmap dragPreview(const QString &fullLabel, qreal dpr, bool dark)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(13);
-    const QFontMetrics fm(font);
-    const QString label = fm.elidedText(WheelGeometry::shownText(fullLabel), Qt::ElideRight, 480);
-    const QSize size(fm.horizontalAdvance(label) + 16, fm.height() + 16);
-    QPixmap pm(size * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
-    p.fillPath(path, dark ? QColor(40, 42, 48, 215) : QColor(246, 246, 248, 215));
-    p.setFont(font);
-    p.setPen(dark ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 217));
-    p.drawText(QRect(QPoint(8, 8), QSize(size.width() - 16, fm.height())), Qt::AlignCenter, label);
-    return pm;
-}
-
-} // namespace
 
 ActionLibraryListView::ActionLibraryListView(ActionLibraryListModel *model, QWidget *parent)
     : QListView(parent)
@@ -350,12 +322,17 @@ void ActionLibraryListView::startDrag(Qt::DropActions)
     // Drags start only from a row's drag area (mouseMoveEvent), never from the base class.
 }
 
+QPixmap ActionLibraryListView::dragPicture(int row, qreal devicePixelRatio) const
+{
+    return ActionLibraryDragPicture::make(actionAt(row).label, devicePixelRatio, m_delegate->state().dark);
+}
+
 void ActionLibraryListView::startRowDrag(int row)
 {
     const ActionItem action = actionAt(row);
     auto *drag = new QDrag(this);
     drag->setMimeData(DragPayload::toMimeData(DragPayload::action(action.id)));
-    const QPixmap preview = dragPreview(action.label, devicePixelRatioF(), m_delegate->state().dark);
+    const QPixmap preview = dragPicture(row, devicePixelRatioF());
     drag->setPixmap(preview);
     drag->setHotSpot(QPoint(int(preview.width() / preview.devicePixelRatio() / 2),
                             int(preview.height() / preview.devicePixelRatio() / 2)));

@@ -51,6 +51,8 @@ public:
     // Shift+F10), else null.
     QMenu *openContextMenu() const;
 
+    // The picture a drag of the row shows under the pointer.
+    QPixmap dragPicture(int row, qreal devicePixelRatio) const;
     // The rectangle of a row's part in viewport coordinates (for tests and hit tests).
     QRect partRect(int row, ActionLibraryRowDelegate::Part part) const;
 

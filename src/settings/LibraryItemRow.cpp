@@ -1,5 +1,6 @@
 #include "settings/LibraryItemRow.h"
 
+#include "settings/ActionLibraryDragPicture.h"
 #include "settings/OverlayScrollView.h"
 #include "settings/SettingsDesign.h"
 #include "ui/TooltipText.h"
@@ -26,25 +27,6 @@ QAccessibleInterface *rowAccessible(const QString &className, QObject *object)
     if (className == QLatin1String("LibraryItemRow") && object && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::ListItem);
     return nullptr;
-}
-
-QPixmap preview(const QString &text, qreal dpr, bool dark)
-{
-    QFont font = SettingsDesign::systemFont(13);
-    const QFontMetrics fm(font);
-    const QSize size(fm.horizontalAdvance(text) + 16, fm.height() + 16);
-    QPixmap pm(size * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
-    p.fillPath(path, dark ? QColor(40, 42, 48, 215) : QColor(246, 246, 248, 215));
-    p.setFont(font);
-    p.setPen(dark ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 217));
-    p.drawText(QRect(8, 8, size.width() - 16, fm.height()), Qt::AlignCenter, text);
-    return pm;
 }
 
 } // namespace
@@ -173,6 +155,12 @@ void LibraryItemRow::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
+QPixmap LibraryItemRow::dragPicture(qreal devicePixelRatio) const
+{
+    return ActionLibraryDragPicture::make(m_previewText, devicePixelRatio,
+                                         SettingsDesign::schemeOf(this) == ColorScheme::Dark);
+}
+
 void LibraryItemRow::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_pressed || !(event->buttons() & Qt::LeftButton)
@@ -181,8 +169,7 @@ void LibraryItemRow::mouseMoveEvent(QMouseEvent *event)
     m_pressed = false;
     auto *drag = new QDrag(this);
     drag->setMimeData(DragPayload::toMimeData(m_payload));
-    const QPixmap pm = preview(m_previewText, devicePixelRatioF(),
-                               SettingsDesign::schemeOf(this) == ColorScheme::Dark);
+    const QPixmap pm = dragPicture(devicePixelRatioF());
     drag->setPixmap(pm);
     drag->setHotSpot(QPoint(int(pm.width() / pm.devicePixelRatio() / 2), int(pm.height() / pm.devicePixelRatio() / 2)));
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);

@@ -21,6 +21,8 @@ public:
 
     const DragPayload &payload() const { return m_payload; }
     bool isHovered() const { return m_hovered; }
+    // The picture a drag of the row shows under the pointer.
+    QPixmap dragPicture(qreal devicePixelRatio) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

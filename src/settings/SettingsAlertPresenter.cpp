@@ -2,6 +2,7 @@
 
 #include "actions/RunningShellWheelGuard.h"
 #include "settings/SettingsViewModel.h"
+#include "ui/AlertLayout.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -138,6 +139,7 @@ void SettingsAlertPresenter::present(Kind kind)
     }
     cancelButton->setObjectName(QStringLiteral("alertCancel"));
 
+    AlertLayout::apply(*box);
     m_box = box;
     m_kind = kind;
     connect(box, &QMessageBox::finished, this, [this, box, kind, confirmButton] {

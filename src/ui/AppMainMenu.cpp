@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include "ui/AlertLayout.h"
 #include "ui/AppMainMenuActions.h"
 #include "ui/WindowTraits.h"
 #include "model/BundleInfo.h"
@@ -82,6 +83,7 @@ void showAboutPanel(const QString &name)
                                .arg(info.value(QStringLiteral("CFBundleShortVersionString")).toString(),
                                     info.value(QStringLiteral("CFBundleVersion")).toString()));
     box.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
+    AlertLayout::apply(box);
     box.exec();
 }
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "ui/ActivationPolicy.h"
+#include "ui/AlertLayout.h"
 #include "ui/AppMainMenu.h"
 #include "ui/FileDialogSettings.h"
 #include "platform/ScreenLocator.h"
@@ -243,6 +244,7 @@ int ModalHost::hostModalAlert(const std::function<void(ModalAlert &)> &configure
         }
     }
 
+    AlertLayout::apply(box);
     execDialog(&box);
     QAbstractButton *clicked = box.clickedButton();
     if (!clicked)

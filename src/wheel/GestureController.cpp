@@ -15,7 +15,8 @@
 const QString GestureController::MouseWakeFailureTitle = QStringLiteral("无法监听唤醒鼠标按键");
 
 GestureController::GestureController(Environment environment, QObject *parent)
-    : QObject(parent), m_env(std::move(environment)), m_mouseWakeRetry(this, [this] { retryMouseWake(); })
+    : QObject(parent), m_env(std::move(environment)), m_mouseWakeRetry(this, [this] { retryMouseWake(); }),
+      m_handOver(m_env.handOverTimer ? m_env.handOverTimer() : std::make_unique<QtDebounceTimer>())
 {
 }
 
@@ -446,11 +447,10 @@ void GestureController::dispatch(const std::optional<ActionItem> &action,
         return;
     const int g = m_generation;
     const ActionItem chosen = *action;
-    QPointer<GestureController> self(this);
-    QTimer::singleShot(immediate ? 20 : 120, this, [self, g, chosen, workingDirectory, selected, copied] {
-        if (self)
-            self->performAction(g, chosen, workingDirectory, selected, copied);
-    });
+    m_handOver->start(immediate ? immediateHandOverDelay : handOverDelay,
+                      [this, g, chosen, workingDirectory, selected, copied] {
+                          performAction(g, chosen, workingDirectory, selected, copied);
+                      });
 }
 
 void GestureController::performAction(int generation, const ActionItem &action,

@@ -4,6 +4,7 @@
 // pointer has travelled far enough, follows the pointer, and on release hands the chosen
 // action to the action services after hiding the wheel. Main thread only.
 #include "model/AppConfiguration.h"
+#include "model/DebounceTimer.h"
 #include "model/WheelWakeSettings.h"
 #include "wheel/WakeWatchFailureAlert.h"
 
@@ -14,6 +15,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class MouseWakeWatch;
@@ -101,7 +103,15 @@ public:
         std::function<void(const QString &title, const QString &text)> showFailureAlert;
         // Pins a released sticky note beside its label.
         std::function<void(const ActionItem &note, bool placeLeft, QPointF anchor)> pinStickyNote;
+        // The wait between the wheel's hide and the hand-over of the chosen action; none:
+        // a timer of the event loop.
+        DebounceTimerFactory handOverTimer;
     };
+
+    // How long after the release the chosen action is handed over: after the wheel's fade,
+    // or at once for a script that asks something first.
+    static constexpr std::chrono::milliseconds handOverDelay{120};
+    static constexpr std::chrono::milliseconds immediateHandOverDelay{20};
 
     // The title of the alert that tells the user the wake button cannot be watched.
     static const QString MouseWakeFailureTitle;
@@ -130,6 +140,8 @@ public:
     int generation() const { return m_generation; }
     bool isCapturingText() const { return bool(m_cancelCapture); }
     bool isLookingUpFinderFolder() const { return bool(m_cancelFolderLookup); }
+    // Whether a chosen action waits for its hand-over.
+    bool isHandingOver() const { return m_handOver->isActive(); }
 
     // The mouse steps as the input watch reports them (public for tests and wiring).
     void handlePress(QPointF position);
@@ -183,4 +195,7 @@ private:
     // whether the failure is in the log: each once per run of failures.
     WakeWatchRetry m_mouseWakeRetry;
     bool m_mouseWakeFailureReported = false;
+    // The hand-over of the released wheel's action. One at a time: an action still waiting
+    // belongs to an older gesture, which a newer one has already dropped.
+    std::unique_ptr<DebounceTimer> m_handOver;
 };

@@ -11,8 +11,15 @@ PermissionStatus::PermissionStatus(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))
 {
     m_isAccessibilityGranted = m_env.trust && m_env.trust->isTrusted();
-    m_refreshTimer.setInterval(1000);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &PermissionStatus::scheduleRefresh);
+    m_pollTimer = m_env.pollTimer ? m_env.pollTimer() : std::make_unique<QtDebounceTimer>(Qt::CoarseTimer);
+}
+
+void PermissionStatus::waitForNextPoll()
+{
+    m_pollTimer->start(pollInterval, [this] {
+        waitForNextPoll();
+        scheduleRefresh();
+    });
 }
 
 void PermissionStatus::scheduleRefresh()
@@ -29,8 +36,9 @@ void PermissionStatus::scheduleRefresh()
 
 void PermissionStatus::startMonitoring()
 {
-    if (m_refreshTimer.isActive())
+    if (m_monitoring)
         return;
+    m_monitoring = true;
     refresh();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_observers << connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -43,12 +51,13 @@ void PermissionStatus::startMonitoring()
         m_env.screens = new ScreenParametersWatch(this);
     m_observers << connect(m_env.screens, &ScreenParametersWatch::changed, this,
                            &PermissionStatus::scheduleRefresh);
-    m_refreshTimer.start();
+    waitForNextPoll();
 }
 
 void PermissionStatus::stopMonitoring()
 {
-    m_refreshTimer.stop();
+    m_monitoring = false;
+    m_pollTimer->stop();
     for (const auto &c : m_observers)
         disconnect(c);
     m_observers.clear();

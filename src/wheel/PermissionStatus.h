@@ -6,11 +6,13 @@
 // read (its extensions never change while it runs). Observers are told only when the
 // flag changes. When the permission arrives while the program runs, both wake controllers
 // start again. It never prompts. Main thread only.
+#include "model/DebounceTimer.h"
+
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class ScreenParametersWatch;
 class TrustProbe;
@@ -31,14 +33,18 @@ public:
         std::function<bool(const QString &address)> openAddress;
         // Reports changes of the screens; none: the status watches the screens itself.
         ScreenParametersWatch *screens = nullptr;
+        // The wait between two polls; none: a timer of the event loop.
+        DebounceTimerFactory pollTimer;
     };
+
+    static constexpr std::chrono::milliseconds pollInterval{1000};
 
     static PermissionStatus &shared();
     explicit PermissionStatus(Environment environment, QObject *parent = nullptr);
 
     bool isAccessibilityGranted() const { return m_isAccessibilityGranted; }
     // Whether the once-a-second poll runs.
-    bool isMonitoring() const { return m_refreshTimer.isActive(); }
+    bool isMonitoring() const { return m_monitoring; }
     int observerCount() const { return int(m_observers.size()); }
 
     void startMonitoring();
@@ -52,9 +58,11 @@ Q_SIGNALS:
 
 private:
     void scheduleRefresh();
+    void waitForNextPoll();
 
     Environment m_env;
     bool m_isAccessibilityGranted = false;
     QList<QMetaObject::Connection> m_observers;
-    QTimer m_refreshTimer;
+    std::unique_ptr<DebounceTimer> m_pollTimer;
+    bool m_monitoring = false;
 };

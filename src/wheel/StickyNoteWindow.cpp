@@ -1,5 +1,7 @@
 #include "wheel/StickyNoteWindow.h"
 
+#include "wheel/StickyNoteTextView.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -11,7 +13,7 @@ StickyNoteWindow::StickyNoteWindow(Mode mode, QWidget *parent)
                                 | Qt::X11BypassWindowManagerHint
                           : Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                                 | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_mode(mode), m_textView(new QPlainTextEdit(this))
+      m_mode(mode), m_textView(new StickyNoteTextView(this))
 {
     if (mode == Mode::preview) {
         setProperty("kestavonWindowLevel", 102); // above the wheel overlay

@@ -191,65 +191,46 @@ TEST(ProcessRunner, CancelAfterCompletionChangesNothing)
     EXPECT_EQ(outcome.result().output, QStringLiteral("hi\n"));
 }
 
-TEST(ProcessRunner, CancelStopsThePipelineAndBackgroundJobsOfTheWholeGroup)
+// A cancel during the run stops the child and everything it started, however the child
+// takes the signal: the whole group is gone and the run ends with what was written so far.
+TEST(ProcessRunner, CancelDuringTheRunEndsTheWholeGroup)
 {
-    auto runner = ProcessCommandRunner::create(
-        QStringLiteral("/bin/zsh"),
-        {QStringLiteral("-c"), QStringLiteral("sleep 1000 | cat & sleep 1000 & echo ready; wait")});
-    auto future = startRun(runner);
-    ASSERT_TRUE(waitUntil([&] { return kvtest::outputContains(runner, "ready"); }));
-    const pid_t group = runner->processId();
-    ASSERT_GT(group, 0);
-    ASSERT_TRUE(waitUntil([&] { return livingProcessesInGroup(group).size() >= 4; }));
-    runner->cancel();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    const ProcessRunOutcome outcome = future.get();
-    ASSERT_TRUE(outcome.isResult());
-    EXPECT_EQ(outcome.result().output, QStringLiteral("ready\n"));
-    EXPECT_TRUE(waitUntil([&] { return livingProcessesInGroup(group).empty(); }));
-}
-
-TEST(ProcessRunner, ChildEndingOnTerminateReportsTheSignal)
-{
-    auto runner = ProcessCommandRunner::create(
-        sh, {QStringLiteral("-c"), QStringLiteral("echo ready; exec sleep 1000")});
-    auto future = startRun(runner);
-    ASSERT_TRUE(waitUntil([&] { return kvtest::outputContains(runner, "ready"); }));
-    runner->cancel();
-    const ProcessRunOutcome outcome = future.get();
-    ASSERT_TRUE(outcome.isResult());
-    EXPECT_EQ(outcome.result().exitCode, SIGTERM);
-    EXPECT_EQ(outcome.result().output, QStringLiteral("ready\n"));
-}
-
-TEST(ProcessRunner, ChildIgnoringTerminateIsKilled)
-{
-    auto runner = ProcessCommandRunner::create(
-        sh, {QStringLiteral("-c"),
-             QStringLiteral("trap '' TERM; echo ready; while :; do sleep 0.05; done")});
-    auto future = startRun(runner);
-    ASSERT_TRUE(waitUntil([&] { return kvtest::outputContains(runner, "ready"); }));
-    const pid_t group = runner->processId();
-    runner->cancel();
-    runner->cancel(); // a second cancel only signals again
-    const ProcessRunOutcome outcome = future.get();
-    ASSERT_TRUE(outcome.isResult());
-    EXPECT_EQ(outcome.result().exitCode, SIGKILL);
-    EXPECT_TRUE(waitUntil([&] { return livingProcessesInGroup(group).empty(); }));
-}
-
-TEST(ProcessRunner, CancelReachesBackgroundJobsAfterTheShellHasExited)
-{
-    // The shell is gone at once; its background job still holds the pipe.
-    auto runner = ProcessCommandRunner::create(
-        sh, {QStringLiteral("-c"), QStringLiteral("sleep 1000 & echo ready")});
-    auto future = startRun(runner);
-    ASSERT_TRUE(waitUntil([&] { return kvtest::outputContains(runner, "ready"); }));
-    const pid_t group = runner->processId();
-    runner->cancel();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_TRUE(future.get().isResult());
-    EXPECT_TRUE(waitUntil([&] { return livingProcessesInGroup(group).empty(); }));
+    const struct Case
+    {
+        const char *name;
+        QString shell;
+        const char *script;
+        size_t livingBeforeCancel;   // processes of the group running when the cancel comes
+        int cancels;
+        std::optional<int> exitCode; // the run's status when it matters
+    } cases[] = {
+        {"a pipeline and background jobs", QStringLiteral("/bin/zsh"),
+         "sleep 1000 | cat & sleep 1000 & echo ready; wait", 4, 1, std::nullopt},
+        {"a child that ends on the terminate signal", sh, "echo ready; exec sleep 1000", 1, 1, SIGTERM},
+        {"a child that ignores it is killed; a second cancel only signals again", sh,
+         "trap '' TERM; echo ready; while :; do sleep 0.05; done", 1, 2, SIGKILL},
+        // The shell is gone at once; its background job still holds the pipe.
+        {"a background job after the shell has exited", sh, "sleep 1000 & echo ready", 1, 1, std::nullopt},
+    };
+    const auto deadline = std::chrono::seconds(20);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto runner = ProcessCommandRunner::create(c.shell, {QStringLiteral("-c"), QString::fromUtf8(c.script)});
+        auto future = startRun(runner);
+        ASSERT_TRUE(waitUntil([&] { return kvtest::outputContains(runner, "ready"); }, deadline));
+        const pid_t group = runner->processId();
+        ASSERT_GT(group, 0);
+        ASSERT_TRUE(waitUntil([&] { return livingProcessesInGroup(group).size() >= c.livingBeforeCancel; }, deadline));
+        for (int i = 0; i < c.cancels; ++i)
+            runner->cancel();
+        ASSERT_EQ(future.wait_for(deadline), std::future_status::ready);
+        const ProcessRunOutcome outcome = future.get();
+        ASSERT_TRUE(outcome.isResult());
+        EXPECT_EQ(outcome.result().output, QStringLiteral("ready\n"));
+        if (c.exitCode)
+            EXPECT_EQ(outcome.result().exitCode, *c.exitCode);
+        EXPECT_TRUE(waitUntil([&] { return livingProcessesInGroup(group).empty(); }, deadline));
+    }
 }
 
 TEST(ProcessRunner, StopRequestOfTheAwaitingSideCancelsTheChild)
@@ -283,6 +264,8 @@ TEST(ProcessRunner, TerminateAllRunningLeavesNoProcessBehind)
         return kvtest::outputContains(polite, "ready") && kvtest::outputContains(stubborn, "ready");
     }));
     ProcessCommandRunner::terminateAllRunning();
+    ASSERT_EQ(politeDone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(stubbornDone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(politeDone.get().result().exitCode, SIGTERM);
     EXPECT_EQ(stubbornDone.get().result().exitCode, SIGKILL);
     EXPECT_TRUE(livingProcessesInGroup(polite->processId()).empty());

@@ -52,29 +52,42 @@ bool loopUntil(const std::function<bool()> &condition, int limitMs = 20000)
     return true;
 }
 
-// One asynchronous lookup, with the number of event-loop ticks seen while it ran.
+// One asynchronous lookup, with the number of event-loop ticks seen while it ran. With
+// a deadline by hand the lookup's time runs out only when the test calls `expire`.
 struct LookupRun
 {
     std::optional<std::optional<QString>> answer;
     int answers = 0;
     int ticksBeforeAnswer = 0;
     std::function<void()> cancel;
+    std::function<void()> expire;
+    std::optional<std::chrono::milliseconds> limitAsked;
 
-    void start(const QString &tool, std::chrono::milliseconds limit, QTimer &ticker)
+    enum class Clock { real, byHand };
+
+    void start(const QString &tool, std::chrono::milliseconds limit, QTimer &ticker, Clock clock = Clock::byHand)
     {
         QObject::connect(&ticker, &QTimer::timeout, [this] {
             if (!answer)
                 ++ticksBeforeAnswer;
         });
         ticker.start(5);
+        FinderFolderResolver::Deadline deadline;
+        if (clock == Clock::byHand)
+            deadline = [this](QObject *, std::chrono::milliseconds l, std::function<void()> e) {
+                limitAsked = l;
+                expire = std::move(e);
+            };
         cancel = FinderFolderResolver::lookUp(
             QCoreApplication::instance(),
             [this](const std::optional<QString> &folder) {
                 ++answers;
                 answer = folder;
             },
-            tool, limit);
+            tool, limit, deadline);
     }
+    // The deadline passes now.
+    void runOutOfTime() { std::exchange(expire, nullptr)(); }
 };
 
 TEST(WorkdirFinderResolver, AnswersBecomeFolders)
@@ -173,27 +186,36 @@ TEST(WorkdirFinderResolver, ALookupNeverBlocksAndEndsWithinItsLimit)
         QString tool;
         std::chrono::milliseconds limit;
         std::optional<QString> expected;
-        bool waits; // the loop turns while the tool runs
+        bool answersItself; // else only the deadline ends it
+        bool waits;         // the loop turns while the tool runs
     } rows[] = {
-        {"never answers", hanging, std::chrono::milliseconds(600), std::nullopt, true},
-        {"answers slowly", slow, std::chrono::milliseconds(10000), dir.path(), true},
-        {"no tool", dir.filePath("missing"), FinderFolderResolver::timeLimit, std::nullopt, false},
+        {"never answers", hanging, std::chrono::milliseconds(600), std::nullopt, false, true},
+        {"answers slowly", slow, std::chrono::milliseconds(10000), dir.path(), true, true},
+        {"no tool", dir.filePath("missing"), FinderFolderResolver::timeLimit, std::nullopt, true, false},
     };
     for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
         QTimer ticker;
         LookupRun run;
         run.start(row.tool, row.limit, ticker);
         // The call returns before any answer; the loop keeps turning while it waits.
-        EXPECT_FALSE(run.answer) << row.name;
-        ASSERT_TRUE(loopUntil([&] { return run.answer.has_value(); })) << row.name;
-        EXPECT_EQ(*run.answer, row.expected) << row.name;
+        EXPECT_FALSE(run.answer);
+        EXPECT_EQ(run.limitAsked, row.limit);
+        ASSERT_TRUE(run.expire);
+        if (!row.answersItself) {
+            ASSERT_TRUE(loopUntil([&] { return run.ticksBeforeAnswer > 3; }));
+            EXPECT_FALSE(run.answer) << "answered before its time ran out";
+            run.runOutOfTime();
+        }
+        ASSERT_TRUE(loopUntil([&] { return run.answer.has_value(); }));
+        EXPECT_EQ(*run.answer, row.expected);
         if (row.waits)
-            EXPECT_GT(run.ticksBeforeAnswer, 3) << row.name;
-        // Exactly one answer, also once the deadline has passed (for the short limit).
-        QElapsedTimer settle;
-        settle.start();
-        loopUntil([&] { return settle.elapsed() > std::min<qint64>(row.limit.count(), 1000) + 100; });
-        EXPECT_EQ(run.answers, 1) << row.name;
+            EXPECT_GT(run.ticksBeforeAnswer, 3);
+        // Exactly one answer, also once the deadline has passed.
+        if (run.expire)
+            run.runOutOfTime();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(run.answers, 1);
     }
 
     // The tool that ran out of time is gone with everything it started.
@@ -205,17 +227,48 @@ TEST(WorkdirFinderResolver, ALookupNeverBlocksAndEndsWithinItsLimit)
         EXPECT_TRUE(loopUntil([&] { return !processAlive(id.toLongLong()); })) << id.constData();
 }
 
+// The event loop's own deadline ends a lookup whose tool never answers, with nothing found,
+// and stops the tool.
+TEST(WorkdirFinderResolver, TheLoopsDeadlineEndsALookupThatNeverAnswers)
+{
+    QTemporaryDir dir;
+    const QString pid = dir.filePath("pid");
+    const QString hanging = writeTool(dir, "hanging", QStringLiteral("echo $$ > '%1'\nexec sleep 600\n").arg(pid));
+    QTimer ticker;
+    LookupRun run;
+    run.start(hanging, std::chrono::milliseconds(300), ticker, LookupRun::Clock::real);
+    EXPECT_FALSE(run.answer);
+    ASSERT_TRUE(loopUntil([&] { return run.answer.has_value(); }));
+    EXPECT_EQ(*run.answer, std::nullopt);
+    EXPECT_EQ(run.answers, 1);
+    QFile file(pid);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 toolPid = file.readAll().trimmed().toLongLong();
+    EXPECT_TRUE(loopUntil([&] { return !processAlive(toolPid); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(run.answers, 1);
+}
+
 TEST(WorkdirFinderResolver, ACancelledLookupNeverAnswers)
 {
     QTemporaryDir dir;
-    const QString slow = writeTool(dir, "slow", QStringLiteral("sleep 0.3\necho '%1'\n").arg(dir.path()));
+    const QString pid = dir.filePath("pid");
+    const QString slow = writeTool(dir, "slow", QStringLiteral("echo $$ > '%1'\nsleep 0.3\necho '%2'\n")
+                                                    .arg(pid, dir.path()));
     QTimer ticker;
     LookupRun run;
     run.start(slow, std::chrono::milliseconds(400), ticker);
+    ASSERT_TRUE(loopUntil([&] { return QFile(pid).size() > 0; })) << "the tool did not start";
+    QFile file(pid);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 toolPid = file.readAll().trimmed().toLongLong();
     run.cancel();
-    QElapsedTimer settle;
-    settle.start();
-    loopUntil([&] { return settle.elapsed() > 900; });
+    // The tool is stopped, its end reaches the loop, and the deadline passes: no answer.
+    EXPECT_TRUE(loopUntil([&] { return !processAlive(toolPid); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(run.expire);
+    run.runOutOfTime();
+    QCoreApplication::processEvents();
     EXPECT_EQ(run.answers, 0);
 }
 

@@ -171,22 +171,60 @@ protected:
         ASSERT_TRUE(source->waitForLine([](const QString &l) { return l.startsWith("ready "); }, 15000, &line));
         const QStringList f = line.split(' ');
         sourceCentre = QPoint(f[2].toInt() + f[4].toInt() / 2, f[3].toInt() + f[5].toInt() / 2);
+        ASSERT_TRUE(waitFor([&] { return !(sourceWindow = xdo({"search", "--name", "^kv-script-source$"})).isEmpty(); },
+                            15000));
     }
 
     void startProgram()
     {
         program = x.spawn(QStringLiteral(KESTAVON_BINARY), {}, programEnvironment());
         ASSERT_TRUE(program && program->isRunning());
-        // Give the program time to arm its gestures, then bring the source window back in
-        // front (the settings window may have opened meanwhile).
-        QThread::msleep(2500);
+        // The gestures are armed once the (unmapped) wheel window exists; the settings
+        // window comes up at start. Then the source window is brought back in front.
+        ASSERT_TRUE(waitFor([&] { return !xdo({"search", "--name", "^Kestavon Wheel$"}).isEmpty(); }, 20000))
+            << "the program did not arm its gestures";
+        ASSERT_TRUE(waitFor([&] { return !(settingsWindow = xdo({"search", "--onlyvisible", "--name", "^Kestavon$"})).isEmpty(); },
+                            20000))
+            << "no settings window";
         activateSource();
     }
 
     void activateSource()
     {
-        x.run(QStringLiteral("xdotool"), {"search", "--name", "kv-script-source", "windowactivate", "--sync"});
-        QThread::msleep(300);
+        xdo({"windowactivate", "--sync", sourceWindow});
+        EXPECT_TRUE(waitFor([&] { return activeWindow() == sourceWindow; }, 10000)) << "the source window has no focus";
+    }
+
+    // What xdotool printed, trimmed (the first line when it lists several windows).
+    QString xdo(const QStringList &args)
+    {
+        QString output;
+        x.run(QStringLiteral("xdotool"), args, 10000, &output);
+        return output.trimmed().section(QLatin1Char('\n'), 0, 0);
+    }
+    QString activeWindow() { return xdo({"getactivewindow"}); }
+
+    // The program's alerts on screen (its windows titled like them, less the settings window).
+    QStringList alerts()
+    {
+        QString output;
+        x.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Kestavon$"}, 10000, &output);
+        QStringList ids = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ids.removeAll(settingsWindow);
+        return ids;
+    }
+    // Waits until one alert (not `answered`, an alert just answered) is up and has the
+    // keyboard; its id (empty when none came).
+    QString waitForAlert(const QString &answered = {}, int timeoutMs = 15000)
+    {
+        QString alert;
+        waitFor([&] {
+            const QStringList up = alerts();
+            alert = up.size() == 1 && up.first() != answered && activeWindow() == up.first() ? up.first()
+                                                                                             : QString();
+            return !alert.isEmpty();
+        }, timeoutMs);
+        return alert;
     }
 
     // Middle-button drag from the source window's centre towards the slot, release there.
@@ -227,6 +265,8 @@ protected:
     kvtest::ChildProcess *source = nullptr;
     kvtest::ChildProcess *program = nullptr;
     QPoint sourceCentre;
+    QString sourceWindow;
+    QString settingsWindow;
 };
 
 TEST_F(ScriptsWheel, SectorWritesWhatItWasGivenAndStopsCompletely)
@@ -292,9 +332,10 @@ TEST_F(ScriptsWheel, SectorWritesWhatItWasGivenAndStopsCompletely)
     activateSource();
     releaseOverSlot(1);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(out("big")); }, 30000)) << "the script did not run";
-    QThread::msleep(1000); // the result alert comes up
+    ASSERT_FALSE(waitForAlert().isEmpty()) << "no result alert";
     const qint64 peak = peakKiB(program->pid());
     x.run("xdotool", {"key", "Return"}); // dismisses the result alert
+    EXPECT_TRUE(waitFor([&] { return alerts().isEmpty(); }, 10000)) << "the result alert stayed";
     EXPECT_LT(peak - before, 40 * 1024) << "memory grew from " << before << " KiB to " << peak << " KiB";
 
     // 3. A second release stops a running script with everything it started.
@@ -304,7 +345,6 @@ TEST_F(ScriptsWheel, SectorWritesWhatItWasGivenAndStopsCompletely)
     const qint64 group = readFile(out("group")).trimmed().toLongLong();
     ASSERT_GT(group, 0);
     ASSERT_TRUE(waitFor([&] { return livingInGroup(group) >= 3; }, 5000));
-    QThread::msleep(300);
     activateSource();
     releaseOverSlot(2);
     EXPECT_TRUE(waitFor([&] { return livingInGroup(group) == 0; }, 10000))
@@ -313,17 +353,18 @@ TEST_F(ScriptsWheel, SectorWritesWhatItWasGivenAndStopsCompletely)
     // 4. With confirmation nothing runs until the user confirms; the failure shows its alert.
     activateSource();
     releaseOverSlot(3);
-    QThread::msleep(1500); // the confirmation is up
+    const QString confirmation = waitForAlert();
+    ASSERT_FALSE(confirmation.isEmpty()) << "no confirmation";
     if (shotFolder)
         x.run("import", {"-window", "root", *shotFolder + "/confirmation.png"});
     EXPECT_FALSE(QFile::exists(out("confirmed"))) << "the script ran before it was confirmed";
     x.run("xdotool", {"key", "Return"}); // "运行", the first button
     EXPECT_TRUE(waitFor([&] { return QFile::exists(out("confirmed")); }, 10000));
-    QThread::msleep(1000); // the result alert is up
+    ASSERT_FALSE(waitForAlert(confirmation).isEmpty()) << "no result alert";
     if (shotFolder)
         x.run("import", {"-window", "root", *shotFolder + "/failure-alert.png"});
     x.run("xdotool", {"key", "Return"});
-    QThread::msleep(300);
+    EXPECT_TRUE(waitFor([&] { return alerts().isEmpty(); }, 10000)) << "the result alert stayed";
 
     // 5. Quitting the program stops a running script too.
     QFile::remove(out("group"));

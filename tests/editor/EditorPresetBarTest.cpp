@@ -2,11 +2,14 @@
 #include "editor/WheelPresetBar.h"
 #include "editor/WheelPresetChip.h"
 #include "EditorTestSupport.h"
+#include "support/AlertChecks.h"
+#include "support/ManualDebounceTimer.h"
 #include "ui/AppearanceSettingsStore.h"
 #include "ui/MenuItemTitle.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +37,9 @@ struct BarRig
     EditorDraft draft;
     QList<QUuid> activated;
     QList<ProfileSelection> copied;
+    // The wait that ends the chip's flash, fired by hand.
+    std::function<void()> flashEnds;
+    kvtest::ManualTimer *flashTimer = nullptr;
     std::unique_ptr<WheelPresetBar> bar;
 
     explicit BarRig(const AppConfiguration &c, QList<ProfileMoveTarget> targets = {})
@@ -46,6 +52,11 @@ struct BarRig
                 AppConfiguration v = draft.value;
                 v.activeWheelPresetID = id;
                 draft.set(v);
+            },
+            [this] {
+                auto timer = std::make_unique<kvtest::ManualTimer>(&flashEnds);
+                flashTimer = timer.get();
+                return timer;
             });
     }
 };
@@ -148,8 +159,30 @@ TEST(PresetBar, DeleteAsksAndFlashesTheNewActiveName)
     EXPECT_EQ(rig.draft.value.wheelPresets[0].name, QStringLiteral("预设 2"));
     EXPECT_TRUE(rig.bar->isFlashing());
     EXPECT_EQ(static_cast<WheelPresetChip *>(rig.bar->chip())->name(), QStringLiteral("预设 2"));
-    QTest::qWait(450);
+    EXPECT_EQ(rig.flashTimer->lastDelay, std::chrono::milliseconds(WheelPresetBar::flashHoldMs));
+    ASSERT_TRUE(rig.flashEnds);
+    std::exchange(rig.flashEnds, nullptr)(); // 0.34 s later
     EXPECT_FALSE(rig.bar->isFlashing());
+}
+
+// The delete question never breaks a line inside the preset's name or a word.
+TEST(PresetBar, TheDeleteQuestionWrapsBetweenPhrases)
+{
+    for (const QString &name : {QStringLiteral("默认"), QStringLiteral("日常办公与文字处理"),
+                                QStringLiteral("Photoshop 快捷键")}) {
+        SCOPED_TRACE(name.toStdString());
+        AppConfiguration c = sampleConfiguration();
+        c.wheelPresets[0].name = name;
+        BarRig rig(c);
+        rig.bar->show();
+        rig.bar->requestDelete();
+        QMessageBox *alert = rig.bar->deleteAlert();
+        ASSERT_TRUE(alert);
+        QApplication::processEvents();
+        ASSERT_TRUE(alert->isVisible());
+        EXPECT_EQ(kvtest::alertBreaksInsidePhrases(*alert), 0) << kvtest::alertShownText(*alert);
+        alert->reject();
+    }
 }
 
 TEST(PresetBar, TwoQuickSwitchesKeepTheFlashUntilAfterTheSecond)
@@ -159,12 +192,17 @@ TEST(PresetBar, TwoQuickSwitchesKeepTheFlashUntilAfterTheSecond)
     c.activeWheelPresetID = c.wheelPresets[0].id;
     BarRig rig(c);
     rig.bar->activatePreset(c.wheelPresets[1].id);
-    QTest::qWait(200);
+    EXPECT_TRUE(rig.bar->isFlashing());
+    ASSERT_TRUE(rig.flashEnds);
+    // The second switch comes before the first flash ends: its wait starts afresh, and the
+    // first one's end never comes.
     rig.bar->activatePreset(c.wheelPresets[2].id);
-    QTest::qWait(200);
-    EXPECT_TRUE(rig.bar->isFlashing()) << "0.2 s after the second switch";
-    QTest::qWait(250);
+    EXPECT_TRUE(rig.bar->isFlashing());
+    EXPECT_EQ(rig.flashTimer->lastDelay, std::chrono::milliseconds(WheelPresetBar::flashHoldMs));
+    ASSERT_TRUE(rig.flashEnds);
+    std::exchange(rig.flashEnds, nullptr)();
     EXPECT_FALSE(rig.bar->isFlashing());
+    EXPECT_FALSE(rig.flashEnds) << "no other wait is left to end a flash";
 }
 
 // A name of a thousand characters never stretches a menu across the screen: its item is

@@ -9,6 +9,7 @@
 #include "fakes/FakeKeyRecorderTap.h"
 #include "support/QtTestPrinters.h"
 #include "actions/ScriptFakeUi.h"
+#include "support/AlertChecks.h"
 
 #include "editors/EditorColors.h"
 #include "settings/ActionEditSheet.h"
@@ -239,6 +240,24 @@ TEST(ShortcutInputModel, TheTenSecondLimitEndsAndSavesTheRecording)
     EXPECT_TRUE(ShortcutParser::decodeMacro(rig.model.shortcut()).has_value());
     EXPECT_EQ(rig.model.recordingHint(), QStringLiteral("已达 10 秒上限，已自动保存。"));
     EXPECT_FALSE(rig.tap.isRecording());
+}
+
+// The recording hint under the button wraps between phrases at any width the sheet gives
+// it: never "10 | 秒" nor inside a word; what is read out is the hint itself.
+TEST(ShortcutInputView, TheRecordingHintWrapsBetweenPhrases)
+{
+    RecorderRig rig;
+    ShortcutInputView view(QStringLiteral("快捷键"), true, rig.environment());
+    view.resize(420, 300);
+    view.show();
+    QLabel *hint = view.recordingHintLabel();
+    ASSERT_TRUE(hint);
+    const QString text = view.model().recordingHint();
+    ASSERT_TRUE(text.contains(QStringLiteral("10 秒")));
+    EXPECT_EQ(PhraseBreaks::withoutJoiners(hint->text()), text);
+    EXPECT_EQ(hint->accessibleName(), text);
+    for (int width = 240; width <= 480; width += 4)
+        EXPECT_EQ(kvtest::labelBreaksInsidePhrases(text, hint->text(), hint->font(), width), 0) << width << " px";
 }
 
 TEST(ShortcutInputView, WidgetsDriveTheTextAndShowTheRecording)

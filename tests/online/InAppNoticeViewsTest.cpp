@@ -26,6 +26,9 @@
 #include "online/InAppNoticeIconButton.h"
 #include "online/InAppNoticePromptModifier.h"
 #include "online/InAppNoticePromptView.h"
+
+#include <QApplication>
+#include <QScrollBar>
 #include "online/InAppNoticeRow.h"
 #include "online/InAppNoticeStore.h"
 #include "online/NetworkClient.h"
@@ -292,6 +295,39 @@ TEST_F(InAppNoticeViews, NetworkTextStaysPlainText)
     EXPECT_EQ(row.titleLabel()->textFormat(), Qt::PlainText);
     // Nothing was fetched for the image address.
     EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// A body that fits shows no scroll bar, in the pop-up and in the detail sheet; one
+// taller than the pop-up's most scrolls with a bar.
+TEST_F(InAppNoticeViews, AScrollBarShowsOnlyWhenTheBodyScrolls)
+{
+    const struct
+    {
+        const char *name;
+        QString body;
+        bool scrolls;
+    } cases[] = {
+        {"two lines", QStringLiteral("第一行正文。\n第二行正文。"), false},
+        {"one long paragraph of a few lines", QStringLiteral("这是一条较长的通知正文，").repeated(12), false},
+        {"forty lines", QStringLiteral("一行正文\n").repeated(40), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject n = noticefix::notice("scroll");
+        n.insert("body", c.body);
+        const auto notice = *InAppNotice::fromJson(n);
+        InAppNoticePromptView prompt(notice, false, std::nullopt);
+        prompt.show();
+        QApplication::processEvents();
+        EXPECT_EQ(prompt.bodyText()->verticalScrollBar()->isVisible(), c.scrolls);
+        EXPECT_EQ(prompt.bodyText()->verticalScrollBar()->maximum() > 0, c.scrolls);
+        if (c.scrolls)
+            continue;
+        InAppNoticeDetailView detail(notice, false, std::nullopt);
+        detail.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(detail.bodyText()->verticalScrollBar()->isVisible());
+    }
 }
 
 TEST_F(InAppNoticeViews, HistoryWindowLoadsListsAndOpensTheDetailSheet)

@@ -1,10 +1,13 @@
 #include "settings/ActionCategoryButton.h"
 #include "settings/ActionCategoryPicker.h"
+#include "settings/ActionLibraryDragPicture.h"
 #include "settings/ActionLibraryListModel.h"
+#include "settings/ActionLibraryListView.h"
 #include "settings/ActionLibraryRow.h"
 #include "settings/ActionLibraryView.h"
 #include "settings/AddActionTypeSheet.h"
 #include "settings/EmptyActionCategoryView.h"
+#include "settings/LibraryItemRow.h"
 #include "ui/TooltipText.h"
 #include "ui/WheelSymbolIcon.h"
 
@@ -137,6 +140,31 @@ TEST(ActionCategoryPicker, FittedWidthsTable)
     }
 }
 
+// With a floor per button (the width its whole title needs) the row fills its width and,
+// whenever the floors fit, no button ends below its own floor, whatever the row's width.
+TEST(ActionCategoryPicker, NoButtonGoesBelowItsFloorWhenTheFloorsFit)
+{
+    const QList<double> preferred = {70, 82, 82, 130};
+    const QList<double> floors = {62, 74, 74, 90};
+    const double spacing = 3 * ActionCategoryPicker::buttonSpacing;
+    for (double width = 250; width <= 520; width += 0.5) {
+        SCOPED_TRACE(width);
+        const QList<double> got = ActionCategoryPicker::fittedWidths(preferred, floors, width);
+        ASSERT_EQ(got.size(), 4);
+        double sum = 0;
+        for (double w : got)
+            sum += w;
+        EXPECT_NEAR(sum, width - spacing, 0.001);
+        if (width - spacing < 62 + 74 + 74 + 90)
+            continue;
+        for (qsizetype i = 0; i < got.size(); ++i)
+            EXPECT_GE(got[i], floors[i] - 1e-9) << i;
+    }
+    // Every floor at the minimum width is the plain pass.
+    EXPECT_EQ(ActionCategoryPicker::fittedWidths(preferred, QList<double>(4, 58), 308),
+              ActionCategoryPicker::fittedWidths(ActionCategoryPicker::currentAppCategories(), 308));
+}
+
 TEST(ActionCategoryPicker, OneSelectionAcrossBothGroups)
 {
     ActionCategoryPicker picker;
@@ -153,6 +181,40 @@ TEST(ActionCategoryPicker, OneSelectionAcrossBothGroups)
     EXPECT_EQ(checked, 1);
     EXPECT_TRUE(picker.button(ActionType::monitor)->isChecked());
     EXPECT_EQ(picker.button(ActionType::shellScript)->accessibleName(), "Shell 脚本");
+}
+
+// The picture under the pointer while a library row is dragged is the same, the action
+// library's rows and the monitor and shortcut lists' rows alike: one line on a plate, a
+// long text cut at its end so the picture stays a card.
+TEST(LibraryDragPicture, BothKindsOfRowDragTheSameCutPicture)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool cut;
+    } cases[] = {
+        {"a short name", QStringLiteral("翻译所选文本"), false},
+        {"a name of ten thousand characters", QString(10000, u'长'), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qreal ratio : {1.0, 2.0}) {
+            ActionItem action = make(ActionType::text);
+            action.label = c.text;
+            ActionLibraryListModel model(nullptr);
+            model.setActions({action});
+            ActionLibraryListView list(&model);
+            LibraryItemRow row(QStringLiteral("command"), [](bool) { return QColor(Qt::blue); }, c.text, QString(), 1,
+                               DragPayload::macShortcut(c.text), c.text);
+            const QImage fromList = list.dragPicture(0, ratio).toImage();
+            const QImage fromRow = row.dragPicture(ratio).toImage();
+            EXPECT_TRUE(fromList == fromRow) << fromList.width() << " and " << fromRow.width() << " px wide";
+            const QSizeF logical = QSizeF(fromRow.size()) / ratio;
+            EXPECT_LE(logical.width(), ActionLibraryDragPicture::maximumTextWidth + 16);
+            EXPECT_EQ(logical.width() > ActionLibraryDragPicture::maximumTextWidth, c.cut);
+        }
+    }
 }
 
 TEST(EmptyActionCategoryView, HintNamesTheCategory)

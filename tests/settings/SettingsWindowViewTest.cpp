@@ -2,9 +2,13 @@
 // dims the editor, the hosts take the other parts' widgets, and the alerts show the
 // own texts and buttons and clear their state however they are dismissed.
 #include "SettingsTestRig.h"
+#include "support/AlertChecks.h"
 
 #include "ui/AppearanceSettingsStore.h"
 #include "model/UserDefaults.h"
+#include "settings/ActionCategoryButton.h"
+#include "settings/ActionCategoryPicker.h"
+#include "settings/ActionLibraryView.h"
 #include "settings/ProfileContextBar.h"
 #include "settings/SettingsDesign.h"
 #include "settings/SettingsAlertPresenter.h"
@@ -83,6 +87,33 @@ TEST(SettingsWindowView, GeometryFollowsTheMetricsOnResize)
     EXPECT_EQ(view.wheelColumn()->x(), 550);
     EXPECT_EQ(SettingsLayoutMetrics::of(view.wheelColumn()->editorHost()), view.layoutMetrics());
     EXPECT_EQ(view.minimumSize(), QSize(960, 563));
+}
+
+// At the smallest window every category button shows its whole name, plain and in the
+// heavier type of the chosen one, however the row shares its width.
+TEST(SettingsWindowView, EveryCategoryNameIsWholeAtTheMinimumSize)
+{
+    ViewRig rig;
+    SettingsWindowView &view = *rig.view;
+    auto *library = new ActionLibraryView([](std::stop_token) -> MacShortcutsListResult {
+        return ProcessRunError{ProcessRunError::Kind::LaunchFailed, 2, "No such file or directory"};
+    }, nullptr);
+    view.setLibraryContent(library);
+    view.resize(view.minimumSize());
+    QApplication::processEvents();
+    ActionCategoryPicker *picker = library->picker();
+    ASSERT_LT(picker->width(), 330) << "not the row of the smallest window";
+    for (ActionType chosen : ActionType::allCases()) {
+        picker->selectCategory(chosen);
+        for (ActionType category : ActionType::allCases()) {
+            SCOPED_TRACE(category.rawValue().toStdString() + (category == chosen ? " chosen" : ""));
+            const ActionCategoryButton *button = picker->button(category);
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->shownTitle().toStdString(), button->text().toStdString())
+                << "button " << button->width() << " px wide in a row of " << picker->width();
+            EXPECT_TRUE(picker->rect().contains(button->geometry()));
+        }
+    }
 }
 
 TEST(SettingsWindowView, TheWheelSwitchDimsTheEditorAndFollowsTheDraft)
@@ -169,6 +200,31 @@ TEST(SettingsWindowView, AlertsShowTheirButtonsAndEscapeCancels)
     ViewRig::button(box, QStringLiteral("好"))->click();
     QApplication::processEvents();
     EXPECT_TRUE(rig.store->persistenceMessage().isNull());
+}
+
+// The window's alerts never break a line inside a name or a word.
+TEST(SettingsWindowView, AlertsWrapBetweenPhrases)
+{
+    ViewRig rig;
+    for (const QString &name : {QStringLiteral("默认"), QStringLiteral("终端模拟器"), QStringLiteral("Visual Studio Code")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QUuid a = rig.addProfile(name);
+        rig.model->requestRemoveProfile(AppProfileBinding{a, QString(), name, true});
+        QMessageBox *box = rig.alertUp();
+        ASSERT_TRUE(box);
+        QApplication::processEvents();
+        EXPECT_EQ(kvtest::alertBreaksInsidePhrases(*box), 0) << kvtest::alertShownText(*box);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    rig.store->setPersistenceMessage(QStringLiteral(
+        "无法保存配置：磁盘已满。请先清理磁盘空间，再重新打开设置窗口；在此之前所做的修改仍保留在窗口中，下次保存时会一并写入。"));
+    rig.model->showStorageAlert(rig.store->persistenceMessage());
+    QMessageBox *box = rig.alertUp();
+    ASSERT_TRUE(box);
+    QApplication::processEvents();
+    EXPECT_EQ(kvtest::alertBreaksInsidePhrases(*box), 0) << kvtest::alertShownText(*box);
+    EXPECT_EQ(box->informativeText(), rig.store->persistenceMessage());
 }
 
 TEST(SettingsWindowView, TheFolderConfirmationRunsTheHeldEditOnDelete)

@@ -1,6 +1,9 @@
 #pragma once
 // A debounce timer that fires only when the test says so: start() keeps the callback in
-// the slot the test holds, stop() empties it.
+// the slot the test holds (and the delay it was asked for), stop() empties it. The wait
+// runs while its callback is in the slot: a test that takes the callback out to call it
+// (std::exchange(slot, nullptr)()) ends the wait as the real timer would.
+#include <chrono>
 #include <functional>
 
 #include "model/DebounceTimer.h"
@@ -10,19 +13,21 @@ namespace kvtest {
 struct ManualTimer final : DebounceTimer
 {
     explicit ManualTimer(std::function<void()> *slot) : m_slot(slot) {}
-    void start(std::chrono::nanoseconds, std::function<void()> onElapsed) override
+    void start(std::chrono::nanoseconds delay, std::function<void()> onElapsed) override
     {
         *m_slot = std::move(onElapsed);
         m_active = true;
+        lastDelay = delay;
     }
     void stop() override
     {
         m_active = false;
         *m_slot = nullptr;
     }
-    bool isActive() const override { return m_active; }
+    bool isActive() const override { return m_active && *m_slot; }
     std::function<void()> *m_slot;
     bool m_active = false;
+    std::chrono::nanoseconds lastDelay{0};
 };
 
 } // namespace kvtest

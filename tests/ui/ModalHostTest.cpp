@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/ActivationPolicy.h"
+#include "support/AlertChecks.h"
 #include "ui/ModalHost.h"
 
 namespace {
@@ -123,6 +124,28 @@ TEST(ModalHostAlert, ResponseIsTheButtonPosition)
         });
         EXPECT_EQ(response, ModalAlert::FirstButtonReturn + i);
     }
+}
+
+// The program's hosted alerts never break a line inside a word or a name.
+TEST(ModalHostAlert, TextWrapsBetweenPhrases)
+{
+    PolicyProbe probe;
+    ActivationPolicy policy(hooksFor(probe));
+    ModalHost host(policy);
+    int breaks = -1;
+    std::string shown;
+    answerNext(host, [&](QWidget *d) {
+        auto *box = static_cast<QMessageBox *>(d);
+        breaks = kvtest::alertBreaksInsidePhrases(*box);
+        shown = kvtest::alertShownText(*box);
+        clickButton(d, QStringLiteral("好"));
+    });
+    host.runModalAlert([](ModalAlert &a) {
+        a.style = ModalAlert::Style::Informational;
+        a.messageText = QStringLiteral("先确认");
+        a.informativeText = QStringLiteral("单次最长 10 秒。默认配置已经保存完毕，可以继续。");
+    });
+    EXPECT_EQ(breaks, 0) << shown;
 }
 
 TEST(ModalHostAlert, EscapeAnswersWithTheCancelButton)

@@ -2,6 +2,7 @@
 
 #include "fakes/FakeMouseWakeWatch.h"
 #include "fakes/FakePointerState.h"
+#include "support/ManualDebounceTimer.h"
 #include "wheel/GestureController.h"
 #include "wheel/WheelOverlayController.h"
 #include "wheel/WheelOverlayPanel.h"
@@ -36,6 +37,9 @@ struct Fixture
     int folderLookupCancels = 0;
     QList<QString> workingDirectories;
     WheelOverlayController overlay{WheelOverlayController::Environment{}};
+    // The wait before the chosen action is handed over, fired by hand (handOverNow).
+    std::function<void()> handOver;
+    kvtest::ManualTimer *handOverTimer = nullptr;
     std::unique_ptr<GestureController> gestures;
 
     QList<ActionItem> actions;
@@ -89,12 +93,26 @@ struct Fixture
                 return QStringLiteral("文本含有空字符");
             return std::nullopt;
         };
+        env.handOverTimer = [this] {
+            auto timer = std::make_unique<kvtest::ManualTimer>(&handOver);
+            handOverTimer = timer.get();
+            return timer;
+        };
         gestures = std::make_unique<GestureController>(env);
         gestures->start();
     }
 
     QPointF origin() const { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
     void settle() { QCoreApplication::processEvents(); }
+    // The wait before the hand-over ends now; false when no action waits.
+    bool handOverNow()
+    {
+        if (!handOver)
+            return false;
+        std::exchange(handOver, nullptr)();
+        settle();
+        return true;
+    }
     void press(QPointF p)
     {
         pointer.pos = p;
@@ -158,8 +176,11 @@ TEST(GestureController, ReleaseRunsTheSectorUnderThePointerAfterTheHide)
     Fixture fx;
     fx.gesture(1); // sector 1 is "B"
     EXPECT_TRUE(fx.executed.isEmpty()); // handed over 0.12 s later
-    ASSERT_TRUE(waitFor([&] { return !fx.executed.isEmpty(); }));
+    EXPECT_TRUE(fx.gestures->isHandingOver());
+    EXPECT_EQ(fx.handOverTimer->lastDelay, std::chrono::milliseconds(120));
+    ASSERT_TRUE(fx.handOverNow());
     EXPECT_EQ(fx.executed, QList<QString>{"B"});
+    EXPECT_FALSE(fx.gestures->isHandingOver());
     // The dead zone and the empty sector run nothing.
     fx.executed.clear();
     const QPointF o = fx.origin();
@@ -168,7 +189,7 @@ TEST(GestureController, ReleaseRunsTheSectorUnderThePointerAfterTheHide)
     fx.drag(o + QPointF(10, 0));
     fx.release(o + QPointF(10, 0));
     fx.gesture(4); // a monitor sector does nothing on release
-    QTest::qWait(200);
+    EXPECT_FALSE(fx.gestures->isHandingOver()) << "nothing waits to be handed over";
     EXPECT_TRUE(fx.executed.isEmpty());
 }
 
@@ -177,7 +198,7 @@ TEST(GestureController, PressingAgainQuicklyDropsTheFirstAction)
     Fixture fx;
     fx.gesture(0);
     fx.press(fx.origin()); // within 0.12 s
-    QTest::qWait(200);
+    ASSERT_TRUE(fx.handOverNow()); // the 0.12 s are over
     EXPECT_TRUE(fx.executed.isEmpty());
 }
 
@@ -233,7 +254,7 @@ TEST(GestureController, ModifierDragAndAMousePressOverIt)
     fx.gestures->beginModifierDrag(o);
     fx.gestures->updateModifierDrag(polar(o, 90, 36));
     fx.gestures->endModifierDrag(polar(o, 90, 36));
-    ASSERT_TRUE(waitFor([&] { return !fx.executed.isEmpty(); }));
+    ASSERT_TRUE(fx.handOverNow());
     EXPECT_EQ(fx.executed.last(), "A");
 }
 
@@ -242,7 +263,7 @@ TEST(GestureController, StickyNotePinsWithoutDispatch)
     Fixture fx;
     fx.gesture(3);
     EXPECT_EQ(fx.pinned, QList<QString>{"Note"});
-    QTest::qWait(200);
+    EXPECT_FALSE(fx.gestures->isHandingOver()) << "nothing waits to be handed over";
     EXPECT_TRUE(fx.executed.isEmpty());
 }
 
@@ -251,15 +272,18 @@ TEST(GestureController, RunningScriptsAndShortcutsAreStoppedInsteadOfRunAgain)
     Fixture fx;
     fx.runningScripts.insert(fx.actions[2].id);
     fx.gesture(2);
-    ASSERT_TRUE(waitFor([&] { return !fx.stopped.isEmpty(); }));
+    ASSERT_TRUE(fx.handOverNow());
+    EXPECT_EQ(fx.stopped, QList<QString>{"Script"});
     EXPECT_TRUE(fx.scripts.isEmpty());
     fx.runningShortcuts.insert(fx.actions[0].id);
     fx.gesture(0);
-    ASSERT_TRUE(waitFor([&] { return !fx.cancelled.isEmpty(); }));
+    ASSERT_TRUE(fx.handOverNow());
+    EXPECT_EQ(fx.cancelled, QList<QString>{"A"});
     EXPECT_TRUE(fx.executed.isEmpty());
     fx.runningScripts.clear();
     fx.gesture(2);
-    ASSERT_TRUE(waitFor([&] { return !fx.scripts.isEmpty(); }));
+    ASSERT_TRUE(fx.handOverNow());
+    EXPECT_FALSE(fx.scripts.isEmpty());
     EXPECT_EQ(fx.counted, QList<QString>{"shell_script"});
 }
 
@@ -294,7 +318,9 @@ TEST(GestureController, ScriptTextCaptureOutcomes)
             EXPECT_EQ(fx.captureCancels, 1) << k.name;
         }
         fx.pendingCapture(k.outcome);
-        QTest::qWait(180);
+        // Only a script that gets its text waits to be handed over.
+        EXPECT_EQ(fx.handOverNow(), !k.script.isEmpty()) << k.name;
+        EXPECT_FALSE(fx.gestures->isHandingOver()) << k.name;
         EXPECT_EQ(fx.scripts.isEmpty() ? QString() : fx.scripts.first(), k.script) << k.name;
         EXPECT_EQ(fx.alerts.size(), k.alerts) << k.name;
     }
@@ -305,7 +331,7 @@ TEST(GestureController, EachOpeningReadsTheFrontApplicationOnceAndReflectsTheCon
     Fixture fx;
     fx.gesture(0);
     EXPECT_EQ(fx.contextReads, 1); // at the press, not again at the threshold or per step
-    ASSERT_TRUE(waitFor([&] { return !fx.executed.isEmpty(); }));
+    ASSERT_TRUE(fx.handOverNow());
     EXPECT_EQ(fx.executed, QList<QString>{"A"});
 
     // A change between two openings shows at the next one; a modifier drag reads once too.
@@ -345,7 +371,8 @@ TEST(GestureController, TheFileManagerFolderIsAwaitedWithoutBlockingAndANewGestu
         ASSERT_TRUE(fx.pendingFolderLookup) << k.name;
         // The wheel stays up while the answer is outstanding; the loop goes on and the
         // gesture itself is over.
-        QTest::qWait(200);
+        fx.settle();
+        EXPECT_FALSE(fx.gestures->isHandingOver()) << k.name;
         EXPECT_TRUE(fx.gestures->isLookingUpFinderFolder()) << k.name;
         EXPECT_TRUE(fx.gestures->isWheelVisible()) << k.name;
         EXPECT_TRUE(fx.overlay.panel()->isVisible()) << k.name;
@@ -357,7 +384,7 @@ TEST(GestureController, TheFileManagerFolderIsAwaitedWithoutBlockingAndANewGestu
             EXPECT_FALSE(fx.gestures->isWheelVisible()) << k.name;
         }
         std::exchange(fx.pendingFolderLookup, nullptr)(k.answer);
-        QTest::qWait(200);
+        EXPECT_EQ(fx.handOverNow(), !k.workingDirectory.isEmpty()) << k.name;
         EXPECT_FALSE(fx.gestures->isLookingUpFinderFolder()) << k.name;
         EXPECT_EQ(fx.workingDirectories.isEmpty() ? QString() : fx.workingDirectories.first(),
                   k.workingDirectory) << k.name;

@@ -1,4 +1,5 @@
 #include "fakes/FakeTrustProbe.h"
+#include "support/ManualDebounceTimer.h"
 #include "platform/ScreenParametersWatch.h"
 #include "wheel/PermissionStatus.h"
 
@@ -46,18 +47,28 @@ TEST(PermissionStatus, MonitoringPollsAndStops)
     FakeTrustProbe trust;
     trust.trusted = false;
     int starts = 0;
-    PermissionStatus status({&trust, [&] { ++starts; }, {}, {}, {}});
+    std::function<void()> poll; // the wait before the next poll, fired by hand
+    PermissionStatus::Environment env{&trust, [&] { ++starts; }, {}, {}, {}};
+    env.pollTimer = [&] { return std::make_unique<kvtest::ManualTimer>(&poll); };
+    PermissionStatus status(env);
     status.startMonitoring();
     status.startMonitoring();
     EXPECT_TRUE(status.isMonitoring());
     EXPECT_EQ(status.observerCount(), 2);
+    ASSERT_TRUE(poll);
     trust.trusted = true;
-    QTest::qWait(1150); // one poll
-    EXPECT_TRUE(status.isAccessibilityGranted());
+    std::exchange(poll, nullptr)(); // one poll
+    EXPECT_FALSE(status.isAccessibilityGranted()) << "the check runs on a later turn of the loop";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status.isAccessibilityGranted(); }));
+    EXPECT_EQ(starts, 1);
+    ASSERT_TRUE(poll) << "the poll goes on";
+    std::exchange(poll, nullptr)();
+    QCoreApplication::processEvents();
     EXPECT_EQ(starts, 1);
     status.stopMonitoring();
     EXPECT_FALSE(status.isMonitoring());
     EXPECT_EQ(status.observerCount(), 0);
+    EXPECT_FALSE(poll) << "no poll waits after the stop";
 }
 
 // Listeners redraw or rebuild on the signal: a steady answer, polled or checked on demand,

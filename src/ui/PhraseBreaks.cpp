@@ -1,0 +1,131 @@
+#include "ui/PhraseBreaks.h"
+
+#include "ui/TextLines.h"
+
+namespace {
+
+char32_t codePointBefore(const QString &text, qsizetype position)
+{
+    const QChar c = text.at(position - 1);
+    if (c.isLowSurrogate() && position >= 2 && text.at(position - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(position - 2), c);
+    return c.unicode();
+}
+
+char32_t codePointAt(const QString &text, qsizetype position)
+{
+    const QChar c = text.at(position);
+    if (c.isHighSurrogate() && position + 1 < text.size() && text.at(position + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(position + 1));
+    return c.unicode();
+}
+
+// Chinese, Japanese and Korean writing: words with no spaces between them.
+bool isCJK(char32_t c)
+{
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Punctuation a line may end after: closing brackets and quotes, commas, full stops and
+// the like, dashes.
+bool endsAPhrase(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Punctuation_Dash:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Opening brackets and quotes: a line may end before them.
+bool startsAPhrase(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Punctuation_Open || category == QChar::Punctuation_InitialQuote;
+}
+
+// A line may not start with a comma, a full stop or a closing bracket.
+bool mayStartALine(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+namespace PhraseBreaks {
+
+bool isBoundary(const QString &text, qsizetype position)
+{
+    if (position <= 0 || position >= text.size())
+        return true;
+    const char32_t before = codePointBefore(text, position);
+    const char32_t after = codePointAt(text, position);
+    if (TextLines::isLineBreak(text.at(position - 1)))
+        return true;
+    if (!mayStartALine(after))
+        return false;
+    if (QChar::isSpace(before)) {
+        // The last character before the spaces: a number or a Latin word stays with the
+        // Chinese word that follows it ("10 秒").
+        qsizetype start = position - 1;
+        while (start > 0 && text.at(start - 1).isSpace())
+            --start;
+        if (start == 0)
+            return true;
+        const char32_t word = codePointBefore(text, start);
+        return !(isCJK(after) && QChar::isLetterOrNumber(word) && !isCJK(word));
+    }
+    return endsAPhrase(before) || startsAPhrase(after);
+}
+
+QString keptTogether(const QString &text, qsizetype longestKept)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 2);
+    qsizetype phraseStart = 0;
+    for (qsizetype end = 1; end <= text.size(); ++end) {
+        if (end < text.size() && !isBoundary(text, end))
+            continue;
+        // The phrase [phraseStart, end): joined when it is short.
+        const bool join = end - phraseStart <= longestKept;
+        for (qsizetype i = phraseStart; i < end; ++i) {
+            if (join && i > phraseStart && !text.at(i).isLowSurrogate())
+                out += QChar(joiner);
+            // Qt ends a line at any space, joiner or not: inside the phrase it does not break.
+            // (A space that ends the phrase stays a place to break.)
+            const bool inside = join && i > phraseStart && i + 1 < end && text.at(i) == QLatin1Char(' ');
+            out += inside ? QChar(QChar::Nbsp) : text.at(i);
+        }
+        phraseStart = end;
+    }
+    return out;
+}
+
+QString withoutJoiners(QString text)
+{
+    text.remove(QChar(joiner));
+    text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace PhraseBreaks

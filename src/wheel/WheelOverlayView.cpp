@@ -197,11 +197,12 @@ void WheelOverlayView::modelChanged()
 {
     const WheelCanvasView c = canvas();
     m_animator.sync(c, now());
+    // The window's shape follows the folder ring and the tooltip's bubble wherever it goes.
     const bool folderShown = c.folderExpansion.has_value();
-    const bool tooltipShown = c.hoverTooltip().has_value();
-    if (folderShown != m_lastFolderShown || tooltipShown != m_lastTooltipShown) {
+    const QRect tooltip = tooltipArea(c);
+    if (folderShown != m_lastFolderShown || tooltip != m_lastTooltipArea) {
         m_lastFolderShown = folderShown;
-        m_lastTooltipShown = tooltipShown;
+        m_lastTooltipArea = tooltip;
         Q_EMIT coveredRegionChanged();
     }
     repaintChanged(m_lastCanvas, c);
@@ -224,13 +225,18 @@ QRegion WheelOverlayView::coveredRegion() const
         region += QRegion(QRect(qRound(centre.x() - r), qRound(centre.y() - r), qRound(2 * r), qRound(2 * r)),
                           QRegion::Ellipse);
     }
-    if (const auto tip = c.hoverTooltip()) {
-        const QPointF at = tip->second + QPointF(WheelMetrics::windowMargin, WheelMetrics::windowMargin);
-        QRectF box(QPointF(), QSizeF(WheelMetrics::hoverTooltipMaxWidth + 40, 160));
-        box.moveCenter(at);
-        region += box.toAlignedRect();
-    }
+    // The tooltip's bubble with its shadow: exactly what a repaint of it covers, so that
+    // nothing of the shape is left unpainted.
+    region += tooltipArea(c);
     return region;
+}
+
+QRect WheelOverlayView::tooltipArea(const WheelCanvasView &canvas)
+{
+    const QRectF tip = WheelCanvasAnimator::tooltipRect(canvas);
+    if (tip.isEmpty())
+        return {};
+    return tip.translated(canvasOffset()).toAlignedRect();
 }
 
 void WheelOverlayView::paintEvent(QPaintEvent *event)

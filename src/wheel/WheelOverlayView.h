@@ -62,6 +62,8 @@ protected:
     QRegion movingRegion() const;
     // Where the canvas lies in the window.
     static QPoint canvasOffset();
+    // The tooltip's bubble with its shadow in the window (empty: no tooltip).
+    static QRect tooltipArea(const WheelCanvasView &canvas);
 
 private:
     void modelChanged();
@@ -77,7 +79,7 @@ private:
     double m_backdropRatio = 1;
     QString m_renderIdentity;
     bool m_lastFolderShown = false;
-    bool m_lastTooltipShown = false;
+    QRect m_lastTooltipArea; // where the tooltip's bubble was when the shape was last told
     WheelCanvasView m_lastCanvas;
     const SystemMonitorSampler *m_monitorFigures = nullptr;
     QHash<QUuid, QIcon> m_quickOpenIcons;

@@ -207,6 +207,10 @@ void WheelOverlayView::modelChanged()
     }
     repaintChanged(m_lastCanvas, c);
     m_lastCanvas = c;
+    // What starts moving now gets its final frame, however late the next frame comes: on
+    // a busy machine that may be after the animation has settled, when nothing moves any
+    // more and the window still shows the frame painted at its start.
+    m_lastMoving += movingRegion();
     if (isAnimating() && !m_frameTimer.isActive())
         m_frameTimer.start();
 }

@@ -309,6 +309,47 @@ TEST(WheelOverlayPaint, WithoutACompositorATooltipLiesInTheShapeWithNothingDarkA
     }
 }
 
+TEST(WheelOverlayPaint, AnAnimationWhoseNextFrameComesLateStillEndsOnItsFinalFrame)
+{
+    // On a busy machine the frame after the first one may come only once an animation has
+    // settled. The window must still end on the settled picture, not on that first frame.
+    const struct
+    {
+        const char *what;
+        std::function<void(Fixture &)> start;
+    } cases[] = {
+        {"the opening",
+         [](Fixture &fx) {
+             fx.controller.present(wheelWithFolderAndLongLabel(), QStringLiteral("应用"), QStringLiteral("默认"), 101,
+                                   QGuiApplication::primaryScreen()->availableGeometry().center());
+         }},
+        {"a pointer step", [](Fixture &fx) {
+             fx.present(wheelWithFolderAndLongLabel());
+             fx.move(90, 190);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        fx.controller.prewarm(); // makes the window's view
+        int frames = 0;
+        QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] { ++frames; });
+        c.start(fx);
+        const int before = frames;
+        QElapsedTimer t;
+        t.start();
+        while (frames == before && t.elapsed() < 10000) // its first frame
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_GT(frames, before);
+        ASSERT_TRUE(fx.view()->isAnimating()) << "the machine was too slow for this test's start";
+        // The program gets no turn of its loop until the animation has settled.
+        while (fx.view()->isAnimating() && t.elapsed() < 10000) {
+        }
+        fx.settle();
+        EXPECT_LE(maxDifference(fx.shown(), fx.fullRepaint()), 2);
+    }
+}
+
 TEST(WheelOverlayPaint, AStepRepaintsOnlyWhatItChanges)
 {
     Fixture fx;

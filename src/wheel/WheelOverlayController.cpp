@@ -8,10 +8,13 @@
 #include "wheel/WheelOverlayPanel.h"
 #include "wheel/WheelOverlayView.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +132,7 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
     if (!m_panel)
         return;
     m_hideAnimationTask.stop();
+    closeTooltips();
     const int windowLevel = level.value_or(m_panel->level());
     m_wheelOrigin = screenPoint;
     m_lastPointerScreenPoint = screenPoint;
@@ -152,6 +156,19 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
     const int side = int(WheelMetrics::windowSide);
     m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);
     Q_EMIT presented();
+}
+
+void WheelOverlayController::closeTooltips()
+{
+    // A tooltip of one of our windows (the pointer rested on a library row before the
+    // drag) would stay over the wheel: the gesture's button and motion never reach that
+    // window. Qt's own hiding waits a moment; the wheel opens now, so the tooltip goes now.
+    QToolTip::hideText();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->windowType() == Qt::ToolTip && window->isVisible() && qobject_cast<QLabel *>(window))
+            window->close();
+    }
 }
 
 void WheelOverlayController::cancelFolderAutoCollapse()

@@ -105,6 +105,7 @@ private:
     void scheduleFolderAutoCollapse();
     void cancelFolderAutoCollapse();
     void updateStickyNotePreview();
+    static void closeTooltips();
     void setMonitorActive(bool active);
     void makeHostingView();
 

@@ -1,8 +1,10 @@
 #include "wheel/StickyNoteWindowController.h"
 
-
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 StickyNoteWindowController::StickyNoteWindowController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))
@@ -20,12 +22,23 @@ StickyNoteWindowController::~StickyNoteWindowController()
 
 QRect StickyNoteWindowController::frameNearAnchor(bool placeLeft, QSize size, QPointF anchor,
                                                   const QList<WheelGeometry::ScreenArea> &screens,
-                                                  int primary)
+                                                  int primary, std::optional<WheelGeometry::Disc> wheel)
 {
     const double w = size.width();
     const double h = size.height();
-    double x = placeLeft ? anchor.x() - w - 12 : anchor.x() + 12;
+    double x = placeLeft ? anchor.x() - w - anchorGap : anchor.x() + anchorGap;
     double y = anchor.y() - h / 2;
+    if (wheel) {
+        // The anchor lies on the rim of a sector: a window beside a sector above or below
+        // the middle would reach over the rim. It moves out sideways until its nearest
+        // corner or edge is the gap away from the rim.
+        const double clear = wheel->radius + anchorGap;
+        const double dy = std::max({0.0, wheel->centre.y() - (y + h), y - wheel->centre.y()});
+        if (dy < clear) {
+            const double half = std::sqrt(clear * clear - dy * dy);
+            x = placeLeft ? std::min(x, wheel->centre.x() - half - w) : std::max(x, wheel->centre.x() + half);
+        }
+    }
     const int index = WheelGeometry::screenIndexContaining(anchor, screens, primary);
     if (index >= 0) {
         const QRectF v = screens[index].visibleFrame;
@@ -47,7 +60,8 @@ QRect StickyNoteWindowController::frameFor(bool placeLeft, QSize size, QPointF a
     int primary = -1;
     const QList<WheelGeometry::ScreenArea> screens =
         m_env.screens ? m_env.screens(&primary) : WheelGeometry::currentScreens(&primary);
-    return frameNearAnchor(placeLeft, size, anchor, screens, primary);
+    return frameNearAnchor(placeLeft, size, anchor, screens, primary,
+                           m_env.shownWheel ? m_env.shownWheel() : std::nullopt);
 }
 
 void StickyNoteWindowController::showPreview(const ActionItem &note, bool placeLeft, QPointF anchor)

@@ -112,6 +112,19 @@ QRect WheelOverlayController::panelFrame() const
     return m_panel ? m_panel->geometry() : QRect();
 }
 
+std::optional<WheelGeometry::Disc> WheelOverlayController::shownWheel() const
+{
+    if (!m_panel || !m_panel->isVisible())
+        return std::nullopt;
+    const QRect frame = panelFrame();
+    const QPointF centre(frame.x() + WheelMetrics::windowMargin + WheelMetrics::canvasSide / 2,
+                         frame.y() + WheelMetrics::windowMargin + WheelMetrics::canvasSide / 2);
+    double radius = WheelMetrics::outerRadius;
+    if (const auto expansion = m_viewModel->folderExpansion())
+        radius = std::max(radius, expansion->outerRadius);
+    return WheelGeometry::Disc{centre, radius};
+}
+
 void WheelOverlayController::setMonitorActive(bool active)
 {
     if (active == m_monitorActive)

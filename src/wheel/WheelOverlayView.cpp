@@ -137,7 +137,11 @@ void WheelOverlayView::repaintRegion(const QRegion &region)
     // Only the parts that change: the window keeps everything else as it was painted. A
     // region costs no more than a rectangle here, as the paint event draws each part
     // clipped to a rectangle of its own.
-    update(region & rect());
+    const QRegion inside = region & rect();
+    if (inside.isEmpty())
+        return;
+    m_repaintAsked = true;
+    update(inside);
 }
 
 double WheelOverlayView::now()
@@ -245,6 +249,7 @@ QRect WheelOverlayView::tooltipArea(const WheelCanvasView &canvas)
 
 void WheelOverlayView::paintEvent(QPaintEvent *event)
 {
+    m_repaintAsked = false; // one paint event holds every part asked for before it
     // Qt paints this widget into its window's backing store, an image. A painter of the
     // widget is clipped to the paint event's region, cut to the window's shape when
     // there is no compositor; under such a region the raster engine sends every row of

@@ -29,9 +29,9 @@ public:
     // The animated state at this moment.
     WheelCanvasAnimationState animationState() const;
     bool isAnimating() const;
-    // Whether a frame is still to be painted: an animation runs, or one has just settled
-    // and its final frame is due.
-    bool hasFramesToPaint() const { return m_frameTimer.isActive(); }
+    // Whether a frame is still to be painted: an animation runs, one has just settled and
+    // its final frame is due, or a repaint asked for has not been painted yet.
+    bool hasFramesToPaint() const { return m_frameTimer.isActive() || (m_repaintAsked && isVisible()); }
 
     // The monitor service took a new sample: the monitor sectors show it.
     void monitorFiguresChanged();
@@ -75,6 +75,7 @@ private:
     WheelCanvasAnimator m_animator;
     QTimer m_frameTimer;
     QRegion m_lastMoving; // what the last frame repainted: the next one settles it
+    bool m_repaintAsked = false; // a repaint was asked for and not painted yet
     QImage m_backdrop; // device pixels of the screen behind the window
     double m_backdropRatio = 1;
     QString m_renderIdentity;

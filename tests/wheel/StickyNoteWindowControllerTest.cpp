@@ -132,6 +132,22 @@ TEST(StickyNoteWindowController, ANoteBesideTheWheelLeavesItsRimFree)
             EXPECT_TRUE(left ? shown.right() < centre.x() : shown.left() > centre.x());
         }
     }
+    // A wheel near the screen's left edge: a note that opens to the left has no room
+    // there and takes the right side, clear of the rim, rather than cover the wheel.
+    const QPointF nearEdge(300, 420);
+    const QPointF topLeft = nearEdge + 128 * QPointF(std::cos(-1.96), std::sin(-1.96));
+    const QRect flipped = StickyNoteWindowController::frameNearAnchor(true, {420, 108}, topLeft, screens, 0,
+                                                                      WheelGeometry::Disc{nearEdge, 128});
+    EXPECT_GT(flipped.left(), nearEdge.x());
+    EXPECT_NEAR(distanceTo(QRectF(flipped.x(), flipped.y(), flipped.width(), flipped.height()), nearEdge), 140, 1);
+    // A screen too narrow for the window on either side (960 wide, as 1920 pixels at a
+    // ratio of 2): pushed back by the edge, it moves up out of the rim's way.
+    const QList<WheelGeometry::ScreenArea> small = {{QRectF(0, 0, 960, 540), QRectF(0, 0, 960, 540)}};
+    const QPointF middle(480, 270);
+    const QRect up = StickyNoteWindowController::frameNearAnchor(
+        true, {420, 108}, middle + QPointF(-49, -118), small, 0, WheelGeometry::Disc{middle, 128});
+    EXPECT_TRUE(QRect(0, 0, 960, 540).contains(up));
+    EXPECT_GE(distanceTo(QRectF(up.x(), up.y(), up.width(), up.height()), middle), 139);
     // Without a wheel (it has gone) the window stays beside its anchor.
     EXPECT_EQ(StickyNoteWindowController::frameNearAnchor(false, {420, 108}, {400, 400}, screens, 0),
               QRect(412, 346, 420, 108));

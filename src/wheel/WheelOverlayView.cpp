@@ -69,7 +69,7 @@ QRegion WheelOverlayView::movingRegion() const
     return m_animator.movingRegion(canvas(), now(), canvasOffset()) & rect();
 }
 
-void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after)
+QRegion WheelOverlayView::repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after)
 {
     // A step of the pointer that only moves the highlight repaints the sectors it leaves
     // and enters (the centre when it lights up or dims, the tooltips that go and come);
@@ -89,8 +89,9 @@ void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const Wheel
                                 && b.runningActionIDs == a.runningActionIDs
                                 && b.darkScheme == a.darkScheme && b.appearanceMode == a.appearanceMode;
     if (!onlyHighlights) {
+        m_repaintAsked = true;
         update();
-        return;
+        return rect();
     }
     QRegion dirty;
     auto add = [&](const QRectF &r) {
@@ -112,6 +113,7 @@ void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const Wheel
         add(WheelCanvasAnimator::tooltipRect(before)), add(WheelCanvasAnimator::tooltipRect(after));
     if (!dirty.isEmpty())
         repaintRegion(dirty);
+    return dirty;
 }
 
 void WheelOverlayView::monitorFiguresChanged()
@@ -194,6 +196,7 @@ void WheelOverlayView::setBackdrop(const QPixmap &backdrop)
     m_backdrop = backdrop.toImage();
     m_backdropRatio = backdrop.isNull() ? 1 : backdrop.devicePixelRatio();
     m_backdrop.setDevicePixelRatio(1);
+    m_repaintAsked = true;
     update();
 }
 
@@ -209,14 +212,17 @@ void WheelOverlayView::modelChanged()
         m_lastTooltipArea = tooltip;
         Q_EMIT coveredRegionChanged();
     }
-    repaintChanged(m_lastCanvas, c);
+    const QRegion changed = repaintChanged(m_lastCanvas, c);
     m_lastCanvas = c;
-    // What starts moving now gets its final frame, however late the next frame comes: on
-    // a busy machine that may be after the animation has settled, when nothing moves any
-    // more and the window still shows the frame painted at its start.
-    m_lastMoving += movingRegion();
-    if (isAnimating() && !m_frameTimer.isActive())
-        m_frameTimer.start();
+    if (isAnimating()) {
+        // What starts moving now (a change animates only where it repaints) gets its final
+        // frame, however late the next frame comes: on a busy machine that may be after the
+        // animation has settled, when nothing moves any more and the window still shows the
+        // frame painted at its start.
+        m_lastMoving += changed;
+        if (!m_frameTimer.isActive())
+            m_frameTimer.start();
+    }
 }
 
 QRegion WheelOverlayView::coveredRegion() const

@@ -67,7 +67,8 @@ protected:
 
 private:
     void modelChanged();
-    void repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
+    // Repaints what changed between two canvases; the part asked for.
+    QRegion repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
     void repaintRegion(const QRegion &region);
 
     WheelOverlayViewModel *m_viewModel;

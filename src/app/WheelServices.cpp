@@ -276,6 +276,7 @@ StickyNoteWindowController::Environment stickyNoteEnvironment()
                         {QStringLiteral("存为新便签"), QStringLiteral("不保存"), QStringLiteral("取消")});
     };
     env.overlayWindow = []() -> QWidget * { return WheelOverlayController::shared().panel(); };
+    env.shownWheel = [] { return WheelOverlayController::shared().shownWheel(); };
     return env;
 }
 

@@ -199,6 +199,13 @@ void WheelEditorModel::configurationDidChange()
     ++m_revision;
     const AppConfiguration config = configuration();
     const QUuid activeID = config.wheelPresets.isEmpty() ? QUuid() : config.activeWheelPreset().id;
+    // The hold first: a new preset's first picture (drawn when the switch is told) shows
+    // measured figures.
+    const bool contains = config.activePresetContainsMonitor();
+    if (contains != m_lastContainsMonitor) {
+        m_lastContainsMonitor = contains;
+        updateMonitorHold(contains);
+    }
     if (activeID != m_lastActivePresetID) {
         const QUuid previous = m_lastActivePresetID;
         m_lastActivePresetID = activeID;
@@ -206,11 +213,6 @@ void WheelEditorModel::configurationDidChange()
         closeFolderContents();
         beginCarouselAnchorSync();
         Q_EMIT activePresetChanged(previous, activeID, direction);
-    }
-    const bool contains = config.activePresetContainsMonitor();
-    if (contains != m_lastContainsMonitor) {
-        m_lastContainsMonitor = contains;
-        updateMonitorHold(contains);
     }
     Q_EMIT changed();
 }

@@ -630,6 +630,10 @@ WheelCanvasView WheelEditorView::currentCanvas() const
     canvas.slotContents = m_model->slotContents();
     canvas.highlightedIndex = m_model->highlightedSectorIndex();
     canvas.runningActionIDs = m_model->runningActionIDs();
+    // The monitor's latest figures while the editor holds it (it ticks then); none
+    // otherwise, which the monitor sectors show as not measured.
+    if (m_model->holdsMonitor() && m_model->monitorService())
+        canvas.monitorFigures = &m_model->monitorService()->sampler();
     // Drawn at the overlay's own size and scaled as a whole to the column.
     canvas.canvasSize = WheelMetrics::editorCanvasSide;
     canvas.outerRadius = WheelMetrics::outerRadius;

@@ -1,8 +1,10 @@
 #include "wheel/StickyNoteWindowController.h"
 
-
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 StickyNoteWindowController::StickyNoteWindowController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))
@@ -20,24 +22,62 @@ StickyNoteWindowController::~StickyNoteWindowController()
 
 QRect StickyNoteWindowController::frameNearAnchor(bool placeLeft, QSize size, QPointF anchor,
                                                   const QList<WheelGeometry::ScreenArea> &screens,
-                                                  int primary)
+                                                  int primary, std::optional<WheelGeometry::Disc> wheel)
 {
     const double w = size.width();
     const double h = size.height();
-    double x = placeLeft ? anchor.x() - w - 12 : anchor.x() + 12;
-    double y = anchor.y() - h / 2;
     const int index = WheelGeometry::screenIndexContaining(anchor, screens, primary);
-    if (index >= 0) {
-        const QRectF v = screens[index].visibleFrame;
-        if (x + w > v.right())
-            x = v.right() - w;
-        if (x < v.left())
-            x = v.left();
+    const std::optional<QRectF> area =
+        index >= 0 ? std::optional<QRectF>(screens[index].visibleFrame) : std::nullopt;
+    double y = anchor.y() - h / 2;
+    if (area) {
         // The top first, then the bottom: a window taller than the area ends at its bottom.
-        if (y < v.top())
-            y = v.top();
-        if (y + h > v.bottom())
-            y = v.bottom() - h;
+        if (y < area->top())
+            y = area->top();
+        if (y + h > area->bottom())
+            y = area->bottom() - h;
+    }
+    auto beside = [&](bool left) {
+        double x = left ? anchor.x() - w - anchorGap : anchor.x() + anchorGap;
+        if (wheel) {
+            // The anchor lies on the rim of a sector: a window beside a sector above or
+            // below the middle would reach over the rim. It moves out sideways until its
+            // nearest corner or edge is the gap away from the rim.
+            const double clear = wheel->radius + anchorGap;
+            const double dy = std::max({0.0, wheel->centre.y() - (y + h), y - wheel->centre.y()});
+            if (dy < clear) {
+                const double half = std::sqrt(clear * clear - dy * dy);
+                x = left ? std::min(x, wheel->centre.x() - half - w) : std::max(x, wheel->centre.x() + half);
+            }
+        }
+        return x;
+    };
+    double x = beside(placeLeft);
+    if (area) {
+        // Beside a wheel near the screen's edge the window takes the other side, where it
+        // fits, rather than be pushed back over the wheel.
+        auto fits = [&](double at) { return at >= area->left() && at + w <= area->right(); };
+        if (wheel && !fits(x) && fits(beside(!placeLeft)))
+            x = beside(!placeLeft);
+        if (x + w > area->right())
+            x = area->right() - w;
+        if (x < area->left())
+            x = area->left();
+        if (wheel) {
+            // Room on neither side (a small screen): pushed back by the screen's edge, the
+            // window moves up or down, away from the middle, until it leaves the rim free,
+            // where the screen has that room.
+            const double clear = wheel->radius + anchorGap;
+            const double dx = std::max({0.0, wheel->centre.x() - (x + w), x - wheel->centre.x()});
+            const double dy = std::max({0.0, wheel->centre.y() - (y + h), y - wheel->centre.y()});
+            if (std::hypot(dx, dy) < clear) {
+                const double half = std::sqrt(clear * clear - dx * dx);
+                const double away = anchor.y() <= wheel->centre.y() ? wheel->centre.y() - half - h
+                                                                     : wheel->centre.y() + half;
+                if (away >= area->top() && away + h <= area->bottom())
+                    y = away;
+            }
+        }
     }
     return QRect(qRound(x), qRound(y), size.width(), size.height());
 }
@@ -47,7 +87,8 @@ QRect StickyNoteWindowController::frameFor(bool placeLeft, QSize size, QPointF a
     int primary = -1;
     const QList<WheelGeometry::ScreenArea> screens =
         m_env.screens ? m_env.screens(&primary) : WheelGeometry::currentScreens(&primary);
-    return frameNearAnchor(placeLeft, size, anchor, screens, primary);
+    return frameNearAnchor(placeLeft, size, anchor, screens, primary,
+                           m_env.shownWheel ? m_env.shownWheel() : std::nullopt);
 }
 
 void StickyNoteWindowController::showPreview(const ActionItem &note, bool placeLeft, QPointF anchor)

@@ -38,6 +38,9 @@ public:
         std::function<int()> askKeepDeletedNote;
         // The overlay window, to keep the preview above it (may be null).
         std::function<QWidget *()> overlayWindow;
+        // The wheel on screen, which a note opening beside it keeps clear of (none: no
+        // wheel shows).
+        std::function<std::optional<WheelGeometry::Disc>()> shownWheel;
         // Screens for placing windows (default: the screens Qt knows).
         std::function<QList<WheelGeometry::ScreenArea>(int *primary)> screens;
     };
@@ -65,10 +68,15 @@ public:
     std::optional<QUuid> previewActionID() const { return m_previewActionID; }
     const QHash<QUuid, QPointer<StickyNoteNativeWindow>> &pinnedWindows() const { return m_pinnedWindows; }
 
+    // The gap between a note window and what it opens beside: its anchor, the wheel's rim.
+    static constexpr double anchorGap = 12;
+
     // Where a window of size goes beside anchor (global logical coordinates), kept inside
-    // the visible area of the anchor's screen.
+    // the visible area of the anchor's screen. With the wheel given, the window stays
+    // beside it on its side, the gap away from its rim.
     static QRect frameNearAnchor(bool placeLeft, QSize size, QPointF anchor,
-                                 const QList<WheelGeometry::ScreenArea> &screens, int primary);
+                                 const QList<WheelGeometry::ScreenArea> &screens, int primary,
+                                 std::optional<WheelGeometry::Disc> wheel = std::nullopt);
 
 private:
     QRect frameFor(bool placeLeft, QSize size, QPointF anchor) const;

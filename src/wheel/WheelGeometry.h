@@ -38,6 +38,13 @@ struct ScreenArea
     QRectF visibleFrame;
 };
 
+// A circle on screen (global logical coordinates): the wheel as a window beside it sees it.
+struct Disc
+{
+    QPointF centre;
+    double radius = 0;
+};
+
 // Top-left corner of the 504 x 504 overlay window whose centre should lie on point, moved
 // so that the 400 x 400 canvas stays inside the visible area of the screen under the point
 // (the first screen whose frame holds it, else the primary one). The transparent margin

@@ -8,10 +8,13 @@
 #include "wheel/WheelOverlayPanel.h"
 #include "wheel/WheelOverlayView.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +112,19 @@ QRect WheelOverlayController::panelFrame() const
     return m_panel ? m_panel->geometry() : QRect();
 }
 
+std::optional<WheelGeometry::Disc> WheelOverlayController::shownWheel() const
+{
+    if (!m_panel || !m_panel->isVisible())
+        return std::nullopt;
+    const QRect frame = panelFrame();
+    const QPointF centre(frame.x() + WheelMetrics::windowMargin + WheelMetrics::canvasSide / 2,
+                         frame.y() + WheelMetrics::windowMargin + WheelMetrics::canvasSide / 2);
+    double radius = WheelMetrics::outerRadius;
+    if (const auto expansion = m_viewModel->folderExpansion())
+        radius = std::max(radius, expansion->outerRadius);
+    return WheelGeometry::Disc{centre, radius};
+}
+
 void WheelOverlayController::setMonitorActive(bool active)
 {
     if (active == m_monitorActive)
@@ -129,6 +145,7 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
     if (!m_panel)
         return;
     m_hideAnimationTask.stop();
+    closeTooltips();
     const int windowLevel = level.value_or(m_panel->level());
     m_wheelOrigin = screenPoint;
     m_lastPointerScreenPoint = screenPoint;
@@ -152,6 +169,19 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
     const int side = int(WheelMetrics::windowSide);
     m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);
     Q_EMIT presented();
+}
+
+void WheelOverlayController::closeTooltips()
+{
+    // A tooltip of one of our windows (the pointer rested on a library row before the
+    // drag) would stay over the wheel: the gesture's button and motion never reach that
+    // window. Qt's own hiding waits a moment; the wheel opens now, so the tooltip goes now.
+    QToolTip::hideText();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->windowType() == Qt::ToolTip && window->isVisible() && qobject_cast<QLabel *>(window))
+            window->close();
+    }
 }
 
 void WheelOverlayController::cancelFolderAutoCollapse()

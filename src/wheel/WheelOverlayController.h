@@ -7,6 +7,7 @@
 #include "model/AppConfiguration.h"
 #include "wheel/QuickOpenIconCache.h"
 #include "wheel/WheelAppearanceSource.h"
+#include "wheel/WheelGeometry.h"
 #include "wheel/WheelOverlayViewModel.h"
 
 #include <QObject>
@@ -94,6 +95,9 @@ public:
     void refreshQuickOpenIcons(const AppConfiguration &configuration);
     // The panel's frame in global logical coordinates.
     QRect panelFrame() const;
+    // The wheel while the panel shows: its centre on screen and the radius of its outermost
+    // ring (the folder ring's while one is open); none while hidden.
+    std::optional<WheelGeometry::Disc> shownWheel() const;
 
 Q_SIGNALS:
     // The panel was ordered in (after present) and out (after the hide).
@@ -105,6 +109,7 @@ private:
     void scheduleFolderAutoCollapse();
     void cancelFolderAutoCollapse();
     void updateStickyNotePreview();
+    static void closeTooltips();
     void setMonitorActive(bool active);
     void makeHostingView();
 

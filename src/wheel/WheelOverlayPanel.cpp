@@ -84,7 +84,13 @@ void WheelOverlayPanel::updateShape()
         clearMask();
         return;
     }
-    setMask(m_view->coveredRegion());
+    // What the shape takes in now was cut away before: nothing painted it, and shown as
+    // it is it would be dark. It is painted with the rest of the change.
+    const QRegion shape = m_view->coveredRegion();
+    const QRegion before = mask();
+    setMask(shape);
+    if (!before.isEmpty())
+        m_view->update(shape - before);
 }
 
 void WheelOverlayPanel::orderFront(const QRect &frame, int level)

@@ -69,7 +69,7 @@ QRegion WheelOverlayView::movingRegion() const
     return m_animator.movingRegion(canvas(), now(), canvasOffset()) & rect();
 }
 
-void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after)
+QRegion WheelOverlayView::repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after)
 {
     // A step of the pointer that only moves the highlight repaints the sectors it leaves
     // and enters (the centre when it lights up or dims, the tooltips that go and come);
@@ -89,8 +89,9 @@ void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const Wheel
                                 && b.runningActionIDs == a.runningActionIDs
                                 && b.darkScheme == a.darkScheme && b.appearanceMode == a.appearanceMode;
     if (!onlyHighlights) {
+        m_repaintAsked = true;
         update();
-        return;
+        return rect();
     }
     QRegion dirty;
     auto add = [&](const QRectF &r) {
@@ -112,6 +113,7 @@ void WheelOverlayView::repaintChanged(const WheelCanvasView &before, const Wheel
         add(WheelCanvasAnimator::tooltipRect(before)), add(WheelCanvasAnimator::tooltipRect(after));
     if (!dirty.isEmpty())
         repaintRegion(dirty);
+    return dirty;
 }
 
 void WheelOverlayView::monitorFiguresChanged()
@@ -137,7 +139,11 @@ void WheelOverlayView::repaintRegion(const QRegion &region)
     // Only the parts that change: the window keeps everything else as it was painted. A
     // region costs no more than a rectangle here, as the paint event draws each part
     // clipped to a rectangle of its own.
-    update(region & rect());
+    const QRegion inside = region & rect();
+    if (inside.isEmpty())
+        return;
+    m_repaintAsked = true;
+    update(inside);
 }
 
 double WheelOverlayView::now()
@@ -190,6 +196,7 @@ void WheelOverlayView::setBackdrop(const QPixmap &backdrop)
     m_backdrop = backdrop.toImage();
     m_backdropRatio = backdrop.isNull() ? 1 : backdrop.devicePixelRatio();
     m_backdrop.setDevicePixelRatio(1);
+    m_repaintAsked = true;
     update();
 }
 
@@ -197,17 +204,25 @@ void WheelOverlayView::modelChanged()
 {
     const WheelCanvasView c = canvas();
     m_animator.sync(c, now());
+    // The window's shape follows the folder ring and the tooltip's bubble wherever it goes.
     const bool folderShown = c.folderExpansion.has_value();
-    const bool tooltipShown = c.hoverTooltip().has_value();
-    if (folderShown != m_lastFolderShown || tooltipShown != m_lastTooltipShown) {
+    const QRect tooltip = tooltipArea(c);
+    if (folderShown != m_lastFolderShown || tooltip != m_lastTooltipArea) {
         m_lastFolderShown = folderShown;
-        m_lastTooltipShown = tooltipShown;
+        m_lastTooltipArea = tooltip;
         Q_EMIT coveredRegionChanged();
     }
-    repaintChanged(m_lastCanvas, c);
+    const QRegion changed = repaintChanged(m_lastCanvas, c);
     m_lastCanvas = c;
-    if (isAnimating() && !m_frameTimer.isActive())
-        m_frameTimer.start();
+    if (isAnimating()) {
+        // What starts moving now (a change animates only where it repaints) gets its final
+        // frame, however late the next frame comes: on a busy machine that may be after the
+        // animation has settled, when nothing moves any more and the window still shows the
+        // frame painted at its start.
+        m_lastMoving += changed;
+        if (!m_frameTimer.isActive())
+            m_frameTimer.start();
+    }
 }
 
 QRegion WheelOverlayView::coveredRegion() const
@@ -224,17 +239,23 @@ QRegion WheelOverlayView::coveredRegion() const
         region += QRegion(QRect(qRound(centre.x() - r), qRound(centre.y() - r), qRound(2 * r), qRound(2 * r)),
                           QRegion::Ellipse);
     }
-    if (const auto tip = c.hoverTooltip()) {
-        const QPointF at = tip->second + QPointF(WheelMetrics::windowMargin, WheelMetrics::windowMargin);
-        QRectF box(QPointF(), QSizeF(WheelMetrics::hoverTooltipMaxWidth + 40, 160));
-        box.moveCenter(at);
-        region += box.toAlignedRect();
-    }
+    // The tooltip's bubble with its shadow: exactly what a repaint of it covers, so that
+    // nothing of the shape is left unpainted.
+    region += tooltipArea(c);
     return region;
+}
+
+QRect WheelOverlayView::tooltipArea(const WheelCanvasView &canvas)
+{
+    const QRectF tip = WheelCanvasAnimator::tooltipRect(canvas);
+    if (tip.isEmpty())
+        return {};
+    return tip.translated(canvasOffset()).toAlignedRect();
 }
 
 void WheelOverlayView::paintEvent(QPaintEvent *event)
 {
+    m_repaintAsked = false; // one paint event holds every part asked for before it
     // Qt paints this widget into its window's backing store, an image. A painter of the
     // widget is clipped to the paint event's region, cut to the window's shape when
     // there is no compositor; under such a region the raster engine sends every row of

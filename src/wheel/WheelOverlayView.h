@@ -29,9 +29,9 @@ public:
     // The animated state at this moment.
     WheelCanvasAnimationState animationState() const;
     bool isAnimating() const;
-    // Whether a frame is still to be painted: an animation runs, or one has just settled
-    // and its final frame is due.
-    bool hasFramesToPaint() const { return m_frameTimer.isActive(); }
+    // Whether a frame is still to be painted: an animation runs, one has just settled and
+    // its final frame is due, or a repaint asked for has not been painted yet.
+    bool hasFramesToPaint() const { return m_frameTimer.isActive() || (m_repaintAsked && isVisible()); }
 
     // The monitor service took a new sample: the monitor sectors show it.
     void monitorFiguresChanged();
@@ -62,10 +62,13 @@ protected:
     QRegion movingRegion() const;
     // Where the canvas lies in the window.
     static QPoint canvasOffset();
+    // The tooltip's bubble with its shadow in the window (empty: no tooltip).
+    static QRect tooltipArea(const WheelCanvasView &canvas);
 
 private:
     void modelChanged();
-    void repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
+    // Repaints what changed between two canvases; the part asked for.
+    QRegion repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
     void repaintRegion(const QRegion &region);
 
     WheelOverlayViewModel *m_viewModel;
@@ -73,11 +76,12 @@ private:
     WheelCanvasAnimator m_animator;
     QTimer m_frameTimer;
     QRegion m_lastMoving; // what the last frame repainted: the next one settles it
+    bool m_repaintAsked = false; // a repaint was asked for and not painted yet
     QImage m_backdrop; // device pixels of the screen behind the window
     double m_backdropRatio = 1;
     QString m_renderIdentity;
     bool m_lastFolderShown = false;
-    bool m_lastTooltipShown = false;
+    QRect m_lastTooltipArea; // where the tooltip's bubble was when the shape was last told
     WheelCanvasView m_lastCanvas;
     const SystemMonitorSampler *m_monitorFigures = nullptr;
     QHash<QUuid, QIcon> m_quickOpenIcons;

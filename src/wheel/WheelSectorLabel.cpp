@@ -156,10 +156,15 @@ WheelSectorLabel::TextLayout WheelSectorLabel::layoutText() const
 
 namespace {
 
-// The figures a monitor label shows: the ones it was given, else none measured yet.
+// The figures a monitor label shows: the ones it was given, else none measured yet (a
+// thermal state nobody measured is not known, never "normal").
 const SystemMonitorSampler &monitorFiguresOf(const WheelSectorLabel &label)
 {
-    static const SystemMonitorSampler notMeasured;
+    static const SystemMonitorSampler notMeasured = [] {
+        SystemMonitorSampler figures(nullptr);
+        figures.thermalState = SystemMonitorSampler::thermalUnknown;
+        return figures;
+    }();
     return label.monitorFigures ? *label.monitorFigures : notMeasured;
 }
 

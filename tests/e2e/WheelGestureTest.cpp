@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -171,8 +172,17 @@ TEST_F(WheelGesture, StickyNotePreviewPinAndSave)
 {
     pressAt(centre);
     dragBy(polar(90, 22.5), 5);
-    // Resting on the note shows its preview.
-    EXPECT_TRUE(waitUntil([&] { return !visibleWindow("^顶部便签$").isEmpty(); }));
+    // Resting on the note shows its preview, beside its sector (top right) and clear of the
+    // wheel's rim (radius 128): its nearest corner is 12 away from it.
+    QString preview;
+    EXPECT_TRUE(waitUntil([&] { return !(preview = visibleWindow("^顶部便签$")).isEmpty(); }));
+    if (!preview.isEmpty()) {
+        const QRect frame = windowGeometry(preview);
+        EXPECT_GT(frame.left(), centre.x());
+        const double dx = std::max(0, frame.left() - centre.x());
+        const double dy = std::max({0, frame.top() - centre.y(), centre.y() - (frame.top() + frame.height())});
+        EXPECT_GE(std::hypot(dx, dy), 128 + 12 - 2) << "the preview covers the wheel's rim";
+    }
     if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS")) {
         QThread::msleep(500);
         screenshot(qEnvironmentVariable("KV_WHEEL_DOCS") + "/wheel-open.png");

@@ -6,6 +6,10 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 using namespace wheeltest;
 
 namespace {
@@ -92,6 +96,86 @@ TEST(StickyNoteWindowController, FrameBesideTheAnchorStaysOnScreen)
     for (const Case &k : cases)
         EXPECT_EQ(StickyNoteWindowController::frameNearAnchor(k.left, k.size, k.anchor, screens, 0), k.expected)
             << k.name;
+}
+
+// The distance from a point to the nearest point of a rectangle (0 inside it).
+double distanceTo(const QRectF &r, QPointF p)
+{
+    const double dx = std::max({r.left() - p.x(), 0.0, p.x() - r.right()});
+    const double dy = std::max({r.top() - p.y(), 0.0, p.y() - r.bottom()});
+    return std::hypot(dx, dy);
+}
+
+TEST(StickyNoteWindowController, ANoteBesideTheWheelLeavesItsRimFree)
+{
+    // The anchor of a note sector lies on the wheel's rim (the main ring's, or the folder
+    // ring's while one is open). Beside every sector, on the side it opens to, the window
+    // keeps the gap from the rim and no more, centred on its anchor's height.
+    const QPointF centre(640, 420);
+    const struct
+    {
+        double radius;
+        QSize size;
+    } wheels[] = {{128, {420, 108}}, {128, {420, 360}}, {196, {420, 200}}};
+    for (const auto &wheel : wheels) {
+        for (int sector = 0; sector < 8; ++sector) {
+            SCOPED_TRACE(testing::Message() << "radius " << wheel.radius << " height " << wheel.size.height()
+                                            << " sector " << sector);
+            const double theta = (sector + 0.5) * 2 * std::numbers::pi / 8 - std::numbers::pi / 2;
+            const QPointF anchor = centre + wheel.radius * QPointF(std::cos(theta), std::sin(theta));
+            const bool left = anchor.x() < centre.x();
+            const QRect frame = StickyNoteWindowController::frameNearAnchor(
+                left, wheel.size, anchor, screens, 0, WheelGeometry::Disc{centre, wheel.radius});
+            const QRectF shown(frame.x(), frame.y(), frame.width(), frame.height()); // edges as drawn
+            EXPECT_NEAR(distanceTo(shown, centre), wheel.radius + 12, 1);
+            EXPECT_NEAR(shown.center().y(), anchor.y(), 1);
+            EXPECT_TRUE(left ? shown.right() < centre.x() : shown.left() > centre.x());
+        }
+    }
+    // A wheel near the screen's left edge: a note that opens to the left has no room
+    // there and takes the right side, clear of the rim, rather than cover the wheel.
+    const QPointF nearEdge(300, 420);
+    const QPointF topLeft = nearEdge + 128 * QPointF(std::cos(-1.96), std::sin(-1.96));
+    const QRect flipped = StickyNoteWindowController::frameNearAnchor(true, {420, 108}, topLeft, screens, 0,
+                                                                      WheelGeometry::Disc{nearEdge, 128});
+    EXPECT_GT(flipped.left(), nearEdge.x());
+    EXPECT_NEAR(distanceTo(QRectF(flipped.x(), flipped.y(), flipped.width(), flipped.height()), nearEdge), 140, 1);
+    // A screen too narrow for the window on either side (960 wide, as 1920 pixels at a
+    // ratio of 2): pushed back by the edge, it moves up out of the rim's way.
+    const QList<WheelGeometry::ScreenArea> small = {{QRectF(0, 0, 960, 540), QRectF(0, 0, 960, 540)}};
+    const QPointF middle(480, 270);
+    const QRect up = StickyNoteWindowController::frameNearAnchor(
+        true, {420, 108}, middle + QPointF(-49, -118), small, 0, WheelGeometry::Disc{middle, 128});
+    EXPECT_TRUE(QRect(0, 0, 960, 540).contains(up));
+    EXPECT_GE(distanceTo(QRectF(up.x(), up.y(), up.width(), up.height()), middle), 139);
+    // Without a wheel (it has gone) the window stays beside its anchor.
+    EXPECT_EQ(StickyNoteWindowController::frameNearAnchor(false, {420, 108}, {400, 400}, screens, 0),
+              QRect(412, 346, 420, 108));
+}
+
+TEST(StickyNoteWindowController, APreviewAndAPinnedNoteOpenClearOfTheShownWheel)
+{
+    const QPointF centre(640, 420);
+    const ActionItem note = action("甲", ActionType::stickyNote);
+    StickyNoteWindowController::Environment env;
+    env.globalStickyNotes = [note] { return QList<ActionItem>{note}; };
+    env.screens = [](int *primary) {
+        *primary = 0;
+        return screens;
+    };
+    env.shownWheel = [centre] { return WheelGeometry::Disc{centre, 128}; };
+    StickyNoteWindowController controller(env);
+    // The top-right sector's anchor on the rim: beside it the window would reach over the
+    // rim. The pinned note opens where its preview was.
+    const QPointF anchor = centre + QPointF(49, -118);
+    controller.showPreview(note, false, anchor);
+    ASSERT_TRUE(controller.previewWindow());
+    const QRect preview = controller.previewWindow()->window()->geometry();
+    EXPECT_NEAR(distanceTo(QRectF(preview), centre), 140, 1);
+    controller.pin(note, false, anchor);
+    const auto pinned = controller.pinnedWindows().value(note.id);
+    ASSERT_TRUE(pinned && pinned->window());
+    EXPECT_EQ(pinned->window()->geometry(), preview);
 }
 
 TEST(StickyNoteWindowController, HeightFollowsTheText)

@@ -220,10 +220,22 @@ TEST(WheelOverlayController, StickyNotePreviewFollowsTheHighlight)
     // note opens on the left.
     EXPECT_TRUE(anchor->second);
     EXPECT_LT(anchor->first.x(), fx.centre().x());
+    // The wheel a note keeps clear of: the main ring, centred where the wheel shows.
+    const auto wheel = fx.controller.shownWheel();
+    ASSERT_TRUE(wheel);
+    EXPECT_EQ(wheel->centre, fx.centre());
+    EXPECT_EQ(wheel->radius, 128);
     const int hidesBefore = fx.previewHides;
     fx.move(90, sectorMid(0));
     EXPECT_GT(fx.previewHides, hidesBefore);
     EXPECT_FALSE(fx.controller.highlightedStickyNote());
+    // With a folder's ring open, its ring; none once the wheel has gone.
+    fx.move(90, sectorMid(1));
+    const auto expansion = fx.controller.viewModel().folderExpansion();
+    ASSERT_TRUE(expansion);
+    EXPECT_EQ(fx.controller.shownWheel()->radius, expansion->outerRadius);
+    fx.controller.hideImmediately();
+    EXPECT_FALSE(fx.controller.shownWheel());
 }
 
 TEST(WheelOverlayController, HideOrdersOutAfterTheAnimationAndPresentCancelsIt)

@@ -260,6 +260,96 @@ TEST(WheelOverlayPaint, AShapedWindowWithoutACompositorShowsWhatAWholePaintDraws
     }
 }
 
+TEST(WheelOverlayPaint, WithoutACompositorATooltipLiesInTheShapeWithNothingDarkAroundIt)
+{
+    // Without a compositor the window shows whatever its shape lets through, and a part of
+    // the shape that no paint reached shows dark. A cut label's bubble lies wholly inside
+    // the shape wherever it goes (from one cut label straight to the next too), and the
+    // shape shows what one paint of the whole window draws, over the screen's copy.
+    Builder b;
+    for (const char *label : {"复制", "粘贴", "撤销", "重做", "全选"})
+        b.addAction(action(QString::fromUtf8(label)));
+    b.addAction(action(QStringLiteral("一个很长很长很长很长很长很长的动作名称")));
+    b.addAction(action(QStringLiteral("另一个很长很长很长很长很长的动作名称")));
+    b.addAction(action(QStringLiteral("第三个很长很长很长很长很长的动作名称")));
+    const AppConfiguration wheel = b.build();
+    for (const bool dark : {false, true}) {
+        Fixture fx(false);
+        fx.dark = dark;
+        fx.present(wheel);
+        // The screen behind the window, light (a test's screen gives no copy of its own).
+        QPixmap screen(fx.view()->size());
+        screen.fill(QColor(236, 238, 240));
+        fx.view()->setBackdrop(screen);
+        fx.settle();
+        auto whole = [&] {
+            QImage image(fx.view()->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            fx.view()->paintArea(p, QRegion(fx.view()->rect()));
+            return image;
+        };
+        int bubbles = 0;
+        for (const double clock : {337.0, 292.0, 247.0, 200.0, 292.0}) { // 7, 6, 5 (cut), 4, 6
+            fx.move(90, clock);
+            fx.settle();
+            SCOPED_TRACE(testing::Message() << "dark " << dark << " at " << clock);
+            const QRegion shape = fx.controller.panel()->mask();
+            ASSERT_FALSE(shape.isEmpty());
+            const QRectF tip = WheelCanvasAnimator::tooltipRect(fx.view()->canvas());
+            if (!tip.isEmpty()) {
+                ++bubbles;
+                const QRect bubble = tip.translated(WheelMetrics::windowMargin, WheelMetrics::windowMargin)
+                                         .toAlignedRect() & fx.view()->rect();
+                EXPECT_TRUE((QRegion(bubble) - shape).isEmpty()) << "the bubble is cut by the shape";
+            }
+            EXPECT_LE(maxDifferenceIn(fx.shown(), whole(), shape), 2);
+        }
+        EXPECT_EQ(bubbles, 4);
+    }
+}
+
+TEST(WheelOverlayPaint, AnAnimationWhoseNextFrameComesLateStillEndsOnItsFinalFrame)
+{
+    // On a busy machine the frame after the first one may come only once an animation has
+    // settled. The window must still end on the settled picture, not on that first frame.
+    const struct
+    {
+        const char *what;
+        std::function<void(Fixture &)> start;
+    } cases[] = {
+        {"the opening",
+         [](Fixture &fx) {
+             fx.controller.present(wheelWithFolderAndLongLabel(), QStringLiteral("应用"), QStringLiteral("默认"), 101,
+                                   QGuiApplication::primaryScreen()->availableGeometry().center());
+         }},
+        {"a pointer step", [](Fixture &fx) {
+             fx.present(wheelWithFolderAndLongLabel());
+             fx.move(90, 190);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        fx.controller.prewarm(); // makes the window's view
+        int frames = 0;
+        QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] { ++frames; });
+        c.start(fx);
+        const int before = frames;
+        QElapsedTimer t;
+        t.start();
+        while (frames == before && t.elapsed() < 10000) // its first frame
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_GT(frames, before);
+        ASSERT_TRUE(fx.view()->isAnimating()) << "the machine was too slow for this test's start";
+        // The program gets no turn of its loop until the animation has settled.
+        while (fx.view()->isAnimating() && t.elapsed() < 10000) {
+        }
+        fx.settle();
+        EXPECT_LE(maxDifference(fx.shown(), fx.fullRepaint()), 2);
+    }
+}
+
 TEST(WheelOverlayPaint, AStepRepaintsOnlyWhatItChanges)
 {
     Fixture fx;

@@ -50,6 +50,28 @@ TEST(WheelSectorLabel, MonitorFrameHoldsEmblemAndEveryValueLine)
     }
 }
 
+// A monitor label given no figures shows nothing measured: its thermal state is not
+// known, never "normal".
+TEST(WheelSectorLabel, AMonitorWithoutFiguresShowsNoMeasuredState)
+{
+    auto painted = [](const SystemMonitorSampler *figures) {
+        WheelSectorLabel label;
+        label.content = WheelSlotContent::action(MonitorMetric(MonitorMetric::thermalState).builtInAction());
+        label.sectorCount = 8;
+        label.monitorFigures = figures;
+        QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        label.paint(p, QPointF(60, 60), false, 0);
+        return image;
+    };
+    SystemMonitorSampler unknown(nullptr), nominal(nullptr);
+    unknown.thermalState = SystemMonitorSampler::thermalUnknown;
+    nominal.thermalState = SystemMonitorSampler::thermalNominal;
+    ASSERT_NE(painted(&unknown), painted(&nominal));
+    EXPECT_EQ(painted(nullptr), painted(&unknown));
+}
+
 // A label of any stored length (a preset file can carry one of a million characters) is
 // laid out from its start only: it shows as much as fits, ends in "…", and paints.
 TEST(WheelSectorLabel, AStoredLabelOfAnyLengthShowsItsStartAndAnEllipsis)

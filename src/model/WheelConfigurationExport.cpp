@@ -2,7 +2,6 @@
 
 #include "model/AppConfiguration.h"
 #include "model/JsonFields.h"
-#include "model/JsonFileLimits.h"
 
 #include <QHash>
 #include <QSet>
@@ -143,19 +142,55 @@ QByteArray WheelConfigurationExport::encodeJSON(const WheelConfigurationExport &
     return JsonFields::encode(file.toJson());
 }
 
+namespace {
+
+bool withinTextBound(const QString &text)
+{
+    return text.size() <= WheelConfigurationExport::maximumImportTextLength;
+}
+
+bool withinTextBound(const std::optional<QString> &text)
+{
+    return !text || withinTextBound(*text);
+}
+
+// Whether every text that the import would bring stays within the bound.
+bool textsWithinBound(const WheelConfigurationExport &file)
+{
+    for (const ActionItem &a : file.actions) {
+        if (!withinTextBound(a.label) || !withinTextBound(a.shortcut) || !withinTextBound(a.content)
+            || !withinTextBound(a.workflowName) || !withinTextBound(a.bundleIdentifier)
+            || !withinTextBound(a.securityScopedPath) || !withinTextBound(a.icon))
+            return false;
+    }
+    for (const WheelFolder &f : file.folders) {
+        if (!withinTextBound(f.label) || !withinTextBound(f.icon))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Result<WheelConfigurationExport, WheelConfigurationIOError>
 WheelConfigurationExport::decodeImport(const QByteArray &bytes)
 {
-    if (bytes.size() > maximumJSONFileBytes)
-        return WheelConfigurationIOError::invalidFormat();
+    if (bytes.size() > maximumImportFileBytes)
+        return WheelConfigurationIOError::fileTooLarge();
     const auto json = JsonFields::parse(bytes);
     if (!json.ok())
         return WheelConfigurationIOError::invalidFormat();
+    std::optional<WheelConfigurationExport> imported;
     if (auto file = fromJson(json.value()); file.ok())
-        return normalizedImport(file.value());
-    if (auto configuration = AppConfiguration::fromJson(json.value()); configuration.ok())
-        return makeFromActivePreset(configuration.value());
-    return WheelConfigurationIOError::invalidFormat();
+        imported = normalizedImport(file.value());
+    else if (auto configuration = AppConfiguration::fromJson(json.value()); configuration.ok())
+        imported = makeFromActivePreset(configuration.value());
+    if (!imported)
+        return WheelConfigurationIOError::invalidFormat();
+    // Only what the import brings counts: texts of actions and folders it drops do not.
+    if (!textsWithinBound(*imported))
+        return WheelConfigurationIOError::textTooLong();
+    return std::move(*imported);
 }
 
 WheelConfigurationExport WheelConfigurationExport::normalizedImport(const WheelConfigurationExport &file)
@@ -170,6 +205,12 @@ WheelConfigurationExport WheelConfigurationExport::normalizedImport(const WheelC
     preset.name = QStringLiteral("导入");
     preset.layout = file.layout;
     preset.folders = file.folders;
+    // A folder shows eight slots: an action named only past them would join the library
+    // without a place on the wheel.
+    for (WheelFolder &f : preset.folders) {
+        if (f.slotIDs.size() > WheelLayout::kSlotCount)
+            f.slotIDs.resize(WheelLayout::kSlotCount);
+    }
     temporary.wheelPresets.append(preset);
     temporary.activeWheelPresetID = preset.id;
     temporary.wheelEnabled = true;

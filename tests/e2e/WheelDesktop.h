@@ -139,6 +139,7 @@ protected:
 private:
     QProcess *spawn(const QString &program, const QStringList &args, const QString &logFile = {});
     bool startSessionBus();
+    bool startTrayHost();
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::unique_ptr<AccessibleControls> m_controls;
     QString m_busAddress;

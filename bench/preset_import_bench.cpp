@@ -8,10 +8,12 @@
 //
 // A case is one of
 //   text:<MiB>        one text action whose content is that many MiB of text
+//   chars:<count>     one text action of that many characters, Chinese, 50 to a line
 //   label:<chars>     one shortcut whose label has that many characters
 //   actions:<count>   that many shortcuts, all in one folder of the ring (the folder names
 //                     each of them)
 //   unused:<count>    that many shortcuts in the file's list, eight of them on the ring
+//   config:<count>    a whole configuration file of that many actions and 20 presets
 // (default: text:50 actions:100000). Each case runs in child processes on a fresh data
 // folder: the import, then the start.
 //
@@ -84,6 +86,16 @@ QByteArray presetFile(const QString &kind, qint64 amount)
         a.icon = QStringLiteral("text.bubble.fill");
         file.actions = {a};
         file.layout.slotIDs[0] = a.id;
+    } else if (kind == QLatin1String("chars")) {
+        ActionItem a;
+        a.id = JsonFields::newUUID();
+        a.type = ActionType::text;
+        a.label = QStringLiteral("长文本");
+        const QString line = QString(49, QChar(0x654F)) + QLatin1Char('\n');
+        a.content = line.repeated(qsizetype(amount / line.size()));
+        a.icon = QStringLiteral("text.bubble.fill");
+        file.actions = {a};
+        file.layout.slotIDs[0] = a.id;
     } else if (kind == QLatin1String("label")) {
         ActionItem a = shortcutAction(0);
         a.label = QString(amount, QLatin1Char('W'));
@@ -102,6 +114,26 @@ QByteArray presetFile(const QString &kind, qint64 amount)
             file.actions.append(shortcutAction(int(i)));
         for (int s = 0; s < 8 && s < amount; ++s)
             file.layout.slotIDs[s] = file.actions.at(s).id;
+    } else if (kind == QLatin1String("config")) {
+        // A whole configuration file: that many shortcuts and texts, 20 presets of 8.
+        AppConfiguration c = ConfigStore::newDefaultConfiguration();
+        for (qint64 i = 0; i < amount; ++i) {
+            ActionItem a = shortcutAction(int(i));
+            if (i % 2) {
+                a.type = ActionType::text;
+                a.shortcut.reset();
+                a.content = QStringLiteral("一段常用的文字，编号 %1，粘贴到光标处。").arg(i);
+            }
+            c.actions.append(a);
+        }
+        while (c.wheelPresets.size() < 20)
+            c.addPreset(false);
+        for (int p = 0; p < c.wheelPresets.size(); ++p) {
+            c.activeWheelPresetID = c.wheelPresets.at(p).id;
+            for (int s = 0; s < 8; ++s)
+                c.assignAction(c.actions.at((p * 8 + s) % c.actions.size()).id, s);
+        }
+        return c.encoded();
     } else {
         return {};
     }
@@ -286,7 +318,15 @@ int main(int argc, char **argv)
         runChild(home.path(), {QStringLiteral("--start")});
         const QList<QByteArray> imported = runChild(home.path(), {QStringLiteral("--import"), path});
         const QList<QByteArray> start = runChild(home.path(), {QStringLiteral("--start")});
-        std::printf("%s: file %.1f MB\n", qPrintable(c), bytes.size() / 1048576.0);
+        // The decoding alone (what the model does with the bytes), best of five.
+        double decodeMs = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const auto decoded = WheelConfigurationExport::decodeImport(bytes);
+            decodeMs = std::min(decodeMs, t.nsecsElapsed() / 1e6);
+        }
+        std::printf("%s: file %.1f MB, decoded in %.1f ms\n", qPrintable(c), bytes.size() / 1048576.0, decodeMs);
         if (imported.size() >= 3)
             std::printf("  import: window silent at most %8.1f ms, saved after %8.1f ms, config.json %.1f MB\n"
                         "          alert: %s\n",

@@ -21,24 +21,31 @@ QJsonObject WheelConfigurationExport::toJson() const
 
 Result<WheelConfigurationExport, JsonDecodeError> WheelConfigurationExport::fromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<WheelConfigurationExport>(value, &WheelConfigurationExport::fromJsonNode);
+}
+
+Result<WheelConfigurationExport, JsonDecodeError> WheelConfigurationExport::fromJsonNode(const JsonNode &value)
+{
     KV_TRY(o, JsonFields::object(value));
     WheelConfigurationExport file;
     KV_TRY(version, JsonFields::requiredInteger(o, QLatin1String("version")));
     file.version = version;
-    if (!o.contains(QLatin1String("actions")))
+    const JsonNode actionArray = o.value(QLatin1String("actions"));
+    if (actionArray.isUndefined())
         return JsonDecodeError::missingKey(QStringLiteral("actions"));
-    auto actions = ActionItem::listFromJson(o.value(QLatin1String("actions")));
+    auto actions = ActionItem::listFromJsonNode(actionArray);
     if (!actions.ok())
         return actions.error().inside(QStringLiteral("actions"));
     file.actions = std::move(actions).value();
     KV_TRY(folderArray, JsonFields::requiredArray(o, QLatin1String("folders")));
-    auto folders = JsonFields::list<WheelFolder>(folderArray, &WheelFolder::fromJson);
+    auto folders = JsonFields::list<WheelFolder>(folderArray, &WheelFolder::fromJsonNode);
     if (!folders.ok())
         return folders.error().inside(QStringLiteral("folders"));
     file.folders = std::move(folders).value();
-    if (!o.contains(QLatin1String("layout")))
+    const JsonNode layoutValue = o.value(QLatin1String("layout"));
+    if (layoutValue.isUndefined())
         return JsonDecodeError::missingKey(QStringLiteral("layout"));
-    auto layout = WheelLayout::fromJson(o.value(QLatin1String("layout")));
+    auto layout = WheelLayout::fromJsonNode(layoutValue);
     if (!layout.ok())
         return layout.error().inside(QStringLiteral("layout"));
     file.layout = std::move(layout).value();
@@ -177,13 +184,15 @@ WheelConfigurationExport::decodeImport(const QByteArray &bytes)
 {
     if (bytes.size() > maximumImportFileBytes)
         return WheelConfigurationIOError::fileTooLarge();
-    const auto json = JsonFields::parse(bytes);
-    if (!json.ok())
+    // Parsed once, by the reader of the stored records; both formats are read from that.
+    const auto tree = JsonTree::parse(bytes);
+    if (!tree.ok())
         return WheelConfigurationIOError::invalidFormat();
+    const JsonNode root = tree.value()->root();
     std::optional<WheelConfigurationExport> imported;
-    if (auto file = fromJson(json.value()); file.ok())
+    if (auto file = fromJsonNode(root); file.ok())
         imported = normalizedImport(file.value());
-    else if (auto configuration = AppConfiguration::fromJson(json.value()); configuration.ok())
+    else if (auto configuration = AppConfiguration::fromJsonNode(root); configuration.ok())
         imported = makeFromActivePreset(configuration.value());
     if (!imported)
         return WheelConfigurationIOError::invalidFormat();

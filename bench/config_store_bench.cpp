@@ -71,6 +71,13 @@ AppConfiguration largeConfiguration()
     return ConfigStore::normalizedConfiguration(c);
 }
 
+// A save that failed makes its figure meaningless: say so.
+void reportFailure(const QString &failure)
+{
+    if (!failure.isNull())
+        std::fprintf(stderr, "save failed: %s\n", qPrintable(failure));
+}
+
 struct Figures
 {
     double median;
@@ -115,12 +122,12 @@ int main(int argc, char **argv)
     for (int i = 0; i < 50; ++i) {
         const auto id = store.addAppProfile(QStringLiteral("org.example.app%1").arg(i), QStringLiteral("应用 %1").arg(i));
         store.setProfileConfigEnabled(ProfileSelection::app(*id), true);
-        store.saveConfiguration(AppConfiguration::withGlobalStickyNotes(store.globalStickyNotes(), big),
-                                ProfileSelection::app(*id));
+        reportFailure(store.saveConfiguration(AppConfiguration::withGlobalStickyNotes(store.globalStickyNotes(), big),
+                                              ProfileSelection::app(*id)));
         profiles.append(*id);
     }
-    store.saveConfiguration(AppConfiguration::withGlobalStickyNotes(store.globalStickyNotes(), big),
-                            ProfileSelection::defaultProfile());
+    reportFailure(store.saveConfiguration(AppConfiguration::withGlobalStickyNotes(store.globalStickyNotes(), big),
+                                          ProfileSelection::defaultProfile()));
     const QByteArray file = big.encoded();
     std::printf("configuration: %lld actions, %lld presets with 3 folders each, %lld profiles, "
                 "profile file %lld bytes\n",
@@ -158,10 +165,10 @@ int main(int argc, char **argv)
           }));
     const AppConfiguration edited = store.configuration(ProfileSelection::app(profiles.last()));
     print("save (application profile, fsync)", 50, measure(50, [&] {
-              store.saveConfiguration(edited, ProfileSelection::app(profiles.last()));
+              reportFailure(store.saveConfiguration(edited, ProfileSelection::app(profiles.last())));
           }));
     print("save (global profile, fsync)", 50, measure(50, [&] {
-              store.saveConfiguration(edited, ProfileSelection::defaultProfile());
+              reportFailure(store.saveConfiguration(edited, ProfileSelection::defaultProfile()));
           }));
     std::printf("(checksum %lld)\n", static_cast<long long>(sink));
     return 0;

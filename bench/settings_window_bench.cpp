@@ -95,7 +95,11 @@ int main(int argc, char **argv)
     const int laterShows = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     const int edits = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
 
-    ConfigStore::shared().saveConfiguration(largeConfiguration(), ProfileSelection::defaultProfile());
+    if (const QString failure = ConfigStore::shared().saveConfiguration(largeConfiguration(), ProfileSelection::defaultProfile());
+        !failure.isNull()) {
+        std::fprintf(stderr, "could not save the configuration: %s\n", qPrintable(failure));
+        return 1;
+    }
     const long before = residentKiB();
 
     // A running program has drawn text before (the tray menu, the manual): its font

@@ -357,19 +357,19 @@ void ConfigStore::startUp()
     migrateStickyNotes();
 
     if (legacyMigrated) {
-        saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
-        saveListFile(m_appProfileBindings, m_bindingsURL);
+        reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
+        reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
     } else if (loadedConfiguration
                && (loadedConfiguration->actions != defaultConfiguration.actions
                    || loadedConfiguration->wheelPresets != defaultConfiguration.wheelPresets
                    || loadedConfiguration->activeWheelPresetID != defaultConfiguration.activeWheelPresetID
                    || loadedConfiguration->wheelEnabled != defaultConfiguration.wheelEnabled)) {
-        saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
+        reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
     } else if (!AtomicFileStore::exists(m_configURL)) {
-        saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
-        saveListFile(m_appProfileBindings, m_bindingsURL);
+        reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
+        reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
     } else if (!AtomicFileStore::exists(m_bindingsURL) && !m_appProfileBindings.isEmpty()) {
-        saveListFile(m_appProfileBindings, m_bindingsURL);
+        reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
     }
 }
 
@@ -499,7 +499,7 @@ void ConfigStore::setProfileConfigEnabled(const ProfileSelection &selection, boo
         if (b.id == *selection.appID()) {
             b.configEnabled = enabled;
             setAppProfileBindings(bindings);
-            saveListFile(m_appProfileBindings, m_bindingsURL);
+            reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
             Q_EMIT changed();
             Q_EMIT wheelConfigurationDidChange();
             return;
@@ -518,7 +518,7 @@ std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier,
     bindings.append(binding);
     setAppProfileBindings(bindings);
     reportIfAny(saveProfileConfiguration(newDefaultConfiguration(), binding.id));
-    saveListFile(m_appProfileBindings, m_bindingsURL);
+    reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
     Q_EMIT wheelConfigurationDidChange();
     return binding.id;
 }
@@ -530,7 +530,7 @@ void ConfigStore::deleteAppProfile(const QUuid &bindingID)
     if (bindings.size() != m_appProfileBindings.size())
         setAppProfileBindings(bindings);
     QFile::remove(profileURL(bindingID));
-    saveListFile(m_appProfileBindings, m_bindingsURL);
+    reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
     Q_EMIT wheelConfigurationDidChange();
 }
 
@@ -583,7 +583,7 @@ void ConfigStore::migrateStickyNotes()
     if (collected.isEmpty())
         collected.append(newDefaultStickyNote());
     setGlobalStickyNotes(collected);
-    saveStickyNotes();
+    reportIfAny(saveStickyNotes());
 
     AppConfiguration d = m_defaultConfiguration;
     d.remapSlotIDs(idMap);
@@ -602,7 +602,7 @@ void ConfigStore::migrateStickyNotes()
     }
     // A "config.json" that could not be read at all is left for the user to inspect.
     if (!m_configUnreadableAtStart)
-        saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
+        reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
 }
 
 void ConfigStore::removeStickyNotesFromConfigurations()
@@ -611,7 +611,7 @@ void ConfigStore::removeStickyNotesFromConfigurations()
         AppConfiguration d = m_defaultConfiguration;
         d.removeStickyNoteActions();
         setDefaultConfiguration(normalizedConfiguration(d));
-        saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
+        reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
     }
     for (const AppProfileBinding &b : m_appProfileBindings) {
         auto loaded = loadConfigurationFile(profileURL(b.id));
@@ -681,7 +681,7 @@ QUuid ConfigStore::resolveGlobalStickyNote(const ActionItem &action)
     notes.append(action);
     ActionItem::sortByLabel(notes);
     setGlobalStickyNotes(notes);
-    saveStickyNotes();
+    reportIfAny(saveStickyNotes());
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
     return action.id;
@@ -694,13 +694,13 @@ void ConfigStore::deleteStickyNote(const ActionItem &action)
     QList<ActionItem> notes = m_globalStickyNotes;
     notes.removeIf([&action](const ActionItem &n) { return n.id == action.id; });
     setGlobalStickyNotes(notes);
-    saveStickyNotes();
+    reportIfAny(saveStickyNotes());
 
     AppConfiguration d = m_defaultConfiguration;
     d.clearSlotReferences(action.id);
     d.removeStickyNoteActions();
     setDefaultConfiguration(normalizedConfiguration(d));
-    saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
+    reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
 
     for (const AppProfileBinding &b : m_appProfileBindings) {
         auto loaded = loadConfigurationFile(profileURL(b.id));

@@ -119,7 +119,7 @@ public:
     // profile's file. Returns the failure text of the first write that failed (also in
     // persistenceMessage); null when everything reached the disk or there was nothing to
     // write (a profile that has no binding any more).
-    QString saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection);
+    [[nodiscard]] QString saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection);
     void setProfileConfigEnabled(const ProfileSelection &selection, bool enabled);
     std::optional<QUuid> addAppProfile(const QString &bundleIdentifier, const QString &displayName);
     void deleteAppProfile(const QUuid &bindingID);
@@ -127,12 +127,12 @@ public:
     // ---- Global sticky notes -----------------------------------------------------
     // Changes a global note and writes the list; tells whether the text reached the file
     // (a missing note changes and announces nothing).
-    StickyNoteSaveResult updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
-                                          const std::optional<QString> &content);
+    [[nodiscard]] StickyNoteSaveResult updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
+                                                        const std::optional<QString> &content);
     // Puts a note back into the global list with its own id, label and text, as a copied
     // note is added (the list sorted by label), so that the text of a note deleted while
     // its window was open is not lost; a note that has the id takes the text instead.
-    StickyNoteSaveResult restoreStickyNote(const ActionItem &note);
+    [[nodiscard]] StickyNoteSaveResult restoreStickyNote(const ActionItem &note);
     QUuid resolveGlobalStickyNote(const ActionItem &action);
     void deleteStickyNote(const ActionItem &action);
 
@@ -160,12 +160,12 @@ public:
     Loaded<QList<ActionItem>> loadActionListFile(const QString &path) const;
     // Encode and write one file; on failure they set persistenceMessage and return its
     // text (null when written).
-    QString saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path);
-    QString saveListFile(const QList<AppProfileBinding> &bindings, const QString &path);
+    [[nodiscard]] QString saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path);
+    [[nodiscard]] QString saveListFile(const QList<AppProfileBinding> &bindings, const QString &path);
     // Returns the failure text of the write (null when written).
-    QString saveListFile(const QList<ActionItem> &actions, const QString &path);
+    [[nodiscard]] QString saveListFile(const QList<ActionItem> &actions, const QString &path);
     // Encodes and writes a profile file; returns the failure text (null on success).
-    QString saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID);
+    [[nodiscard]] QString saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID);
 
     static QString writeFailureText(const QString &path, const QString &description);
     static QString recoveryText(const QString &path, const std::optional<QString> &preserved);
@@ -200,10 +200,10 @@ private:
     void setGlobalStickyNotes(const QList<ActionItem> &notes);
     // Writes the global sticky notes; remembers a failure, so that the next save of a
     // configuration writes them again even when they did not change since.
-    QString saveStickyNotes();
+    [[nodiscard]] QString saveStickyNotes();
     // Writes one file; a failure sets persistenceMessage and its text is returned (null
     // when the file was written).
-    QString writeOrReport(const QByteArray &data, const QString &path);
+    [[nodiscard]] QString writeOrReport(const QByteArray &data, const QString &path);
     // Remembers (or forgets) a file that is there but whose load gave nothing: neither
     // it nor its backup copy decoded, it could not be read, or the recovery from the
     // backup copy failed (then the backup copy holds the good content).
@@ -222,6 +222,10 @@ private:
     // Start-up: finishes a restore that a crash interrupted and removes the temporary
     // files that crashes left; returns a text for the user or null.
     QString tidyDataFolder();
+    // Sets persistenceMessage to a status text, when there is one. The failure of every
+    // save the store makes of its own accord passes through here (the saves are
+    // [[nodiscard]]: a failure is never dropped unseen); those that write through
+    // writeOrReport have set it already.
     void reportIfAny(const QString &message);
 
     KestavonPaths m_paths;

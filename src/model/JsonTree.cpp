@@ -284,7 +284,12 @@ private:
         bool surrogates = false;
         while (p < stop) {
             if (*p != '\\') {
-                out.push_back(*p++);
+                // The text up to the next escape, in one piece (a long stored text has
+                // few escapes between long plain runs).
+                const auto *escape = static_cast<const char *>(std::memchr(p, '\\', static_cast<size_t>(stop - p)));
+                const char *runEnd = escape ? escape : stop;
+                out.append(p, static_cast<size_t>(runEnd - p));
+                p = runEnd;
                 continue;
             }
             ++p;

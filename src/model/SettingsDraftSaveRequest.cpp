@@ -23,7 +23,8 @@ std::unique_ptr<SettingsDraftPersistence> makeSettingsDraftPersistence(ConfigSto
     QPointer<ConfigStore> guarded(&store);
     auto persistence = std::make_unique<SettingsDraftPersistence>(
         [guarded](const SettingsDraftSaveRequest &request) { return !guarded || saveSettingsDraft(*guarded, request); },
-        std::move(timerFactory));
+        std::move(timerFactory), SettingsDraftPersistence::defaultDelayNanoseconds,
+        [](const SettingsDraftSaveRequest &request) { return request.profile; });
     persistence->cancelWhen(&store, &ConfigStore::kestavonFullBackupDidRestore);
     return persistence;
 }

@@ -20,15 +20,17 @@ struct SettingsDraftSaveRequest
                                          const ProfileSelection &profile);
 };
 
-using SettingsDraftPersistence = DebouncedSaveCoordinator<SettingsDraftSaveRequest>;
+// The unsaved drafts, one per profile.
+using SettingsDraftPersistence = DebouncedSaveCoordinator<SettingsDraftSaveRequest, ProfileSelection>;
 
 // Writes the request's draft; true when it is done with: written, or made before the
 // latest restore of a full backup (the restored files win). False when the write failed.
-bool saveSettingsDraft(ConfigStore &store, const SettingsDraftSaveRequest &request);
+[[nodiscard]] bool saveSettingsDraft(ConfigStore &store, const SettingsDraftSaveRequest &request);
 
-// The settings window's debounced draft save (250 ms) through ConfigStore::saveConfiguration.
-// A draft that could not be written stays pending for the next flush (closing the window,
-// quitting, the next edit).
+// The settings window's debounced draft save (250 ms) through ConfigStore::saveConfiguration,
+// keyed by profile: the draft of each profile waits in its place until it is written. A
+// draft that could not be written stays pending for the next flush (the next edit of any
+// profile, a profile switch, closing or reopening the window, quitting).
 // An edit made before a full backup was restored is never written over the restored
 // files: the restore cancels the pending save, and a request stamped before the latest
 // restore is dropped when it comes due, whatever order the notifications reach it in.

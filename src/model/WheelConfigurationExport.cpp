@@ -2,7 +2,6 @@
 
 #include "model/AppConfiguration.h"
 #include "model/JsonFields.h"
-#include "model/JsonFileLimits.h"
 
 #include <QHash>
 #include <QSet>
@@ -22,24 +21,31 @@ QJsonObject WheelConfigurationExport::toJson() const
 
 Result<WheelConfigurationExport, JsonDecodeError> WheelConfigurationExport::fromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<WheelConfigurationExport>(value, &WheelConfigurationExport::fromJsonNode);
+}
+
+Result<WheelConfigurationExport, JsonDecodeError> WheelConfigurationExport::fromJsonNode(const JsonNode &value)
+{
     KV_TRY(o, JsonFields::object(value));
     WheelConfigurationExport file;
     KV_TRY(version, JsonFields::requiredInteger(o, QLatin1String("version")));
     file.version = version;
-    if (!o.contains(QLatin1String("actions")))
+    const JsonNode actionArray = o.value(QLatin1String("actions"));
+    if (actionArray.isUndefined())
         return JsonDecodeError::missingKey(QStringLiteral("actions"));
-    auto actions = ActionItem::listFromJson(o.value(QLatin1String("actions")));
+    auto actions = ActionItem::listFromJsonNode(actionArray);
     if (!actions.ok())
         return actions.error().inside(QStringLiteral("actions"));
     file.actions = std::move(actions).value();
     KV_TRY(folderArray, JsonFields::requiredArray(o, QLatin1String("folders")));
-    auto folders = JsonFields::list<WheelFolder>(folderArray, &WheelFolder::fromJson);
+    auto folders = JsonFields::list<WheelFolder>(folderArray, &WheelFolder::fromJsonNode);
     if (!folders.ok())
         return folders.error().inside(QStringLiteral("folders"));
     file.folders = std::move(folders).value();
-    if (!o.contains(QLatin1String("layout")))
+    const JsonNode layoutValue = o.value(QLatin1String("layout"));
+    if (layoutValue.isUndefined())
         return JsonDecodeError::missingKey(QStringLiteral("layout"));
-    auto layout = WheelLayout::fromJson(o.value(QLatin1String("layout")));
+    auto layout = WheelLayout::fromJsonNode(layoutValue);
     if (!layout.ok())
         return layout.error().inside(QStringLiteral("layout"));
     file.layout = std::move(layout).value();
@@ -143,19 +149,57 @@ QByteArray WheelConfigurationExport::encodeJSON(const WheelConfigurationExport &
     return JsonFields::encode(file.toJson());
 }
 
+namespace {
+
+bool withinTextBound(const QString &text)
+{
+    return text.size() <= WheelConfigurationExport::maximumImportTextLength;
+}
+
+bool withinTextBound(const std::optional<QString> &text)
+{
+    return !text || withinTextBound(*text);
+}
+
+// Whether every text that the import would bring stays within the bound.
+bool textsWithinBound(const WheelConfigurationExport &file)
+{
+    for (const ActionItem &a : file.actions) {
+        if (!withinTextBound(a.label) || !withinTextBound(a.shortcut) || !withinTextBound(a.content)
+            || !withinTextBound(a.workflowName) || !withinTextBound(a.bundleIdentifier)
+            || !withinTextBound(a.securityScopedPath) || !withinTextBound(a.icon))
+            return false;
+    }
+    for (const WheelFolder &f : file.folders) {
+        if (!withinTextBound(f.label) || !withinTextBound(f.icon))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Result<WheelConfigurationExport, WheelConfigurationIOError>
 WheelConfigurationExport::decodeImport(const QByteArray &bytes)
 {
-    if (bytes.size() > maximumJSONFileBytes)
+    if (bytes.size() > maximumImportFileBytes)
+        return WheelConfigurationIOError::fileTooLarge();
+    // Parsed once, by the reader of the stored records; both formats are read from that.
+    const auto tree = JsonTree::parse(bytes);
+    if (!tree.ok())
         return WheelConfigurationIOError::invalidFormat();
-    const auto json = JsonFields::parse(bytes);
-    if (!json.ok())
+    const JsonNode root = tree.value()->root();
+    std::optional<WheelConfigurationExport> imported;
+    if (auto file = fromJsonNode(root); file.ok())
+        imported = normalizedImport(file.value());
+    else if (auto configuration = AppConfiguration::fromJsonNode(root); configuration.ok())
+        imported = makeFromActivePreset(configuration.value());
+    if (!imported)
         return WheelConfigurationIOError::invalidFormat();
-    if (auto file = fromJson(json.value()); file.ok())
-        return normalizedImport(file.value());
-    if (auto configuration = AppConfiguration::fromJson(json.value()); configuration.ok())
-        return makeFromActivePreset(configuration.value());
-    return WheelConfigurationIOError::invalidFormat();
+    // Only what the import brings counts: texts of actions and folders it drops do not.
+    if (!textsWithinBound(*imported))
+        return WheelConfigurationIOError::textTooLong();
+    return std::move(*imported);
 }
 
 WheelConfigurationExport WheelConfigurationExport::normalizedImport(const WheelConfigurationExport &file)
@@ -170,6 +214,12 @@ WheelConfigurationExport WheelConfigurationExport::normalizedImport(const WheelC
     preset.name = QStringLiteral("导入");
     preset.layout = file.layout;
     preset.folders = file.folders;
+    // A folder shows eight slots: an action named only past them would join the library
+    // without a place on the wheel.
+    for (WheelFolder &f : preset.folders) {
+        if (f.slotIDs.size() > WheelLayout::kSlotCount)
+            f.slotIDs.resize(WheelLayout::kSlotCount);
+    }
     temporary.wheelPresets.append(preset);
     temporary.activeWheelPresetID = preset.id;
     temporary.wheelEnabled = true;

@@ -6,6 +6,7 @@
 #include "model/ActionItem.h"
 #include "model/ActionType.h"
 #include "model/JsonDecodeError.h"
+#include "model/JsonTree.h"
 #include "model/Result.h"
 #include "model/WheelConfigurationIOError.h"
 #include "model/WheelFolder.h"
@@ -33,6 +34,7 @@ public:
     // Stored form: "version", "actions", "folders", "layout", all written and required.
     QJsonObject toJson() const;
     static Result<WheelConfigurationExport, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<WheelConfigurationExport, JsonDecodeError> fromJsonNode(const JsonNode &value);
 
     // The kinds that may travel in the file: shortcut, text, monitor.
     static const QList<ActionType> &exportableKinds();
@@ -43,11 +45,22 @@ public:
     static WheelConfigurationExport makeFromActivePreset(const AppConfiguration &configuration);
     // Pretty-printed JSON with sorted keys.
     static QByteArray encodeJSON(const WheelConfigurationExport &file);
+    // The bounds of an import, far past any wheel a person arranges: a file of at most
+    // 4 MB (a preset brings at most 64 actions; a whole configuration of 1,000 actions and
+    // 20 presets is about 0.25 MB), and texts of at most 1,000,000 characters in what it
+    // brings (an action's label, keys, text or icon; a folder's label or icon). Whatever
+    // passes them is taken without the settings window stalling, and the configuration
+    // it grows still starts quickly (bench/preset_import_bench).
+    static constexpr qint64 maximumImportFileBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype maximumImportTextLength = 1'000'000;
     // Reads a chosen file: a shareable preset file, or else a whole configuration file (its
-    // active preset is taken), normalised. Anything else is invalidFormat.
+    // active preset is taken), normalised. A file over maximumImportFileBytes is
+    // fileTooLarge, one that brings a text over maximumImportTextLength textTooLong,
+    // anything else that is neither invalidFormat.
     static Result<WheelConfigurationExport, WheelConfigurationIOError> decodeImport(const QByteArray &bytes);
     // Drops what does not fit: other kinds, slots naming missing actions, unused
-    // folders, folders inside folders, slots beyond the eighth.
+    // folders, folders inside folders, slots beyond the eighth (of the ring and of each
+    // folder, so a preset brings at most 64 actions).
     static WheelConfigurationExport normalizedImport(const WheelConfigurationExport &file);
     // "kestavon-wheel-" + profile title [+ "-" + preset name] + ".json", each part
     // trimmed and with characters unsafe in file names replaced by "-".

@@ -56,7 +56,7 @@ JsonFileSaveResult writeJSONFileAtomically(const QByteArray &data, const QString
     return {true, std::nullopt};
 }
 
-JsonFileOpenResult readJSONFile(const QString &path)
+JsonFileOpenResult readJSONFile(const QString &path, qint64 limitBytes)
 {
     // Only regular files: opening a FIFO waits for a writer for good, and a device may
     // never end (the size limit below bounds the memory, not the waiting).
@@ -71,7 +71,7 @@ JsonFileOpenResult readJSONFile(const QString &path)
     }
     // Read at most one byte past the limit: enough for the readers to see that the file
     // is too large, without holding a huge file in memory.
-    QByteArray data = file.read(maximumJSONFileBytes + 1);
+    QByteArray data = file.read(limitBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         return {std::nullopt, JsonFileError{QStringLiteral("无法读取文件“%1”：%2")
                                                 .arg(fileLabel(path), file.errorString())}};
@@ -100,7 +100,7 @@ JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &
     return writeJSONFileAtomically(data, chosen.first(), access);
 }
 
-JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent)
+JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent, qint64 limitBytes)
 {
     FileDialogSettings::prepare();
     QFileDialog dialog(parent, title, startFolder());
@@ -114,5 +114,5 @@ JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent)
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return {std::nullopt, std::nullopt};
-    return readJSONFile(chosen.first());
+    return readJSONFile(chosen.first(), limitBytes);
 }

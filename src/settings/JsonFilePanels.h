@@ -46,10 +46,12 @@ JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &
                                          JsonFileAccess access = JsonFileAccess::usual);
 
 // Shows an open panel for one JSON file (files only, single selection) with the given
-// title and reads the chosen file.
-JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent = nullptr);
+// title and reads the chosen file, at most one byte past limitBytes (the reader refuses a
+// file that is larger).
+JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent = nullptr,
+                                         qint64 limitBytes = maximumJSONFileBytes);
 
 // The steps after the panels, for callers that already know the path.
 JsonFileSaveResult writeJSONFileAtomically(const QByteArray &data, const QString &path,
                                            JsonFileAccess access = JsonFileAccess::usual);
-JsonFileOpenResult readJSONFile(const QString &path);
+JsonFileOpenResult readJSONFile(const QString &path, qint64 limitBytes = maximumJSONFileBytes);

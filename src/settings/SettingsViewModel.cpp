@@ -199,54 +199,29 @@ void SettingsViewModel::scheduleDraftSave()
 
 bool SettingsViewModel::saveDraftNow()
 {
-    m_persistence->cancel();
-    // A draft loaded before a full backup was restored never overwrites the restore.
-    if (m_draftGeneration != m_store.restoreGeneration())
-        return false;
-    // A draft that cannot be written stays pending, so a later flush tries again.
-    scheduleDraftSave();
-    return m_persistence->flushNow();
+    // A draft loaded before a full backup was restored never overwrites the restore (its
+    // request would be dropped anyway); the other drafts still get their chance.
+    const bool current = m_draftGeneration == m_store.restoreGeneration();
+    if (current)
+        scheduleDraftSave();
+    m_persistence->flushNow();
+    return current && !m_persistence->pendingValue(m_selectedProfile);
 }
 
 void SettingsViewModel::flushPendingSaves()
 {
     m_persistence->flushNow();
-    m_unsavedDrafts.removeIf([this](const SettingsDraftSaveRequest &r) { return saveSettingsDraft(m_store, r); });
-}
-
-void SettingsViewModel::keepPendingSaveAside()
-{
-    const std::optional<SettingsDraftSaveRequest> &pending = m_persistence->pendingValue();
-    if (!pending)
-        return;
-    const SettingsDraftSaveRequest request = *pending;
-    m_persistence->cancel();
-    m_unsavedDrafts.removeIf([&request](const SettingsDraftSaveRequest &r) { return r.profile == request.profile; });
-    m_unsavedDrafts.append(request);
 }
 
 void SettingsViewModel::loadDraftFromStore()
 {
     m_draftGeneration = m_store.restoreGeneration();
     // An edit of this profile that could not be written yet is what the window shows: the
-    // files do not hold it, and it must not be replaced by what they hold.
-    std::optional<AppConfiguration> unsaved;
-    const std::optional<SettingsDraftSaveRequest> &pending = m_persistence->pendingValue();
-    if (pending && pending->profile == m_selectedProfile && pending->restoreGeneration == m_draftGeneration)
-        unsaved = pending->draft;
-    for (qsizetype i = 0; i < m_unsavedDrafts.size(); ++i) {
-        const SettingsDraftSaveRequest &r = m_unsavedDrafts.at(i);
-        if (r.profile != m_selectedProfile)
-            continue;
-        if (r.restoreGeneration == m_draftGeneration)
-            unsaved = r.draft;
-        m_unsavedDrafts.removeAt(i);
-        break;
-    }
-    if (unsaved) {
-        setDraft(*unsaved);
-        if (!m_persistence->pendingValue())
-            scheduleDraftSave();
+    // files do not hold it, and it must not be replaced by what they hold. It stays pending
+    // in its place.
+    const std::optional<SettingsDraftSaveRequest> unsaved = m_persistence->pendingValue(m_selectedProfile);
+    if (unsaved && unsaved->restoreGeneration == m_draftGeneration) {
+        setDraft(unsaved->draft);
         return;
     }
     setDraft(m_store.configuration(m_selectedProfile));
@@ -276,13 +251,11 @@ void SettingsViewModel::handleDisappear()
 void SettingsViewModel::flushDraftNow()
 {
     saveDraftNow();
-    flushPendingSaves();
 }
 
 void SettingsViewModel::handleFullBackupRestored()
 {
     m_persistence->cancel();
-    m_unsavedDrafts.clear();
     setSelectedProfile(ProfileSelection::defaultProfile());
     if (m_isActive)
         m_store.setSettingsWheelProfileSelection(m_selectedProfile);
@@ -301,11 +274,11 @@ void SettingsViewModel::mergeGlobalStickyNotes()
     const QList<ActionItem> notes = m_store.globalStickyNotes();
     // Edits still waiting to be written carry the notes as they are now, so that writing
     // them later never brings back an older note text.
-    for (SettingsDraftSaveRequest &r : m_unsavedDrafts)
-        r.draft = withStickyNotes(r.draft, notes);
+    m_persistence->updatePending(
+        [&notes](SettingsDraftSaveRequest &r) { r.draft = withStickyNotes(r.draft, notes); });
     // A hidden window reloads its draft when it is shown again; merging into a draft
     // nobody looks at would only write an old copy back, unless it is still to be written.
-    if (!m_isActive && !m_persistence->pendingValue())
+    if (!m_isActive && !m_persistence->pendingValue(m_selectedProfile))
         return;
     setDraft(withStickyNotes(m_draft, notes));
 }
@@ -336,7 +309,6 @@ void SettingsViewModel::selectProfile(const ProfileSelection &selection)
     // A failed write has been reported (the storage alert); the edit stays pending for
     // the next flush and comes back when this profile is chosen again.
     saveDraftNow();
-    keepPendingSaveAside();
     setSelectedProfile(selection);
     m_store.setSettingsWheelProfileSelection(selection);
     loadDraftFromStore();
@@ -540,7 +512,7 @@ void SettingsViewModel::deleteAction(const ActionItem &action)
         m_store.deleteStickyNote(action);
         loadDraftFromStore();
         // The reloaded draft is what the store just wrote.
-        m_persistence->cancel();
+        m_persistence->cancel(m_selectedProfile);
         return;
     default:
         break;

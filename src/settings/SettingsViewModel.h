@@ -7,9 +7,11 @@
 // a running action, then applies the configuration operation to the draft, and the draft
 // reaches disk only through the store's save (ConfigStore::saveConfiguration), debounced
 // (250 ms after the last change, or at once on a profile switch, on the flush request and
-// when the window closes). A draft the store could not write stays pending and is written
-// at the next flush, at close and at quit. Signals fire only on real changes, so the
-// views redraw from this object and hold no state of their own. GUI thread only.
+// when the window closes). The unsaved drafts wait in one place, one per profile
+// (persistence()): a draft the store could not write stays there, comes back when its
+// profile is chosen again and is written by the next flush (the next edit, a profile
+// switch, close, reopen, quit). Signals fire only on real changes, so the views redraw
+// from this object and hold no state of their own. GUI thread only.
 #include "model/ActionItem.h"
 #include "model/AppConfiguration.h"
 #include "model/AppProfileBinding.h"
@@ -122,8 +124,8 @@ public:
     void handleAppear();
     void handleDisappear();
     void flushDraftNow();            // the flush request before a full backup
-    // Writes every edit still waiting: the pending one and those of other profiles whose
-    // write failed (closing the window, quitting). What still fails stays pending.
+    // Writes every edit still waiting, of every profile (closing the window, quitting).
+    // What still fails stays pending.
     void flushPendingSaves();
     void handleFullBackupRestored(); // drops the pending save, shows the restored global
     void mergeGlobalStickyNotes();   // the store's sticky notes changed
@@ -188,12 +190,9 @@ Q_SIGNALS:
 
 private:
     void scheduleDraftSave();
-    // Writes the draft now in place of the pending save; false when it could not be
-    // written (it then stays pending) or was loaded before a restore.
+    // Writes the draft now, with every other edit still waiting; false when the draft
+    // could not be written (it then stays pending) or was loaded before a restore.
     bool saveDraftNow();
-    // A pending save that failed for the profile being left: kept with the edits of other
-    // profiles still to be written, so that the next profile's edits do not replace it.
-    void keepPendingSaveAside();
     void setSelectedProfile(const ProfileSelection &selection);
     void setEditingAction(const std::optional<ActionItem> &action);
     void setNewActionDraft(const std::optional<ActionItem> &action);
@@ -212,9 +211,6 @@ private:
 
     AppConfiguration m_draft;
     quint64 m_draftGeneration = 0; // the store's restore count when the draft was loaded
-    // Edits of profiles other than the selected one that could not be written yet (one per
-    // profile); each flush tries them again, and choosing the profile brings its edit back.
-    QList<SettingsDraftSaveRequest> m_unsavedDrafts;
     ProfileSelection m_selectedProfile;
     ActionType m_libraryCategory = ActionType::shortcut;
     std::optional<ActionItem> m_editingAction;

@@ -35,7 +35,8 @@ PanelCommandOutcome ShareablePresetPanels::exportActivePreset(const AppConfigura
 PanelCommandOutcome ShareablePresetPanels::importPreset(AppConfiguration &draft, const QString &scopeTitle,
                                                         QWidget *parent)
 {
-    const JsonFileOpenResult opened = openJSONFileWithPanel(importPanelTitle(), parent);
+    const JsonFileOpenResult opened =
+        openJSONFileWithPanel(importPanelTitle(), parent, WheelConfigurationExport::maximumImportFileBytes);
     if (opened.error)
         return {false, QStringLiteral("导入失败：") + opened.error->description};
     if (!opened.data)

@@ -1,7 +1,8 @@
 // User journey: presets. In the wheel editor the user creates a preset and switches back;
 // the wheel the gesture opens follows. The preset is exported as a shareable file and
 // imported on a second data folder, where the gesture opens the same wheel. A file with a
-// label far longer than any sector shows imports without stopping the program.
+// label far longer than any sector shows imports without stopping the program; a file past
+// the import's size bound is refused.
 #include "JourneyDesktop.h"
 
 #include "model/AppConfiguration.h"
@@ -89,6 +90,37 @@ TEST_F(JourneyPresets, CreatedSwitchedExportedAndImportedOnASecondFolder)
         << "the imported sectors are not the exported ones";
     EXPECT_GT(pictureDifference(imported, office), pictureDifference(imported, office, centreLabelRadius))
         << "the centre does not name the imported preset";
+}
+
+// A shareable preset file of 5 MB (one text of that length): past the import's size
+// bound, so the window says so, naming the bound, and the saved configuration stays as
+// it was; the window keeps answering.
+TEST_F(JourneyPresets, AFilePastTheSizeBoundIsRefusedNamingTheBound)
+{
+    ASSERT_TRUE(startJourney());
+    ActionItem text = WheelDesktop::note(QStringLiteral("长文本"), QString(5 * 1024 * 1024, QLatin1Char('x')));
+    text.type = ActionType::text;
+    WheelConfigurationExport shared;
+    shared.actions = {text};
+    shared.layout.sectorCount = 8;
+    shared.layout.slotIDs = SlotList(8);
+    shared.layout.slotIDs[0] = text.id;
+    const QString file = home.path() + QStringLiteral("/shared/large.json");
+    QDir().mkpath(home.path() + QStringLiteral("/shared"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(WheelConfigurationExport::encodeJSON(shared));
+    }
+    const QByteArray before = readFile(dataDirectory() + QStringLiteral("/config.json"));
+    ASSERT_FALSE(before.isEmpty());
+
+    ASSERT_TRUE(clickControl(QStringLiteral("导入预设"), QStringLiteral("push button")));
+    ASSERT_TRUE(answerFilePanel(QStringLiteral("导入预设"), file));
+    ASSERT_TRUE(confirmAlert(QStringLiteral("导入失败：预设文件超过 4 MB 的大小上限。")));
+    EXPECT_TRUE(waitForControl(QStringLiteral("动作列表")).has_value()) << "the window stopped answering";
+    EXPECT_TRUE(stopProgram()) << "the program did not quit";
+    EXPECT_EQ(readFile(dataDirectory() + QStringLiteral("/config.json")), before);
 }
 
 // A shareable preset file from someone else whose action has a label of 100,000

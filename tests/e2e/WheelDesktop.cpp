@@ -154,15 +154,30 @@ bool WheelDesktop::startDesktop(QSize size, bool trayHost)
                 return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 && out.contains("window id");
             }, 10000)) {
             run("xsetroot", {"-solid", "#4d6f8f"}); // after the window manager has its root
-            if (!trayHost)
-                return true;
-            // The tray is there once it owns the screen's system tray selection.
-            return spawn("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
-                                    "--height", "28", "--SetDockType", "true"})
-                && waitUntil([this] { return !trayHostWindow().isEmpty(); }, 10000);
+            return !trayHost || startTrayHost();
         }
         ::kill(-pid_t(wm->processId()), SIGKILL);
         wm->waitForFinished(2000);
+    }
+    return false;
+}
+
+bool WheelDesktop::startTrayHost()
+{
+    // The tray is there once its panel shows. Its map request can get lost when the window
+    // manager has announced itself but is still starting up (seen with several desktops
+    // starting at once on a busy machine: the panel stayed unmapped for good, the tray
+    // host idle), so a panel that does not show is started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess *tray = spawn("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
+                                          "--height", "28", "--SetDockType", "true"});
+        if (!tray)
+            return false;
+        if (waitUntil([this] { return !trayHostWindow().isEmpty(); }, 10000))
+            return true;
+        std::printf("the tray host's panel did not show on %s; starting it again\n", qPrintable(display));
+        ::kill(-pid_t(tray->processId()), SIGKILL);
+        tray->waitForFinished(2000);
     }
     return false;
 }

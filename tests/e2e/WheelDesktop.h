@@ -144,6 +144,7 @@ private:
     QProcess *spawn(const QString &program, const QStringList &args, const QString &logFile = {},
                     const std::function<void(QProcess &)> &adjust = {});
     bool startSessionBus();
+    bool startTrayHost();
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::unique_ptr<AccessibleControls> m_controls;
     QString m_busAddress;

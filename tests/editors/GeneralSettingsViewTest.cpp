@@ -302,12 +302,12 @@ TEST_F(GeneralSettings, ARestoreWinsOverADraftSaveStillPending)
     // What the backup holds.
     AppConfiguration kept = store->configuration(ProfileSelection::defaultProfile());
     kept.renamePreset(kept.activeWheelPresetID, QStringLiteral("备份里的"));
-    store->saveConfiguration(kept, ProfileSelection::defaultProfile());
+    ASSERT_TRUE(store->saveConfiguration(kept, ProfileSelection::defaultProfile()).isNull());
     const QString file = userFiles.filePath(QStringLiteral("backup.json"));
     writeFile(file, backupBytes());
     AppConfiguration later = store->configuration(ProfileSelection::defaultProfile());
     later.renamePreset(later.activeWheelPresetID, QStringLiteral("之后改的"));
-    store->saveConfiguration(later, ProfileSelection::defaultProfile());
+    ASSERT_TRUE(store->saveConfiguration(later, ProfileSelection::defaultProfile()).isNull());
 
     // The settings window's draft save, with an edit waiting for it.
     std::function<void()> due;

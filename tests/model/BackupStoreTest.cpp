@@ -106,14 +106,14 @@ void furnish(Installation &in)
     global.assignAction(script.id, 7);
     global.addPreset(true, QStringLiteral("工作"));
     global.createFolder(QStringLiteral("工具"), QStringLiteral("folder.fill"), 2);
-    s.saveConfiguration(global, ProfileSelection::defaultProfile());
+    EXPECT_TRUE(s.saveConfiguration(global, ProfileSelection::defaultProfile()).isNull());
 
     AppConfiguration fx = s.configuration(ProfileSelection::app(firefox));
     fx.assignMonitor(MonitorMetric::memoryUsage, 0);
-    s.saveConfiguration(fx, ProfileSelection::app(firefox));
+    EXPECT_TRUE(s.saveConfiguration(fx, ProfileSelection::app(firefox)).isNull());
     AppConfiguration term = s.configuration(ProfileSelection::app(terminal));
     term.wheelEnabled = false;
-    s.saveConfiguration(term, ProfileSelection::app(terminal));
+    EXPECT_TRUE(s.saveConfiguration(term, ProfileSelection::app(terminal)).isNull());
 
     in.wake->setMouseButton(WheelMouseButton::sideForward);
     in.wake->setModifierMask(WheelWakeSettings::kCommand | WheelWakeSettings::kOption);

@@ -379,7 +379,7 @@ TEST_F(ConfigStoreFiles, SavingAndProfileOperationsPostTheirChange)
     QSignalSpy changed(store.get(), &ConfigStore::wheelConfigurationDidChange);
     AppConfiguration c = store->configuration(ProfileSelection::defaultProfile());
     c.wheelEnabled = false;
-    store->saveConfiguration(c, ProfileSelection::defaultProfile());
+    EXPECT_TRUE(store->saveConfiguration(c, ProfileSelection::defaultProfile()).isNull());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(store->defaultConfiguration().wheelEnabled);
     const auto written = AppConfiguration::decode(*readFile(path("config.json"))).value();
@@ -392,7 +392,7 @@ TEST_F(ConfigStoreFiles, SavingAndProfileOperationsPostTheirChange)
     const QUuid ghost = QUuid::createUuid();
     AppConfiguration other = store->configuration(ProfileSelection::defaultProfile());
     other.actions.append(stickyNote("新", "n"));
-    store->saveConfiguration(other, ProfileSelection::app(ghost));
+    EXPECT_TRUE(store->saveConfiguration(other, ProfileSelection::app(ghost)).isNull());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(AtomicFileStore::exists(store->profileURL(ghost)));
     EXPECT_EQ(store->globalStickyNotes().size(), 2);
@@ -427,7 +427,7 @@ TEST_F(ConfigStoreFiles, AFailedSaveIsReportedAndKeptInMemory)
     });
     AppConfiguration c = store->defaultConfiguration();
     c.wheelEnabled = false;
-    store->saveConfiguration(c, ProfileSelection::defaultProfile());
+    EXPECT_FALSE(store->saveConfiguration(c, ProfileSelection::defaultProfile()).isNull()) << "the failure is returned";
     EXPECT_FALSE(store->defaultConfiguration().wheelEnabled);
     EXPECT_EQ(readFile(path("config.json")), before);
     EXPECT_TRUE(store->persistenceMessage().startsWith(QStringLiteral("保存 config.json 失败：")))

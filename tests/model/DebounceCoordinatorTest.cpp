@@ -2,6 +2,8 @@
 #include "model/DebouncedSaveCoordinator.h"
 
 #include <QEventLoop>
+#include <algorithm>
+#include <optional>
 #include <QObject>
 #include <gtest/gtest.h>
 
@@ -207,4 +209,82 @@ TEST(DebouncedSaveCoordinator, RealTimerSavesFromTheEventLoop)
     EXPECT_TRUE(saved.empty());
     loop.exec();
     EXPECT_EQ(saved, std::vector<std::string>{"y"});
+}
+
+namespace {
+
+// Values "<key>:<text>" wait by key.
+struct KeyedHarness
+{
+    std::shared_ptr<FakeTimerState> timer = std::make_shared<FakeTimerState>();
+    std::vector<std::string> saved;
+    std::vector<std::string> refusedKeys; // saves of these keys fail
+    std::function<void(const std::string &)> duringSave;
+    DebouncedSaveCoordinator<std::string, std::string> coordinator{
+        [this](const std::string &v) {
+            if (duringSave)
+                duringSave(v);
+            if (std::find(refusedKeys.begin(), refusedKeys.end(), keyOf(v)) != refusedKeys.end())
+                return false;
+            saved.push_back(v);
+            return true;
+        },
+        [t = timer] { return std::make_unique<FakeTimer>(t); }, 250'000'000, &KeyedHarness::keyOf};
+
+    static std::string keyOf(const std::string &v) { return v.substr(0, v.find(':')); }
+};
+
+} // namespace
+
+// Values of different keys wait side by side, each replaced only by a newer value of its
+// own key; every flush tries every key, and one that fails keeps its value without holding
+// back the others, until a later flush (of any key) saves it.
+TEST(DebouncedSaveCoordinator, ValuesOfEachKeyWaitSideBySideAndEveryFlushTriesThemAll)
+{
+    KeyedHarness h;
+    h.coordinator.schedule("a:1");
+    h.coordinator.schedule("b:1");
+    h.coordinator.schedule("a:2");
+    EXPECT_EQ(h.coordinator.pendingValue("a"), std::optional<std::string>("a:2"));
+    EXPECT_EQ(h.coordinator.pendingValue("b"), std::optional<std::string>("b:1"));
+    EXPECT_EQ(h.coordinator.pendingValue("c"), std::nullopt);
+
+    h.refusedKeys = {"a"};
+    h.timer->elapse();
+    EXPECT_EQ(h.saved, std::vector<std::string>{"b:1"});
+    EXPECT_EQ(h.coordinator.pendingValue("a"), std::optional<std::string>("a:2"));
+    EXPECT_FALSE(h.coordinator.hasPendingTask()) << "a failed value waits for the next flush, not for a timer";
+
+    // The next change of another key flushes the failed one too.
+    h.refusedKeys.clear();
+    h.coordinator.schedule("c:1");
+    h.timer->elapse();
+    EXPECT_EQ(h.saved, (std::vector<std::string>{"b:1", "a:2", "c:1"}));
+    EXPECT_FALSE(h.coordinator.hasPendingValues());
+}
+
+// A change made to the pending values while a flush saves the first of them reaches the
+// ones not saved yet; cancelling one key leaves the others.
+TEST(DebouncedSaveCoordinator, UpdatesReachValuesStillWaitingAndCancellingOneKeyLeavesTheOthers)
+{
+    KeyedHarness h;
+    h.coordinator.schedule("a:old");
+    h.coordinator.schedule("b:old");
+    h.duringSave = [&h](const std::string &v) {
+        if (v == "a:old")
+            h.coordinator.updatePending([](std::string &p) { p = p.substr(0, p.find(':')) + ":new"; });
+    };
+    EXPECT_TRUE(h.coordinator.flushNow());
+    EXPECT_EQ(h.saved, (std::vector<std::string>{"a:old", "b:new"}));
+
+    h.coordinator.schedule("a:x");
+    h.coordinator.schedule("b:x");
+    h.coordinator.cancel("a");
+    EXPECT_EQ(h.coordinator.pendingValue("a"), std::nullopt);
+    EXPECT_TRUE(h.timer->active) << "b still waits";
+    h.timer->elapse();
+    EXPECT_EQ(h.saved.back(), "b:x");
+    h.coordinator.schedule("a:y");
+    h.coordinator.cancel("a");
+    EXPECT_FALSE(h.timer->active) << "nothing is left to wait for";
 }

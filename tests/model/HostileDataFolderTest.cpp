@@ -130,7 +130,7 @@ QList<DataFile> dataFiles()
          [](Folder &f) {
              AppConfiguration c = f.store->defaultConfiguration();
              c.wheelEnabled = !c.wheelEnabled;
-             f.store->saveConfiguration(c, ProfileSelection::defaultProfile());
+             static_cast<void>(f.store->saveConfiguration(c, ProfileSelection::defaultProfile())); // the files tell
          }},
         {"wake-settings.json", [] { return sideForward().encoded(); },
          [](Folder &f) { return f.wake->settings().mouseButton == WheelMouseButton::sideForward; },
@@ -141,14 +141,14 @@ QList<DataFile> dataFiles()
                     && f.store->globalStickyNotes().first().content == QStringLiteral("用户的便签");
          },
          [](Folder &f) {
-             f.store->updateStickyNote(f.store->globalStickyNotes().first().id, QStringLiteral("新标题"), {});
+             static_cast<void>(f.store->updateStickyNote(f.store->globalStickyNotes().first().id, QStringLiteral("新标题"), {}));
          }},
         {"profile", [] { return switchedOff().encoded(); },
          [](Folder &f) { return !f.store->configuration(ProfileSelection::app(kProfileID)).wheelEnabled; },
          [](Folder &f) {
              AppConfiguration c = f.store->configuration(ProfileSelection::app(kProfileID));
              c.wheelEnabled = !c.wheelEnabled;
-             f.store->saveConfiguration(c, ProfileSelection::app(kProfileID));
+             static_cast<void>(f.store->saveConfiguration(c, ProfileSelection::app(kProfileID)));
          }},
     };
 }
@@ -386,13 +386,13 @@ void furnish(Folder &f, bool wheelOn, const QString &noteText, WheelMouseButton 
     const QUuid id = f.store->addAppProfile(QStringLiteral("org.example.editor"), QStringLiteral("编辑器")).value_or(QUuid());
     AppConfiguration c = f.store->configuration(ProfileSelection::defaultProfile());
     c.wheelEnabled = wheelOn;
-    f.store->saveConfiguration(c, ProfileSelection::defaultProfile());
+    static_cast<void>(f.store->saveConfiguration(c, ProfileSelection::defaultProfile()));
     if (!id.isNull()) {
         AppConfiguration p = f.store->configuration(ProfileSelection::app(id));
         p.wheelEnabled = !wheelOn;
-        f.store->saveConfiguration(p, ProfileSelection::app(id));
+        static_cast<void>(f.store->saveConfiguration(p, ProfileSelection::app(id)));
     }
-    f.store->updateStickyNote(f.store->globalStickyNotes().first().id, {}, noteText);
+    static_cast<void>(f.store->updateStickyNote(f.store->globalStickyNotes().first().id, {}, noteText));
     f.wake->setMouseButton(button);
 }
 
@@ -575,8 +575,8 @@ TEST(HostileDataFolder, RealNearlyFullDisk)
     f.start();
     EXPECT_FALSE(f.store->persistenceMessage().isNull());
     disk.makeRoom();
-    f.store->updateStickyNote(f.store->globalStickyNotes().first().id, QStringLiteral("新"), {});
-    f.store->updateStickyNote(f.store->globalStickyNotes().first().id, QStringLiteral("再新"), {});
+    static_cast<void>(f.store->updateStickyNote(f.store->globalStickyNotes().first().id, QStringLiteral("新"), {}));
+    static_cast<void>(f.store->updateStickyNote(f.store->globalStickyNotes().first().id, QStringLiteral("再新"), {}));
     EXPECT_TRUE(someFileHolds(f.data(), good));
     EXPECT_TRUE(someFileHolds(f.data(), damaged));
 }

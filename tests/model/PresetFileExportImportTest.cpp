@@ -338,9 +338,6 @@ TEST(PresetFileImport, CollidingIdsNeverTouchExistingActions)
 TEST(PresetFileImport, DamagedAndHostileFilesChangeNothing)
 {
     QByteArray deep(200000, '[');
-    QByteArray huge(maximumJSONFileBytes + 1, ' ');
-    huge.prepend(bytesOf(exportObject({}, {}, ringOf({}))));
-    huge.truncate(maximumJSONFileBytes + 1);
     const QJsonArray ring = ringOf({});
     const struct
     {
@@ -353,7 +350,6 @@ TEST(PresetFileImport, DamagedAndHostileFilesChangeNothing)
         {"array", QByteArray("[1,2,3]")},
         {"null", QByteArray("null")},
         {"deeply nested", deep},
-        {"huge", huge},
         {"actions as object",
          bytesOf(QJsonObject{{"version", 1}, {"actions", QJsonObject()}, {"folders", QJsonArray()},
                              {"layout", QJsonObject{{"sectorCount", 8}, {"slots", ring}}}})},
@@ -374,4 +370,118 @@ TEST(PresetFileImport, DamagedAndHostileFilesChangeNothing)
         EXPECT_EQ(*error, QStringLiteral("无法识别的轮盘配置文件格式。")) << row.what;
         EXPECT_EQ(c, fixture()) << row.what;
     }
+}
+
+namespace {
+
+QJsonObject textJson(int n, const QString &label, const QString &content)
+{
+    return QJsonObject{{"id", idText(fixedID(n))}, {"type", "text"}, {"label", label}, {"content", content}};
+}
+
+// A shareable preset file of one folder on the ring that holds the given actions.
+QByteArray folderFile(const QJsonArray &actions, const QJsonArray &folderSlots, const QString &folderLabel = "F")
+{
+    const QJsonArray folders{QJsonObject{
+        {"id", idText(fixedID(60))}, {"label", folderLabel}, {"icon", "folder.fill"}, {"slots", folderSlots}}};
+    return bytesOf(exportObject(actions, folders, ringOf({idText(fixedID(60))})));
+}
+
+// Pads an encoded file with white space after its JSON to exactly `size` bytes.
+QByteArray paddedTo(QByteArray bytes, qsizetype size)
+{
+    bytes.append(QByteArray(size - bytes.size(), ' '));
+    return bytes;
+}
+
+} // namespace
+
+// A file past the size bound, or one that brings a text past the text bound, is refused
+// with a message that names the bound, and nothing changes; what stays within them, or
+// is dropped by the import anyway, is taken.
+TEST(PresetFileImport, FilesAndTextsPastTheBoundsAreRefusedNamingTheBound)
+{
+    const qint64 fileBound = WheelConfigurationExport::maximumImportFileBytes;
+    const qsizetype textBound = WheelConfigurationExport::maximumImportTextLength;
+    ASSERT_EQ(fileBound, 4 * 1024 * 1024);
+    ASSERT_EQ(textBound, 1'000'000);
+    const QString tooLong(textBound + 1, QLatin1Char('x'));
+    const QString longest(textBound, QLatin1Char('x'));
+    const QByteArray small = bytesOf(exportObject(QJsonArray{textJson(50, "t", "x")}, {}, ringOf({idText(fixedID(50))})));
+
+    // A whole configuration whose active preset uses an action with a long text.
+    AppConfiguration whole = fixture();
+    for (ActionItem &a : whole.actions) {
+        if (a.id == kCopy)
+            a.label = tooLong;
+    }
+
+    const QString tooLarge = QStringLiteral("预设文件超过 4 MB 的大小上限。");
+    const QString textTooLong = QStringLiteral("预设中有动作或分组的文字超过 100 万个字符的上限。");
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        std::optional<QString> refusal; // none: imported
+    } rows[] = {
+        {"at the size bound", paddedTo(small, fileBound), std::nullopt},
+        {"one byte past the size bound", paddedTo(small, fileBound + 1), tooLarge},
+        {"far past the size bound", paddedTo(small, 64 * 1024 * 1024 + 1), tooLarge},
+        {"a text at the text bound",
+         bytesOf(exportObject(QJsonArray{textJson(50, "t", longest)}, {}, ringOf({idText(fixedID(50))}))),
+         std::nullopt},
+        {"a text past the text bound",
+         bytesOf(exportObject(QJsonArray{textJson(50, "t", tooLong)}, {}, ringOf({idText(fixedID(50))}))),
+         textTooLong},
+        {"a label past the text bound",
+         bytesOf(exportObject(QJsonArray{textJson(50, tooLong, "x")}, {}, ringOf({idText(fixedID(50))}))),
+         textTooLong},
+        {"a folder label past the text bound",
+         folderFile(QJsonArray{textJson(50, "t", "x")}, ringOf({idText(fixedID(50))}), tooLong), textTooLong},
+        {"an action in a folder past the text bound",
+         folderFile(QJsonArray{textJson(50, "t", tooLong)}, ringOf({idText(fixedID(50))})), textTooLong},
+        {"a long text that nothing uses (dropped)",
+         bytesOf(exportObject(QJsonArray{textJson(50, "t", "x"), textJson(51, "unused", tooLong)}, {},
+                              ringOf({idText(fixedID(50))}))),
+         std::nullopt},
+        {"a whole configuration that brings a long label", whole.encoded(), textTooLong},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        AppConfiguration c = fixture();
+        const std::optional<QString> error = importInto(c, row.bytes);
+        EXPECT_EQ(error, row.refusal);
+        if (row.refusal)
+            EXPECT_EQ(c, fixture());
+        else
+            EXPECT_EQ(c.wheelPresets.size(), fixture().wheelPresets.size() + 1);
+    }
+}
+
+// A folder shows eight slots; a file that names more actions in one folder brings only
+// those eight into the library.
+TEST(PresetFileImport, AFolderBringsNoMoreThanItsEightSlots)
+{
+    QJsonArray actions, folderSlots;
+    for (int i = 0; i < 1000; ++i) {
+        actions.append(QJsonObject{{"id", idText(fixedID(1000 + i))},
+                                   {"type", "shortcut"},
+                                   {"label", QStringLiteral("动作 %1").arg(i)},
+                                   {"shortcut", QStringLiteral("cmd+alt+f%1").arg(i)}});
+        folderSlots.append(idText(fixedID(1000 + i)));
+    }
+    const auto decoded = WheelConfigurationExport::decodeImport(folderFile(actions, folderSlots));
+    ASSERT_TRUE(decoded.ok());
+    ASSERT_EQ(decoded.value().folders.size(), 1);
+    EXPECT_EQ(decoded.value().folders.first().slotIDs.size(), 8);
+    EXPECT_EQ(decoded.value().actions.size(), 8);
+
+    AppConfiguration c = fixture();
+    AppConfiguration::ImportCounts counts;
+    ASSERT_EQ(importInto(c, folderFile(actions, folderSlots), &counts), std::nullopt);
+    EXPECT_EQ(counts.added, 8);
+    EXPECT_EQ(c.actions.size(), fixture().actions.size() + 8);
+    const WheelFolder folder = c.activeWheelPreset().folders.first();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(c.actionForSlot(folder.slotIDs.at(i))->label, QStringLiteral("动作 %1").arg(i));
 }

@@ -110,7 +110,7 @@ TEST(ReviewStore, SavesAfterAnUnreadableLoadKeepTheDamagedBytes)
          [](ConfigStore &s) {
              AppConfiguration c = s.defaultConfiguration();
              c.wheelEnabled = !c.wheelEnabled;
-             s.saveConfiguration(c, ProfileSelection::defaultProfile());
+             EXPECT_TRUE(s.saveConfiguration(c, ProfileSelection::defaultProfile()).isNull());
          }},
         {"app-profiles.json",
          [](ConfigStore &s) {

@@ -125,11 +125,12 @@ TEST_F(StickyNotes, UpdateResolveAndDelete)
     const ActionItem original = store->globalStickyNotes().first();
 
     const QByteArray before = *readFile(path("sticky-notes.json"));
-    store->updateStickyNote(QUuid::createUuid(), QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_EQ(store->updateStickyNote(QUuid::createUuid(), QStringLiteral("x"), QStringLiteral("y")).status,
+              StickyNoteSaveResult::Status::noteMissing);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(readFile(path("sticky-notes.json")), before);
 
-    store->updateStickyNote(original.id, std::nullopt, QStringLiteral("新内容"));
+    EXPECT_TRUE(store->updateStickyNote(original.id, std::nullopt, QStringLiteral("新内容")).isSaved());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(store->globalStickyNotes().first().content, QStringLiteral("新内容"));
     EXPECT_EQ(store->globalStickyNotes().first().label, original.label);
@@ -153,10 +154,10 @@ TEST_F(StickyNotes, UpdateResolveAndDelete)
     AppConfiguration p = store->configuration(ProfileSelection::app(profile));
     p = holding({fresh});
     p.actions.append(store->globalStickyNotes());
-    store->saveConfiguration(p, ProfileSelection::app(profile));
+    EXPECT_TRUE(store->saveConfiguration(p, ProfileSelection::app(profile)).isNull());
     AppConfiguration d = holding({fresh});
     d.actions.append(store->globalStickyNotes().mid(1));
-    store->saveConfiguration(d, ProfileSelection::defaultProfile());
+    EXPECT_TRUE(store->saveConfiguration(d, ProfileSelection::defaultProfile()).isNull());
     const int posted = changed.count();
 
     store->deleteStickyNote(text); // another kind: nothing

@@ -168,6 +168,27 @@ TEST_F(PanelCommands, ExportFromOneProfileImportIntoAnother)
     EXPECT_EQ(draft, unchanged);
 }
 
+// A preset file past the import's size bound (here a sparse file of 1 GB) is refused
+// with the bound in the message, and the draft stays as it was.
+TEST_F(PanelCommands, AnImportPastTheSizeBoundIsRefusedNamingTheBound)
+{
+    Installation in;
+    const QString huge = file(QStringLiteral("huge.json"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"version":1,"actions":[],"folders":[],"layout":{"sectorCount":8,"slots":[]}})");
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+    }
+    AppConfiguration draft = in.store->configuration(ProfileSelection::defaultProfile());
+    const AppConfiguration unchanged = draft;
+    kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, huge); });
+    const auto refused = ShareablePresetPanels::importPreset(draft, QStringLiteral("全局"));
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_EQ(refused.message, QStringLiteral("导入失败：预设文件超过 4 MB 的大小上限。"));
+    EXPECT_EQ(draft, unchanged);
+}
+
 // A profile's name goes into the messages as it is: a "%1" or "%3" in it is no place for
 // the counts.
 TEST_F(PanelCommands, NamesWithPercentSignsStayWholeInTheMessages)

@@ -145,6 +145,10 @@ TEST_F(JsonFilePanels, AHugeFileIsReadOnlyPastTheLimit)
     const auto read = readJSONFile(huge);
     ASSERT_TRUE(read.data.has_value());
     EXPECT_EQ(read.data->size(), maximumJSONFileBytes + 1);
+    // A reader with a smaller bound (the preset import) reads only one byte past it.
+    const auto bounded = readJSONFile(huge, 4096);
+    ASSERT_TRUE(bounded.data.has_value());
+    EXPECT_EQ(bounded.data->size(), 4097);
 }
 
 // A chosen "file" that is a FIFO or a device is not read: opening a FIFO would wait for

@@ -424,7 +424,7 @@ TEST(SettingsViewModel, StickyNotesFromTheStoreAreMergedIntoTheDraft)
     // A note created in its own window lands in the global list.
     AppConfiguration global = rig.store->configuration(ProfileSelection::defaultProfile());
     global.actions.append(makeAction(ActionType::stickyNote, QStringLiteral("窗口里的便签")));
-    rig.store->saveConfiguration(global, ProfileSelection::defaultProfile());
+    EXPECT_TRUE(rig.store->saveConfiguration(global, ProfileSelection::defaultProfile()).isNull());
     bool found = false;
     for (const ActionItem &x : rig.model->draft().actions)
         found = found || x.label == QStringLiteral("窗口里的便签");

@@ -287,3 +287,58 @@ TEST(SettingsDraftSaving, AFailedSaveOfAProfileLeftBehindIsKeptAndWrittenLater)
     EXPECT_EQ(rig.profileOnDisk(a)->activeWheelPreset().name, QStringLiteral("甲的编辑"));
     EXPECT_EQ(rig.globalOnDisk().activeWheelPreset().name, QStringLiteral("全局的编辑"));
 }
+
+// An edit of a profile left behind whose save failed waits with the others in one place:
+// once the disk takes it again, whatever writes next writes it too: the next edit of
+// another profile, a switch to a third profile, the flush request, closing, reopening or
+// quitting. Until then choosing its profile shows it.
+TEST(SettingsDraftSaving, AFailedSaveOfAProfileLeftBehindIsWrittenAtTheNextChance)
+{
+    const struct {
+        const char *name;
+        std::function<void(Rig &, const QUuid &third)> chance;
+    } cases[] = {
+        {"the next edit of another profile",
+         [](Rig &r, const QUuid &) {
+             r.renameActivePreset(QStringLiteral("全局的下一次编辑"));
+             r.wait->elapse();
+         }},
+        {"a switch to a third profile", [](Rig &r, const QUuid &third) { r.model->selectProfile(ProfileSelection::app(third)); }},
+        {"the flush request", [](Rig &r, const QUuid &) { Q_EMIT r.store->kestavonFlushSettingsDraft(); }},
+        {"close", [](Rig &r, const QUuid &) { r.model->handleDisappear(); }},
+        {"reopen",
+         [](Rig &r, const QUuid &) {
+             r.model->handleDisappear();
+             r.model->handleAppear();
+         }},
+        {"quit", [](Rig &r, const QUuid &) { r.model->flushPendingSaves(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        const QUuid a = rig.addProfile(QStringLiteral("甲"));
+        const QUuid third = rig.addProfile(QStringLiteral("丙"));
+        rig.model->handleAppear();
+        rig.model->selectProfile(ProfileSelection::app(a));
+        rig.wait->elapse();
+        const QString file = rig.store->profileURL(a);
+        const QString blocked = AtomicFileStore::backupPath(file);
+        QFile::remove(blocked);
+        ASSERT_TRUE(QDir().mkpath(blocked));
+        rig.renameActivePreset(QStringLiteral("甲的编辑"));
+        rig.wait->elapse();
+        rig.model->selectProfile(ProfileSelection::defaultProfile());
+        rig.renameActivePreset(QStringLiteral("全局的编辑"));
+        rig.wait->elapse();
+        EXPECT_EQ(rig.globalOnDisk().activeWheelPreset().name, QStringLiteral("全局的编辑"));
+        EXPECT_FALSE(readFile(file).contains("甲的编辑"));
+        EXPECT_TRUE(rig.model->persistence().pendingValue(ProfileSelection::app(a)).has_value());
+
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+        c.chance(rig, third);
+        EXPECT_TRUE(readFile(file).contains("甲的编辑"));
+        EXPECT_FALSE(rig.model->persistence().pendingValue(ProfileSelection::app(a)).has_value());
+        EXPECT_FALSE(readFile(rig.store->configURL()).isEmpty());
+        EXPECT_EQ(rig.globalOnDisk().activeWheelPreset().name.startsWith(QStringLiteral("全局的")), true);
+    }
+}

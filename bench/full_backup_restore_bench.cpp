@@ -108,9 +108,12 @@ void run(int count)
     ConfigStore started(paths);
     WakeSettingsStore startedWake(paths, &started);
     startClock.print("start", count);
-    const qsizetype files = QDir(store.profilesDirectory()).entryList(QDir::Files | QDir::Hidden).size();
-    std::printf("  after: %lld bindings, %lld entries in profiles/, message: %s\n",
+    const QDir profiles(store.profilesDirectory());
+    const qsizetype files = profiles.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden).size();
+    const qsizetype copies = profiles.entryList({QStringLiteral("*.backup")}, QDir::Files | QDir::Hidden).size();
+    std::printf("  after: %lld bindings, profiles/ holds %lld profile files and %lld backup copies, message: %s\n",
                 static_cast<long long>(started.appProfileBindings().size()), static_cast<long long>(files),
+                static_cast<long long>(copies),
                 started.persistenceMessage().isNull() ? "none" : qPrintable(started.persistenceMessage()));
 }
 

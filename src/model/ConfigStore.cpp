@@ -186,8 +186,27 @@ ActionItem ConfigStore::newDefaultStickyNote()
 
 // ---- Loading and saving files ------------------------------------------------------
 
+ConfigStore::Loaded<AppConfiguration> ConfigStore::peekConfigurationFile(const QString &path) const
+{
+    Loaded<AppConfiguration> out;
+    for (const QString &file : {path, AtomicFileStore::backupPath(path)}) {
+        const auto bytes = m_files->read(file);
+        if (!bytes.ok())
+            continue;
+        auto decoded = AppConfiguration::decode(bytes.value());
+        if (decoded.ok()) {
+            out.value = std::move(decoded).value();
+            break;
+        }
+    }
+    return out;
+}
+
 ConfigStore::Loaded<AppConfiguration> ConfigStore::loadConfigurationFile(const QString &path) const
 {
+    // A restore is replacing the files just now: nothing is repaired or reported.
+    if (m_runningRestore)
+        return peekConfigurationFile(path);
     const auto r = m_files->loadConfiguration(path, AtomicFileStore::backupPath(path));
     noteLoad(path, r);
     return outcome(path, r);
@@ -221,6 +240,11 @@ std::optional<FileError> ConfigStore::keepDamagedBytes(const QString &path, QStr
 
 QString ConfigStore::writeOrReport(const QByteArray &data, const QString &path)
 {
+    if (m_runningRestore) {
+        const QString failure = writeFailureText(path, restoreRunningText());
+        setPersistenceMessage(failure);
+        return failure;
+    }
     QStringList kept;
     if (const auto e = keepDamagedBytes(path, kept)) {
         const QString failure = writeFailureText(path, e->description());
@@ -262,6 +286,8 @@ QString ConfigStore::saveListFile(const QList<ActionItem> &actions, const QStrin
 QString ConfigStore::saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID)
 {
     const QString path = profileURL(bindingID);
+    if (m_runningRestore)
+        return writeFailureText(path, restoreRunningText());
     QStringList kept;
     if (const auto e = keepDamagedBytes(path, kept))
         return writeFailureText(path, e->description());
@@ -529,7 +555,8 @@ void ConfigStore::deleteAppProfile(const QUuid &bindingID)
     bindings.removeIf([&bindingID](const AppProfileBinding &b) { return b.id == bindingID; });
     if (bindings.size() != m_appProfileBindings.size())
         setAppProfileBindings(bindings);
-    QFile::remove(profileURL(bindingID));
+    if (!m_runningRestore)
+        QFile::remove(profileURL(bindingID));
     saveListFile(m_appProfileBindings, m_bindingsURL);
     Q_EMIT wheelConfigurationDidChange();
 }

@@ -258,17 +258,61 @@ TEST(BackupStore, KeepsNotesOutOfConfigurationFilesAndNormalisesWakeSettings)
     EXPECT_EQ(onDisk.value(), target.wake->settings());
 }
 
-TEST(BackupStore, ProfilesMissingFromTheBackupStayOnDisk)
+// After a restore the data folder holds what the backup holds: a profile the backup does
+// not know keeps its last content as a backup copy only, an older leftover copy goes, and
+// nothing of them comes back, at the next start or in a profile added later.
+TEST(BackupStore, AfterARestoreTheProfilesFolderHoldsTheBackupsProfilesOnly)
 {
     Installation original;
-    const QByteArray noProfiles = original.backupBytes();
+    furnish(original);
+    const QByteArray twoProfiles = original.backupBytes();
+    QStringList restored;
+    for (const AppProfileBinding &b : original.store->appProfileBindings())
+        restored << JsonFields::uuidText(b.id) + ".json";
 
     Installation target;
-    furnish(target);
-    const QString kept = target.store->profileURL(target.store->appProfileBindings().first().id);
-    ASSERT_EQ(target.restore(noProfiles), std::nullopt);
-    EXPECT_TRUE(target.store->appProfileBindings().isEmpty());
-    EXPECT_TRUE(QFile::exists(kept));
+    QMap<QString, QByteArray> lastContent;
+    for (int i = 0; i < 5; ++i) {
+        const QUuid id = *target.store->addAppProfile(QStringLiteral("org.example.app%1").arg(i),
+                                                      QStringLiteral("应用 %1").arg(i));
+        AppConfiguration c = target.store->configuration(ProfileSelection::app(id));
+        c.renamePreset(c.activeWheelPresetID, QStringLiteral("旧配置 %1").arg(i));
+        ASSERT_TRUE(target.store->saveConfiguration(c, ProfileSelection::app(id)).isNull());
+        lastContent.insert(JsonFields::uuidText(id) + ".json", readFile(target.store->profileURL(id)));
+    }
+    // A backup copy left by a profile deleted long ago, and a file of the user's.
+    const QString leftover = JsonFields::uuidText(QUuid::createUuid()) + ".json.backup";
+    const QString profiles = target.store->profilesDirectory() + "/";
+    QFile left(profiles + leftover), users(profiles + "读我.txt");
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write("{}") == 2 && users.open(QIODevice::WriteOnly));
+    left.close();
+    users.close();
+
+    ASSERT_EQ(target.restore(twoProfiles), std::nullopt);
+    QStringList primaries = QDir(profiles).entryList({"*.json"}, QDir::Files | QDir::Hidden);
+    primaries.sort();
+    restored.sort();
+    EXPECT_EQ(primaries, restored) << primaries.join(" ").toStdString();
+    for (auto it = lastContent.constBegin(); it != lastContent.constEnd(); ++it)
+        EXPECT_EQ(readFile(profiles + it.key() + ".backup"), it.value()) << "kept as the restore keeps what it replaces";
+    EXPECT_FALSE(QFile::exists(profiles + leftover));
+    EXPECT_TRUE(QFile::exists(profiles + "读我.txt"));
+    EXPECT_TRUE(QDir(profiles).entryList({".*batch*", ".*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    target.start();
+    EXPECT_EQ(target.store->appProfileBindings(), original.store->appProfileBindings());
+    EXPECT_EQ(target.store->persistenceMessage(), QString());
+    const QUuid added = *target.store->addAppProfile(QStringLiteral("org.example.later"), QStringLiteral("后来的"));
+    EXPECT_EQ(target.store->configuration(ProfileSelection::app(added)).wheelPresets.first().name,
+              QStringLiteral("默认"));
+
+    // Restoring a backup without profiles takes the rest aside the same way; the copies
+    // of the profiles taken aside before go.
+    Installation empty;
+    ASSERT_EQ(target.restore(empty.backupBytes()), std::nullopt);
+    EXPECT_TRUE(QDir(profiles).entryList({"*.json"}, QDir::Files | QDir::Hidden).isEmpty());
+    for (auto it = lastContent.constBegin(); it != lastContent.constEnd(); ++it)
+        EXPECT_FALSE(QFile::exists(profiles + it.key() + ".backup"));
 }
 
 TEST(BackupStore, AFailedWritePutsEveryFileAndItsBackupCopyBack)

@@ -55,13 +55,40 @@ public:
     // "添加应用": picker, then the store adds the profile (off, last).
     void addApplication();
 
-    // Rows in order: the global row, then the application rows.
+    // Rows in order: the global row, then the application rows (those made so far, when
+    // a rebuild of many rows is still under way).
     QList<AppProfileRow *> rows() const;
+    // A rebuild of many rows goes on in slices between other events; false once every
+    // profile has its row.
+    bool isBuildingRows() const { return m_pass.has_value(); }
     AppProfileRow *rowFor(const ProfileSelection &selection) const;
     QPushButton *addButton() const { return m_add; }
 
 private:
     void rebuildRows();
+    // The rows sit in blocks of this many, not side by side in one widget: drawing and
+    // laying out a row then looks at its block's rows only, so that thousands of profiles
+    // cost in proportion to their number.
+    static constexpr qsizetype RowsPerBlock = 48;
+    // Rows made at once when the profiles change (more than a window shows); the others
+    // follow in slices of this many, so the window keeps answering.
+    static constexpr qsizetype RowsAtOnce = 4 * RowsPerBlock;
+    static constexpr qsizetype RowsPerSlice = 8 * RowsPerBlock;
+    QWidget *blockFor(qsizetype index);
+    // Makes or reuses the rows of the pass up to `until`, placing each full block.
+    void buildRows(qsizetype until);
+    void placeBlock(qsizetype first);
+    void finishPass();
+
+    // A rebuild under way: the bindings it shows, how far it is, the rows it has.
+    struct Pass
+    {
+        QList<AppProfileBinding> bindings;
+        qsizetype next = 0;
+        QHash<QUuid, AppProfileRow *> rows;
+        QList<QUuid> order;
+    };
+    std::optional<Pass> m_pass;
 
     ConfigStore &m_store;
     Callbacks m_callbacks;
@@ -74,4 +101,5 @@ private:
     AppProfileRow *m_globalRow;
     QList<QUuid> m_order;
     QHash<QUuid, AppProfileRow *> m_appRows;
+    QList<QWidget *> m_blocks;
 };

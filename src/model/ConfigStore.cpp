@@ -563,6 +563,19 @@ void ConfigStore::deleteAppProfile(const QUuid &bindingID)
 
 // ---- Global sticky notes -----------------------------------------------------------
 
+void ConfigStore::changeEveryProfile(const std::function<bool(AppConfiguration &)> &change)
+{
+    for (const AppProfileBinding &b : std::as_const(m_appProfileBindings)) {
+        auto loaded = loadConfigurationFile(profileURL(b.id));
+        reportIfAny(loaded.message);
+        if (!loaded.value)
+            continue;
+        AppConfiguration c = normalizedConfiguration(*loaded.value);
+        if (change(c))
+            reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
+    }
+}
+
 void ConfigStore::collectStickyNotes(const QList<ActionItem> &actions, QList<ActionItem> &collected,
                                      QHash<QUuid, QUuid> &idMap) const
 {
@@ -601,12 +614,10 @@ void ConfigStore::migrateStickyNotes()
     QList<ActionItem> collected;
     QHash<QUuid, QUuid> idMap;
     collectStickyNotes(m_defaultConfiguration.actions, collected, idMap);
-    for (const AppProfileBinding &b : m_appProfileBindings) {
-        auto loaded = loadConfigurationFile(profileURL(b.id));
-        reportIfAny(loaded.message);
-        if (loaded.value)
-            collectStickyNotes(normalizedConfiguration(*loaded.value).actions, collected, idMap);
-    }
+    changeEveryProfile([&](AppConfiguration &c) {
+        collectStickyNotes(c.actions, collected, idMap);
+        return false;
+    });
     if (collected.isEmpty())
         collected.append(newDefaultStickyNote());
     setGlobalStickyNotes(collected);
@@ -617,16 +628,11 @@ void ConfigStore::migrateStickyNotes()
     d.removeStickyNoteActions();
     setDefaultConfiguration(normalizedConfiguration(d));
 
-    for (const AppProfileBinding &b : m_appProfileBindings) {
-        auto loaded = loadConfigurationFile(profileURL(b.id));
-        reportIfAny(loaded.message);
-        if (!loaded.value)
-            continue;
-        AppConfiguration c = normalizedConfiguration(*loaded.value);
+    changeEveryProfile([&idMap](AppConfiguration &c) {
         c.remapSlotIDs(idMap);
         c.removeStickyNoteActions();
-        reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
-    }
+        return true;
+    });
     // A "config.json" that could not be read at all is left for the user to inspect.
     if (!m_configUnreadableAtStart)
         saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
@@ -640,17 +646,12 @@ void ConfigStore::removeStickyNotesFromConfigurations()
         setDefaultConfiguration(normalizedConfiguration(d));
         saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
     }
-    for (const AppProfileBinding &b : m_appProfileBindings) {
-        auto loaded = loadConfigurationFile(profileURL(b.id));
-        reportIfAny(loaded.message);
-        if (!loaded.value)
-            continue;
-        AppConfiguration c = normalizedConfiguration(*loaded.value);
+    changeEveryProfile([](AppConfiguration &c) {
         if (!hasStickyNotes(c))
-            continue;
+            return false;
         c.removeStickyNoteActions();
-        reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
-    }
+        return true;
+    });
 }
 
 StickyNoteSaveResult ConfigStore::updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
@@ -729,16 +730,11 @@ void ConfigStore::deleteStickyNote(const ActionItem &action)
     setDefaultConfiguration(normalizedConfiguration(d));
     saveDefaultConfiguration(m_defaultConfiguration, m_configURL);
 
-    for (const AppProfileBinding &b : m_appProfileBindings) {
-        auto loaded = loadConfigurationFile(profileURL(b.id));
-        reportIfAny(loaded.message);
-        if (!loaded.value)
-            continue;
-        AppConfiguration c = normalizedConfiguration(*loaded.value);
+    changeEveryProfile([&action](AppConfiguration &c) {
         c.clearSlotReferences(action.id);
         c.removeStickyNoteActions();
-        reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
-    }
+        return true;
+    });
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
 }

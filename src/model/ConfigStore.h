@@ -223,6 +223,11 @@ private:
     void collectStickyNotes(const QList<ActionItem> &actions, QList<ActionItem> &collected,
                             QHash<QUuid, QUuid> &idMap) const;
     void removeStickyNotesFromConfigurations();
+    // The one "load, change, save" run over the application profiles: each profile's
+    // configuration, normalised (a load text goes to persistenceMessage; a profile whose
+    // file gives nothing is left alone), is handed to `change`, and written back,
+    // normalised, when `change` returns true.
+    void changeEveryProfile(const std::function<bool(AppConfiguration &)> &change);
     void setDefaultConfiguration(const AppConfiguration &configuration);
     void setAppProfileBindings(const QList<AppProfileBinding> &bindings);
     void setGlobalStickyNotes(const QList<ActionItem> &notes);

@@ -110,7 +110,8 @@ int runChild(int argc, char **argv)
                 const qint64 now = monotonicMicros();
                 restoreMs = (now - restoreStarted) / 1000.0;
                 restoreCpu = threadCpuMs() - cpuAtRestore;
-                restoreGapMs = longestGap / 1000.0;
+                // A window that never answered has no tick after the start at all.
+                restoreGapMs = std::max(longestGap, now - lastTick) / 1000.0;
                 const double due = (now - restoreStarted) / 10000.0;
                 answered = due > 0 ? std::min(1.0, ticks / due) : 1;
                 outcome = box->informativeText();

@@ -136,10 +136,6 @@ void AppProfileSidebarView::setSelectedProfile(const ProfileSelection &selection
     m_globalRow->setSelectedProfile(selection);
     for (AppProfileRow *row : std::as_const(m_appRows))
         row->setSelectedProfile(selection);
-    if (m_pass) {
-        for (AppProfileRow *row : std::as_const(m_pass->rows))
-            row->setSelectedProfile(selection);
-    }
 }
 
 void AppProfileSidebarView::addApplication()
@@ -163,31 +159,18 @@ QWidget *AppProfileSidebarView::blockFor(qsizetype index)
         // After the global row and the blocks before it, before the stretch.
         m_rowsLayout->insertWidget(1 + m_blocks.size(), widget);
         m_blocks.append(widget);
-        // Shown with its rows (placeBlock).
-        widget->hide();
     }
     return m_blocks.at(block);
 }
 
 void AppProfileSidebarView::rebuildRows()
 {
-    // A pass still under way starts over with the new list; the rows it made are kept by id.
-    if (m_pass) {
-        for (auto it = m_pass->rows.constBegin(); it != m_pass->rows.constEnd(); ++it)
-            m_appRows.insert(it.key(), it.value());
-    }
-    m_pass = Pass{m_store.appProfileBindings(), 0, {}, {}};
-    buildRows(RowsAtOnce);
-}
+    const QList<AppProfileBinding> bindings = m_store.appProfileBindings();
 
-void AppProfileSidebarView::buildRows(qsizetype until)
-{
-    if (!m_pass)
-        return;
-    Pass &pass = *m_pass;
-    while (pass.next < pass.bindings.size() && pass.order.size() < until) {
-        const AppProfileBinding &binding = pass.bindings.at(pass.next++);
-        if (pass.rows.contains(binding.id))
+    QHash<QUuid, AppProfileRow *> kept;
+    QList<QUuid> order;
+    for (const AppProfileBinding &binding : bindings) {
+        if (kept.contains(binding.id))
             continue;
         AppProfileRow *row = m_appRows.take(binding.id);
         if (!row) {
@@ -213,61 +196,16 @@ void AppProfileSidebarView::buildRows(qsizetype until)
                     }
             };
             // Made in the block where it goes.
-            row = new AppProfileRow(config, blockFor(pass.order.size()));
+            row = new AppProfileRow(config, blockFor(order.size()));
             row->setSelectedProfile(m_selected);
         }
         row->setTitle(binding.displayName);
         // Looked up again on every rebuild: an application installed since shows its icon.
         row->setIcon(ApplicationListModel::iconOrGeneric(m_applications, binding.bundleIdentifier));
         row->setConfigEnabled(binding.configEnabled);
-        pass.rows.insert(binding.id, row);
-        pass.order << binding.id;
-        if (pass.order.size() % RowsPerBlock == 0)
-            placeBlock(pass.order.size() - RowsPerBlock);
+        kept.insert(binding.id, row);
+        order << binding.id;
     }
-    if (pass.next < pass.bindings.size()) {
-        QMetaObject::invokeMethod(
-            this, [this] { buildRows(m_pass ? m_pass->order.size() + RowsPerSlice : 0); }, Qt::QueuedConnection);
-        return;
-    }
-    if (pass.order.size() % RowsPerBlock != 0)
-        placeBlock(pass.order.size() - pass.order.size() % RowsPerBlock);
-    finishPass();
-}
-
-void AppProfileSidebarView::placeBlock(qsizetype first)
-{
-    const Pass &pass = *m_pass;
-    QWidget *block = blockFor(first);
-    auto *column = static_cast<QVBoxLayout *>(block->layout());
-    const qsizetype count = qMin(RowsPerBlock, pass.order.size() - first);
-    bool inPlace = column->count() == count;
-    for (qsizetype i = 0; inPlace && i < count; ++i)
-        inPlace = column->itemAt(int(i))->widget() == pass.rows.value(pass.order.at(first + i));
-    if (inPlace)
-        return;
-    // Filled while hidden: one layout pass for the block, not one for each row.
-    block->hide();
-    // Rows that were here and are not any more wait hidden: a later block may take them,
-    // or they go when the pass ends.
-    while (column->count() > 0) {
-        QLayoutItem *item = column->takeAt(column->count() - 1);
-        if (QWidget *w = item->widget())
-            w->hide();
-        delete item;
-    }
-    for (qsizetype i = 0; i < count; ++i) {
-        AppProfileRow *row = pass.rows.value(pass.order.at(first + i));
-        if (row->parentWidget() != block)
-            row->setParent(block);
-        column->addWidget(row);
-        row->show();
-    }
-    block->show();
-}
-
-void AppProfileSidebarView::finishPass()
-{
     // Rows of removed profiles go once the event that removed them has finished (it may
     // be this row's own context menu).
     for (AppProfileRow *gone : std::as_const(m_appRows)) {
@@ -276,9 +214,10 @@ void AppProfileSidebarView::finishPass()
             column->removeWidget(gone);
         gone->deleteLater();
     }
-    m_appRows = m_pass->rows;
-    m_order = m_pass->order;
-    m_pass.reset();
+    m_appRows = kept;
+    m_order = order;
+    for (qsizetype first = 0; first < m_order.size(); first += RowsPerBlock)
+        placeBlock(first);
     const qsizetype used = (m_order.size() + RowsPerBlock - 1) / RowsPerBlock;
     while (m_blocks.size() > used) {
         QWidget *block = m_blocks.takeLast();
@@ -288,14 +227,37 @@ void AppProfileSidebarView::finishPass()
     }
 }
 
+bool AppProfileSidebarView::placeBlock(qsizetype first)
+{
+    QWidget *block = blockFor(first);
+    auto *column = static_cast<QVBoxLayout *>(block->layout());
+    const qsizetype count = qMin(RowsPerBlock, m_order.size() - first);
+    bool inPlace = column->count() == count;
+    for (qsizetype i = 0; inPlace && i < count; ++i)
+        inPlace = column->itemAt(int(i))->widget() == m_appRows.value(m_order.at(first + i));
+    if (inPlace)
+        return false;
+    // Rows that were here and are not any more wait hidden: a later block takes them.
+    while (column->count() > 0) {
+        QLayoutItem *item = column->takeAt(column->count() - 1);
+        if (QWidget *w = item->widget())
+            w->hide();
+        delete item;
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        AppProfileRow *row = m_appRows.value(m_order.at(first + i));
+        if (row->parentWidget() != block)
+            row->setParent(block);
+        column->addWidget(row);
+        row->show();
+    }
+    block->show();
+    return true;
+}
+
 QList<AppProfileRow *> AppProfileSidebarView::rows() const
 {
     QList<AppProfileRow *> rows{m_globalRow};
-    if (m_pass) {
-        for (const QUuid &id : m_pass->order)
-            rows << m_pass->rows.value(id);
-        return rows;
-    }
     for (const QUuid &id : m_order)
         rows << m_appRows.value(id);
     return rows;
@@ -305,7 +267,5 @@ AppProfileRow *AppProfileSidebarView::rowFor(const ProfileSelection &selection) 
 {
     if (selection.isDefault())
         return m_globalRow;
-    if (m_pass)
-        return m_pass->rows.value(*selection.appID());
     return m_appRows.value(*selection.appID());
 }

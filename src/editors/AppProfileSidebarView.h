@@ -55,12 +55,8 @@ public:
     // "添加应用": picker, then the store adds the profile (off, last).
     void addApplication();
 
-    // Rows in order: the global row, then the application rows (those made so far, when
-    // a rebuild of many rows is still under way).
+    // Rows in order: the global row, then the application rows.
     QList<AppProfileRow *> rows() const;
-    // A rebuild of many rows goes on in slices between other events; false once every
-    // profile has its row.
-    bool isBuildingRows() const { return m_pass.has_value(); }
     AppProfileRow *rowFor(const ProfileSelection &selection) const;
     QPushButton *addButton() const { return m_add; }
 
@@ -70,25 +66,10 @@ private:
     // laying out a row then looks at its block's rows only, so that thousands of profiles
     // cost in proportion to their number.
     static constexpr qsizetype RowsPerBlock = 48;
-    // Rows made at once when the profiles change (more than a window shows); the others
-    // follow in slices of this many, so the window keeps answering.
-    static constexpr qsizetype RowsAtOnce = 4 * RowsPerBlock;
-    static constexpr qsizetype RowsPerSlice = 8 * RowsPerBlock;
     QWidget *blockFor(qsizetype index);
-    // Makes or reuses the rows of the pass up to `until`, placing each full block.
-    void buildRows(qsizetype until);
-    void placeBlock(qsizetype first);
-    void finishPass();
-
-    // A rebuild under way: the bindings it shows, how far it is, the rows it has.
-    struct Pass
-    {
-        QList<AppProfileBinding> bindings;
-        qsizetype next = 0;
-        QHash<QUuid, AppProfileRow *> rows;
-        QList<QUuid> order;
-    };
-    std::optional<Pass> m_pass;
+    // Puts the rows from `first` (at most a block of them) in their block, in order;
+    // false when they were in place already.
+    bool placeBlock(qsizetype first);
 
     ConfigStore &m_store;
     Callbacks m_callbacks;

@@ -8,6 +8,10 @@
 // how the window answered meanwhile: the ticks of a 10 ms timer that came (of those
 // due) and the longest time without one.
 //
+// Then, once more, the end of the session during a restore: SIGTERM (turned into a quit
+// as the program's main() does) as soon as the restore's journal is in the data folder,
+// and the time from the signal to the end of the event loop.
+//
 //   restore_in_program_bench [N=5000] [runs=3]
 //
 // Prints figures; it is not a test.
@@ -23,13 +27,20 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <QSocketNotifier>
+
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/GeneralSettingsWindowController.h"
 #include "app/KestavonApp.h"
+#include "app/QuitCoordinator.h"
 #include "app/SettingsWindowController.h"
 #include "editors/AppProfileSidebarView.h"
 #include "model/ConfigStore.h"
@@ -155,6 +166,38 @@ int runChild(int argc, char **argv)
         });
     };
 
+    // SIGTERM as the program's main() takes it: through a socket pair to the event loop.
+    static int signalPipe[2] = {-1, -1};
+    static std::atomic<qint64> signalled{0};
+    const bool quitDuringRestore = qEnvironmentVariableIsSet("KV_BENCH_SIGTERM");
+    std::thread watcher;
+    if (quitDuringRestore && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+            char byte;
+            [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &byte, 1);
+            QuitCoordinator::shared().quitWithoutAsking();
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
+        };
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &sa, nullptr);
+        // The signal comes as soon as the restore writes (its journal is there).
+        const QString journal = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Kestavon/.kestavon-batch.journal");
+        watcher = std::thread([journal] {
+            const QByteArray path = QFile::encodeName(journal);
+            while (::access(path.constData(), F_OK) != 0)
+                ::usleep(1000);
+            signalled = monotonicMicros();
+            ::kill(::getpid(), SIGTERM);
+        });
+        watcher.detach();
+    }
+
     QObject::connect(&kestavon, &KestavonApp::didFinishLaunching, [&] {
         SettingsWindowController::shared().show();
         lastTick = 0;
@@ -184,6 +227,12 @@ int runChild(int argc, char **argv)
     QTimer::singleShot(600000, &app, &QCoreApplication::quit);
     kestavon.launch();
     app.exec();
+    if (quitDuringRestore) {
+        const qint64 ended = monotonicMicros();
+        std::printf("%.1f\n", signalled ? (ended - signalled) / 1000.0 : -1.0);
+        std::fflush(stdout);
+        ::_exit(0);
+    }
     std::printf("%.1f %.1f %.1f %.1f %.1f %.3f\n", startMs, startCpu, restoreMs, restoreCpu, restoreGapMs, answered);
     std::fprintf(stderr, "%s\n", qPrintable(outcome));
     std::fflush(stdout);
@@ -256,11 +305,40 @@ int main(int argc, char **argv)
         gapMs << f[4].toDouble();
         answered << f[5].toDouble() * 100;
     }
+    QList<double> quitMs;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir home;
+        {
+            const KestavonPaths paths(home.path() + QStringLiteral("/data"));
+            ConfigStore store(paths);
+            WakeSettingsStore wake(paths, &store);
+            if (store.restoreFullBackup(inUse, wake))
+                return 1;
+        }
+        QProcess child;
+        QProcessEnvironment env = isolatedEnvironment(desktop, home.path());
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("KV_BENCH_BACKUP", backupFile);
+        env.insert("KV_BENCH_PROFILES", QString::number(count));
+        env.insert("KV_BENCH_SIGTERM", "1");
+        env.insert("KV_BENCH_SPAWNED_US", QString::number(monotonicMicros()));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--child"});
+        child.waitForFinished(660000);
+        const QByteArray out = child.readAllStandardOutput().trimmed();
+        std::printf("  quit run %d: %s\n", run + 1, out.constData());
+        std::fflush(stdout);
+        if (!out.isEmpty() && out.toDouble() >= 0)
+            quitMs << out.toDouble();
+    }
     printMedianLine("start: exec to settings window up (ms)", startMs);
     printMedianLine("start: GUI thread CPU (ms)", startCpu);
     printMedianLine("restore: click to its alert (ms)", restoreMs);
     printMedianLine("restore: GUI thread CPU (ms)", restoreCpu);
     printMedianLine("restore: longest time the window did not answer (ms)", gapMs);
     printMedianLine("restore: 10 ms ticks answered (%)", answered);
+    printMedianLine("SIGTERM while the restore writes, to the end (ms)", quitMs);
     return 0;
 }

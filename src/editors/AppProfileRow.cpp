@@ -96,6 +96,14 @@ AppProfileRow::AppProfileRow(Config config, QWidget *parent)
     restyle();
 }
 
+void AppProfileRow::reassign(Config config, const ProfileSelection &selected)
+{
+    m_config = std::move(config);
+    setTitle(m_config.title);
+    m_selected = !(selected == m_config.selection); // so that the next line restyles
+    setSelectedProfile(selected);
+}
+
 void AppProfileRow::setTitle(const QString &title)
 {
     m_config.title = title;

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -167,6 +168,20 @@ void AppProfileSidebarView::rebuildRows()
 {
     const QList<AppProfileBinding> bindings = m_store.appProfileBindings();
 
+    // Rows of profiles that go serve profiles that come in the same change (a restore
+    // replaces the whole list): far cheaper than removing and making thousands of rows.
+    // In their order on screen, so that each mostly stays in its block.
+    QList<AppProfileRow *> spare;
+    qsizetype nextSpare = 0;
+    {
+        QSet<QUuid> staying;
+        for (const AppProfileBinding &binding : bindings)
+            staying.insert(binding.id);
+        for (const QUuid &id : std::as_const(m_order)) {
+            if (!staying.contains(id) && m_appRows.contains(id))
+                spare << m_appRows.take(id);
+        }
+    }
     QHash<QUuid, AppProfileRow *> kept;
     QList<QUuid> order;
     for (const AppProfileBinding &binding : bindings) {
@@ -195,9 +210,14 @@ void AppProfileSidebarView::rebuildRows()
                         return;
                     }
             };
-            // Made in the block where it goes.
-            row = new AppProfileRow(config, blockFor(order.size()));
-            row->setSelectedProfile(m_selected);
+            if (nextSpare < spare.size()) {
+                row = spare.at(nextSpare++);
+                row->reassign(config, m_selected);
+            } else {
+                // Made in the block where it goes.
+                row = new AppProfileRow(config, blockFor(order.size()));
+                row->setSelectedProfile(m_selected);
+            }
         }
         row->setTitle(binding.displayName);
         // Looked up again on every rebuild: an application installed since shows its icon.
@@ -206,9 +226,12 @@ void AppProfileSidebarView::rebuildRows()
         kept.insert(binding.id, row);
         order << binding.id;
     }
-    // Rows of removed profiles go once the event that removed them has finished (it may
-    // be this row's own context menu).
-    for (AppProfileRow *gone : std::as_const(m_appRows)) {
+    // Rows of removed profiles that served no new one go once the event that removed
+    // them has finished (it may be this row's own context menu).
+    for (AppProfileRow *stale : std::as_const(m_appRows))
+        spare << stale;
+    for (qsizetype i = nextSpare; i < spare.size(); ++i) {
+        AppProfileRow *gone = spare.at(i);
         gone->hide();
         if (QLayout *column = gone->parentWidget() ? gone->parentWidget()->layout() : nullptr)
             column->removeWidget(gone);

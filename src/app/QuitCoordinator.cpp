@@ -23,6 +23,7 @@ void QuitCoordinator::attachToApplication(QGuiApplication *app)
 #endif
     // An exit from anywhere else still leaves no text behind.
     connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+        stopBackgroundWork();
         if (!m_stored && m_env.storeNotesWithoutAsking)
             m_env.storeNotesWithoutAsking();
     });
@@ -54,7 +55,17 @@ void QuitCoordinator::requestQuit()
     if (!settled || m_ending)
         return;
     m_ending = true;
+    stopBackgroundWork();
     m_env.exit(0);
+}
+
+void QuitCoordinator::stopBackgroundWork()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    if (m_env.stopBackgroundWork)
+        m_env.stopBackgroundWork();
 }
 
 void QuitCoordinator::quitWithoutAsking()
@@ -63,6 +74,7 @@ void QuitCoordinator::quitWithoutAsking()
         return;
     m_ending = true;
     m_stored = true;
+    stopBackgroundWork();
     if (m_env.storeNotesWithoutAsking)
         m_env.storeNotesWithoutAsking();
     // Also ends a question that was open meanwhile: its loop returns, nothing is closed.

@@ -10,6 +10,8 @@
 // ends. Either way it ends with QCoreApplication::exit, so no other window is asked to
 // close and an open dialog cannot hold the program; what must be saved at the very end
 // (the settings window's pending draft) hangs on aboutToQuit, which follows in every case.
+// A full-backup restore under way does not hold the end up: it is stopped first (its
+// journal keeps the data folder wholly old or wholly new), then the texts are stored.
 #include <QObject>
 
 #include <functional>
@@ -27,6 +29,9 @@ public:
         std::function<bool()> closeNotesAsking;
         // Stores every unstored note text without asking.
         std::function<void()> storeNotesWithoutAsking;
+        // Stops work that would hold the end up (a full-backup restore under way), within
+        // a few seconds; called once the end is decided, before anything is stored.
+        std::function<void()> stopBackgroundWork;
         // Ends the event loop with the code (QCoreApplication::exit).
         std::function<void(int)> exit;
     };
@@ -55,4 +60,7 @@ private:
     bool m_sessionEnding = false;
     bool m_ending = false;
     bool m_stored = false; // the notes were stored for this quit (a refused text is not tried twice)
+    bool m_stopped = false; // the background work was stopped for this quit
+
+    void stopBackgroundWork();
 };

@@ -103,6 +103,14 @@ AppProfileRow::AppProfileRow(Config config, QWidget *parent)
     restyle();
 }
 
+void AppProfileRow::reassign(Config config, const ProfileSelection &selected)
+{
+    m_config = std::move(config);
+    setTitle(m_config.title);
+    m_selected = !(selected == m_config.selection); // so that the next line restyles
+    setSelectedProfile(selected);
+}
+
 void AppProfileRow::setTitle(const QString &title)
 {
     m_config.title = title;
@@ -160,9 +168,16 @@ void AppProfileRow::restyle()
 {
     QFont title = EditorColors::font(12, m_selected ? QFont::DemiBold : QFont::Normal);
     m_title->setFont(title);
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(EditorColors::css(EditorColors::primary(palette()))));
+    // Through the palette, not a style sheet: a style sheet per label costs more than the
+    // rest of the row, and a list may hold thousands of rows.
+    const auto tint = [](QWidget *label, const QColor &colour) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+    };
+    tint(m_title, EditorColors::primary(palette()));
     if (m_subtitle)
-        m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(EditorColors::css(EditorColors::secondary(palette()))));
+        tint(m_subtitle, EditorColors::secondary(palette()));
     if (m_dot)
         m_dot->setVisible(m_selected);
     if (m_config.isGlobal)

@@ -34,6 +34,9 @@ public:
     explicit AppProfileRow(Config config, QWidget *parent = nullptr);
 
     const ProfileSelection &selection() const { return m_config.selection; }
+    // Makes the row another profile's (same kind of row): cheaper than a new row when a
+    // whole list is replaced at once.
+    void reassign(Config config, const ProfileSelection &selected);
     void setTitle(const QString &title);
     void setIcon(const QIcon &icon);
     void setSelectedProfile(const ProfileSelection &selected);

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -147,9 +148,40 @@ void AppProfileSidebarView::addApplication()
     m_store.addAppProfile(chosen->applicationId, chosen->displayName);
 }
 
+QWidget *AppProfileSidebarView::blockFor(qsizetype index)
+{
+    const qsizetype block = index / RowsPerBlock;
+    while (m_blocks.size() <= block) {
+        auto *widget = new QWidget(m_scroll->widget());
+        widget->setAutoFillBackground(false);
+        auto *column = new QVBoxLayout(widget);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(m_rowsLayout->spacing());
+        // After the global row and the blocks before it, before the stretch.
+        m_rowsLayout->insertWidget(1 + m_blocks.size(), widget);
+        m_blocks.append(widget);
+    }
+    return m_blocks.at(block);
+}
+
 void AppProfileSidebarView::rebuildRows()
 {
     const QList<AppProfileBinding> bindings = m_store.appProfileBindings();
+
+    // Rows of profiles that go serve profiles that come in the same change (a restore
+    // replaces the whole list): far cheaper than removing and making thousands of rows.
+    // In their order on screen, so that each mostly stays in its block.
+    QList<AppProfileRow *> spare;
+    qsizetype nextSpare = 0;
+    {
+        QSet<QUuid> staying;
+        for (const AppProfileBinding &binding : bindings)
+            staying.insert(binding.id);
+        for (const QUuid &id : std::as_const(m_order)) {
+            if (!staying.contains(id) && m_appRows.contains(id))
+                spare << m_appRows.take(id);
+        }
+    }
     QHash<QUuid, AppProfileRow *> kept;
     QList<QUuid> order;
     for (const AppProfileBinding &binding : bindings) {
@@ -178,8 +210,14 @@ void AppProfileSidebarView::rebuildRows()
                         return;
                     }
             };
-            row = new AppProfileRow(config, m_scroll->widget());
-            row->setSelectedProfile(m_selected);
+            if (nextSpare < spare.size()) {
+                row = spare.at(nextSpare++);
+                row->reassign(config, m_selected);
+            } else {
+                // Made in the block where it goes.
+                row = new AppProfileRow(config, blockFor(order.size()));
+                row->setSelectedProfile(m_selected);
+            }
         }
         row->setTitle(binding.displayName);
         // Looked up again on every rebuild: an application installed since shows its icon.
@@ -188,20 +226,27 @@ void AppProfileSidebarView::rebuildRows()
         kept.insert(binding.id, row);
         order << binding.id;
     }
-    // Rows of removed profiles go once the event that removed them has finished (it may
-    // be this row's own context menu).
-    for (AppProfileRow *gone : std::as_const(m_appRows)) {
+    // Rows of removed profiles that served no new one go once the event that removed
+    // them has finished (it may be this row's own context menu).
+    for (AppProfileRow *stale : std::as_const(m_appRows))
+        spare << stale;
+    for (qsizetype i = nextSpare; i < spare.size(); ++i) {
+        AppProfileRow *gone = spare.at(i);
         gone->hide();
-        m_rowsLayout->removeWidget(gone);
+        if (QLayout *column = gone->parentWidget() ? gone->parentWidget()->layout() : nullptr)
+            column->removeWidget(gone);
         gone->deleteLater();
     }
     m_appRows = kept;
     m_order = order;
-    for (int i = 0; i < order.size(); ++i) {
-        AppProfileRow *row = m_appRows.value(order[i]);
-        m_rowsLayout->removeWidget(row);
-        m_rowsLayout->insertWidget(1 + i, row);
-        row->show();
+    for (qsizetype first = 0; first < m_order.size(); first += RowsPerBlock)
+        placeBlock(first);
+    const qsizetype used = (m_order.size() + RowsPerBlock - 1) / RowsPerBlock;
+    while (m_blocks.size() > used) {
+        QWidget *block = m_blocks.takeLast();
+        m_rowsLayout->removeWidget(block);
+        block->hide();
+        block->deleteLater();
     }
     // Tab goes down the column: "添加应用", then each row followed by its switch.
     QWidget *previous = m_add;
@@ -213,6 +258,34 @@ void AppProfileSidebarView::rebuildRows()
             previous = row->configSwitch();
         }
     }
+}
+
+bool AppProfileSidebarView::placeBlock(qsizetype first)
+{
+    QWidget *block = blockFor(first);
+    auto *column = static_cast<QVBoxLayout *>(block->layout());
+    const qsizetype count = qMin(RowsPerBlock, m_order.size() - first);
+    bool inPlace = column->count() == count;
+    for (qsizetype i = 0; inPlace && i < count; ++i)
+        inPlace = column->itemAt(int(i))->widget() == m_appRows.value(m_order.at(first + i));
+    if (inPlace)
+        return false;
+    // Rows that were here and are not any more wait hidden: a later block takes them.
+    while (column->count() > 0) {
+        QLayoutItem *item = column->takeAt(column->count() - 1);
+        if (QWidget *w = item->widget())
+            w->hide();
+        delete item;
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        AppProfileRow *row = m_appRows.value(m_order.at(first + i));
+        if (row->parentWidget() != block)
+            row->setParent(block);
+        column->addWidget(row);
+        row->show();
+    }
+    block->show();
+    return true;
 }
 
 QList<AppProfileRow *> AppProfileSidebarView::rows() const

@@ -62,6 +62,14 @@ public:
 
 private:
     void rebuildRows();
+    // The rows sit in blocks of this many, not side by side in one widget: drawing and
+    // laying out a row then looks at its block's rows only, so that thousands of profiles
+    // cost in proportion to their number.
+    static constexpr qsizetype RowsPerBlock = 48;
+    QWidget *blockFor(qsizetype index);
+    // Puts the rows from `first` (at most a block of them) in their block, in order;
+    // false when they were in place already.
+    bool placeBlock(qsizetype first);
 
     ConfigStore &m_store;
     Callbacks m_callbacks;
@@ -74,4 +82,5 @@ private:
     AppProfileRow *m_globalRow;
     QList<QUuid> m_order;
     QHash<QUuid, AppProfileRow *> m_appRows;
+    QList<QWidget *> m_blocks;
 };

@@ -103,6 +103,18 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget *parent)
     if (m_s.launchAtLogin)
         connect(m_s.launchAtLogin, &LaunchAtLoginManager::statusChanged, this,
                 &GeneralSettingsView::updateLaunchStatusLine);
+    if (m_s.configStore) {
+        connect(m_s.configStore, &ConfigStore::fullBackupRestoreProgress, this, [this](qint64 done, qint64 total) {
+            m_restoreProgress = FullBackupPanels::restoreProgressText(done, total);
+            updateRestoreState();
+        });
+        connect(m_s.configStore, &ConfigStore::fullBackupRestoreFinished, this, [this](const QString &failure) {
+            m_restoreProgress.clear();
+            updateRestoreState();
+            if (const auto message = FullBackupPanels::restoreOutcome(failure).message)
+                showBackupAlert(*message);
+        });
+    }
 }
 
 QWidget *GeneralSettingsView::column() const
@@ -222,14 +234,18 @@ QWidget *GeneralSettingsView::buildColumn()
     backupRow->setSpacing(12);
     auto *backupButton = pushButton(QStringLiteral("备份本机配置"));
     auto *restoreButton = pushButton(QStringLiteral("恢复本机配置"));
-    backupButton->setEnabled(m_s.configStore && m_s.wakeSettings);
-    restoreButton->setEnabled(m_s.configStore && m_s.wakeSettings);
+    m_backupButton = backupButton;
+    m_restoreButton = restoreButton;
     connect(backupButton, &QPushButton::clicked, this, &GeneralSettingsView::backUp);
     connect(restoreButton, &QPushButton::clicked, this, &GeneralSettingsView::restore);
     backupRow->addWidget(backupButton, 0, Qt::AlignVCenter);
     backupRow->addWidget(restoreButton, 0, Qt::AlignVCenter);
     backupRow->addStretch(1);
     col->addLayout(backupRow);
+    // How far a running restore is; the window goes on answering meanwhile.
+    m_restoreStatus = hint(QString(), colours);
+    col->addWidget(m_restoreStatus);
+    updateRestoreState();
     col->addWidget(divider());
 
     // Privacy.
@@ -338,6 +354,28 @@ void GeneralSettingsView::restore()
     const PanelCommandOutcome outcome = FullBackupPanels::restore(*m_s.configStore, *m_s.wakeSettings, window());
     if (outcome.message)
         showBackupAlert(*outcome.message);
+    // Started: it ends with the store's fullBackupRestoreFinished.
+    if (m_s.configStore->isRestoringFullBackup() && m_restoreProgress.isEmpty())
+        m_restoreProgress = FullBackupPanels::restoreProgressText(0, 0);
+    updateRestoreState();
+}
+
+void GeneralSettingsView::updateRestoreState()
+{
+    const bool usable = m_s.configStore && m_s.wakeSettings;
+    const bool restoring = usable && m_s.configStore->isRestoringFullBackup();
+    if (m_backupButton)
+        m_backupButton->setEnabled(usable && !restoring);
+    if (m_restoreButton)
+        m_restoreButton->setEnabled(usable && !restoring);
+    if (m_restoreStatus) {
+        const QString text = restoring ? (m_restoreProgress.isEmpty() ? FullBackupPanels::restoreProgressText(0, 0)
+                                                                      : m_restoreProgress)
+                                       : QString();
+        m_restoreStatus->setText(text);
+        m_restoreStatus->setAccessibleName(text);
+        m_restoreStatus->setVisible(restoring);
+    }
 }
 
 bool GeneralSettingsView::showingBackupAlert() const

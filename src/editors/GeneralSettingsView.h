@@ -7,6 +7,7 @@
 #include "ui/AppearanceMode.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
@@ -68,6 +69,9 @@ private:
     void rebuild();
     QWidget *buildColumn();
     void updateLaunchStatusLine();
+    // The backup and restore buttons and the restore's progress line, as the store's
+    // restore stands now.
+    void updateRestoreState();
     void showBackupAlert(const QString &message);
     void openWebPage(const QUrl &url);
 
@@ -75,6 +79,10 @@ private:
     QScrollArea *m_scroll = nullptr;
     QPointer<QLabel> m_launchStatus;
     QPointer<QMessageBox> m_alert;
+    QPointer<QPushButton> m_backupButton;
+    QPointer<QPushButton> m_restoreButton;
+    QPointer<QLabel> m_restoreStatus;
+    QString m_restoreProgress;
     std::optional<QString> m_launchAtLoginError;
     std::optional<QString> m_backupAlertMessage;
     ColorScheme m_builtScheme = ColorScheme::Light;

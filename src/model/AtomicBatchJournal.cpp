@@ -93,6 +93,8 @@ QByteArray AtomicBatchJournal::encoded() const
         o.insert(QLatin1String("file"), identityToJson(e.file));
         o.insert(QLatin1String("backup"), identityToJson(e.backup));
         o.insert(QLatin1String("parkedBackup"), e.parkedBackup);
+        if (e.removes)
+            o.insert(QLatin1String("removes"), true);
         list.append(o);
     }
     QJsonObject root;
@@ -126,6 +128,11 @@ std::optional<AtomicBatchJournal> AtomicBatchJournal::decode(const QByteArray &b
         if (!identityFromJson(o.value(QLatin1String("file")), e.file)
             || !identityFromJson(o.value(QLatin1String("backup")), e.backup))
             return std::nullopt;
+        // Absent in the journals of batches that only write.
+        const QJsonValue removes = o.value(QLatin1String("removes"));
+        if (!removes.isUndefined() && !removes.isBool())
+            return std::nullopt;
+        e.removes = removes.toBool(false);
         journal.entries.append(e);
     }
     return journal;

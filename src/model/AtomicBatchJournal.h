@@ -29,6 +29,8 @@ public:
         std::optional<FileIdentity> file;
         std::optional<FileIdentity> backup;
         QString parkedBackup; // a file name in the folder of `path`
+        // The batch takes the file away: no new content, the old one becomes its backup copy.
+        bool removes = false;
         bool operator==(const Entry &) const = default;
     };
 

@@ -22,8 +22,8 @@ using namespace PosixFileCalls;
 
 namespace {
 
-// Writes all bytes to a fresh file (must not exist) and flushes them to disk.
-int writeExclusive(const QString &path, const QByteArray &data)
+// Writes all bytes to a fresh file (must not exist) and, with `sync`, flushes them to disk.
+int writeExclusive(const QString &path, const QByteArray &data, bool sync = true)
 {
     const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -42,7 +42,11 @@ int writeExclusive(const QString &path, const QByteArray &data)
         p += n;
         left -= n;
     }
-    if (::fsync(fd) != 0) {
+    // Without a sync now, the write-back starts at once all the same, so that the one
+    // sync that follows a batch of such files finds little left to wait for.
+    if (!sync)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (sync && ::fsync(fd) != 0) {
         const int e = errno;
         ::close(fd);
         return e;
@@ -53,6 +57,28 @@ int writeExclusive(const QString &path, const QByteArray &data)
 }
 
 } // namespace
+
+std::optional<FileError> AtomicFileStore::writeBatchTemporary(const QByteArray &data, const QString &temporary,
+                                                             const QString &destination) const
+{
+    if (auto e = inject(Step::writeTemporary, temporary)) {
+        ::unlink(nativePath(temporary).constData());
+        return e;
+    }
+    if (const int e = writeExclusive(temporary, data, false)) {
+        if (e != EEXIST)
+            ::unlink(nativePath(temporary).constData());
+        return FileError(FileError::Operation::write, destination, e);
+    }
+    return std::nullopt;
+}
+
+QString AtomicFileStore::temporaryPath(const QString &destination)
+{
+    const QFileInfo info(destination);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-")
+           + JsonFields::uuidText(QUuid::createUuid());
+}
 
 AtomicFileStore &AtomicFileStore::shared()
 {
@@ -172,8 +198,7 @@ std::optional<FileError> AtomicFileStore::replaceAtomically(const QByteArray &da
                                                             const QString &destination) const
 {
     const QFileInfo info(destination);
-    const QString temporary = info.path() + QStringLiteral("/.") + info.fileName()
-                              + QStringLiteral(".tmp-") + JsonFields::uuidText(QUuid::createUuid());
+    const QString temporary = temporaryPath(destination);
     if (auto e = inject(Step::writeTemporary, temporary)) {
         ::unlink(nativePath(temporary).constData());
         return e;

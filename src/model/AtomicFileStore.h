@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -43,6 +44,20 @@ struct AtomicFileWrite
 {
     QByteArray data;
     QString destination;
+    // The batch takes the file away instead of writing it: its content becomes its backup
+    // copy, as the old content of a file that the batch writes does (data is not used).
+    bool removes = false;
+};
+
+// What the caller of a long batch sees and decides while it runs; both are used on the
+// thread that runs the batch.
+struct AtomicBatchControl
+{
+    // Steps done out of all steps (each file is written, then put in place).
+    std::function<void(qsizetype done, qsizetype total)> progress;
+    // Looked at before each step and before the batch takes effect: once set, the batch
+    // stops and puts every file back, and fails with ECANCELED.
+    const std::atomic<bool> *cancel = nullptr;
 };
 
 class AtomicFileStore
@@ -68,8 +83,10 @@ public:
     // and its backup copy is put back and the write error is returned, or the error
     // says that putting back failed (and which files are not back). Putting back needs
     // no space on the disk; a journal in the folder of the first destination lets the
-    // next start finish a batch that a crash interrupted (finishInterruptedBatch).
-    std::optional<AtomicFileStoreError> writeBatch(const QList<AtomicFileWrite> &writes) const;
+    // next start finish a batch that a crash interrupted (finishInterruptedBatch). The
+    // cost grows with the number of files: a few folder syncs in all, not one per file.
+    std::optional<AtomicFileStoreError> writeBatch(const QList<AtomicFileWrite> &writes,
+                                                   const AtomicBatchControl &control = {}) const;
 
     // What a start found of a batch that a crash interrupted in that folder.
     enum class InterruptedBatch { none, rolledBack, completed };
@@ -123,6 +140,8 @@ private:
     std::optional<FileError> createFolder(const QString &folder) const;
     // Writes a new file that must not exist yet (O_EXCL), fsyncs it and its folder.
     std::optional<FileError> writeNewFile(const QByteArray &data, const QString &path) const;
+    // The temporary name beside a file that a write uses (".<name>.tmp-<UUID>").
+    static QString temporaryPath(const QString &destination);
     std::optional<FileError> remove(const QString &path) const;
     // Steps 5.1-5.3 of a load that recovers from the backup copy.
     std::optional<QString> restoreFromBackup(const QString &primary,
@@ -136,8 +155,13 @@ private:
 
     // The batch write's steps (AtomicFileStoreBatch.cpp).
     std::optional<FileError> renameEntry(const QString &from, const QString &to, const QString &injectedPath) const;
-    std::optional<FileError> writeBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
-                                             const QByteArray &data) const;
+    // Writes the new content of a batch's file under its temporary name (not yet synced).
+    std::optional<FileError> writeBatchTemporary(const QByteArray &data, const QString &temporary,
+                                                 const QString &destination) const;
+    // Parks the old backup copy, makes the file its backup copy and gives the written
+    // temporary file (none for a file the batch removes) the file's name: renames only.
+    std::optional<FileError> placeBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
+                                             const QString &temporary) const;
     std::optional<FileError> rollBackBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry) const;
     std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const;
     std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const;

@@ -1,15 +1,17 @@
 // The atomic file store's batch write: several files that take effect together or not
 // at all, also across a crash and on a disk without free space.
 //
-// Each file of the batch goes through three steps: its old backup copy is parked under a
-// hidden name, the file itself becomes the backup copy, and the new content is written
-// in its place. Only the last step needs space. Putting things back is renames (and the
-// removal of files the batch created), so it needs none: a batch that fails because the
-// disk is full leaves every file as it was. A journal written before the first step
-// names every file with the identity of its old inode; it is renamed to "done" once all
-// files are written, and removed when the parked copies are gone. A start that finds a
-// pending journal puts every file back; one that finds a done journal removes what is
-// left of the parked copies.
+// The new content of every file is first written under a temporary name beside it (the
+// only step that needs space) and flushed; then each file goes through three renames: its
+// old backup copy is parked under a hidden name, the file itself becomes the backup copy,
+// and the temporary file takes its name. A file the batch removes stops after the second
+// rename. Putting things back is renames (and the removal of files the batch created),
+// so it needs none: a batch that fails because the disk is full leaves every file as it
+// was. A journal written before the first rename names every file with the identity of
+// its old inode; it is renamed to "done" once all files are in place, and removed when
+// the parked copies are gone. A start that finds a pending journal puts every file back;
+// one that finds a done journal removes what is left of the parked copies. The folders
+// are synced once per pass, not once per file, so the cost follows the number of files.
 #include "model/AtomicBatchJournal.h"
 #include "model/AtomicFileStore.h"
 #include "model/PosixFileCalls.h"
@@ -55,9 +57,9 @@ std::optional<FileError> AtomicFileStore::renameEntry(const QString &from, const
     return std::nullopt;
 }
 
-std::optional<FileError> AtomicFileStore::writeBatchEntry(const QString &folder,
+std::optional<FileError> AtomicFileStore::placeBatchEntry(const QString &folder,
                                                          const AtomicBatchJournal::Entry &entry,
-                                                         const QByteArray &data) const
+                                                         const QString &temporary) const
 {
     const EntryPaths p = pathsOf(folder, entry);
     if (entry.backup) {
@@ -68,9 +70,9 @@ std::optional<FileError> AtomicFileStore::writeBatchEntry(const QString &folder,
         if (auto e = renameEntry(p.file, p.backup, p.backup))
             return e;
     }
-    if (auto e = createFolder(folderOf(p.file)))
-        return e;
-    return replaceAtomically(data, p.file);
+    if (entry.removes)
+        return std::nullopt;
+    return renameEntry(temporary, p.file, p.file);
 }
 
 std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &folder,
@@ -85,7 +87,7 @@ std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &fold
             if (auto e = renameEntry(p.backup, p.file, p.file))
                 return e;
         }
-    } else if (exists(p.file)) {
+    } else if (!entry.removes && exists(p.file)) {
         if (auto e = remove(p.file))
             return e;
     }
@@ -95,16 +97,46 @@ std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &fold
                 return e;
         }
     }
-    syncFolder(folderOf(p.file));
     return std::nullopt;
 }
 
+namespace {
+
+// The folders that hold the batch's files, each once.
+QStringList foldersOf(const QString &folder, const AtomicBatchJournal &journal)
+{
+    QStringList folders;
+    QSet<QString> seen;
+    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
+        const QString f = folderOf(folder + QLatin1Char('/') + entry.path);
+        if (!seen.contains(f)) {
+            seen.insert(f);
+            folders.append(f);
+        }
+    }
+    return folders;
+}
+
+// Makes the renames and removals in the folders durable: one sync per folder.
+void syncFolders(const QStringList &folders)
+{
+    for (const QString &f : folders)
+        syncFolder(f);
+}
+
+} // namespace
+
 std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const
 {
+    // The journal goes only once what was put back is on disk: a crash before that puts
+    // back again at the next start.
     for (qsizetype i = journal.entries.size() - 1; i >= 0; --i) {
-        if (auto e = rollBackBatchEntry(folder, journal.entries.at(i)))
+        if (auto e = rollBackBatchEntry(folder, journal.entries.at(i))) {
+            syncFolders(foldersOf(folder, journal));
             return e;
+        }
     }
+    syncFolders(foldersOf(folder, journal));
     if (auto e = remove(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
         return e;
     syncFolder(folder);
@@ -116,11 +148,13 @@ std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, con
     for (const AtomicBatchJournal::Entry &entry : journal.entries) {
         const EntryPaths p = pathsOf(folder, entry);
         if (entry.backup && Identity::of(p.parked) == entry.backup) {
-            if (auto e = remove(p.parked))
+            if (auto e = remove(p.parked)) {
+                syncFolders(foldersOf(folder, journal));
                 return e;
-            syncFolder(folderOf(p.parked));
+            }
         }
     }
+    syncFolders(foldersOf(folder, journal));
     if (auto e = remove(folder + QLatin1Char('/') + AtomicBatchJournal::doneName()))
         return e;
     syncFolder(folder);
@@ -198,7 +232,8 @@ QString AtomicFileStore::notPutBackText(const QStringList &files, bool journalKe
            + (journalKept ? QStringLiteral("。下次启动时将再次还原。") : QStringLiteral("。"));
 }
 
-std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<AtomicFileWrite> &writes) const
+std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<AtomicFileWrite> &writes,
+                                                                const AtomicBatchControl &control) const
 {
     if (writes.isEmpty())
         return std::nullopt;
@@ -227,12 +262,15 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
         destinations.insert(relative);
         AtomicBatchJournal::Entry entry;
         entry.path = relative;
+        entry.removes = w.removes;
         if (exists(w.destination)) {
             // A file that cannot be read (or is not a regular file) stops the batch
-            // before anything is written.
-            const auto bytes = read(w.destination);
-            if (!bytes.ok())
-                return AtomicFileStoreError::writeFailed(bytes.error());
+            // before anything is written; one that only goes aside is renamed, not read.
+            if (!w.removes) {
+                const auto bytes = read(w.destination);
+                if (!bytes.ok())
+                    return AtomicFileStoreError::writeFailed(bytes.error());
+            }
             entry.file = Identity::of(w.destination);
         }
         entry.backup = Identity::of(backupPath(w.destination));
@@ -242,13 +280,74 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
 
     if (auto e = createFolder(folder))
         return AtomicFileStoreError::writeFailed(*e);
+    const QStringList folders = foldersOf(folder, journal);
+    for (const QString &f : folders) {
+        if (auto e = createFolder(f))
+            return AtomicFileStoreError::writeFailed(*e);
+    }
     const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
     if (auto e = replaceAtomically(journal.encoded(), pending))
         return AtomicFileStoreError::writeFailed(*e);
 
+    // Three passes, so that the disk is synced a few times in all rather than for each
+    // file: every new content under a temporary name (the only pass that needs space),
+    // then all of them flushed, then each file put in place by renames.
+    const qsizetype count = writes.size();
+    qsizetype toWrite = 0;
+    for (const AtomicFileWrite &w : writes)
+        toWrite += w.removes ? 0 : 1;
+    const qsizetype total = toWrite + count;
+    qsizetype done = 0;
+    const auto stepDone = [&] {
+        ++done;
+        if (control.progress)
+            control.progress(done, total);
+    };
+    const auto cancelled = [&control](const QString &path) -> std::optional<FileError> {
+        if (control.cancel && control.cancel->load())
+            return FileError(FileError::Operation::write, path, ECANCELED);
+        return std::nullopt;
+    };
+    QStringList temporaries(count);
     std::optional<FileError> failure;
-    for (qsizetype i = 0; i < writes.size() && !failure; ++i)
-        failure = writeBatchEntry(folder, journal.entries.at(i), writes.at(i).data);
+    for (qsizetype i = 0; i < count && !failure; ++i) {
+        const AtomicFileWrite &w = writes.at(i);
+        if (w.removes)
+            continue;
+        if ((failure = cancelled(w.destination)))
+            break;
+        const QString temporary = temporaryPath(w.destination);
+        failure = writeBatchTemporary(w.data, temporary, w.destination);
+        if (!failure) {
+            temporaries[i] = temporary;
+            stepDone();
+        }
+    }
+    for (qsizetype i = 0; i < count && !failure; ++i) {
+        if (temporaries.at(i).isEmpty())
+            continue;
+        if (const int e = syncFile(temporaries.at(i)))
+            failure = FileError(FileError::Operation::sync, writes.at(i).destination, e);
+    }
+    for (qsizetype i = 0; i < count && !failure; ++i) {
+        if ((failure = cancelled(writes.at(i).destination)))
+            break;
+        failure = placeBatchEntry(folder, journal.entries.at(i), temporaries.at(i));
+        if (!failure) {
+            temporaries[i].clear();
+            stepDone();
+        }
+    }
+    if (!failure) {
+        for (const QString &f : folders) {
+            if (const int e = syncFolder(f)) {
+                failure = FileError(FileError::Operation::sync, f, e);
+                break;
+            }
+        }
+    }
+    if (!failure)
+        failure = cancelled(pending);
     if (!failure) {
         // Taking effect is one rename: it needs no space.
         failure = renameEntry(pending, folder + QLatin1Char('/') + AtomicBatchJournal::doneName(), pending);
@@ -260,6 +359,11 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
         }
     }
 
+    // Written but not placed: never a file of ours (the next start would remove them too).
+    for (const QString &temporary : std::as_const(temporaries)) {
+        if (!temporary.isEmpty())
+            ::unlink(nativePath(temporary).constData());
+    }
     if (const auto rollbackError = rollBackBatch(folder, journal)) {
         return AtomicFileStoreError::batchRecoveryFailed(
             QStringLiteral("写入失败：") + failure->description() + QStringLiteral("；回滚失败：")

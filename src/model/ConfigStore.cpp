@@ -186,8 +186,27 @@ ActionItem ConfigStore::newDefaultStickyNote()
 
 // ---- Loading and saving files ------------------------------------------------------
 
+ConfigStore::Loaded<AppConfiguration> ConfigStore::peekConfigurationFile(const QString &path) const
+{
+    Loaded<AppConfiguration> out;
+    for (const QString &file : {path, AtomicFileStore::backupPath(path)}) {
+        const auto bytes = m_files->read(file);
+        if (!bytes.ok())
+            continue;
+        auto decoded = AppConfiguration::decode(bytes.value());
+        if (decoded.ok()) {
+            out.value = std::move(decoded).value();
+            break;
+        }
+    }
+    return out;
+}
+
 ConfigStore::Loaded<AppConfiguration> ConfigStore::loadConfigurationFile(const QString &path) const
 {
+    // A restore is replacing the files just now: nothing is repaired or reported.
+    if (m_runningRestore)
+        return peekConfigurationFile(path);
     const auto r = m_files->loadConfiguration(path, AtomicFileStore::backupPath(path));
     noteLoad(path, r);
     return outcome(path, r);
@@ -221,6 +240,11 @@ std::optional<FileError> ConfigStore::keepDamagedBytes(const QString &path, QStr
 
 QString ConfigStore::writeOrReport(const QByteArray &data, const QString &path)
 {
+    if (m_runningRestore) {
+        const QString failure = writeFailureText(path, restoreRunningText());
+        setPersistenceMessage(failure);
+        return failure;
+    }
     QStringList kept;
     if (const auto e = keepDamagedBytes(path, kept)) {
         const QString failure = writeFailureText(path, e->description());
@@ -262,6 +286,8 @@ QString ConfigStore::saveListFile(const QList<ActionItem> &actions, const QStrin
 QString ConfigStore::saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID)
 {
     const QString path = profileURL(bindingID);
+    if (m_runningRestore)
+        return writeFailureText(path, restoreRunningText());
     QStringList kept;
     if (const auto e = keepDamagedBytes(path, kept))
         return writeFailureText(path, e->description());
@@ -529,12 +555,26 @@ void ConfigStore::deleteAppProfile(const QUuid &bindingID)
     bindings.removeIf([&bindingID](const AppProfileBinding &b) { return b.id == bindingID; });
     if (bindings.size() != m_appProfileBindings.size())
         setAppProfileBindings(bindings);
-    QFile::remove(profileURL(bindingID));
+    if (!m_runningRestore)
+        QFile::remove(profileURL(bindingID));
     reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
     Q_EMIT wheelConfigurationDidChange();
 }
 
 // ---- Global sticky notes -----------------------------------------------------------
+
+void ConfigStore::changeEveryProfile(const std::function<bool(AppConfiguration &)> &change)
+{
+    for (const AppProfileBinding &b : std::as_const(m_appProfileBindings)) {
+        auto loaded = loadConfigurationFile(profileURL(b.id));
+        reportIfAny(loaded.message);
+        if (!loaded.value)
+            continue;
+        AppConfiguration c = normalizedConfiguration(*loaded.value);
+        if (change(c))
+            reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
+    }
+}
 
 void ConfigStore::collectStickyNotes(const QList<ActionItem> &actions, QList<ActionItem> &collected,
                                      QHash<QUuid, QUuid> &idMap) const
@@ -574,12 +614,10 @@ void ConfigStore::migrateStickyNotes()
     QList<ActionItem> collected;
     QHash<QUuid, QUuid> idMap;
     collectStickyNotes(m_defaultConfiguration.actions, collected, idMap);
-    for (const AppProfileBinding &b : m_appProfileBindings) {
-        auto loaded = loadConfigurationFile(profileURL(b.id));
-        reportIfAny(loaded.message);
-        if (loaded.value)
-            collectStickyNotes(normalizedConfiguration(*loaded.value).actions, collected, idMap);
-    }
+    changeEveryProfile([&](AppConfiguration &c) {
+        collectStickyNotes(c.actions, collected, idMap);
+        return false;
+    });
     if (collected.isEmpty())
         collected.append(newDefaultStickyNote());
     setGlobalStickyNotes(collected);
@@ -590,16 +628,11 @@ void ConfigStore::migrateStickyNotes()
     d.removeStickyNoteActions();
     setDefaultConfiguration(normalizedConfiguration(d));
 
-    for (const AppProfileBinding &b : m_appProfileBindings) {
-        auto loaded = loadConfigurationFile(profileURL(b.id));
-        reportIfAny(loaded.message);
-        if (!loaded.value)
-            continue;
-        AppConfiguration c = normalizedConfiguration(*loaded.value);
+    changeEveryProfile([&idMap](AppConfiguration &c) {
         c.remapSlotIDs(idMap);
         c.removeStickyNoteActions();
-        reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
-    }
+        return true;
+    });
     // A "config.json" that could not be read at all is left for the user to inspect.
     if (!m_configUnreadableAtStart)
         reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
@@ -613,17 +646,12 @@ void ConfigStore::removeStickyNotesFromConfigurations()
         setDefaultConfiguration(normalizedConfiguration(d));
         reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
     }
-    for (const AppProfileBinding &b : m_appProfileBindings) {
-        auto loaded = loadConfigurationFile(profileURL(b.id));
-        reportIfAny(loaded.message);
-        if (!loaded.value)
-            continue;
-        AppConfiguration c = normalizedConfiguration(*loaded.value);
+    changeEveryProfile([](AppConfiguration &c) {
         if (!hasStickyNotes(c))
-            continue;
+            return false;
         c.removeStickyNoteActions();
-        reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
-    }
+        return true;
+    });
 }
 
 StickyNoteSaveResult ConfigStore::updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
@@ -702,16 +730,11 @@ void ConfigStore::deleteStickyNote(const ActionItem &action)
     setDefaultConfiguration(normalizedConfiguration(d));
     reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
 
-    for (const AppProfileBinding &b : m_appProfileBindings) {
-        auto loaded = loadConfigurationFile(profileURL(b.id));
-        reportIfAny(loaded.message);
-        if (!loaded.value)
-            continue;
-        AppConfiguration c = normalizedConfiguration(*loaded.value);
+    changeEveryProfile([&action](AppConfiguration &c) {
         c.clearSlotReferences(action.id);
         c.removeStickyNoteActions();
-        reportIfAny(saveProfileConfiguration(normalizedConfiguration(c), b.id));
-    }
+        return true;
+    });
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
 }

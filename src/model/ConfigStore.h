@@ -24,7 +24,10 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <QDeadlineTimer>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class WakeSettingsStore;
@@ -150,6 +153,26 @@ public:
     std::optional<FullBackupRestoreError> restoreFullBackup(const KestavonFullBackup &backup);
     std::optional<FullBackupRestoreError> restoreFullBackup(const KestavonFullBackup &backup,
                                                             WakeSettingsStore &wakeSettings);
+    // After a restore the data folder holds what the backup holds: the profile files of
+    // profiles that are not in it become backup copies (as the old content of every file
+    // the restore replaces does), and older backup copies of such profiles go.
+    //
+    // The same restore from a backup file's bytes, without holding up this thread: the
+    // bytes are decoded and the files written on a thread of their own, while
+    // fullBackupRestoreProgress tells how far it is; the restored state is taken into
+    // memory and announced on this thread, and then fullBackupRestoreFinished tells the
+    // outcome. While it runs, nothing else writes to the data folder (a save fails and
+    // says why; a profile read is answered from what is on disk without repairing
+    // anything). False, and nothing starts, while another restore runs.
+    bool startFullBackupRestore(const QByteArray &backupFile, WakeSettingsStore &wakeSettings);
+    bool isRestoringFullBackup() const { return m_runningRestore != nullptr; }
+    // Stops a running restore when the program ends: its writing stops at the next file
+    // and puts back what it wrote, waiting up to the deadline. What is still under way
+    // then is put back by the next start (the journal). A restore whose files were all
+    // written is taken into memory instead, so that nothing saved afterwards mixes the two.
+    void abandonFullBackupRestore(QDeadlineTimer deadline);
+    // Why a save fails while a restore runs.
+    static QString restoreRunningText();
     // Grows by one with every successful restore, before anything is announced. A save
     // prepared before a restore carries an older value and must not be written.
     quint64 restoreGeneration() const { return m_restoreGeneration; }
@@ -187,6 +210,11 @@ Q_SIGNALS:
     void kestavonFullBackupDidRestore();
     // Asks the settings window to save its pending draft at once (before a backup).
     void kestavonFlushSettingsDraft();
+    // A restore started by startFullBackupRestore: steps done out of all (its files are
+    // written, then put in place), and its end: a null failure when it was restored
+    // (after kestavonFullBackupDidRestore), else the text of what went wrong.
+    void fullBackupRestoreProgress(qint64 done, qint64 total);
+    void fullBackupRestoreFinished(const QString &failure);
 
 private:
     void startUp();
@@ -195,6 +223,11 @@ private:
     void collectStickyNotes(const QList<ActionItem> &actions, QList<ActionItem> &collected,
                             QHash<QUuid, QUuid> &idMap) const;
     void removeStickyNotesFromConfigurations();
+    // The one "load, change, save" run over the application profiles: each profile's
+    // configuration, normalised (a load text goes to persistenceMessage; a profile whose
+    // file gives nothing is left alone), is handed to `change`, and written back,
+    // normalised, when `change` returns true.
+    void changeEveryProfile(const std::function<bool(AppConfiguration &)> &change);
     void setDefaultConfiguration(const AppConfiguration &configuration);
     void setAppProfileBindings(const QList<AppProfileBinding> &bindings);
     void setGlobalStickyNotes(const QList<ActionItem> &notes);
@@ -219,6 +252,21 @@ private:
     // preserved corrupt copies' names, since the write would push them out. The names
     // kept go into `kept`; on failure nothing may be written over them.
     std::optional<FileError> keepDamagedBytes(const QString &path, QStringList &kept);
+    // The full-backup restore's steps (ConfigStoreBackup.cpp): what a decoded backup
+    // writes and publishes, worked out without touching the store's state (any thread);
+    // keeping unusable files aside; taking the written state into memory.
+    struct PreparedRestore;
+    struct RunningRestore;
+    Result<PreparedRestore, FullBackupRestoreError> prepareRestore(const KestavonFullBackup &decoded,
+                                                                   const WakeSettingsStore &wakeSettings) const;
+    std::optional<FullBackupRestoreError> keepDamagedBytesOf(const PreparedRestore &prepared,
+                                                             WakeSettingsStore &wakeSettings, QStringList &kept);
+    void takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings, const QStringList &kept);
+    void continueRestore(const std::shared_ptr<RunningRestore> &run);
+    void endRestore(const std::shared_ptr<RunningRestore> &run, const QString &failure);
+    // Loads a file while a restore replaces it: no repair, no message.
+    Loaded<AppConfiguration> peekConfigurationFile(const QString &path) const;
+
     // Start-up: finishes a restore that a crash interrupted and removes the temporary
     // files that crashes left; returns a text for the user or null.
     QString tidyDataFolder();
@@ -249,4 +297,8 @@ private:
     mutable QSet<QString> m_damagedFiles;
     quint64 m_restoreGeneration = 0;
     bool m_stickyNotesUnsaved = false;
+    std::shared_ptr<RunningRestore> m_runningRestore;
+
+public:
+    ~ConfigStore() override;
 };

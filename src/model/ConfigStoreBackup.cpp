@@ -5,7 +5,15 @@
 #include "model/JsonFields.h"
 #include "model/WakeSettingsStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,13 +54,43 @@ Result<KestavonFullBackup, KestavonFullBackupError> ConfigStore::makeFullBackup(
     return KestavonFullBackup(m_defaultConfiguration, profiles, m_globalStickyNotes, wakeSettings.settings());
 }
 
+// Everything a restore writes and then takes into memory.
+struct ConfigStore::PreparedRestore
+{
+    AppConfiguration defaultConfiguration;
+    QList<AppProfileBinding> bindings;
+    QList<ActionItem> notes;
+    WakeSettingsStore::PreparedRestore wake;
+    QList<AtomicFileWrite> writes;
+};
+
+// A restore under way on a thread of its own: first decoding and preparing, then
+// writing. The thread leaves its result here; the store's thread reads it once the
+// thread has finished.
+struct ConfigStore::RunningRestore
+{
+    WakeSettingsStore *wakeSettings = nullptr;
+    QThread *thread = nullptr;
+    std::atomic<bool> cancel{false};
+    std::atomic<qint64> shownPercent{-1};
+    enum class Step { preparing, writing } step = Step::preparing;
+    std::optional<PreparedRestore> prepared;
+    std::optional<FullBackupRestoreError> error;
+    QStringList kept;
+};
+
 std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const KestavonFullBackup &backup)
 {
     return restoreFullBackup(backup, WakeSettingsStore::shared());
 }
 
-std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const KestavonFullBackup &decoded,
-                                                                     WakeSettingsStore &wakeSettings)
+QString ConfigStore::restoreRunningText()
+{
+    return QStringLiteral("正在恢复本机配置，恢复结束前不能保存");
+}
+
+Result<ConfigStore::PreparedRestore, FullBackupRestoreError>
+ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSettingsStore &wakeSettings) const
 {
     if (decoded.version != 1)
         return FullBackupRestoreError(KestavonFullBackupError::unsupportedVersion(decoded.version));
@@ -71,47 +109,217 @@ std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const Kesta
     }
 
     // The new state, prepared in memory.
-    const AppConfiguration defaultConfiguration = storedForm(backup.defaultProfile);
-    QList<AppProfileBinding> bindings;
+    PreparedRestore prepared;
+    prepared.defaultConfiguration = storedForm(backup.defaultProfile);
     for (const KestavonBackupAppProfile &entry : backup.appProfiles)
-        bindings.append(entry.binding);
-    const QList<ActionItem> notes = onlyStickyNotes(backup.globalStickyNotes);
-    const WakeSettingsStore::PreparedRestore wake = wakeSettings.prepareRestore(backup.wakeSettings);
+        prepared.bindings.append(entry.binding);
+    prepared.notes = onlyStickyNotes(backup.globalStickyNotes);
+    prepared.wake = wakeSettings.prepareRestore(backup.wakeSettings);
 
     // Every file of the restore, written as one batch; the wake settings last.
-    QList<AtomicFileWrite> writes;
-    writes.append({defaultConfiguration.encoded(), m_configURL});
-    writes.append({JsonFields::encode(AppProfileBinding::listToJson(bindings)), m_bindingsURL});
-    writes.append({JsonFields::encode(ActionItem::listToJson(notes)), m_stickyNotesURL});
+    QList<AtomicFileWrite> &writes = prepared.writes;
+    writes.reserve(backup.appProfiles.size() + 4);
+    writes.append({prepared.defaultConfiguration.encoded(), m_configURL});
+    writes.append({JsonFields::encode(AppProfileBinding::listToJson(prepared.bindings)), m_bindingsURL});
+    writes.append({JsonFields::encode(ActionItem::listToJson(prepared.notes)), m_stickyNotesURL});
     for (const KestavonBackupAppProfile &entry : backup.appProfiles)
         writes.append({storedForm(entry.profile).encoded(), profileURL(entry.binding.id)});
-    writes.append(wake.write);
+    // The profile files that the backup does not hold go aside with the batch. Only
+    // regular files of our own names: anything else in the folder is the user's.
+    static const QRegularExpression profileFile(QStringLiteral(
+        "^([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})\\.json(\\.backup)?$"));
+    const auto regularOrAbsent = [](const QString &path) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
+    };
+    QSet<QUuid> others;
+    const QStringList names = QDir(m_profilesDirectory).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const auto match = profileFile.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QUuid id = QUuid::fromString(match.captured(1));
+        if (ids.contains(id) || others.contains(id))
+            continue;
+        const QString path = profileURL(id);
+        if (regularOrAbsent(path) && regularOrAbsent(AtomicFileStore::backupPath(path))) {
+            others.insert(id);
+            writes.append({QByteArray(), path, true});
+        }
+    }
+    writes.append(prepared.wake.write);
+    return prepared;
+}
 
+std::optional<FullBackupRestoreError> ConfigStore::keepDamagedBytesOf(const PreparedRestore &prepared,
+                                                                      WakeSettingsStore &wakeSettings,
+                                                                      QStringList &kept)
+{
     // Files that a load could not use are kept aside before the batch pushes them out.
-    QStringList kept;
-    for (const AtomicFileWrite &w : writes) {
-        QStringList names;
-        const auto failure = w.destination == wakeSettings.settingsURL() ? wakeSettings.keepDamagedBytes(names)
-                                                                         : keepDamagedBytes(w.destination, names);
-        if (failure)
+    // Only the few such files are looked at, however many the batch writes.
+    QStringList names;
+    if (const auto failure = wakeSettings.keepDamagedBytes(names))
+        return FullBackupRestoreError(AtomicFileStoreError::writeFailed(*failure));
+    kept += names;
+    if (m_damagedFiles.isEmpty())
+        return std::nullopt;
+    for (const AtomicFileWrite &w : prepared.writes) {
+        if (!m_damagedFiles.contains(w.destination))
+            continue;
+        names.clear();
+        if (const auto failure = keepDamagedBytes(w.destination, names))
             return FullBackupRestoreError(AtomicFileStoreError::writeFailed(*failure));
         kept += names;
     }
-    if (const auto failure = m_files->writeBatch(writes))
-        return FullBackupRestoreError(*failure);
+    return std::nullopt;
+}
+
+void ConfigStore::takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings,
+                                    const QStringList &kept)
+{
     if (!kept.isEmpty())
         setPersistenceMessage(keptAsideText(m_configURL, kept));
-
     // Written. From here on a save prepared before the restore is stale.
     m_restoreGeneration += 1;
-    wakeSettings.applyRestoredSettings(wake.settings);
-    setDefaultConfiguration(defaultConfiguration);
-    setAppProfileBindings(bindings);
-    setGlobalStickyNotes(notes);
+    wakeSettings.applyRestoredSettings(prepared.wake.settings);
+    setDefaultConfiguration(prepared.defaultConfiguration);
+    setAppProfileBindings(prepared.bindings);
+    setGlobalStickyNotes(prepared.notes);
     m_stickyNotesUnsaved = false;
     m_settingsWheelProfileSelection = ProfileSelection::defaultProfile();
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
     Q_EMIT kestavonFullBackupDidRestore();
+}
+
+std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const KestavonFullBackup &decoded,
+                                                                     WakeSettingsStore &wakeSettings)
+{
+    if (m_runningRestore)
+        return FullBackupRestoreError(AtomicFileStoreError::writeFailed(
+            FileError::withReason(FileError::Operation::write, m_configURL, restoreRunningText())));
+    auto prepared = prepareRestore(decoded, wakeSettings);
+    if (!prepared.ok())
+        return prepared.error();
+    QStringList kept;
+    if (auto failure = keepDamagedBytesOf(prepared.value(), wakeSettings, kept))
+        return failure;
+    if (const auto failure = m_files->writeBatch(prepared.value().writes))
+        return FullBackupRestoreError(*failure);
+    takeRestoredState(prepared.value(), wakeSettings, kept);
     return std::nullopt;
+}
+
+// ---- The restore on a thread of its own ---------------------------------------------
+
+bool ConfigStore::startFullBackupRestore(const QByteArray &backupFile, WakeSettingsStore &wakeSettings)
+{
+    if (m_runningRestore)
+        return false;
+    auto run = std::make_shared<RunningRestore>();
+    run->wakeSettings = &wakeSettings;
+    m_runningRestore = run;
+    // Decoding and preparing read nothing of the store that changes: the paths are set
+    // at start-up, and the wake-settings store only lends its encoder and file name.
+    run->thread = QThread::create([this, run, backupFile] {
+        auto decoded = KestavonFullBackup::decodeJSON(backupFile);
+        if (!decoded.ok()) {
+            run->error = FullBackupRestoreError(decoded.error());
+            return;
+        }
+        auto prepared = prepareRestore(decoded.value(), *run->wakeSettings);
+        if (!prepared.ok())
+            run->error = prepared.error();
+        else
+            run->prepared = std::move(prepared).value();
+    });
+    connect(run->thread, &QThread::finished, this, [this, run] { continueRestore(run); });
+    run->thread->start();
+    return true;
+}
+
+void ConfigStore::continueRestore(const std::shared_ptr<RunningRestore> &run)
+{
+    // Already done by abandonFullBackupRestore, or not this restore's thread.
+    if (m_runningRestore != run || !run->thread)
+        return;
+    // It has sent "finished" and is about to end.
+    run->thread->wait();
+    run->thread->deleteLater();
+    run->thread = nullptr;
+    if (run->error) {
+        endRestore(run, run->error->description());
+        return;
+    }
+    if (run->step == RunningRestore::Step::writing) {
+        takeRestoredState(*run->prepared, *run->wakeSettings, run->kept);
+        endRestore(run, QString());
+        return;
+    }
+    if (run->cancel.load()) {
+        endRestore(run, FileError(FileError::Operation::write, m_configURL, ECANCELED).description());
+        return;
+    }
+    if (auto failure = keepDamagedBytesOf(*run->prepared, *run->wakeSettings, run->kept)) {
+        endRestore(run, failure->description());
+        return;
+    }
+    run->step = RunningRestore::Step::writing;
+    const AtomicFileStore *files = m_files;
+    ConfigStore *self = this; // waited for by the destructor
+    run->thread = QThread::create([files, run, self] {
+        AtomicBatchControl control;
+        control.cancel = &run->cancel;
+        control.progress = [run, self](qsizetype done, qsizetype total) {
+            // Told once per percent: the window redraws at most a hundred times.
+            const qint64 percent = total > 0 ? qint64(done) * 100 / total : 100;
+            if (run->shownPercent.exchange(percent) == percent)
+                return;
+            QMetaObject::invokeMethod(
+                self, [self, done, total] { Q_EMIT self->fullBackupRestoreProgress(done, total); },
+                Qt::QueuedConnection);
+        };
+        if (const auto failure = files->writeBatch(run->prepared->writes, control))
+            run->error = FullBackupRestoreError(*failure);
+    });
+    connect(run->thread, &QThread::finished, this, [this, run] { continueRestore(run); });
+    run->thread->start();
+}
+
+void ConfigStore::endRestore(const std::shared_ptr<RunningRestore> &run, const QString &failure)
+{
+    if (m_runningRestore != run)
+        return;
+    m_runningRestore.reset();
+    Q_EMIT fullBackupRestoreFinished(failure);
+}
+
+void ConfigStore::abandonFullBackupRestore(QDeadlineTimer deadline)
+{
+    const std::shared_ptr<RunningRestore> run = m_runningRestore;
+    if (!run)
+        return;
+    run->cancel.store(true);
+    if (run->thread && !run->thread->wait(deadline)) {
+        // Still writing: the journal puts it back at the next start. The store goes on
+        // refusing to save, so that nothing mixes with the files under way.
+        return;
+    }
+    // A batch that had taken effect is taken into memory; one that was cancelled has put
+    // everything back.
+    continueRestore(run);
+    if (m_runningRestore == run)
+        endRestore(run, FileError(FileError::Operation::write, m_configURL, ECANCELED).description());
+}
+
+ConfigStore::~ConfigStore()
+{
+    if (const std::shared_ptr<RunningRestore> run = m_runningRestore) {
+        run->cancel.store(true);
+        if (run->thread) {
+            run->thread->wait();
+            delete run->thread;
+            run->thread = nullptr;
+        }
+    }
 }

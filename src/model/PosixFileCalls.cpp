@@ -31,4 +31,16 @@ int syncFolder(const QString &folder)
     return result;
 }
 
+int syncFile(const QString &path)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno;
+    int result = 0;
+    if (::fsync(fd) != 0)
+        result = errno;
+    ::close(fd);
+    return result;
+}
+
 } // namespace PosixFileCalls

@@ -11,5 +11,7 @@ QByteArray nativePath(const QString &path);
 QString folderOf(const QString &path);
 // fsync of a folder makes a rename or a new entry in it durable: 0, or the error.
 int syncFolder(const QString &folder);
+// fsync of a file already written: 0, or the error.
+int syncFile(const QString &path);
 
 } // namespace PosixFileCalls

@@ -49,6 +49,11 @@ std::optional<FileError> WakeSettingsStore::keepDamagedBytes(QStringList &kept)
 
 void WakeSettingsStore::save()
 {
+    // A full-backup restore is replacing the file just now.
+    if (m_messages && m_messages->isRestoringFullBackup()) {
+        report(ConfigStore::writeFailureText(m_settingsURL, ConfigStore::restoreRunningText()));
+        return;
+    }
     QStringList kept;
     if (const auto e = keepDamagedBytes(kept)) {
         report(ConfigStore::writeFailureText(m_settingsURL, e->description()));

@@ -42,15 +42,29 @@ PanelCommandOutcome FullBackupPanels::restore(ConfigStore &store, WakeSettingsSt
     const auto failed = [](const QString &description) {
         return PanelCommandOutcome{false, QStringLiteral("恢复失败：") + description};
     };
+    if (store.isRestoringFullBackup())
+        return failed(ConfigStore::restoreRunningText() + QStringLiteral("。"));
     const JsonFileOpenResult opened = openJSONFileWithPanel(restorePanelTitle(), parent);
     if (opened.error)
         return failed(opened.error->description);
     if (!opened.data)
         return {};
-    const auto decoded = KestavonFullBackup::decodeJSON(*opened.data);
-    if (!decoded.ok())
-        return failed(decoded.error().description());
-    if (const auto error = store.restoreFullBackup(decoded.value(), wakeSettings))
-        return failed(error->description());
+    // The file is decoded with the rest of the work, away from the window.
+    if (!store.startFullBackupRestore(*opened.data, wakeSettings))
+        return failed(ConfigStore::restoreRunningText() + QStringLiteral("。"));
+    return {true, std::nullopt};
+}
+
+PanelCommandOutcome FullBackupPanels::restoreOutcome(const QString &failure)
+{
+    if (!failure.isNull())
+        return {false, QStringLiteral("恢复失败：") + failure};
     return {true, QStringLiteral("本机完整配置已恢复。失效的文件访问权限需要在对应动作中重新选择。")};
+}
+
+QString FullBackupPanels::restoreProgressText(qint64 done, qint64 total)
+{
+    if (total <= 0)
+        return QStringLiteral("正在恢复本机配置…");
+    return QStringLiteral("正在恢复本机配置…%1%").arg(qMin<qint64>(100, done * 100 / total));
 }

@@ -30,8 +30,14 @@ public:
     static PanelCommandOutcome backUp(ConfigStore &store, WakeSettingsStore &wakeSettings,
                                       QWidget *parent = nullptr,
                                       const QDateTime &now = QDateTime::currentDateTime());
-    // Reads the file the user chooses and restores it; nothing is written unless the
-    // file is a consistent backup and every file of the restore can be written.
+    // Reads the file the user chooses and starts restoring it on the store's own thread
+    // (ConfigStore::startFullBackupRestore); nothing is written unless the file is a
+    // consistent backup and every file of the restore can be written. Succeeds with no
+    // message once the restore runs: it ends with ConfigStore::fullBackupRestoreFinished,
+    // whose failure restoreOutcome turns into the alert's text.
     static PanelCommandOutcome restore(ConfigStore &store, WakeSettingsStore &wakeSettings,
                                        QWidget *parent = nullptr);
+    static PanelCommandOutcome restoreOutcome(const QString &failure);
+    // The line that tells how far a running restore is.
+    static QString restoreProgressText(qint64 done, qint64 total);
 };

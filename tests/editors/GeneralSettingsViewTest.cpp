@@ -30,8 +30,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <atomic>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -129,10 +133,12 @@ protected:
         EXPECT_TRUE(backup.ok());
         return KestavonFullBackup::encodeJSON(backup.value());
     }
+    // The restore runs on the store's own thread: this waits for its end.
     void restoreFrom(const QString &path)
     {
         kvtest::whenFileDialogShows([path](QFileDialog *d) { kvtest::chooseFile(d, path); });
         QTest::mouseClick(control<QPushButton>(QStringLiteral("恢复本机配置")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !store->isRestoringFullBackup(); }, 60000));
     }
 };
 
@@ -334,6 +340,62 @@ TEST_F(GeneralSettings, ARestoreWinsOverADraftSaveStillPending)
     due();
     EXPECT_EQ(readFile(store->configURL()), restored);
     EXPECT_EQ(store->defaultConfiguration().activeWheelPreset().name, QStringLiteral("备份里的"));
+}
+
+// While a restore writes, the window answers and shows how far it is; the backup and
+// restore buttons wait for its end, also across a switch of the scheme.
+TEST_F(GeneralSettings, WhileARestoreRunsTheWindowShowsHowFarItIs)
+{
+    for (int i = 0; i < 30; ++i)
+        store->addAppProfile(QStringLiteral("org.example.app%1").arg(i), QStringLiteral("应用 %1").arg(i));
+    const QString file = userFiles.filePath(QStringLiteral("backup.json"));
+    writeFile(file, backupBytes());
+    // The writing thread waits when it first puts a profile file in place (every file is
+    // written by then) until the test lets it go.
+    QSemaphore reached, release;
+    std::atomic<bool> armed{true};
+    const auto letGo = qScopeGuard([&] {
+        release.release();
+        QTest::qWaitFor([this] { return !store->isRestoringFullBackup(); }, 60000);
+        files.setFaultInjector({});
+    });
+    files.setFaultInjector([&](AtomicFileStore::Step step, const QString &path) -> std::optional<FileError> {
+        if (step == AtomicFileStore::Step::rename && path.contains(QStringLiteral("/profiles/"))
+            && armed.exchange(false)) {
+            reached.release();
+            release.acquire();
+        }
+        return std::nullopt;
+    });
+    const auto statusLine = [this]() -> QLabel * {
+        for (QLabel *l : view->column()->findChildren<QLabel *>())
+            if (l->text().startsWith(QStringLiteral("正在恢复本机配置")))
+                return l;
+        return nullptr;
+    };
+
+    kvtest::whenFileDialogShows([file](QFileDialog *d) { kvtest::chooseFile(d, file); });
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("恢复本机配置")), Qt::LeftButton);
+    ASSERT_TRUE(store->isRestoringFullBackup());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached.tryAcquire(); }, 60000));
+    // Every file was written before the first rename: the progress has come this far.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusLine() && statusLine()->text().endsWith(QStringLiteral("%")); }, 60000));
+    EXPECT_FALSE(statusLine()->isHidden());
+    EXPECT_EQ(statusLine()->accessibleName(), statusLine()->text());
+    EXPECT_FALSE(control<QPushButton>(QStringLiteral("恢复本机配置"))->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(QStringLiteral("备份本机配置"))->isEnabled());
+    appearance->setMode(AppearanceMode::Dark);
+    ASSERT_NE(statusLine(), nullptr) << "the rebuilt column shows it too";
+    EXPECT_FALSE(control<QPushButton>(QStringLiteral("恢复本机配置"))->isEnabled());
+    EXPECT_FALSE(view->showingBackupAlert());
+
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !store->isRestoringFullBackup(); }, 60000));
+    EXPECT_EQ(statusLine(), nullptr);
+    EXPECT_TRUE(control<QPushButton>(QStringLiteral("恢复本机配置"))->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(QStringLiteral("备份本机配置"))->isEnabled());
+    EXPECT_EQ(view->backupAlertMessage(),
+              QStringLiteral("本机完整配置已恢复。失效的文件访问权限需要在对应动作中重新选择。"));
 }
 
 TEST_F(GeneralSettings, PagesOpenOnlyWhenClickedAndTheManualButtonShowsTheManual)

@@ -5,6 +5,8 @@
 #include "editors/MiniSwitch.h"
 #include "fakes/FakeApplicationCatalogue.h"
 #include "model/ConfigStore.h"
+#include "model/KestavonFullBackup.h"
+#include "model/WakeSettingsStore.h"
 #include "platform/linux/XdgApplicationCatalogue.h"
 
 #include <QAccessible>
@@ -14,6 +16,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -288,5 +291,65 @@ TEST(ApplicationPicker, ChooseIsOnWheneverAnApplicationIsSelected)
         step.act();
         EXPECT_EQ(dialog.chooseButton()->isEnabled(), step.on);
         EXPECT_EQ(dialog.currentChoice().has_value(), step.on);
+    }
+}
+
+// Many profiles: every profile has its row, shown in the stored order, also in a column
+// made on a store that has them already; and a new list (a restore) replaces them all.
+TEST(ProfileSidebar, ManyProfilesAllGetTheirRowsInOrder)
+{
+    SidebarRig rig;
+    QList<AppProfileBinding> bindings;
+    for (int i = 0; i < 700; ++i)
+        bindings.append({QUuid::createUuid(), QStringLiteral("org.example.app%1").arg(i), QStringLiteral("应用 %1").arg(i),
+                         i % 3 == 0});
+    KestavonFullBackup backup(rig.store.defaultConfiguration(), {}, rig.store.globalStickyNotes(), WheelWakeSettings());
+    for (const AppProfileBinding &b : bindings)
+        backup.appProfiles.append({b, ConfigStore::newDefaultConfiguration()});
+    for (int round = 0; round < 2; ++round) {
+        WakeSettingsStore wake(KestavonPaths(rig.dir.path()), &rig.store);
+        ASSERT_EQ(rig.store.restoreFullBackup(backup, wake), std::nullopt);
+        const QList<AppProfileRow *> rows = rig.sidebar->rows();
+        ASSERT_EQ(rows.size(), bindings.size() + 1);
+        // Laid out once the event loop runs.
+        const auto laidOut = [](QWidget *top, const QList<AppProfileRow *> &r) {
+            for (qsizetype i = 1; i < r.size(); ++i)
+                if (r.at(i)->mapTo(top, QPoint()).y() <= r.at(i - 1)->mapTo(top, QPoint()).y())
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut(rig.sidebar.get(), rows); }, 60000));
+        int lastY = rows.first()->mapTo(rig.sidebar.get(), QPoint()).y();
+        for (int i = 0; i < bindings.size(); ++i) {
+            AppProfileRow *row = rows.at(i + 1);
+            ASSERT_EQ(row->titleText(), bindings.at(i).displayName) << i;
+            ASSERT_TRUE(row->isVisibleTo(rig.sidebar.get())) << i;
+            const int y = row->mapTo(rig.sidebar.get(), QPoint()).y();
+            ASSERT_GT(y, lastY) << i;
+            lastY = y;
+        }
+        // A column made on a store that has them already (the program's start) shows them too.
+        AppProfileSidebarView::Collaborators c;
+        c.applications = &rig.apps;
+        AppProfileSidebarView fresh(rig.store, {}, c);
+        fresh.resize(260, 500);
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut(&fresh, fresh.rows()); }, 60000));
+        ASSERT_EQ(fresh.rows().size(), bindings.size() + 1);
+        EXPECT_TRUE(fresh.rows().at(1)->isVisibleTo(&fresh));
+        EXPECT_TRUE(fresh.rows().last()->isVisibleTo(&fresh));
+        EXPECT_GT(fresh.rows().last()->mapTo(&fresh, QPoint()).y(), fresh.rows().at(1)->mapTo(&fresh, QPoint()).y());
+        // The scrolled content holds the last row (it can be scrolled to).
+        auto *area = fresh.findChild<QScrollArea *>();
+        ASSERT_NE(area, nullptr);
+        const QWidget *content = area->widget();
+        const int lastBottom = fresh.rows().last()->mapTo(content, QPoint(0, fresh.rows().last()->height())).y();
+        EXPECT_GE(content->height(), lastBottom);
+        // The second round: other profiles in place of these.
+        for (int i = 0; i < bindings.size(); ++i)
+            bindings[i].id = QUuid::createUuid();
+        for (int i = 0; i < backup.appProfiles.size(); ++i)
+            backup.appProfiles[i].binding = bindings.at(i);
     }
 }

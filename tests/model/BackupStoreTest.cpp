@@ -11,10 +11,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -258,17 +261,61 @@ TEST(BackupStore, KeepsNotesOutOfConfigurationFilesAndNormalisesWakeSettings)
     EXPECT_EQ(onDisk.value(), target.wake->settings());
 }
 
-TEST(BackupStore, ProfilesMissingFromTheBackupStayOnDisk)
+// After a restore the data folder holds what the backup holds: a profile the backup does
+// not know keeps its last content as a backup copy only, an older leftover copy goes, and
+// nothing of them comes back, at the next start or in a profile added later.
+TEST(BackupStore, AfterARestoreTheProfilesFolderHoldsTheBackupsProfilesOnly)
 {
     Installation original;
-    const QByteArray noProfiles = original.backupBytes();
+    furnish(original);
+    const QByteArray twoProfiles = original.backupBytes();
+    QStringList restored;
+    for (const AppProfileBinding &b : original.store->appProfileBindings())
+        restored << JsonFields::uuidText(b.id) + ".json";
 
     Installation target;
-    furnish(target);
-    const QString kept = target.store->profileURL(target.store->appProfileBindings().first().id);
-    ASSERT_EQ(target.restore(noProfiles), std::nullopt);
-    EXPECT_TRUE(target.store->appProfileBindings().isEmpty());
-    EXPECT_TRUE(QFile::exists(kept));
+    QMap<QString, QByteArray> lastContent;
+    for (int i = 0; i < 5; ++i) {
+        const QUuid id = *target.store->addAppProfile(QStringLiteral("org.example.app%1").arg(i),
+                                                      QStringLiteral("应用 %1").arg(i));
+        AppConfiguration c = target.store->configuration(ProfileSelection::app(id));
+        c.renamePreset(c.activeWheelPresetID, QStringLiteral("旧配置 %1").arg(i));
+        ASSERT_TRUE(target.store->saveConfiguration(c, ProfileSelection::app(id)).isNull());
+        lastContent.insert(JsonFields::uuidText(id) + ".json", readFile(target.store->profileURL(id)));
+    }
+    // A backup copy left by a profile deleted long ago, and a file of the user's.
+    const QString leftover = JsonFields::uuidText(QUuid::createUuid()) + ".json.backup";
+    const QString profiles = target.store->profilesDirectory() + "/";
+    QFile left(profiles + leftover), users(profiles + "读我.txt");
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write("{}") == 2 && users.open(QIODevice::WriteOnly));
+    left.close();
+    users.close();
+
+    ASSERT_EQ(target.restore(twoProfiles), std::nullopt);
+    QStringList primaries = QDir(profiles).entryList({"*.json"}, QDir::Files | QDir::Hidden);
+    primaries.sort();
+    restored.sort();
+    EXPECT_EQ(primaries, restored) << primaries.join(" ").toStdString();
+    for (auto it = lastContent.constBegin(); it != lastContent.constEnd(); ++it)
+        EXPECT_EQ(readFile(profiles + it.key() + ".backup"), it.value()) << "kept as the restore keeps what it replaces";
+    EXPECT_FALSE(QFile::exists(profiles + leftover));
+    EXPECT_TRUE(QFile::exists(profiles + "读我.txt"));
+    EXPECT_TRUE(QDir(profiles).entryList({".*batch*", ".*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    target.start();
+    EXPECT_EQ(target.store->appProfileBindings(), original.store->appProfileBindings());
+    EXPECT_EQ(target.store->persistenceMessage(), QString());
+    const QUuid added = *target.store->addAppProfile(QStringLiteral("org.example.later"), QStringLiteral("后来的"));
+    EXPECT_EQ(target.store->configuration(ProfileSelection::app(added)).wheelPresets.first().name,
+              QStringLiteral("默认"));
+
+    // Restoring a backup without profiles takes the rest aside the same way; the copies
+    // of the profiles taken aside before go.
+    Installation empty;
+    ASSERT_EQ(target.restore(empty.backupBytes()), std::nullopt);
+    EXPECT_TRUE(QDir(profiles).entryList({"*.json"}, QDir::Files | QDir::Hidden).isEmpty());
+    for (auto it = lastContent.constBegin(); it != lastContent.constEnd(); ++it)
+        EXPECT_FALSE(QFile::exists(profiles + it.key() + ".backup"));
 }
 
 TEST(BackupStore, AFailedWritePutsEveryFileAndItsBackupCopyBack)
@@ -367,4 +414,167 @@ TEST(BackupStore, APendingDraftSaveNeverOverwritesARestore)
     due();
     EXPECT_EQ(target.store->defaultConfiguration().activeWheelPreset().name, QStringLiteral("恢复后"));
     EXPECT_TRUE(readFile(target.store->configURL()).contains("恢复后"));
+}
+
+namespace {
+
+// Holds the restore's writing thread at the first file-system step whose path holds
+// `suffix`, until the test lets it go.
+struct Pause
+{
+    QSemaphore reached;
+    QSemaphore release;
+    std::atomic<bool> armed{true};
+
+    void install(AtomicFileStore &files, AtomicFileStore::Step step, const QString &suffix)
+    {
+        files.setFaultInjector([this, step, suffix](AtomicFileStore::Step s, const QString &path) -> std::optional<FileError> {
+            if (s == step && path.contains(suffix) && armed.exchange(false)) {
+                reached.release();
+                release.acquire();
+            }
+            return std::nullopt;
+        });
+    }
+};
+
+// Many profiles, so that the writing has many steps.
+QByteArray backupOfManyProfiles(int count)
+{
+    Installation source;
+    QList<KestavonBackupAppProfile> profiles;
+    for (int i = 0; i < count; ++i) {
+        AppConfiguration c = ConfigStore::newDefaultConfiguration();
+        c.renamePreset(c.activeWheelPresetID, QStringLiteral("备份 %1").arg(i));
+        profiles.append({AppProfileBinding{JsonFields::newUUID(), QStringLiteral("org.example.b%1").arg(i),
+                                           QStringLiteral("备份应用 %1").arg(i), true},
+                         ConfigStore::normalizedConfiguration(c)});
+    }
+    return KestavonFullBackup::encodeJSON(KestavonFullBackup(source.store->defaultConfiguration(), profiles,
+                                                             source.store->globalStickyNotes(),
+                                                             source.wake->settings()));
+}
+
+} // namespace
+
+// The restore from a file's bytes runs on a thread of its own: the caller's thread goes on
+// while the files are written, tells the progress, and ends in the same state as the
+// restore that holds the caller up.
+TEST(BackupStore, ARestoreInTheBackgroundTellsItsProgressAndEndsAsTheDirectOne)
+{
+    Installation original;
+    furnish(original);
+    const QByteArray bytes = original.backupBytes();
+
+    Installation target;
+    QSignalSpy progress(target.store.get(), &ConfigStore::fullBackupRestoreProgress);
+    QSignalSpy finished(target.store.get(), &ConfigStore::fullBackupRestoreFinished);
+    QSignalSpy restored(target.store.get(), &ConfigStore::kestavonFullBackupDidRestore);
+    ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake));
+    EXPECT_TRUE(target.store->isRestoringFullBackup());
+    EXPECT_FALSE(target.store->startFullBackupRestore(bytes, *target.wake)) << "one at a time";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
+    EXPECT_TRUE(finished.at(0).at(0).toString().isNull()) << finished.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(restored.count(), 1);
+    EXPECT_FALSE(target.store->isRestoringFullBackup());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().at(0), progress.last().at(1)) << "the last progress is the whole";
+    EXPECT_EQ(target.backupBytes(), bytes);
+
+    // A file that is not a backup ends it with the same text as before, nothing written.
+    const auto disk = snapshot(target.dataDir());
+    ASSERT_TRUE(target.store->startFullBackupRestore("{\"version\": 1}", *target.wake));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 60000));
+    EXPECT_EQ(finished.at(1).at(0).toString(), QStringLiteral("无法识别的 Kestavon 本机配置备份。"));
+    EXPECT_EQ(snapshot(target.dataDir()), disk);
+}
+
+// While the files are being written nothing else touches the data folder: a save fails and
+// says why, a profile read repairs nothing; once the restore is over, saves work again.
+TEST(BackupStore, WhileARestoreWritesNothingElseWritesTheDataFolder)
+{
+    const QByteArray bytes = backupOfManyProfiles(40);
+    Installation target;
+    furnish(target);
+    const QUuid firefox = target.store->appProfileBindings().first().id;
+    Pause pause;
+    pause.install(target.files, AtomicFileStore::Step::rename, QStringLiteral("/config.json"));
+    QSignalSpy finished(target.store.get(), &ConfigStore::fullBackupRestoreFinished);
+    ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pause.reached.tryAcquire(); }, 60000));
+
+    const auto during = snapshot(target.dataDir());
+    AppConfiguration c = target.store->configuration(ProfileSelection::defaultProfile());
+    c.renamePreset(c.activeWheelPresetID, QStringLiteral("恢复中的编辑"));
+    const QString failure = target.store->saveConfiguration(c, ProfileSelection::defaultProfile());
+    EXPECT_EQ(failure, QStringLiteral("保存 config.json 失败：正在恢复本机配置，恢复结束前不能保存"));
+    EXPECT_EQ(target.store->persistenceMessage(), failure);
+    const StickyNoteSaveResult note =
+        target.store->updateStickyNote(target.store->globalStickyNotes().first().id, {}, QStringLiteral("x"));
+    EXPECT_EQ(note.status, StickyNoteSaveResult::Status::writeFailed);
+    EXPECT_EQ(note.message, QStringLiteral("保存 sticky-notes.json 失败：正在恢复本机配置，恢复结束前不能保存"));
+    target.wake->setUnboundedWheelTrigger(!target.wake->settings().unboundedWheelTrigger);
+    target.store->deleteAppProfile(firefox);
+    EXPECT_EQ(target.store->configuration(ProfileSelection::app(firefox)).actions.isEmpty(), false);
+    EXPECT_EQ(snapshot(target.dataDir()), during) << "nothing written while the restore runs";
+
+    pause.release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
+    EXPECT_TRUE(finished.at(0).at(0).toString().isNull());
+    target.files.setFaultInjector({});
+    EXPECT_EQ(target.store->appProfileBindings().size(), 40);
+    AppConfiguration after = target.store->configuration(ProfileSelection::defaultProfile());
+    after.renamePreset(after.activeWheelPresetID, QStringLiteral("恢复后的编辑"));
+    EXPECT_TRUE(target.store->saveConfiguration(after, ProfileSelection::defaultProfile()).isNull());
+    EXPECT_TRUE(readFile(target.store->configURL()).contains("恢复后的编辑"));
+}
+
+// The program ends while a restore writes: the writing stops and puts every file back, so
+// that the folder is wholly old; a restore whose files were all in place when the end
+// came is taken into memory first, so that what is saved at the end cannot mix the two.
+TEST(BackupStore, AbandoningARestoreLeavesTheFolderWhollyOldOrWhollyNew)
+{
+    const QByteArray bytes = backupOfManyProfiles(40);
+    const struct
+    {
+        const char *what;
+        AtomicFileStore::Step step;
+        const char *suffix;
+        bool restored;
+    } rows[] = {
+        {"while writing", AtomicFileStore::Step::writeTemporary, ".json.tmp-", false},
+        {"while renaming", AtomicFileStore::Step::rename, "/sticky-notes.json", false},
+        {"after taking effect", AtomicFileStore::Step::remove, ".kestavon-batch.done", true},
+    };
+    for (const auto &row : rows) {
+        Installation target;
+        furnish(target);
+        const auto before = snapshot(target.dataDir());
+        const auto bindings = target.store->appProfileBindings();
+        Pause pause;
+        pause.install(target.files, row.step, QString::fromLatin1(row.suffix));
+        QSignalSpy finished(target.store.get(), &ConfigStore::fullBackupRestoreFinished);
+        ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake)) << row.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pause.reached.tryAcquire(); }, 60000)) << row.what;
+        // The end comes: the writer is told to stop, and let go.
+        target.store->abandonFullBackupRestore(QDeadlineTimer(0));
+        EXPECT_TRUE(target.store->isRestoringFullBackup()) << row.what << ": still writing";
+        pause.release.release();
+        target.store->abandonFullBackupRestore(QDeadlineTimer(60000));
+        EXPECT_FALSE(target.store->isRestoringFullBackup()) << row.what;
+        ASSERT_EQ(finished.count(), 1) << row.what;
+        EXPECT_EQ(finished.at(0).at(0).toString().isNull(), row.restored) << row.what;
+        target.files.setFaultInjector({});
+        if (row.restored) {
+            EXPECT_EQ(target.store->appProfileBindings().size(), 40) << row.what;
+        } else {
+            EXPECT_EQ(snapshot(target.dataDir()), before) << row.what;
+            EXPECT_EQ(target.store->appProfileBindings(), bindings) << row.what;
+        }
+        // What the end saves now goes over a consistent folder.
+        target.store->updateStickyNote(target.store->globalStickyNotes().first().id, {}, QStringLiteral("结束时保存"));
+        target.start();
+        EXPECT_EQ(target.store->appProfileBindings().size(), row.restored ? 40 : bindings.size()) << row.what;
+        EXPECT_EQ(target.store->globalStickyNotes().first().content, QStringLiteral("结束时保存")) << row.what;
+    }
 }

@@ -408,10 +408,12 @@ QMap<QString, QByteArray> primaries(const QString &data)
     return files;
 }
 
-// The primary files after a restore over an installation: the restore writes its files
-// and leaves the others (profiles the backup does not know).
+// The primary files after a restore over an installation: the restore writes its files;
+// the profiles that the backup does not know are no longer among them (their files
+// became backup copies).
 QMap<QString, QByteArray> afterRestore(QMap<QString, QByteArray> old, const RestoreCase &rc)
 {
+    old.removeIf([](const QMap<QString, QByteArray>::iterator &it) { return it.key().startsWith("profiles/"); });
     for (auto it = rc.newFiles.constBegin(); it != rc.newFiles.constEnd(); ++it)
         old.insert(it.key(), it.value());
     return old;

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,19 @@ protected:
     QTemporaryDir files; // where the user keeps their backups
 };
 
+// The restore command, and the end of the restore it started (on the store's own thread).
+PanelCommandOutcome restoreAndWait(ConfigStore &store, WakeSettingsStore &wake)
+{
+    QSignalSpy finished(&store, &ConfigStore::fullBackupRestoreFinished);
+    const PanelCommandOutcome started = FullBackupPanels::restore(store, wake);
+    if (started.message || !store.isRestoringFullBackup())
+        return started;
+    EXPECT_FALSE(started.message.has_value());
+    if (!QTest::qWaitFor([&] { return finished.count() == 1; }, 60000))
+        return {false, QStringLiteral("the restore did not end")};
+    return FullBackupPanels::restoreOutcome(finished.at(0).at(0).toString());
+}
+
 } // namespace
 
 TEST_F(PanelCommands, BackUpThenRestoreElsewhere)
@@ -82,7 +96,7 @@ TEST_F(PanelCommands, BackUpThenRestoreElsewhere)
         title = d->windowTitle();
         kvtest::chooseFile(d, file(QStringLiteral("mine.json")));
     });
-    const auto restored = FullBackupPanels::restore(*target.store, *target.wake);
+    const auto restored = restoreAndWait(*target.store, *target.wake);
     EXPECT_TRUE(restored.succeeded);
     EXPECT_EQ(restored.message, QStringLiteral("本机完整配置已恢复。失效的文件访问权限需要在对应动作中重新选择。"));
     EXPECT_EQ(title, QStringLiteral("恢复本机配置（包含全部设置）"));
@@ -120,7 +134,7 @@ TEST_F(PanelCommands, FailuresCarryTheirPrefix)
               R"({"version":1,"actions":[],"folders":[],"layout":{"sectorCount":8,"slots":[]}})");
     const QByteArray configBefore = readFile(in.store->configURL());
     kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file(QStringLiteral("preset.json"))); });
-    const auto restored = FullBackupPanels::restore(*in.store, *in.wake);
+    const auto restored = restoreAndWait(*in.store, *in.wake);
     EXPECT_FALSE(restored.succeeded);
     EXPECT_EQ(restored.message, QStringLiteral("恢复失败：无法识别的 Kestavon 本机配置备份。"));
     EXPECT_EQ(readFile(in.store->configURL()), configBefore);

@@ -1,0 +1,344 @@
+// The full-backup restore and the start as the user meets them, in the real program on a
+// private X desktop (Xvfb, openbox, trayer) that the benchmark starts and ends itself:
+//   start    from the exec of the program on a data folder of N profiles to the settings
+//            window shown and its event loop free again (a 10 ms ticker fires)
+//   restore  from "恢复本机配置" (the file chosen in its panel) to the alert that reports the
+//            end, restoring a backup of N other profiles over that folder
+// For each: the wall time and the processor time of the GUI thread; for the restore also
+// how the window answered meanwhile: the ticks of a 10 ms timer that came (of those
+// due) and the longest time without one.
+//
+// Then, once more, the end of the session during a restore: SIGTERM (turned into a quit
+// as the program's main() does) as soon as the restore's journal is in the data folder,
+// and the time from the signal to the end of the event loop.
+//
+//   restore_in_program_bench [N=5000] [runs=3]
+//
+// Prints figures; it is not a test.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/GeneralSettingsWindowController.h"
+#include "app/KestavonApp.h"
+#include "app/QuitCoordinator.h"
+#include "app/SettingsWindowController.h"
+#include "editors/AppProfileSidebarView.h"
+#include "model/ConfigStore.h"
+#include "model/JsonFields.h"
+#include "model/KestavonFullBackup.h"
+#include "model/WakeSettingsStore.h"
+#include "support/BenchDesktop.h"
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+KestavonFullBackup makeBackup(int count, const QString &prefix)
+{
+    QList<KestavonBackupAppProfile> profiles;
+    for (int i = 0; i < count; ++i) {
+        AppConfiguration c = ConfigStore::newDefaultConfiguration();
+        ActionItem script;
+        script.id = JsonFields::newUUID();
+        script.type = ActionType::shellScript;
+        script.label = QStringLiteral("脚本 %1").arg(i);
+        script.content = QStringLiteral("echo %1").arg(i);
+        c.actions.append(script);
+        profiles.append(KestavonBackupAppProfile{
+            AppProfileBinding{JsonFields::newUUID(), prefix + QString::number(i), QStringLiteral("应用 %1").arg(i),
+                              i % 2 == 0},
+            ConfigStore::normalizedConfiguration(c)});
+    }
+    return KestavonFullBackup(ConfigStore::normalizedConfiguration(ConfigStore::newDefaultConfiguration()),
+                              profiles, {ConfigStore::newDefaultStickyNote()}, WheelWakeSettings());
+}
+
+// In the child: the program itself, measured from inside.
+int runChild(int argc, char **argv)
+{
+    const qint64 spawned = qEnvironmentVariable("KV_BENCH_SPAWNED_US").toLongLong();
+    const QString backupFile = qEnvironmentVariable("KV_BENCH_BACKUP");
+    const int profileCount = qEnvironmentVariable("KV_BENCH_PROFILES").toInt();
+    QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    KestavonApp::configureApplication();
+    KestavonApp kestavon;
+    if (!kestavon.claimSingleInstance())
+        return 2;
+
+    // The ticker: every 10 ms; the longest time between two ticks while watched.
+    qint64 lastTick = 0, longestGap = 0, ticks = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = monotonicMicros();
+        if (lastTick)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+        ++ticks;
+    });
+
+    double startMs = -1, startCpu = -1;
+    double restoreMs = -1, restoreCpu = -1, restoreGapMs = -1, answered = -1;
+    qint64 restoreStarted = 0;
+    double cpuAtRestore = 0;
+    QString outcome;
+
+    const auto watchForTheEnd = [&] {
+        auto *poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            // The alert is a child of the general-settings window (looking through every
+            // widget of the program would cost more than what is measured).
+            QMainWindow *general = GeneralSettingsWindowController::shared().window();
+            for (QMessageBox *box : general ? general->findChildren<QMessageBox *>() : QList<QMessageBox *>()) {
+                if (!box->isVisible() || !box->informativeText().contains(QStringLiteral("恢复")))
+                    continue;
+                const qint64 now = monotonicMicros();
+                restoreMs = (now - restoreStarted) / 1000.0;
+                restoreCpu = threadCpuMs() - cpuAtRestore;
+                // A window that never answered has no tick after the start at all.
+                restoreGapMs = std::max(longestGap, now - lastTick) / 1000.0;
+                const double due = (now - restoreStarted) / 10000.0;
+                answered = due > 0 ? std::min(1.0, ticks / due) : 1;
+                outcome = box->informativeText();
+                poll->stop();
+                app.quit();
+                return;
+            }
+        });
+        poll->start(5);
+    };
+
+    const auto restore = [&] {
+        GeneralSettingsWindowController::shared().show();
+        QPushButton *button = nullptr;
+        for (QPushButton *b : GeneralSettingsWindowController::shared().window()->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("恢复本机配置"))
+                button = b;
+        if (!button) {
+            app.quit();
+            return;
+        }
+        // The panel is answered as soon as it shows; the restore is timed from there.
+        auto *answer = new QTimer(&app);
+        QObject::connect(answer, &QTimer::timeout, [&, answer] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            answer->stop();
+            dialog->selectFile(backupFile);
+            restoreStarted = monotonicMicros();
+            cpuAtRestore = threadCpuMs();
+            ticks = 0;
+            longestGap = 0;
+            lastTick = restoreStarted;
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        answer->start(5);
+        QTimer::singleShot(0, button, [&, button] {
+            watchForTheEnd();
+            button->click();
+        });
+    };
+
+    // SIGTERM as the program's main() takes it: through a socket pair to the event loop.
+    static int signalPipe[2] = {-1, -1};
+    static std::atomic<qint64> signalled{0};
+    const bool quitDuringRestore = qEnvironmentVariableIsSet("KV_BENCH_SIGTERM");
+    std::thread watcher;
+    if (quitDuringRestore && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+            char byte;
+            [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &byte, 1);
+            QuitCoordinator::shared().quitWithoutAsking();
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
+        };
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &sa, nullptr);
+        // The signal comes as soon as the restore writes (its journal is there).
+        const QString journal = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Kestavon/.kestavon-batch.journal");
+        watcher = std::thread([journal] {
+            const QByteArray path = QFile::encodeName(journal);
+            while (::access(path.constData(), F_OK) != 0)
+                ::usleep(1000);
+            signalled = monotonicMicros();
+            ::kill(::getpid(), SIGTERM);
+        });
+        watcher.detach();
+    }
+
+    QObject::connect(&kestavon, &KestavonApp::didFinishLaunching, [&] {
+        SettingsWindowController::shared().show();
+        lastTick = 0;
+        ticks = 0;
+        ticker.start(10);
+        // The window up with a row for every profile, and the event loop free again: the
+        // start is over.
+        auto *first = new QTimer(&app);
+        QObject::connect(first, &QTimer::timeout, [&, first] {
+            QMainWindow *window = SettingsWindowController::shared().window();
+            auto *sidebar = window ? window->findChild<AppProfileSidebarView *>() : nullptr;
+            if (!sidebar || sidebar->rows().size() < profileCount + 1 || !window->windowHandle()
+                || !window->windowHandle()->isExposed()) {
+                if (qEnvironmentVariableIsSet("KV_BENCH_DEBUG"))
+                    std::fprintf(stderr, "waiting: window %d sidebar %d rows %lld exposed %d\n", window != nullptr,
+                                 sidebar != nullptr, sidebar ? (long long)sidebar->rows().size() : -1LL,
+                                 window && window->windowHandle() && window->windowHandle()->isExposed());
+                return;
+            }
+            first->stop();
+            startMs = (monotonicMicros() - spawned) / 1000.0;
+            startCpu = threadCpuMs();
+            QTimer::singleShot(500, &app, restore);
+        });
+        first->start(1);
+    });
+    QTimer::singleShot(600000, &app, &QCoreApplication::quit);
+    kestavon.launch();
+    app.exec();
+    if (quitDuringRestore) {
+        const qint64 ended = monotonicMicros();
+        std::printf("%.1f\n", signalled ? (ended - signalled) / 1000.0 : -1.0);
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.3f\n", startMs, startCpu, restoreMs, restoreCpu, restoreGapMs, answered);
+    std::fprintf(stderr, "%s\n", qPrintable(outcome));
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--child")
+        return runChild(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+
+    BenchDesktop desktop;
+    if (!desktop.start({1600, 1000}, {},
+                       {{"openbox"},
+                        {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28"}},
+                       800)) {
+        std::fprintf(stderr, "could not start Xvfb, openbox and trayer\n");
+        return 1;
+    }
+    QTemporaryDir files;
+    const QString backupFile = files.path() + QStringLiteral("/backup.json");
+    {
+        QFile out(backupFile);
+        if (!out.open(QIODevice::WriteOnly)
+            || out.write(KestavonFullBackup::encodeJSON(makeBackup(count, QStringLiteral("org.example.new")))) < 0)
+            return 1;
+    }
+    const KestavonFullBackup inUse = makeBackup(count, QStringLiteral("org.example.old"));
+    std::printf("%d profiles in the data folder, a backup of %d others (%.1f MB)\n", count, count,
+                QFile(backupFile).size() / 1e6);
+    std::fflush(stdout);
+    QList<double> startMs, startCpu, restoreMs, restoreCpu, gapMs, answered;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir home;
+        {
+            // The folder in use, written as the program writes it.
+            const KestavonPaths paths(home.path() + QStringLiteral("/data"));
+            ConfigStore store(paths);
+            WakeSettingsStore wake(paths, &store);
+            if (store.restoreFullBackup(inUse, wake))
+                return 1;
+        }
+        QProcess child;
+        QProcessEnvironment env = isolatedEnvironment(desktop, home.path());
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("KV_BENCH_BACKUP", backupFile);
+        env.insert("KV_BENCH_PROFILES", QString::number(count));
+        env.insert("KV_BENCH_SPAWNED_US", QString::number(monotonicMicros()));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--child"});
+        child.waitForFinished(660000);
+        const QByteArray out = child.readAllStandardOutput().trimmed();
+        const QList<QByteArray> f = out.split(' ');
+        std::printf("  run %d: %s\n", run + 1, out.constData());
+        std::fflush(stdout);
+        if (f.size() != 6)
+            continue;
+        startMs << f[0].toDouble();
+        startCpu << f[1].toDouble();
+        restoreMs << f[2].toDouble();
+        restoreCpu << f[3].toDouble();
+        gapMs << f[4].toDouble();
+        answered << f[5].toDouble() * 100;
+    }
+    QList<double> quitMs;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir home;
+        {
+            const KestavonPaths paths(home.path() + QStringLiteral("/data"));
+            ConfigStore store(paths);
+            WakeSettingsStore wake(paths, &store);
+            if (store.restoreFullBackup(inUse, wake))
+                return 1;
+        }
+        QProcess child;
+        QProcessEnvironment env = isolatedEnvironment(desktop, home.path());
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("KV_BENCH_BACKUP", backupFile);
+        env.insert("KV_BENCH_PROFILES", QString::number(count));
+        env.insert("KV_BENCH_SIGTERM", "1");
+        env.insert("KV_BENCH_SPAWNED_US", QString::number(monotonicMicros()));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--child"});
+        child.waitForFinished(660000);
+        const QByteArray out = child.readAllStandardOutput().trimmed();
+        std::printf("  quit run %d: %s\n", run + 1, out.constData());
+        std::fflush(stdout);
+        if (!out.isEmpty() && out.toDouble() >= 0)
+            quitMs << out.toDouble();
+    }
+    printMedianLine("start: exec to settings window up (ms)", startMs);
+    printMedianLine("start: GUI thread CPU (ms)", startCpu);
+    printMedianLine("restore: click to its alert (ms)", restoreMs);
+    printMedianLine("restore: GUI thread CPU (ms)", restoreCpu);
+    printMedianLine("restore: longest time the window did not answer (ms)", gapMs);
+    printMedianLine("restore: 10 ms ticks answered (%)", answered);
+    printMedianLine("SIGTERM while the restore writes, to the end (ms)", quitMs);
+    return 0;
+}

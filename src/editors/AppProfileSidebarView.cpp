@@ -248,16 +248,20 @@ void AppProfileSidebarView::rebuildRows()
         block->hide();
         block->deleteLater();
     }
-    // Tab goes down the column: "添加应用", then each row followed by its switch.
-    QWidget *previous = m_add;
+}
+
+QList<QWidget *> AppProfileSidebarView::tabStops() const
+{
+    // Down the column: "添加应用", then each row followed by its switch. (Qt's focus chain
+    // follows the order rows were made and moved between blocks, and putting it in order
+    // with setTabOrder costs a walk of the chain per call: minutes for thousands of rows.)
+    QList<QWidget *> stops{m_add};
     for (AppProfileRow *row : rows()) {
-        QWidget::setTabOrder(previous, row);
-        previous = row;
-        if (row->configSwitch()) {
-            QWidget::setTabOrder(previous, row->configSwitch());
-            previous = row->configSwitch();
-        }
+        stops << row;
+        if (row->configSwitch())
+            stops << row->configSwitch();
     }
+    return stops;
 }
 
 bool AppProfileSidebarView::placeBlock(qsizetype first)

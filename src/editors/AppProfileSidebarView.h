@@ -13,6 +13,7 @@
 
 #include "model/AppProfileBinding.h"
 #include "model/ProfileSelection.h"
+#include "ui/OrderedTabStops.h"
 
 class ApplicationCatalogue;
 class AppProfileRow;
@@ -22,7 +23,7 @@ class QPushButton;
 class OverlayScrollView;
 class QVBoxLayout;
 
-class AppProfileSidebarView : public QWidget
+class AppProfileSidebarView : public QWidget, public OrderedTabStops
 {
 Q_OBJECT
 public:
@@ -57,6 +58,8 @@ public:
 
     // Rows in order: the global row, then the application rows.
     QList<AppProfileRow *> rows() const;
+    // What Tab visits in the column: "添加应用", then each row and its switch.
+    QList<QWidget *> tabStops() const override;
     AppProfileRow *rowFor(const ProfileSelection &selection) const;
     QPushButton *addButton() const { return m_add; }
 

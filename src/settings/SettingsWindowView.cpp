@@ -1,5 +1,7 @@
 #include "settings/SettingsWindowView.h"
 
+#include "ui/OrderedTabStops.h"
+
 #include "model/ConfigStore.h"
 #include "settings/ActionEditorSheetRegistry.h"
 #include "settings/FolderEditingOutsideTapDismiss.h"
@@ -15,12 +17,15 @@
 #include "settings/SettingsViewModel.h"
 #include "settings/SettingsWheelColumn.h"
 #include "settings/ShareablePresetPanels.h"
+#include "ui/OrderedTabStops.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -114,45 +119,80 @@ QList<QWidget *> SettingsWindowView::focusOrder() const
     parts << m_profileColumn;
     parts << m_libraryColumn->focusRegions();
     parts << m_wheelColumn->focusRegions();
+    QHash<const QWidget *, qsizetype> partIndex;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (parts.at(i) && !partIndex.contains(parts.at(i)))
+            partIndex.insert(parts.at(i), i);
 
-    QList<QWidget *> chained;
+    // Each control of Qt's chain goes to the part that holds it (anything no part holds
+    // after them all), in the chain's order; a widget that keeps its own order (the
+    // profile column's rows) gives its stops in that order where its first control is.
+    // Linear in the number of widgets: the window may hold thousands of profile rows.
+    QList<QList<QWidget *>> buckets(parts.size() + 1);
+    QHash<const QWidget *, OrderedTabStops *> keeper;
+    QSet<const QWidget *> given;
     int guard = 0;
-    for (QWidget *w = nextInFocusChain(); w && w != this && guard < 100000; w = w->nextInFocusChain(), ++guard)
-        if (isAncestorOf(w) && takesTabFocus(w))
-            chained.append(w);
-
-    QList<QWidget *> order;
-    order.reserve(chained.size());
-    for (QWidget *part : std::as_const(parts)) {
-        if (!part)
+    for (QWidget *w = nextInFocusChain(); w && w != this && guard < 1000000; w = w->nextInFocusChain(), ++guard) {
+        if (!takesTabFocus(w) || given.contains(w))
             continue;
-        for (QWidget *w : std::as_const(chained))
-            if (part->isAncestorOf(w) && !order.contains(w))
-                order.append(w);
+        qsizetype part = parts.size();
+        QWidget *keeperWidget = nullptr;
+        bool inside = false;
+        for (QWidget *a = w; a; a = a->parentWidget()) {
+            if (a == this) {
+                inside = true;
+                break;
+            }
+            if (!keeperWidget && a != w && dynamic_cast<OrderedTabStops *>(a))
+                keeperWidget = a;
+            if (part == parts.size())
+                part = partIndex.value(a, parts.size());
+        }
+        if (!inside)
+            continue;
+        if (keeperWidget) {
+            for (QWidget *stop : dynamic_cast<OrderedTabStops *>(keeperWidget)->tabStops()) {
+                if (stop && takesTabFocus(stop) && keeperWidget->isAncestorOf(stop) && !given.contains(stop)) {
+                    given.insert(stop);
+                    buckets[part].append(stop);
+                }
+            }
+            // A control the keeper does not list still gets its turn, after its stops.
+            if (given.contains(w))
+                continue;
+        }
+        given.insert(w);
+        buckets[part].append(w);
     }
-    // Anything no part holds keeps its place after them.
-    for (QWidget *w : std::as_const(chained))
-        if (!order.contains(w))
-            order.append(w);
+    QList<QWidget *> order;
+    order.reserve(given.size());
+    for (const QList<QWidget *> &bucket : std::as_const(buckets))
+        order << bucket;
     return order;
-}
-
-void SettingsWindowView::syncFocusChain()
-{
-    const QList<QWidget *> order = focusOrder();
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 bool SettingsWindowView::focusNextPrevChild(bool next)
 {
-    // Rows come and go (profiles, a category's actions), and new widgets join the end of
-    // the chain: put it in reading order before every step.
-    syncFocusChain();
-    if (!QWidget::focusNextPrevChild(next))
-        return false;
-    revealFocus();
-    return true;
+    // Rows come and go (profiles, a category's actions) and new widgets join the end of
+    // Qt's chain: the next stop is looked up in reading order at every step.
+    const QList<QWidget *> order = focusOrder();
+    QWidget *focus = QApplication::focusWidget();
+    qsizetype at = focus ? order.indexOf(focus) : -1;
+    for (qsizetype i = 0; at < 0 && focus && i < order.size(); ++i)
+        if (order.at(i)->isAncestorOf(focus))
+            at = i;
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = order.size();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget *candidate = order.at(((next ? at + step : at - step) % count + count) % count);
+        if (candidate->isVisibleTo(this) && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            revealFocus();
+            return true;
+        }
+    }
+    return false;
 }
 
 void SettingsWindowView::revealFocus()
@@ -261,8 +301,16 @@ void SettingsWindowView::changeEvent(QEvent *event)
 void SettingsWindowView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The control the window's first activation focuses is the first in reading order.
-    syncFocusChain();
+    // The control the window's first activation focuses is the first in reading order
+    // (Qt would take the first of its chain).
+    if (!focusWidget()) {
+        for (QWidget *w : focusOrder()) {
+            if (w->isVisibleTo(this) && w->isEnabled()) {
+                w->setFocus(Qt::ActiveWindowFocusReason);
+                break;
+            }
+        }
+    }
     // Restoring a minimised window is not a new appearance.
     if (event->spontaneous())
         return;

@@ -71,8 +71,6 @@ protected:
 
 private:
     void relayout();
-    // Puts Qt's focus chain in focusOrder().
-    void syncFocusChain();
     // Scrolls the list that holds the focused control so that it shows.
     void revealFocus();
     void syncContext();

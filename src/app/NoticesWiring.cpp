@@ -152,7 +152,9 @@ QWidget *makeBellButton(QWidget *parent)
         p.drawPixmap(QPointF(panel.center().x() - 7, panel.center().y() - 7),
                      SettingsSymbol::pixmap(QStringLiteral("bell"), 14, SettingsDesign::primary(scheme),
                                             button.devicePixelRatioF()));
-        if (button.hasFocus()) {
+        // Like the top bar's other buttons: ringed when the keyboard brought the focus
+        // (the bell is the first stop, focused whenever the window opens).
+        if (SettingsButtonPainter::showsFocusRing(&button)) {
             p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(panel.adjusted(-1, -1, 1, 1), 9, 9);

@@ -12,6 +12,7 @@
 #include "settings/SettingsTopBar.h"
 #include "settings/SettingsTopBarButton.h"
 #include "settings/SettingsViewModel.h"
+#include "settings/SettingsWheelColumn.h"
 #include "settings/SettingsWindowView.h"
 #include "settings/ActionLibraryListView.h"
 #include "ui/AppearanceSettingsStore.h"
@@ -203,6 +204,33 @@ TEST(SettingsWindowKeyboard, EveryStopShowsAFocusMarkInLightAndDark)
             if (at == rig.settingsButton())
                 break;
             at = next;
+        }
+    }
+}
+
+// The window's first stop (the permission warning, else the bell) takes the focus
+// whenever the window opens; its mark shows only once the keyboard moves the focus (a
+// ring on the bell at every opening said nothing).
+TEST(SettingsWindowKeyboard, TheTopBarShowsNoMarkUntilTheKeyboardMovesTheFocus)
+{
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    QList<QWidget *> stops;
+    for (QWidget *w : rig.view->topBar()->focusRegions())
+        if (w && w->isVisibleTo(rig.view))
+            stops << w;
+    ASSERT_GE(stops.size(), 2);
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        SCOPED_TRACE(mode == AppearanceMode::Dark ? "dark" : "light");
+        AppearanceSettingsStore::shared().setMode(mode);
+        for (QWidget *stop : std::as_const(stops)) {
+            rig.window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            rig.view->wheelColumn()->focusRegions().last()->setFocus(Qt::OtherFocusReason);
+            const QImage without = picture(stop);
+            stop->setFocus(Qt::ActiveWindowFocusReason);
+            ASSERT_TRUE(stop->hasFocus());
+            EXPECT_EQ(differingPixels(picture(stop), without), 0)
+                << nameOf(stop).toStdString() << " is ringed without the keyboard";
         }
     }
 }

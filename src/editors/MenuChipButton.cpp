@@ -13,17 +13,10 @@
 namespace {
 
 // What a screen reader sees of the chip: a menu button with its open menu under it.
-MenuOwnerAccessible::Kind menuChipKind()
-{
-    MenuOwnerAccessible::Kind kind;
-    kind.role = QAccessible::ButtonMenu;
-    kind.menus = [](QWidget *owner) { return QList<QMenu *>{static_cast<QPushButton *>(owner)->menu()}; };
-    kind.openMenu = [](QWidget *owner) { static_cast<QPushButton *>(owner)->showMenu(); };
-    return kind;
-}
-
-// Before any chip exists: setting its name asks for the button's interface, which is kept.
-const bool menuChipRegistered = MenuOwnerAccessible::registerClass("MenuChipButton", menuChipKind());
+// Registered before any chip exists: setting its name asks for the button's interface,
+// which is kept.
+const bool menuChipRegistered =
+    MenuOwnerAccessible::registerClass("MenuChipButton", MenuOwnerAccessible::buttonWithMenu<QPushButton>());
 
 } // namespace
 

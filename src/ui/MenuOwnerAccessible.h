@@ -31,6 +31,17 @@ public:
     static bool registerClass(const char *className, Kind kind);
     // A kind for a control whose context menus have the control as their parent.
     static Kind contextMenusOfOwner();
+    // A kind for a button that opens its own menu (a QPushButton or QToolButton with one):
+    // a menu button with that menu under it.
+    template <class Button>
+    static Kind buttonWithMenu()
+    {
+        Kind kind;
+        kind.role = QAccessible::ButtonMenu;
+        kind.menus = [](QWidget *owner) { return QList<QMenu *>{static_cast<Button *>(owner)->menu()}; };
+        kind.openMenu = [](QWidget *owner) { static_cast<Button *>(owner)->showMenu(); };
+        return kind;
+    }
 
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;

@@ -70,6 +70,8 @@ private:
     // Repaints what changed between two canvases; the part asked for.
     QRegion repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
     void repaintRegion(const QRegion &region);
+    // The connected parts of area (inside the window), each as its bounding rectangle.
+    QList<QRect> separateParts(const QRegion &area) const;
 
     WheelOverlayViewModel *m_viewModel;
     WheelAppearanceSource m_appearance;
@@ -77,6 +79,7 @@ private:
     QTimer m_frameTimer;
     QRegion m_lastMoving; // what the last frame repainted: the next one settles it
     bool m_repaintAsked = false; // a repaint was asked for and not painted yet
+    QRegion m_requested; // what was asked to be repainted since the last paint: rectangles apart
     QImage m_backdrop; // device pixels of the screen behind the window
     double m_backdropRatio = 1;
     QString m_renderIdentity;

@@ -7,6 +7,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 2,3 build/bench/wheel_pointer_step_bench 1
 //   QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 taskset -c 2,3 build/bench/wheel_pointer_step_bench 2
+//   ... wheel_pointer_step_bench 2 composited    (as under a compositor: no shape, no copy of
+//                                                  the screen; without it the window is shaped)
 //
 // Pinned to two cores of a shared machine: ratio 2, step with its repaint, median
 // 0.54-0.86 ms (2.0-2.4 ms while the window composed each repaint in a frame image over a
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -96,6 +99,8 @@ int main(int argc, char **argv)
         QThreadPool::globalInstance()->setMaxThreadCount(1);
     WheelOverlayController::Environment env;
     env.unboundedWheelTrigger = [] { return true; };
+    const bool composited = argc > 2 && std::strcmp(argv[2], "composited") == 0;
+    env.isCompositing = [composited] { return composited; };
     WheelOverlayController controller(env);
     const AppConfiguration c = configuration();
     const QPointF centre = QGuiApplication::primaryScreen()->availableGeometry().center();
@@ -188,7 +193,8 @@ int main(int argc, char **argv)
 
     const Figures h = summarise(hitOnly);
     const Figures w = summarise(withPaint);
-    std::printf("wheel pointer step (device pixel ratio %.1f, %zu steps)\n", dpr, hitOnly.size());
+    std::printf("wheel pointer step (device pixel ratio %.1f, %s, %zu steps)\n", dpr,
+                composited ? "composited" : "shaped", hitOnly.size());
     std::printf("  hit test + highlight update: median %.3f ms, worst %.3f ms\n", h.median, h.worst);
     std::printf("  ... plus the repaint:        median %.3f ms, worst %.3f ms (%d frames painted)\n", w.median,
                 w.worst, frames);

@@ -451,6 +451,54 @@ TEST(WheelOverlayPaint, AStepRepaintsOnlyWhatItChanges)
     EXPECT_FALSE(all.contains(opposite.toPoint()));
 }
 
+TEST(WheelOverlayPaint, EveryPaintEventIsMadeOfWholeRectanglesApart)
+{
+    // The widget's painter is clipped to the paint event's region; the raster engine keeps
+    // to its direct path only under a clip of one rectangle. Every part of a paint event's
+    // region (what touches, joined) must be a whole rectangle, with a compositor and
+    // without one (where the window is cut to the wheel's shape), along every road.
+    for (const bool composited : {true, false}) {
+        for (int r = 0; r < roads.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << (composited ? "composited" : "shaped") << ", road " << r);
+            Fixture fx(composited);
+            fx.present(wheelWithFolderAndLongLabel());
+            PaintRecorder recorder;
+            fx.view()->installEventFilter(&recorder);
+            for (const Step &step : roads[r]) {
+                fx.move(step.radius, step.clock);
+                fx.settle();
+            }
+            fx.view()->removeEventFilter(&recorder);
+            ASSERT_FALSE(recorder.regions.isEmpty());
+            for (const QRegion &region : std::as_const(recorder.regions)) {
+                // The connected parts: rectangles that touch or overlap, joined.
+                QList<QRegion> parts;
+                const auto grown = [](const QRegion &part) {
+                    QRegion around;
+                    for (const QRect &rect : part)
+                        around += rect.adjusted(-1, -1, 1, 1);
+                    return around;
+                };
+                for (const QRect &rect : region) {
+                    QRegion part(rect);
+                    for (qsizetype i = 0; i < parts.size();) {
+                        if (!(parts[i] & grown(part)).isEmpty()) {
+                            part += parts.takeAt(i);
+                            i = 0;
+                        } else {
+                            ++i;
+                        }
+                    }
+                    parts << part;
+                }
+                for (const QRegion &part : std::as_const(parts))
+                    EXPECT_TRUE(part == QRegion(part.boundingRect()))
+                        << "a part of " << part.rectCount() << " rectangles in " << testing::PrintToString(part.boundingRect());
+            }
+        }
+    }
+}
+
 TEST(WheelOverlayPaint, AMonitorsNewValueShowsWithoutAPointerStep)
 {
     Fixture fx;

@@ -82,12 +82,14 @@ void WheelOverlayPanel::setHostingView(WheelOverlayView *view)
 void WheelOverlayPanel::updateShape()
 {
     // The shape is the window system's: the window is cut to the wheel on the screen, and
-    // the widgets still paint whole rectangles. A shape on the widget would clip every
-    // paint event to it, and under a clip of that shape Qt's raster engine sends every row
-    // of every drawing through its general path of spans. Every repaint draws all there is
-    // in its rectangles, so what the shape takes in later already shows the wheel.
+    // the view still paints whole rectangles. A shape on the widget would clip every paint
+    // event to it, and under a clip of that shape Qt's raster engine sends every row of
+    // every drawing through its general path of spans.
+    const QRegion shape = m_compositing || !m_view ? QRegion() : m_view->coveredRegion();
+    if (m_view)
+        m_view->setShape(shape);
     if (QWindow *window = windowHandle())
-        window->setMask(m_compositing || !m_view ? QRegion() : m_view->coveredRegion());
+        window->setMask(shape);
 }
 
 QRegion WheelOverlayPanel::shape() const

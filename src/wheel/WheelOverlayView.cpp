@@ -273,6 +273,21 @@ QRegion WheelOverlayView::coveredRegion() const
     return region;
 }
 
+void WheelOverlayView::setShape(const QRegion &shape)
+{
+    // A pixel wider: at a fractional ratio the window system's shape may reach a device
+    // pixel further than the painter's clip of the same rectangle.
+    QRegion shown;
+    for (const QRect &part : separateParts(shape))
+        shown += part.adjusted(-1, -1, 1, 1) & rect();
+    // What shows now and was left unpainted is painted.
+    const QRegion whole(rect());
+    const QRegion added = (shown.isEmpty() ? whole : shown) - (m_shownArea.isEmpty() ? whole : m_shownArea);
+    m_shownArea = shown;
+    if (!added.isEmpty())
+        repaintRegion(added);
+}
+
 QRect WheelOverlayView::tooltipArea(const WheelCanvasView &canvas)
 {
     const QRectF tip = WheelCanvasAnimator::tooltipRect(canvas);
@@ -285,8 +300,12 @@ void WheelOverlayView::paintEvent(QPaintEvent *event)
 {
     m_repaintAsked = false; // one paint event holds every part asked for before it
     m_requested = QRegion();
+    // Without a compositor only the wheel's shape shows: the rectangles of a part reach no
+    // further than that shape's (Qt's own paints, of the whole window when it shows, draw
+    // the copy of the screen only under the wheel).
+    const QRegion area = m_shownArea.isEmpty() ? event->region() : event->region() & m_shownArea;
     QPainter painter(this);
-    paintArea(painter, event->region());
+    paintArea(painter, area);
     Q_EMIT framePainted();
 }
 

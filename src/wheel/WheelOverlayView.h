@@ -45,6 +45,9 @@ public:
     void setBackdrop(const QPixmap &backdrop);
     // The region the wheel covers now, in the view's coordinates (for a window shape).
     QRegion coveredRegion() const;
+    // The part of the view the screen shows, the window's shape (empty: all of it). A
+    // paint event draws nothing far outside it.
+    void setShape(const QRegion &shape);
 
     // Seconds on the steady clock the animations run on.
     static double now();
@@ -80,6 +83,7 @@ private:
     QRegion m_lastMoving; // what the last frame repainted: the next one settles it
     bool m_repaintAsked = false; // a repaint was asked for and not painted yet
     QRegion m_requested; // what was asked to be repainted since the last paint: rectangles apart
+    QRegion m_shownArea; // the shape's parts as rectangles, a pixel wider (empty: the whole view)
     QImage m_backdrop; // device pixels of the screen behind the window
     double m_backdropRatio = 1;
     QString m_renderIdentity;

@@ -14,7 +14,9 @@
 // 0.54-0.86 ms (2.0-2.4 ms while the window composed each repaint in a frame image over a
 // picture of the wheel at rest, clipped to its shape); ratio 1 0.26-0.30 ms (0.68 ms);
 // cached drawings 3.6 MB at ratio 1 and 14.1 MB at ratio 2 (5.9 and 23.6 MB while each
-// glow kept a picture of the whole ring).
+// glow kept a picture of the whole ring). Through the widget's own painter, under paint
+// regions made of rectangles apart: ratio 2 0.85 ms, ratio 1 0.37 ms, as with a painter of
+// its own on the backing store's pixels (1.5 ms at ratio 2 under regions cut to the shape).
 #include "model/AppConfiguration.h"
 #include "wheel/WheelOverlayController.h"
 #include "wheel/WheelOverlayView.h"

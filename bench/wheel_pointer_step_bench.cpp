@@ -7,12 +7,16 @@
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 2,3 build/bench/wheel_pointer_step_bench 1
 //   QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 taskset -c 2,3 build/bench/wheel_pointer_step_bench 2
+//   ... wheel_pointer_step_bench 2 composited    (as under a compositor: no shape, no copy of
+//                                                  the screen; without it the window is shaped)
 //
 // Pinned to two cores of a shared machine: ratio 2, step with its repaint, median
 // 0.54-0.86 ms (2.0-2.4 ms while the window composed each repaint in a frame image over a
 // picture of the wheel at rest, clipped to its shape); ratio 1 0.26-0.30 ms (0.68 ms);
 // cached drawings 3.6 MB at ratio 1 and 14.1 MB at ratio 2 (5.9 and 23.6 MB while each
-// glow kept a picture of the whole ring).
+// glow kept a picture of the whole ring). Through the widget's own painter, under paint
+// regions made of rectangles apart: ratio 2 0.85 ms, ratio 1 0.37 ms, as with a painter of
+// its own on the backing store's pixels (1.5 ms at ratio 2 under regions cut to the shape).
 #include "model/AppConfiguration.h"
 #include "wheel/WheelOverlayController.h"
 #include "wheel/WheelOverlayView.h"
@@ -30,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -96,6 +101,8 @@ int main(int argc, char **argv)
         QThreadPool::globalInstance()->setMaxThreadCount(1);
     WheelOverlayController::Environment env;
     env.unboundedWheelTrigger = [] { return true; };
+    const bool composited = argc > 2 && std::strcmp(argv[2], "composited") == 0;
+    env.isCompositing = [composited] { return composited; };
     WheelOverlayController controller(env);
     const AppConfiguration c = configuration();
     const QPointF centre = QGuiApplication::primaryScreen()->availableGeometry().center();
@@ -188,7 +195,8 @@ int main(int argc, char **argv)
 
     const Figures h = summarise(hitOnly);
     const Figures w = summarise(withPaint);
-    std::printf("wheel pointer step (device pixel ratio %.1f, %zu steps)\n", dpr, hitOnly.size());
+    std::printf("wheel pointer step (device pixel ratio %.1f, %s, %zu steps)\n", dpr,
+                composited ? "composited" : "shaped", hitOnly.size());
     std::printf("  hit test + highlight update: median %.3f ms, worst %.3f ms\n", h.median, h.worst);
     std::printf("  ... plus the repaint:        median %.3f ms, worst %.3f ms (%d frames painted)\n", w.median,
                 w.worst, frames);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -80,17 +81,20 @@ void WheelOverlayPanel::setHostingView(WheelOverlayView *view)
 
 void WheelOverlayPanel::updateShape()
 {
-    if (m_compositing || !m_view) {
-        clearMask();
-        return;
-    }
-    // What the shape takes in now was cut away before: nothing painted it, and shown as
-    // it is it would be dark. It is painted with the rest of the change.
-    const QRegion shape = m_view->coveredRegion();
-    const QRegion before = mask();
-    setMask(shape);
-    if (!before.isEmpty())
-        m_view->update(shape - before);
+    // The shape is the window system's: the window is cut to the wheel on the screen, and
+    // the view still paints whole rectangles. A shape on the widget would clip every paint
+    // event to it, and under a clip of that shape Qt's raster engine sends every row of
+    // every drawing through its general path of spans.
+    const QRegion shape = m_compositing || !m_view ? QRegion() : m_view->coveredRegion();
+    if (m_view)
+        m_view->setShape(shape);
+    if (QWindow *window = windowHandle())
+        window->setMask(shape);
+}
+
+QRegion WheelOverlayPanel::shape() const
+{
+    return windowHandle() ? windowHandle()->mask() : QRegion();
 }
 
 void WheelOverlayPanel::orderFront(const QRect &frame, int level)
@@ -114,6 +118,7 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level)
     setGeometry(frame);
     if (m_view)
         m_view->setGeometry(rect());
+    create(); // the window exists before it shows: cut to the wheel from its first frame
     updateShape();
     if (!wasVisible)
         show();

@@ -22,6 +22,8 @@ public:
     void orderOut();
     int level() const { return m_level; }
     bool isCompositing() const { return m_compositing; }
+    // What of the window shows on the screen (empty: all of it).
+    QRegion shape() const;
 
 private:
     void updateShape();

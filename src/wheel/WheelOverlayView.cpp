@@ -89,8 +89,7 @@ QRegion WheelOverlayView::repaintChanged(const WheelCanvasView &before, const Wh
                                 && b.runningActionIDs == a.runningActionIDs
                                 && b.darkScheme == a.darkScheme && b.appearanceMode == a.appearanceMode;
     if (!onlyHighlights) {
-        m_repaintAsked = true;
-        update();
+        repaintRegion(rect());
         return rect();
     }
     QRegion dirty;
@@ -136,14 +135,44 @@ void WheelOverlayView::monitorFiguresChanged()
 
 void WheelOverlayView::repaintRegion(const QRegion &region)
 {
-    // Only the parts that change: the window keeps everything else as it was painted. A
-    // region costs no more than a rectangle here, as the paint event draws each part
-    // clipped to a rectangle of its own.
+    // Only the parts that change: the window keeps everything else as it was painted. The
+    // parts are asked for as rectangles apart from each other, with what was asked for
+    // before and is not painted yet: the paint event's region, to which the widget's
+    // painter is clipped, is then made of such rectangles, and the paint event draws each
+    // under a clip of one rectangle, where Qt's raster engine copies and blends rows
+    // directly (under a clip of any other shape it sends every row through its general
+    // path of spans and hands big drawings to worker threads).
     const QRegion inside = region & rect();
     if (inside.isEmpty())
         return;
     m_repaintAsked = true;
-    update(inside);
+    QRegion parts;
+    for (const QRect &part : separateParts(m_requested + inside))
+        parts += part;
+    m_requested = parts;
+    update(parts);
+}
+
+QList<QRect> WheelOverlayView::separateParts(const QRegion &area) const
+{
+    // Each connected part of area as one rectangle (two sectors far apart stay apart, not
+    // joined with everything between them); parts that touch are joined.
+    QList<QRect> parts;
+    for (const QRect &rect : area) {
+        QRect r = rect & this->rect();
+        if (r.isEmpty())
+            continue;
+        for (qsizetype i = 0; i < parts.size();) {
+            if (parts[i].adjusted(-1, -1, 1, 1).intersects(r)) {
+                r |= parts.takeAt(i);
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        parts << r;
+    }
+    return parts;
 }
 
 double WheelOverlayView::now()
@@ -196,8 +225,7 @@ void WheelOverlayView::setBackdrop(const QPixmap &backdrop)
     m_backdrop = backdrop.toImage();
     m_backdropRatio = backdrop.isNull() ? 1 : backdrop.devicePixelRatio();
     m_backdrop.setDevicePixelRatio(1);
-    m_repaintAsked = true;
-    update();
+    repaintRegion(rect());
 }
 
 void WheelOverlayView::modelChanged()
@@ -245,6 +273,21 @@ QRegion WheelOverlayView::coveredRegion() const
     return region;
 }
 
+void WheelOverlayView::setShape(const QRegion &shape)
+{
+    // A pixel wider: at a fractional ratio the window system's shape may reach a device
+    // pixel further than the painter's clip of the same rectangle.
+    QRegion shown;
+    for (const QRect &part : separateParts(shape))
+        shown += part.adjusted(-1, -1, 1, 1) & rect();
+    // What shows now and was left unpainted is painted.
+    const QRegion whole(rect());
+    const QRegion added = (shown.isEmpty() ? whole : shown) - (m_shownArea.isEmpty() ? whole : m_shownArea);
+    m_shownArea = shown;
+    if (!added.isEmpty())
+        repaintRegion(added);
+}
+
 QRect WheelOverlayView::tooltipArea(const WheelCanvasView &canvas)
 {
     const QRectF tip = WheelCanvasAnimator::tooltipRect(canvas);
@@ -256,62 +299,53 @@ QRect WheelOverlayView::tooltipArea(const WheelCanvasView &canvas)
 void WheelOverlayView::paintEvent(QPaintEvent *event)
 {
     m_repaintAsked = false; // one paint event holds every part asked for before it
-    // Qt paints this widget into its window's backing store, an image. A painter of the
-    // widget is clipped to the paint event's region, cut to the window's shape when
-    // there is no compositor; under such a region the raster engine sends every row of
-    // every drawing through its general path of spans, handed to worker threads, which
-    // costs more than the pixels on a busy machine. A painter of our own on the same
-    // pixels clips each part to a rectangle and copies or blends its rows directly.
-    QPoint redirection;
-    QPaintDevice *device = redirected(&redirection);
-    QImage *store = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
-    // Rendered through someone else's painter (QWidget::render with a painter), its
-    // transform and clip hold: that painter draws.
-    if (store && !store->isNull() && !sharedPainter()) {
-        // The same pixels under a second image: the widget painter's clip stays with the
-        // backing store's own paint engine. constBits() does not detach the store.
-        QImage pixels(const_cast<uchar *>(store->constBits()), store->width(), store->height(),
-                      store->bytesPerLine(), store->format());
-        pixels.setDevicePixelRatio(store->devicePixelRatio());
-        QPainter painter(&pixels);
-        painter.translate(-redirection);
-        paintArea(painter, event->region());
-    } else {
-        QPainter painter(this);
-        paintArea(painter, event->region());
-    }
+    m_requested = QRegion();
+    // Without a compositor only the wheel's shape shows: the rectangles of a part reach no
+    // further than that shape's (Qt's own paints, of the whole window when it shows, draw
+    // the copy of the screen only under the wheel).
+    const QRegion area = m_shownArea.isEmpty() ? event->region() : event->region() & m_shownArea;
+    QPainter painter(this);
+    paintArea(painter, area);
     Q_EMIT framePainted();
 }
+
+namespace {
+
+// Clips painter to rect (window coordinates) on whole device pixels: the edges land where
+// Qt puts those of a paint event's region at that ratio (each corner rounded on its own),
+// so that at a fractional ratio the clip meets the region's rectangles exactly and
+// neighbouring parts neither overlap nor leave a row between them.
+void clipTo(QPainter &painter, const QRect &rect, double ratio)
+{
+    const QTransform world = painter.worldTransform();
+    const QTransform toDevice = world * QTransform::fromScale(ratio, ratio);
+    if (toDevice.type() > QTransform::TxScale) {
+        painter.setClipRect(rect);
+        return;
+    }
+    const QPoint topLeft = toDevice.map(QPointF(rect.topLeft())).toPoint();
+    const QPoint bottomRight = toDevice.map(QPointF(rect.x() + rect.width(), rect.y() + rect.height())).toPoint();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter.setClipRect(QRect::span(topLeft, bottomRight).adjusted(0, 0, -1, -1));
+    painter.setWorldTransform(world);
+}
+
+} // namespace
 
 void WheelOverlayView::paintArea(QPainter &painter, const QRegion &area)
 {
     const WheelCanvasView c = canvas();
     const WheelCanvasAnimationState state = m_animator.state(c, now());
-    // Each connected part of area as one rectangle (two sectors far apart are drawn
-    // apart, not with everything between them). Around each, the whole stack is drawn:
+    // Each connected part of area as one rectangle. Around each, the whole stack is drawn:
     // a part that does not reach a sector skips it, so a step costs what it changes.
-    QList<QRect> parts;
-    for (const QRect &rect : area) {
-        QRect r = rect & this->rect();
-        if (r.isEmpty())
-            continue;
-        for (qsizetype i = 0; i < parts.size();) {
-            if (parts[i].adjusted(-1, -1, 1, 1).intersects(r)) {
-                r |= parts.takeAt(i);
-                i = 0;
-            } else {
-                ++i;
-            }
-        }
-        parts << r;
-    }
+    const QList<QRect> parts = separateParts(area);
     const QPaintDevice *device = painter.paintEngine() && painter.paintEngine()->paintDevice()
                                      ? painter.paintEngine()->paintDevice()
                                      : painter.device();
     const double deviceRatio = device ? device->devicePixelRatioF() : 1.0;
     painter.save();
     for (const QRect &r : std::as_const(parts)) {
-        painter.setClipRect(r);
+        clipTo(painter, r, deviceRatio);
         // The screen behind the window (or nothing) replaces what was there.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         const QTransform t = painter.worldTransform();

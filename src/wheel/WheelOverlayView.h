@@ -45,6 +45,9 @@ public:
     void setBackdrop(const QPixmap &backdrop);
     // The region the wheel covers now, in the view's coordinates (for a window shape).
     QRegion coveredRegion() const;
+    // The part of the view the screen shows, the window's shape (empty: all of it). A
+    // paint event draws nothing far outside it.
+    void setShape(const QRegion &shape);
 
     // Seconds on the steady clock the animations run on.
     static double now();
@@ -70,6 +73,8 @@ private:
     // Repaints what changed between two canvases; the part asked for.
     QRegion repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
     void repaintRegion(const QRegion &region);
+    // The connected parts of area (inside the window), each as its bounding rectangle.
+    QList<QRect> separateParts(const QRegion &area) const;
 
     WheelOverlayViewModel *m_viewModel;
     WheelAppearanceSource m_appearance;
@@ -77,6 +82,8 @@ private:
     QTimer m_frameTimer;
     QRegion m_lastMoving; // what the last frame repainted: the next one settles it
     bool m_repaintAsked = false; // a repaint was asked for and not painted yet
+    QRegion m_requested; // what was asked to be repainted since the last paint: rectangles apart
+    QRegion m_shownArea; // the shape's parts as rectangles, a pixel wider (empty: the whole view)
     QImage m_backdrop; // device pixels of the screen behind the window
     double m_backdropRatio = 1;
     QString m_renderIdentity;

@@ -1,8 +1,13 @@
 // The overlay window repaints only what a step changed, over a cached picture of the
 // resting wheel. Whatever it skips, the window must look exactly as a full repaint of the
 // same moment: after pointer steps, folder rings and tooltips, a monitor's new value, a
-// change of scheme; at device-pixel ratio 1 (the real backing store) and 2 (rendered).
+// change of scheme; at device-pixel ratio 1 (the real backing store), 1.5 and 2 (the real
+// backing store of a program started at that scale, and rendered).
 #include "WheelTestSupport.h"
+
+#include "support/ChildProcess.h"
+#include "support/TestHelpers.h"
+#include "support/XServer.h"
 
 #include "actions/SystemMonitorSampler.h"
 #include "model/MonitorMetric.h"
@@ -12,7 +17,10 @@
 #include "wheel/WheelOverlayPanel.h"
 #include "wheel/WheelOverlayView.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLinearGradient>
+#include <QRegularExpression>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -215,6 +223,73 @@ const QList<QList<Step>> roads = {
     {{90, 67}, {166, 150}, {90, 250}, {20, 0}},       // a folder item, then away: the ring closes
 };
 
+
+// A program started at a scale of its own (QT_SCALE_FACTOR): the wheel opens and the
+// pointer follows every road, args: "light" or "dark", "composited" or "shaped". After each
+// step it prints "step ROAD STEP diff=D", D the greatest difference of one channel between
+// what the window holds and what one paint of the whole window draws at that moment at
+// the window's ratio (shaped: inside the window's shape as the window system gets it, in
+// device pixels, over a copy of the screen with a pattern), then "done STEPS".
+int overlayStepsAtScale(int argc, char **argv, const QStringList &args)
+{
+    QApplication app(argc, argv);
+    const bool dark = args.value(0) == QLatin1String("dark");
+    const bool composited = args.value(1) == QLatin1String("composited");
+    int steps = 0;
+    for (int r = 0; r < roads.size(); ++r) {
+        Fixture fx(composited);
+        fx.dark = dark;
+        fx.present(wheelWithFolderAndLongLabel());
+        const double ratio = fx.view()->devicePixelRatioF();
+        if (!composited) {
+            // A screen with something on it, at the screen's ratio as the real copy is.
+            QPixmap screen(fx.view()->size() * ratio);
+            screen.setDevicePixelRatio(ratio);
+            QPainter p(&screen);
+            QLinearGradient g(QPointF(0, 0), QPointF(fx.view()->width(), fx.view()->height() / 3.0));
+            g.setStops({{0, QColor(236, 238, 240)}, {0.5, QColor(40, 90, 160)}, {1, QColor(200, 120, 30)}});
+            g.setSpread(QGradient::ReflectSpread);
+            p.fillRect(QRect(QPoint(), fx.view()->size()), g);
+            p.end();
+            fx.view()->setBackdrop(screen);
+            fx.settle();
+        }
+        auto whole = [&] {
+            QImage image(fx.view()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            fx.view()->paintArea(p, QRegion(fx.view()->rect()));
+            return image;
+        };
+        auto difference = [&] {
+            if (composited)
+                return maxDifference(fx.shown(), fx.fullRepaint(ratio));
+            const QImage shown = fx.shown();
+            if (shown.size() != fx.view()->size() * ratio)
+                return 256;
+            // The shape in device pixels, as the window system is told it.
+            QRegion shape;
+            for (const QRect &rect : fx.controller.panel()->shape())
+                shape += QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio)
+                             .toRect();
+            return shape.isEmpty() ? 256 : maxDifferenceIn(shown, whole(), shape);
+        };
+        std::printf("step %d opened diff=%d\n", r, difference());
+        for (int s = 0; s < roads[r].size(); ++s) {
+            fx.move(roads[r][s].radius, roads[r][s].clock);
+            fx.settle();
+            std::printf("step %d %d diff=%d\n", r, s, difference());
+            ++steps;
+        }
+    }
+    std::printf("done %d\n", steps);
+    std::fflush(stdout);
+    return 0;
+}
+
+KV_TEST_HELPER(overlay_steps_at_scale, overlayStepsAtScale);
+
 } // namespace
 
 TEST(WheelOverlayPaint, EveryStepLeavesTheWindowAsAFullRepaintWouldDrawIt)
@@ -237,9 +312,9 @@ TEST(WheelOverlayPaint, EveryStepLeavesTheWindowAsAFullRepaintWouldDrawIt)
 
 TEST(WheelOverlayPaint, AShapedWindowWithoutACompositorShowsWhatAWholePaintDraws)
 {
-    // The paint events come cut to the window's shape; the window paints its parts
-    // straight into its backing store over the copy of the screen. After every step the
-    // shape must show what one paint of the whole window draws at that moment.
+    // The window is cut to the wheel's shape and paints its parts over the copy of the
+    // screen. After every step the shape must show what one paint of the whole window
+    // draws at that moment.
     for (int r = 0; r < roads.size(); ++r) {
         Fixture fx(false);
         fx.present(wheelWithFolderAndLongLabel());
@@ -294,7 +369,7 @@ TEST(WheelOverlayPaint, WithoutACompositorATooltipLiesInTheShapeWithNothingDarkA
             fx.move(90, clock);
             fx.settle();
             SCOPED_TRACE(testing::Message() << "dark " << dark << " at " << clock);
-            const QRegion shape = fx.controller.panel()->mask();
+            const QRegion shape = fx.controller.panel()->shape();
             ASSERT_FALSE(shape.isEmpty());
             const QRectF tip = WheelCanvasAnimator::tooltipRect(fx.view()->canvas());
             if (!tip.isEmpty()) {
@@ -376,6 +451,54 @@ TEST(WheelOverlayPaint, AStepRepaintsOnlyWhatItChanges)
     EXPECT_FALSE(all.contains(opposite.toPoint()));
 }
 
+TEST(WheelOverlayPaint, EveryPaintEventIsMadeOfWholeRectanglesApart)
+{
+    // The widget's painter is clipped to the paint event's region; the raster engine keeps
+    // to its direct path only under a clip of one rectangle. Every part of a paint event's
+    // region (what touches, joined) must be a whole rectangle, with a compositor and
+    // without one (where the window is cut to the wheel's shape), along every road.
+    for (const bool composited : {true, false}) {
+        for (int r = 0; r < roads.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << (composited ? "composited" : "shaped") << ", road " << r);
+            Fixture fx(composited);
+            fx.present(wheelWithFolderAndLongLabel());
+            PaintRecorder recorder;
+            fx.view()->installEventFilter(&recorder);
+            for (const Step &step : roads[r]) {
+                fx.move(step.radius, step.clock);
+                fx.settle();
+            }
+            fx.view()->removeEventFilter(&recorder);
+            ASSERT_FALSE(recorder.regions.isEmpty());
+            for (const QRegion &region : std::as_const(recorder.regions)) {
+                // The connected parts: rectangles that touch or overlap, joined.
+                QList<QRegion> parts;
+                const auto grown = [](const QRegion &part) {
+                    QRegion around;
+                    for (const QRect &rect : part)
+                        around += rect.adjusted(-1, -1, 1, 1);
+                    return around;
+                };
+                for (const QRect &rect : region) {
+                    QRegion part(rect);
+                    for (qsizetype i = 0; i < parts.size();) {
+                        if (!(parts[i] & grown(part)).isEmpty()) {
+                            part += parts.takeAt(i);
+                            i = 0;
+                        } else {
+                            ++i;
+                        }
+                    }
+                    parts << part;
+                }
+                for (const QRegion &part : std::as_const(parts))
+                    EXPECT_TRUE(part == QRegion(part.boundingRect()))
+                        << "a part of " << part.rectCount() << " rectangles in " << testing::PrintToString(part.boundingRect());
+            }
+        }
+    }
+}
+
 TEST(WheelOverlayPaint, AMonitorsNewValueShowsWithoutAPointerStep)
 {
     Fixture fx;
@@ -455,6 +578,50 @@ TEST(WheelOverlayPaint, AtRatioTwoTheRepaintedRegionsGiveTheFullPicture)
         EXPECT_LE(maxDifference(incremental, fx.fullRepaint(2)), 2) << "step at " << step.radius << ", " << step.clock;
     }
     fx.view()->removeEventFilter(&recorder);
+}
+
+TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleEveryStepLeavesTheWindowAsAFullRepaintWouldDrawIt)
+{
+    // The real window on an X server, in a program started at scale 1.5 or 2: the
+    // repainted parts meet on whole device pixels (at 1.5 a window coordinate may fall
+    // between two), with and without a compositor, light and dark.
+    kvtest::XServer::Options options;
+    options.size = QSize(1920, 1200);
+    options.windowManager = false; // the wheel's window is not managed
+    kvtest::XServer x(options);
+    ASSERT_TRUE(x.start()) << x.error().toStdString();
+    int total = 0;
+    for (const auto &road : roads)
+        total += int(road.size());
+    static const QRegularExpression stepLine(QStringLiteral("^step (\\d+) (\\S+) diff=(\\d+)$"));
+    for (const char *scale : {"1.5", "2"}) {
+        for (const char *scheme : {"light", "dark"}) {
+            for (const char *mode : {"composited", "shaped"}) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << scheme << ", " << mode);
+                kvtest::ChildProcess *helper =
+                    x.spawn(kvtest::helperProgram(),
+                            kvtest::helperArguments(QStringLiteral("overlay_steps_at_scale"),
+                                                    {QLatin1String(scheme), QLatin1String(mode)}),
+                            {QStringLiteral("QT_SCALE_FACTOR=%1").arg(QLatin1String(scale))});
+                ASSERT_NE(helper, nullptr);
+                QString done;
+                ASSERT_TRUE(helper->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("done ")); },
+                                                240000, &done))
+                    << helper->lines().join(QLatin1String(" | ")).toStdString();
+                EXPECT_EQ(done, QStringLiteral("done %1").arg(total));
+                int checked = 0;
+                for (const QString &line : helper->lines()) {
+                    const auto m = stepLine.match(line);
+                    if (!m.hasMatch())
+                        continue;
+                    ++checked;
+                    EXPECT_LE(m.captured(3).toInt(), 2) << line.toStdString();
+                }
+                EXPECT_EQ(checked, total + int(roads.size())); // each road's opening too
+                EXPECT_EQ(helper->waitForExit(60000), 0);
+            }
+        }
+    }
 }
 
 TEST(WheelOverlayPaint, TheFirstFrameOfAnOpeningAlreadyShowsTheWheel)

@@ -42,6 +42,7 @@ QString readLineFromPipe(int fd, int timeoutMs)
 QString xprop(const QStringList &environment, const QStringList &args)
 {
     ChildProcess child;
+    child.setDiscardStderr(true); // "no such property" when the names are not there yet
     if (!child.start(QStringLiteral("xprop"), args, environment))
         return {};
     QString all, line;

@@ -613,9 +613,14 @@ void WheelDesktop::TearDown()
         for (const AccessibleControl &c : shown)
             std::printf("  \"%s\" (%s) in \"%s\" at %d,%d %dx%d\n", qPrintable(c.name), qPrintable(c.role),
                         qPrintable(c.window), c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height());
-        if (m_program && m_program->state() == QProcess::NotRunning)
-            std::printf("the program has ended: %s, code %d\n",
-                        m_program->exitStatus() == QProcess::CrashExit ? "crashed" : "exited", m_program->exitCode());
+        // The waits here run no event loop: the program's end is looked for now.
+        if (programPid() == 0 && m_program)
+            std::printf("the program has ended: %s\n",
+                        m_program->exitStatus() == QProcess::CrashExit
+                            ? "crashed or was killed by a signal"
+                            : qPrintable(QStringLiteral("exited with code %1").arg(m_program->exitCode())));
+        else if (m_program)
+            std::printf("the program still runs\n");
         const QString log = programLog();
         std::printf("program log (last lines):\n%s\n", qPrintable(log.right(3000)));
         QFile desktop(desktopLog());

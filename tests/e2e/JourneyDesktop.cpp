@@ -11,10 +11,16 @@ bool JourneyDesktop::startJourney(const std::function<void(const QString &)> &pr
     if (!startDesktop({1600, 1000}, true))
         return false;
     skipManual();
-    if (!startProgram(prepare))
-        return false;
-    return !waitForWindow(QStringLiteral("^Kestavon$"), 20000).isEmpty()
-        && waitForControl(QStringLiteral("轮盘扇区"), {}, {}, 20000).has_value();
+    return startProgram(prepare) && settingsWindowIsUp();
+}
+
+bool JourneyDesktop::settingsWindowIsUp()
+{
+    if (waitForWindow(QStringLiteral("^Kestavon$"), 60000).isEmpty())
+        return failedStep(QStringLiteral("the settings window did not show within 60 s"));
+    if (!waitForControl(QStringLiteral("轮盘扇区"), {}, {}, 60000))
+        return failedStep(QStringLiteral("the settings window's wheel editor could not be read within 60 s"));
+    return true;
 }
 
 bool JourneyDesktop::restartOnFreshFolders(const QString &tag)
@@ -23,13 +29,10 @@ bool JourneyDesktop::restartOnFreshFolders(const QString &tag)
         return false;
     for (const QString &folder : {QStringLiteral("data"), QStringLiteral("config")}) {
         if (!QDir(home.path()).rename(folder, folder + QLatin1Char('-') + tag) || !QDir(home.path()).mkpath(folder))
-            return false;
+            return failedStep(QStringLiteral("the folder \"%1\" could not be put aside").arg(folder));
     }
     skipManual();
-    if (!startProgram())
-        return false;
-    return !waitForWindow(QStringLiteral("^Kestavon$"), 20000).isEmpty()
-        && waitForControl(QStringLiteral("轮盘扇区"), {}, {}, 20000).has_value();
+    return startProgram() && settingsWindowIsUp();
 }
 
 bool JourneyDesktop::answerFilePanel(const QString &title, const QString &path)

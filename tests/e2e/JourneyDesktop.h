@@ -24,6 +24,8 @@ protected:
     // Quits the program and starts it again on an empty data and config folder, as on a
     // second computer; the first folders stay beside them ("data-<tag>", "config-<tag>").
     bool restartOnFreshFolders(const QString &tag);
+    // The settings window shows and its wheel editor can be read (waits for both).
+    bool settingsWindowIsUp();
 
     // Answers the open or save panel titled title: types path into its file name field
     // and accepts it; true once the panel has gone.
@@ -32,7 +34,7 @@ protected:
     // first; separators do not count) with the keyboard, as a user's keys do.
     bool chooseMenuEntry(const QString &button, int position);
     // A shown control whose accessible name contains text (waits for it).
-    std::optional<AccessibleControl> waitForText(const QString &text, int timeoutMs = 15000);
+    std::optional<AccessibleControl> waitForText(const QString &text, int timeoutMs = 30000);
     // The alert that reports a command: waits for a text of its message, confirms it with
     // its button; true when both were there.
     bool confirmAlert(const QString &message, const QString &button = QStringLiteral("好"));

@@ -45,11 +45,15 @@ TEST_F(JourneyFirstStart, TrayIconSettingsAndManualReadToTheEnd)
     ASSERT_TRUE(startDesktop({1600, 1000}, true));
     ASSERT_TRUE(startProgram());
 
-    // The icon sits inside the tray host's panel and shows a picture.
+    // The icon sits inside the tray host's panel and shows a picture. The panel grows to take
+    // it and so moves left on its right edge: each look finds the icon where it is then.
     std::optional<QPoint> icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = trayIconCentre()).has_value(); }, 15000)) << "no icon in the tray";
-    EXPECT_TRUE(windowGeometry(trayHostWindow()).contains(*icon)) << "icon outside the tray";
-    EXPECT_TRUE(waitUntil([&] { return iconIsDrawn(*icon); }, 5000)) << "tray icon is blank";
+    ASSERT_TRUE(waitUntil([&] { return (icon = trayIconCentre()).has_value(); })) << "no icon in the tray";
+    EXPECT_TRUE(waitUntil([&] {
+        return (icon = trayIconCentre()).has_value() && windowGeometry(trayHostWindow()).contains(*icon);
+    })) << "icon outside the tray";
+    EXPECT_TRUE(waitUntil([&] { return (icon = trayIconCentre()).has_value() && iconIsDrawn(*icon); }))
+        << "tray icon is blank";
 
     // The settings window and, in front of it, the manual.
     EXPECT_FALSE(waitForWindow(QStringLiteral("^Kestavon$")).isEmpty()) << "no settings window";
@@ -82,7 +86,7 @@ TEST_F(JourneyFirstStart, TrayIconSettingsAndManualReadToTheEnd)
     ASSERT_TRUE(stopProgram());
     ASSERT_TRUE(waitUntil([&] { return !trayIconCentre().has_value(); }));
     ASSERT_TRUE(startProgram());
-    EXPECT_TRUE(waitUntil([&] { return trayIconCentre().has_value(); }, 15000)) << "no icon at the next start";
+    EXPECT_TRUE(waitUntil([&] { return trayIconCentre().has_value(); })) << "no icon at the next start";
     EXPECT_FALSE(waitForWindow(QStringLiteral("^Kestavon$")).isEmpty()) << "no settings window at the next start";
     // The manual would open together with the settings window; it stays away.
     EXPECT_FALSE(waitUntil([&] { return !visibleWindow(QStringLiteral("^用户手册$")).isEmpty(); }, 2000))

@@ -10,7 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
+#include <QSet>
 
 #include <csignal>
 
@@ -64,14 +64,41 @@ protected:
 
     bool programEnded(int timeoutMs) { return waitUntil([this] { return programPid() == 0; }, timeoutMs); }
 
-    void chooseTrayQuit()
+    // Opens the tray icon's menu and chooses "退出", its last entry: Up selects it, Return
+    // chooses it. The menu takes the keyboard as it opens, before it first paints its
+    // entries: keys pressed before that would reach the note.
+    bool chooseTrayQuit()
     {
-        const QPoint icon = *trayIconCentre();
-        clickAt(icon, 3);
-        // "退出" is the menu's last entry: Up selects it, Return chooses it.
-        waitUntil([&] { return !xdoOutput({"search", "--onlyvisible", "--classname", "kestavon"}).isEmpty(); }, 5000);
-        QThread::msleep(300);
-        key({"Up", "Return"});
+        const auto programWindows = [this] {
+            return xdoOutput({"search", "--onlyvisible", "--classname", "^kestavon$"}).split('\n', Qt::SkipEmptyParts);
+        };
+        const QStringList before = programWindows();
+        const auto icon = trayIconCentre();
+        if (!icon) {
+            ADD_FAILURE() << "no icon in the tray";
+            return false;
+        }
+        clickAt(*icon, 3);
+        // The menu is a window of its own: the one of the program's that shows now.
+        QString menu;
+        const bool painted = waitUntil([&] {
+            for (const QString &id : programWindows())
+                if (!before.contains(id))
+                    menu = id;
+            if (menu.isEmpty())
+                return false;
+            const QImage shown = screenshot().copy(windowGeometry(menu));
+            QSet<QRgb> colours;
+            for (int y = 0; y < shown.height(); y += 2)
+                for (int x = 0; x < shown.width(); x += 2)
+                    colours.insert(shown.pixel(x, y));
+            return colours.size() > 8; // its entries' text, not a blank window
+        });
+        if (!painted) {
+            ADD_FAILURE() << (menu.isEmpty() ? "the tray menu did not open" : "the tray menu shows no entries");
+            return false;
+        }
+        return key({"Up", "Return"});
     }
 };
 
@@ -91,7 +118,7 @@ TEST_F(QuitWithNotes, TheSessionsEndStoresTheTextWithoutAsking)
     const qint64 pid = programPid();
     ASSERT_GT(pid, 0);
     ::kill(pid_t(pid), SIGTERM);
-    EXPECT_TRUE(programEnded(15000)) << "SIGTERM waited: " << keepScreenshot("quit-waited").toStdString();
+    EXPECT_TRUE(programEnded(30000)) << "SIGTERM waited: " << keepScreenshot("quit-waited").toStdString();
     EXPECT_EQ(storedText(), QStringLiteral("report due Friday"));
     EXPECT_FALSE(programLog().contains("not saved before quitting")) << programLog().toStdString();
 }
@@ -106,7 +133,7 @@ TEST_F(QuitWithNotes, TheSessionsEndDoesNotWaitForAnOpenQuestion)
     ASSERT_TRUE(waitForControl(QStringLiteral("不保存"), QStringLiteral("push button"))) << "closing did not ask";
 
     ::kill(pid_t(programPid()), SIGTERM);
-    EXPECT_TRUE(programEnded(15000)) << "SIGTERM waited for the answer";
+    EXPECT_TRUE(programEnded(30000)) << "SIGTERM waited for the answer";
     EXPECT_EQ(storedText(), QStringLiteral("left open"));
 }
 
@@ -129,7 +156,7 @@ TEST_F(QuitWithNotes, TheTrayMenusQuitAsksWithTheNoteInSight)
 
     // "退出": the note's own question, with the note back on screen. "取消" keeps both, and
     // the program runs on with its tray icon.
-    chooseTrayQuit();
+    ASSERT_TRUE(chooseTrayQuit());
     ASSERT_TRUE(waitForControl(QStringLiteral("不保存"), QStringLiteral("push button"))) << "no question";
     EXPECT_FALSE(visibleWindow(QStringLiteral("^待办$")).isEmpty()) << "the note is out of sight";
     ASSERT_TRUE(clickControl(QStringLiteral("取消"), QStringLiteral("push button")));
@@ -140,9 +167,9 @@ TEST_F(QuitWithNotes, TheTrayMenusQuitAsksWithTheNoteInSight)
     EXPECT_TRUE(storedText().isEmpty());
 
     // "退出" again, "保存": stored, and the program ends.
-    chooseTrayQuit();
+    ASSERT_TRUE(chooseTrayQuit());
     ASSERT_TRUE(clickControl(QStringLiteral("保存"), QStringLiteral("push button")));
-    EXPECT_TRUE(programEnded(15000)) << "still running after 保存";
+    EXPECT_TRUE(programEnded(30000)) << "still running after 保存";
     EXPECT_EQ(storedText(), QStringLiteral("buy milk"));
 }
 
@@ -158,7 +185,7 @@ TEST_F(QuitWithNotes, TheMainMenusQuitSavesTheSettingsEditOfTheLastMoment)
     const QPoint at = wheelSwitch->rect.center();
     ASSERT_TRUE(xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1", "key",
                      "ctrl+q"}));
-    EXPECT_TRUE(programEnded(15000)) << "still running after Ctrl+Q";
+    EXPECT_TRUE(programEnded(30000)) << "still running after Ctrl+Q";
     QFile config(dataDirectory() + "/config.json");
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     EXPECT_FALSE(QJsonDocument::fromJson(config.readAll()).object().value("wheelEnabled").toBool(true))
@@ -186,6 +213,6 @@ TEST_F(QuitWithNotes, ANoteDeletedWhileItsWindowIsOpenIsAskedAboutAtTheQuit)
     key({"ctrl+q"});
     ASSERT_TRUE(waitForControl(QStringLiteral("存为新便签"), QStringLiteral("push button"))) << "nothing asked";
     ASSERT_TRUE(clickControl(QStringLiteral("存为新便签"), QStringLiteral("push button")));
-    EXPECT_TRUE(programEnded(15000)) << "still running after the answer";
+    EXPECT_TRUE(programEnded(30000)) << "still running after the answer";
     EXPECT_FALSE(storedText().isNull()) << "the note is gone";
 }

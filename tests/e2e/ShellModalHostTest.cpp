@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "support/XServer.h"
 #include "ui/ModalHost.h"
 
 // Runs inside a child process on the X display (started by the test below).
@@ -65,10 +66,11 @@ void stop(QProcess &p)
 TEST(ShellModalHost, AlertComesUpInFrontOfTheFocusedProgram)
 {
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    xvfb.setStandardErrorFile(QProcess::nullDevice());
+    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_TRUE(xvfb.waitForStarted(30000));
     QByteArray out;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(60000);
     while (!out.contains('\n') && !deadline.hasExpired()) {
         xvfb.waitForReadyRead(100);
         out += xvfb.readAllStandardOutput();
@@ -85,10 +87,16 @@ TEST(ShellModalHost, AlertComesUpInFrontOfTheFocusedProgram)
     QProcess openbox, xterm, child;
     openbox.setProcessEnvironment(env);
     openbox.start(QStringLiteral("openbox"), {});
-    ASSERT_TRUE(waitFor([&] { return run(env, "xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 10000));
+    // Up once it answers (see kvtest::waitForWindowManager): a window mapped before that
+    // could stay unmapped.
+    QString failure;
+    ASSERT_TRUE(kvtest::waitForWindowManager(env.toStringList(), [&] {
+        openbox.waitForFinished(0);
+        return openbox.state() != QProcess::NotRunning;
+    }, 60000, &failure)) << "openbox: " << failure.toStdString();
     xterm.setProcessEnvironment(env);
     xterm.start(QStringLiteral("xterm"), {"-title", "front-program"});
-    ASSERT_TRUE(waitFor([&] { return run(env, "xdotool", {"getactivewindow", "getwindowname"}) == "front-program"; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return run(env, "xdotool", {"getactivewindow", "getwindowname"}) == "front-program"; }, 30000));
 
     QProcessEnvironment childEnv = env;
     childEnv.insert("QT_QPA_PLATFORM", "xcb");
@@ -98,7 +106,7 @@ TEST(ShellModalHost, AlertComesUpInFrontOfTheFocusedProgram)
     ASSERT_TRUE(child.waitForStarted(5000));
 
     // The alert (titled with the program's name) takes the focus from the terminal.
-    EXPECT_TRUE(waitFor([&] { return run(env, "xdotool", {"getactivewindow", "getwindowname"}) == "Kestavon"; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return run(env, "xdotool", {"getactivewindow", "getwindowname"}) == "Kestavon"; }, 30000));
     const QString geometry = run(env, "xdotool", {"getactivewindow", "getwindowgeometry"});
     const QRegularExpressionMatch pos = QRegularExpression("Position: (\\d+),(\\d+)").match(geometry);
     const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(geometry);
@@ -110,7 +118,7 @@ TEST(ShellModalHost, AlertComesUpInFrontOfTheFocusedProgram)
 
     // Return presses the first button.
     run(env, "xdotool", {"key", "Return"});
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_TRUE(child.readAllStandardOutput().contains("response=1000"));
 
     stop(child);

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "support/XServer.h"
+
 #include <functional>
 #include <optional>
 
@@ -35,34 +37,34 @@ protected:
         xvfb->setProgram(QStringLiteral("Xvfb"));
         xvfb->setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
+                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        xvfb->setStandardErrorFile(QProcess::nullDevice());
         xvfb->start();
-        ASSERT_TRUE(xvfb->waitForStarted(5000));
+        ASSERT_TRUE(xvfb->waitForStarted(30000)) << "Xvfb could not be started";
         QByteArray out;
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(60000);
         while (!out.contains('\n') && !deadline.hasExpired()) {
             xvfb->waitForReadyRead(200);
             out += xvfb->readAllStandardOutput();
         }
+        helpers.push_back(std::move(xvfb));
         ASSERT_TRUE(out.contains('\n')) << "Xvfb gave no display";
         display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-        helpers.push_back(std::move(xvfb));
-        // The window manager is up once it owns the screen's check window; a start that
-        // did not take is tried once more.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            startHelper(QStringLiteral("openbox"), {});
-            if (waitFor([&] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 5000))
-                break;
-        }
-        if (withTray)
+        // The window manager is up once it answers (see kvtest::waitForWindowManager).
+        startHelper(QStringLiteral("openbox"), {});
+        QProcess *wm = helpers.back().get();
+        QString failure;
+        ASSERT_TRUE(kvtest::waitForWindowManager(environment().toStringList(), [wm] {
+            wm->waitForFinished(0);
+            return wm->state() != QProcess::NotRunning;
+        }, 60000, &failure)) << "openbox: " << failure.toStdString();
+        if (withTray) {
             startHelper(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
                                                    QStringLiteral("--align"), QStringLiteral("right"),
                                                    QStringLiteral("--widthtype"), QStringLiteral("request"),
                                                    QStringLiteral("--height"), QStringLiteral("28")});
-        ASSERT_TRUE(waitFor([&] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                            10000));
-        if (withTray) {
-            ASSERT_TRUE(waitFor([&] { return run("xwininfo", {"-root", "-tree"}).contains("panel"); }, 10000));
+            ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^panel$")); }, 60000))
+                << "the tray host's panel did not show within 60 s";
         }
     }
 
@@ -182,20 +184,20 @@ TEST_F(ShellDesktop, StartsWithTrayWindowsAndQuitsOnSigterm)
 {
     startDesktop(true);
     auto kestavon = startKestavon();
-    EXPECT_TRUE(waitFor([&] { return trayIconDocked(); }, 15000)) << "no tray icon";
-    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 15000));
-    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^用户手册$")); }, 15000));
+    EXPECT_TRUE(waitFor([&] { return trayIconDocked(); }, 30000)) << "no tray icon";
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^用户手册$")); }, 30000));
     EXPECT_TRUE(QFile::exists(home.path() + QStringLiteral("/data/Kestavon/config.json")));
     EXPECT_TRUE(QFile::exists(home.path() + QStringLiteral("/data/Kestavon/wake-settings.json")));
 
     // A second start hands over to the running copy and ends.
     auto second = startKestavon();
-    ASSERT_TRUE(second->waitForFinished(10000));
+    ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(kestavon->state(), QProcess::Running);
 
     ::kill(pid_t(kestavon->processId()), SIGTERM);
-    ASSERT_TRUE(kestavon->waitForFinished(10000));
+    ASSERT_TRUE(kestavon->waitForFinished(30000));
     EXPECT_EQ(kestavon->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kestavon->exitCode(), 0);
     EXPECT_FALSE(QFile::exists(runtimeDir() + QStringLiteral("/kestavon.sock")));
@@ -210,21 +212,21 @@ TEST_F(ShellDesktop, WithoutTrayKeepsRunningAndReopensSettings)
     startDesktop(false);
     auto kestavon = startKestavon();
     kestavon->setReadChannel(QProcess::StandardError);
-    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 30000));
     // The user closes both windows; the program stays.
     for (const char *name : {"^用户手册$", "^Kestavon$"}) {
-        ASSERT_TRUE(waitFor([&] { return visibleWindow(QString::fromUtf8(name)); }, 15000)) << name;
+        ASSERT_TRUE(waitFor([&] { return visibleWindow(QString::fromUtf8(name)); }, 30000)) << name;
         const QString id = run("xdotool", {"search", "--onlyvisible", "--name", QString::fromUtf8(name)}).split('\n').first();
         // Closed as a user closes it: through the window manager (Alt+F4 in openbox).
         run("xdotool", {"windowactivate", "--sync", id, "key", "alt+F4"});
-        EXPECT_TRUE(waitFor([&] { return !visibleWindow(QString::fromUtf8(name)); }, 10000)) << name;
+        EXPECT_TRUE(waitFor([&] { return !visibleWindow(QString::fromUtf8(name)); }, 30000)) << name;
     }
     QThread::msleep(300);
     EXPECT_EQ(kestavon->state(), QProcess::Running);
 
     auto second = startKestavon();
-    ASSERT_TRUE(second->waitForFinished(10000));
-    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 10000));
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 30000));
     EXPECT_FALSE(visibleWindow(QStringLiteral("^用户手册$")));   // closed once: seen
 
     stop(*kestavon);
@@ -236,18 +238,34 @@ TEST_F(ShellDesktop, QuitFromTheTrayMenu)
 {
     startDesktop(true);
     auto kestavon = startKestavon();
-    ASSERT_TRUE(waitFor([&] { return trayIconDocked(); }, 15000));
-    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return trayIconDocked(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 30000));
     // The first start's manual opens after the settings window and takes the focus: a
     // menu opened before it would close under it.
-    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^用户手册$")); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^用户手册$")); }, 30000));
     const QPoint icon = *trayIconCentre();
+    const auto programWindows = [&] {
+        return run("xdotool", {"search", "--onlyvisible", "--classname", "kestavon"}).split('\n', Qt::SkipEmptyParts);
+    };
+    const QStringList before = programWindows();
     run("xdotool", {"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
-    // "退出" is the menu's last entry: Up selects it, Return activates it.
-    ASSERT_TRUE(waitFor([&] { return !run("xdotool", {"search", "--onlyvisible", "--classname", "kestavon"}).isEmpty(); }, 5000));
-    QThread::msleep(300);
-    run("xdotool", {"key", "Up", "Return"});
-    ASSERT_TRUE(kestavon->waitForFinished(10000)) << "still running after 退出";
+    // The menu is a window of its own: the one of the program's that shows now.
+    QString menu;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString &id : programWindows())
+            if (!before.contains(id))
+                menu = id;
+        return !menu.isEmpty();
+    }, 30000)) << "the tray menu did not open";
+    // "退出" is the menu's last entry: Up selects it, Return activates it. Keys pressed as the
+    // menu opens may come before it holds the keyboard and go to the manual: the menu is
+    // still open then, and they are pressed again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        run("xdotool", {"key", "Up", "Return"});
+        if (waitFor([&] { return !programWindows().contains(menu); }, 10000))
+            break;
+    }
+    ASSERT_TRUE(kestavon->waitForFinished(30000)) << "still running after 退出";
     EXPECT_EQ(kestavon->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kestavon->exitCode(), 0);
 }
@@ -280,6 +298,6 @@ TEST_F(ShellDesktop, HostileDataFilesAreToldNotWaitedFor)
     ASSERT_EQ(::lstat(QFile::encodeName(data + QStringLiteral("/config.json")).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ::kill(pid_t(kestavon->processId()), SIGTERM);
-    ASSERT_TRUE(kestavon->waitForFinished(10000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(kestavon->waitForFinished(30000)) << "SIGTERM did not end the program";
     EXPECT_EQ(kestavon->exitStatus(), QProcess::NormalExit);
 }

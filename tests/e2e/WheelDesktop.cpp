@@ -1,6 +1,8 @@
 #include "support/ActionFixtures.h"
 #include "WheelDesktop.h"
 
+#include "support/XServer.h"
+
 #include "app/AppDelegate.h"
 #include "app/UserManualWindowController.h"
 #include "model/WheelPreset.h"
@@ -108,14 +110,22 @@ QProcess *WheelDesktop::spawn(const QString &program, const QStringList &args, c
     return m_processes.back().get();
 }
 
+bool WheelDesktop::failedStep(const QString &step)
+{
+    ADD_FAILURE() << "test desktop: " << step.toStdString();
+    return false;
+}
+
 bool WheelDesktop::startSessionBus()
 {
     // One bus for the whole desktop, so that a program started again finds the same
     // accessibility bus and the tests can read it too.
     m_busAddress = QStringLiteral("unix:path=") + home.path() + QStringLiteral("/runtime/bus");
     if (!spawn("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + m_busAddress}))
-        return false;
-    return waitUntil([this] { return QFileInfo::exists(home.path() + "/runtime/bus"); }, 10000);
+        return failedStep(QStringLiteral("dbus-daemon could not be started"));
+    if (!waitUntil([this] { return QFileInfo::exists(home.path() + "/runtime/bus"); }, 60000))
+        return failedStep(QStringLiteral("the session bus did not open within 60 s"));
+    return true;
 }
 
 bool WheelDesktop::startDesktop(QSize size, bool trayHost)
@@ -125,61 +135,72 @@ bool WheelDesktop::startDesktop(QSize size, bool trayHost)
     QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto xvfb = std::make_unique<QProcess>();
     xvfb->setProgram("Xvfb");
+    // -noreset: the server stays as it is when its last client leaves (between two tools,
+    // before the window manager is up).
     xvfb->setArguments({"-displayfd", "1", "-screen", "0",
-                        QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten", "tcp"});
+                        QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten", "tcp",
+                        "-noreset"});
+    xvfb->setStandardErrorFile(desktopLog(), QIODevice::Append);
     xvfb->setChildProcessModifier(newProcessGroup);
     xvfb->start();
-    if (!xvfb->waitForStarted(5000))
-        return false;
+    if (!xvfb->waitForStarted(30000))
+        return failedStep(QStringLiteral("Xvfb could not be started"));
     QByteArray out;
-    QDeadlineTimer deadline(10000);
-    while (!out.contains('\n') && !deadline.hasExpired()) {
+    QDeadlineTimer deadline(60000);
+    while (!out.contains('\n') && !deadline.hasExpired() && xvfb->state() == QProcess::Running) {
         xvfb->waitForReadyRead(100);
         out += xvfb->readAllStandardOutput();
     }
-    if (!out.contains('\n'))
-        return false;
-    display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
     m_processes.push_back(std::move(xvfb));
-    if (!startSessionBus())
+    if (!out.contains('\n'))
+        return failedStep(QStringLiteral("Xvfb named no display within 60 s"));
+    display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+    if (!startSessionBus() || !startWindowManager())
         return false;
-    // The window manager is ready once it announces itself on the root window; a slow
-    // start on a busy machine gets another try.
+    run("xsetroot", {"-solid", "#4d6f8f"}); // after the window manager has its root
+    return !trayHost || startTrayHost();
+}
+
+bool WheelDesktop::startWindowManager()
+{
+    // A window manager that ends while it starts gets another go; a slow one is waited for.
+    QString failure;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        QProcess *wm = spawn("openbox", {"--sm-disable"});
+        QProcess *wm = spawn("openbox", {"--sm-disable"}, desktopLog());
         if (!wm)
-            return false;
-        if (waitUntil([this] {
-                QString out;
-                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 && out.contains("window id");
-            }, 10000)) {
-            run("xsetroot", {"-solid", "#4d6f8f"}); // after the window manager has its root
-            return !trayHost || startTrayHost();
-        }
-        ::kill(-pid_t(wm->processId()), SIGKILL);
-        wm->waitForFinished(2000);
+            return failedStep(QStringLiteral("openbox could not be started"));
+        if (kvtest::waitForWindowManager(environment(), [wm] {
+                wm->waitForFinished(0);
+                return wm->state() != QProcess::NotRunning;
+            }, 60000, &failure))
+            return true;
+        if (wm->state() != QProcess::NotRunning)
+            break;
     }
-    return false;
+    return failedStep(QStringLiteral("openbox: ") + failure);
 }
 
 bool WheelDesktop::startTrayHost()
 {
-    // The tray is there once its panel shows. Its map request can get lost when the window
-    // manager has announced itself but is still starting up (seen with several desktops
-    // starting at once on a busy machine: the panel stayed unmapped for good, the tray
-    // host idle), so a panel that does not show is started again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QProcess *tray = spawn("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
-                                          "--height", "28", "--SetDockType", "true"});
-        if (!tray)
-            return false;
-        if (waitUntil([this] { return !trayHostWindow().isEmpty(); }, 10000))
-            return true;
-        std::printf("the tray host's panel did not show on %s; starting it again\n", qPrintable(display));
-        ::kill(-pid_t(tray->processId()), SIGKILL);
-        tray->waitForFinished(2000);
-    }
-    return false;
+    // The tray is there once its panel shows (the panel of a tray host holds the icons).
+    QProcess *tray = spawn("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+                                      "--SetDockType", "true"},
+                           desktopLog());
+    if (!tray)
+        return failedStep(QStringLiteral("trayer could not be started"));
+    if (waitUntil([this] { return !trayHostWindow().isEmpty(); }, 60000))
+        return true;
+    tray->waitForFinished(0);
+    QString panel;
+    const QString id = xdoOutput({"search", "--name", "^panel$"}).section('\n', 0, 0);
+    if (!id.isEmpty())
+        run("xwininfo", {"-id", id}, &panel);
+    return failedStep(QStringLiteral("the tray host's panel did not show within 60 s (trayer %1; %2)")
+                          .arg(tray->state() == QProcess::NotRunning ? QStringLiteral("has ended")
+                                                                      : QStringLiteral("runs"),
+                               id.isEmpty() ? QStringLiteral("no panel window")
+                                            : QStringLiteral("panel window ") + id + QLatin1Char(' ')
+                                                  + panel.section(QStringLiteral("Map State:"), 1, 1).section('\n', 0, 0).trimmed()));
 }
 
 bool WheelDesktop::startProgram(const std::function<void(const QString &)> &prepare)
@@ -200,22 +221,31 @@ bool WheelDesktop::startProgram(const std::function<void(const QString &)> &prep
             p.setWorkingDirectory(programWorkingDirectory);
     });
     if (!m_program)
-        return false;
+        return failedStep(QStringLiteral("the program could not be started"));
     // The overlay window exists (unmapped) once the wake controllers are armed.
-    return waitUntil([this] {
+    const bool armed = waitUntil([this] {
         QString out;
         run("xdotool", {"search", "--name", "^Kestavon Wheel$"}, &out);
-        return !out.trimmed().isEmpty();
-    }, 20000);
+        return !out.trimmed().isEmpty() || programPid() == 0;
+    }, 60000);
+    if (programPid() == 0)
+        return failedStep(QStringLiteral("the program ended while it started"));
+    return armed || failedStep(QStringLiteral("the program made no wheel window within 60 s"));
 }
 
 bool WheelDesktop::stopProgram()
 {
     if (!m_program || m_program->state() == QProcess::NotRunning)
-        return false;
+        return failedStep(QStringLiteral("no program to stop: it has ended"));
     ::kill(pid_t(m_program->processId()), SIGTERM);
-    const bool ended = m_program->waitForFinished(10000);
+    const bool ended = m_program->waitForFinished(60000);
     const bool clean = ended && m_program->exitStatus() == QProcess::NormalExit && m_program->exitCode() == 0;
+    if (!ended)
+        failedStep(QStringLiteral("the program did not end within 60 s of SIGTERM"));
+    else if (!clean)
+        failedStep(m_program->exitStatus() == QProcess::CrashExit
+                       ? QStringLiteral("the program crashed on SIGTERM")
+                       : QStringLiteral("the program ended on SIGTERM with code %1").arg(m_program->exitCode()));
     m_program = nullptr;
     return clean;
 }
@@ -236,6 +266,11 @@ std::optional<QPoint> WheelDesktop::trayIconCentre()
                           m.captured(4).toInt() + m.captured(2).toInt() / 2);
     }
     return std::nullopt;
+}
+
+QString WheelDesktop::desktopLog() const
+{
+    return home.path() + "/desktop.log";
 }
 
 QString WheelDesktop::programLog() const
@@ -578,11 +613,19 @@ void WheelDesktop::TearDown()
         for (const AccessibleControl &c : shown)
             std::printf("  \"%s\" (%s) in \"%s\" at %d,%d %dx%d\n", qPrintable(c.name), qPrintable(c.role),
                         qPrintable(c.window), c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height());
-        if (m_program && m_program->state() == QProcess::NotRunning)
-            std::printf("the program has ended: %s, code %d\n",
-                        m_program->exitStatus() == QProcess::CrashExit ? "crashed" : "exited", m_program->exitCode());
+        // The waits here run no event loop: the program's end is looked for now.
+        if (programPid() == 0 && m_program)
+            std::printf("the program has ended: %s\n",
+                        m_program->exitStatus() == QProcess::CrashExit
+                            ? "crashed or was killed by a signal"
+                            : qPrintable(QStringLiteral("exited with code %1").arg(m_program->exitCode())));
+        else if (m_program)
+            std::printf("the program still runs\n");
         const QString log = programLog();
         std::printf("program log (last lines):\n%s\n", qPrintable(log.right(3000)));
+        QFile desktop(desktopLog());
+        if (desktop.open(QIODevice::ReadOnly))
+            std::printf("desktop log (last lines):\n%s\n", qPrintable(QString::fromLocal8Bit(desktop.readAll()).right(1500)));
     }
     m_controls.reset();
     // The program first (it releases its grab), then the desktop.

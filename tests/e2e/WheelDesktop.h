@@ -37,13 +37,17 @@ protected:
     void TearDown() override;
 
     // Starts Xvfb (size), a session bus, openbox and, with trayHost, a tray (trayer at the
-    // top right); false on failure.
+    // top right); false on failure. These and the other steps of a start report a step
+    // that failed as a test failure that names it (failedStep), so a test that stops there
+    // says why.
     bool startDesktop(QSize size = {1600, 1000}, bool trayHost = false);
     // Starts the program with its data folder prepared by prepare (may be empty). Again
     // after stopProgram: the same data folder, a new run.
     bool startProgram(const std::function<void(const QString &dataDirectory)> &prepare = {});
     // Ends the program as the session does (SIGTERM); true when it quit cleanly.
     bool stopProgram();
+    // Adds a failure "test desktop: <step>"; false.
+    static bool failedStep(const QString &step);
     // The tray host's panel window (empty without one).
     QString trayHostWindow() { return visibleWindow(QStringLiteral("^panel$")); }
     // The centre of the program's icon docked in the tray host, when it is there.
@@ -69,13 +73,13 @@ protected:
     // A shown top-level window whose name matches the regular expression name (empty
     // when none); waitForWindow waits for one.
     QString visibleWindow(const QString &name);
-    QString waitForWindow(const QString &name, int timeoutMs = 15000);
+    QString waitForWindow(const QString &name, int timeoutMs = 30000);
 
     // The program's shown controls, read from the accessibility bus.
     AccessibleControls &controls();
     // Waits for a shown control by accessible name (and role and window when given).
     std::optional<AccessibleControl> waitForControl(const QString &name, const QString &role = {},
-                                                    const QString &window = {}, int timeoutMs = 15000);
+                                                    const QString &window = {}, int timeoutMs = 30000);
     // Moves the pointer onto a control's centre with real motion and clicks it.
     bool clickControl(const QString &name, const QString &role = {}, const QString &window = {},
                       int button = 1);
@@ -100,7 +104,7 @@ protected:
     // The settings window's library row of the action labelled label (its accessible name
     // is the label, then the details); dragLibraryRowToSector drags it by its left part (the
     // row's buttons sit on the right) onto a main-ring sector of the editor's wheel.
-    std::optional<AccessibleControl> libraryRow(const QString &label, int timeoutMs = 15000);
+    std::optional<AccessibleControl> libraryRow(const QString &label, int timeoutMs = 30000);
     bool dragLibraryRowToSector(const QString &label, int sector, int count = 8);
     // The label of the action on main-ring sector `sector` of the active preset as saved in
     // a configuration file of the data folder (empty when none).
@@ -116,7 +120,9 @@ protected:
     void dragBy(QPoint delta, int steps = 4);
     void release(int button = 2);
 
-    static bool waitUntil(const std::function<bool()> &cond, int timeoutMs = 8000);
+    // Waits for a condition: true once it holds, false when it did not within timeoutMs (the
+    // default is generous for a loaded two-core machine; a condition that comes returns at once).
+    static bool waitUntil(const std::function<bool()> &cond, int timeoutMs = 30000);
 
     QStringList environment() const;
     QString dataDirectory() const;
@@ -129,6 +135,8 @@ protected:
     void skipManual();
     // What the program wrote to its standard error.
     QString programLog() const;
+    // Where the X server, the window manager and the tray host write theirs.
+    QString desktopLog() const;
     qint64 programPid() const;
 
 
@@ -144,6 +152,7 @@ private:
     QProcess *spawn(const QString &program, const QStringList &args, const QString &logFile = {},
                     const std::function<void(QProcess &)> &adjust = {});
     bool startSessionBus();
+    bool startWindowManager();
     bool startTrayHost();
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::unique_ptr<AccessibleControls> m_controls;

@@ -38,7 +38,60 @@ QString readLineFromPipe(int fd, int timeoutMs)
     return QString::fromUtf8(data).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
+// Runs xprop on the display of environment; its output, empty when it failed.
+QString xprop(const QStringList &environment, const QStringList &args)
+{
+    ChildProcess child;
+    child.setDiscardStderr(true); // "no such property" when the names are not there yet
+    if (!child.start(QStringLiteral("xprop"), args, environment))
+        return {};
+    QString all, line;
+    while (child.readLine(&line, 30000))
+        all += line + QLatin1Char('\n');
+    return child.waitForExit(30000) == 0 ? all : QString();
+}
+
+// xprop prints a property that is there as "NAME(TYPE) = value" (else "NAME:  not found.").
+bool rootHas(const QStringList &environment, const QString &property)
+{
+    return xprop(environment, {QStringLiteral("-root"), property}).startsWith(property + QLatin1Char('('));
+}
+
 } // namespace
+
+bool waitForWindowManager(const QStringList &environment, const std::function<bool()> &running, int timeoutMs,
+                          QString *failure)
+{
+    QElapsedTimer t;
+    t.start();
+    const auto failed = [&](const QString &why) {
+        if (failure)
+            *failure = why + (running() ? QString() : QStringLiteral(" (the window manager has ended)"));
+        return false;
+    };
+    // Announced (its check window) and set up: the client list is the last thing it puts on
+    // the root window before it looks at the windows already there.
+    while (!(rootHas(environment, QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
+             && rootHas(environment, QStringLiteral("_NET_CLIENT_LIST")))) {
+        if (!running() || t.elapsed() > timeoutMs)
+            return failed(QStringLiteral("the window manager did not announce itself within %1 s").arg(timeoutMs / 1000));
+        ::usleep(20000);
+    }
+    // The question: the desktop names removed, it writes them back. Until the answer comes, a
+    // property of the tests' own changes on the root window now and then: an event for its
+    // connection that nobody else reads.
+    const QString names = QStringLiteral("_NET_DESKTOP_NAMES");
+    xprop(environment, {QStringLiteral("-root"), QStringLiteral("-remove"), names});
+    for (int nudge = 1; !rootHas(environment, names); ++nudge) {
+        if (!running() || t.elapsed() > timeoutMs)
+            return failed(QStringLiteral("the window manager did not answer within %1 s").arg(timeoutMs / 1000));
+        xprop(environment, {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_KESTAVON_TEST_NUDGE"),
+                            QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_KESTAVON_TEST_NUDGE"),
+                            QString::number(nudge)});
+        ::usleep(50000);
+    }
+    return true;
+}
 
 XServer::XServer() : XServer(Options{}) {}
 
@@ -60,8 +113,10 @@ bool XServer::start()
 
     // Xvfb chooses a free display itself and writes its number when it accepts connections.
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("no pipe for Xvfb's display number");
         return false;
+    }
     m_xvfb = std::make_unique<ChildProcess>();
     QStringList args{QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
                      QStringLiteral("%1x%2x24").arg(m_options.size.width()).arg(m_options.size.height()),
@@ -74,10 +129,10 @@ bool XServer::start()
         m_error = QStringLiteral("Xvfb could not be started");
         return false;
     }
-    const QString number = readLineFromPipe(fds[0], 10000);
+    const QString number = readLineFromPipe(fds[0], 60000);
     ::close(fds[0]);
     if (number.isEmpty()) {
-        m_error = QStringLiteral("Xvfb did not report a display");
+        m_error = QStringLiteral("Xvfb did not report a display within 60 s");
         stop();
         return false;
     }
@@ -94,11 +149,10 @@ bool XServer::start()
                                              environment(), busFds[1]);
         ::close(busFds[1]);
         if (busStarted)
-            m_busAddress = readLineFromPipe(busFds[0], 10000);
+            m_busAddress = readLineFromPipe(busFds[0], 60000);
         ::close(busFds[0]);
     }
     if (m_options.windowManager && !startWindowManager()) {
-        m_error = QStringLiteral("openbox did not come up");
         stop();
         return false;
     }
@@ -109,20 +163,15 @@ bool XServer::startWindowManager()
 {
     m_wm = std::make_unique<ChildProcess>();
     m_wm->setDiscardStderr(true); // and about the server going away at the end
-    if (!m_wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, environment()))
+    if (!m_wm->start(QStringLiteral("openbox"), QStringList{QStringLiteral("--sm-disable")} + m_options.windowManagerArguments,
+                     environment())) {
+        m_error = QStringLiteral("openbox could not be started");
         return false;
-    // Ready once it announces itself on the root window.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        QString out;
-        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 5000, &out) == 0
-            && out.contains(QLatin1String("window id")))
-            return true;
-        if (!m_wm->isRunning())
-            return false;
-        ::usleep(20000);
     }
+    QString failure;
+    if (waitForWindowManager(environment(), [this] { return m_wm->isRunning(); }, 60000, &failure))
+        return true;
+    m_error = QStringLiteral("openbox: ") + failure;
     return false;
 }
 

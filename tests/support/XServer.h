@@ -16,10 +16,21 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace kvtest {
+
+// Waits until openbox on the display of environment (name=value list) has started and
+// answers: it announces itself on the root window at once, then reads its settings and
+// theme, and only then handles what clients asked of it meanwhile. A window mapped in that
+// span (a tray host's panel) stays unmapped until openbox's connection receives something
+// more, so this asks it a question and nudges it until the answer comes. running tells
+// whether the window manager still runs. False after timeoutMs, with the step that did not
+// come in *failure.
+bool waitForWindowManager(const QStringList &environment, const std::function<bool()> &running, int timeoutMs,
+                          QString *failure);
 
 class XServer
 {
@@ -29,6 +40,7 @@ public:
         QSize size{1280, 800};
         bool windowManager = true;
         QStringList xvfbArguments; // extra arguments, e.g. {"-extension", "XTEST"}
+        QStringList windowManagerArguments; // extra arguments for openbox, e.g. {"--config-file", path}
     };
 
     XServer();

@@ -193,7 +193,7 @@ WheelConfigurationExport::decodeImport(const QByteArray &bytes)
     if (auto file = fromJsonNode(root); file.ok())
         imported = normalizedImport(file.value());
     else if (auto configuration = AppConfiguration::fromJsonNode(root); configuration.ok())
-        imported = makeFromActivePreset(configuration.value());
+        imported = normalizedImport(makeFromActivePreset(configuration.value()));
     if (!imported)
         return WheelConfigurationIOError::invalidFormat();
     // Only what the import brings counts: texts of actions and folders it drops do not.

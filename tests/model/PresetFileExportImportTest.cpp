@@ -416,6 +416,13 @@ TEST(PresetFileImport, FilesAndTextsPastTheBoundsAreRefusedNamingTheBound)
             a.label = tooLong;
     }
 
+    // A whole configuration whose folder names an action with a long text past its eighth
+    // slot: the folder shows eight slots, so that action is not brought.
+    AppConfiguration pastTheSlots = fixture();
+    pastTheSlots.actions.append(textAction(fixedID(70), tooLong, QStringLiteral("x")));
+    pastTheSlots.wheelPresets.first().folders.first().slotIDs.append(fixedID(70));
+    ASSERT_EQ(pastTheSlots.activeWheelPreset().folders.first().slotIDs.size(), 9);
+
     const QString tooLarge = QStringLiteral("预设文件超过 4 MB 的大小上限。");
     const QString textTooLong = QStringLiteral("预设中有动作或分组的文字超过 100 万个字符的上限。");
     const struct
@@ -445,6 +452,8 @@ TEST(PresetFileImport, FilesAndTextsPastTheBoundsAreRefusedNamingTheBound)
                               ringOf({idText(fixedID(50))}))),
          std::nullopt},
         {"a whole configuration that brings a long label", whole.encoded(), textTooLong},
+        {"a whole configuration with a long text past a folder's slots (dropped)", pastTheSlots.encoded(),
+         std::nullopt},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);

@@ -247,22 +247,24 @@ void AppProfileRow::keyPressEvent(QKeyEvent *event)
 
 QMenu *AppProfileRow::makeContextMenu(QWidget *parent)
 {
+    // The entries act on the profile the menu was opened for: while it is open, a change
+    // of the list can give this row to another profile.
     auto *menu = new QMenu(parent);
     if (m_config.showsConfigToggle) {
         const bool enabled = m_configEnabled;
         QAction *toggle = menu->addAction(enabled ? QStringLiteral("停用配置") : QStringLiteral("启用配置"));
-        connect(toggle, &QAction::triggered, this, [this, enabled] {
-            if (m_config.onSetConfigEnabled)
-                m_config.onSetConfigEnabled(!enabled);
+        connect(toggle, &QAction::triggered, this, [setEnabled = m_config.onSetConfigEnabled, enabled] {
+            if (setEnabled)
+                setEnabled(!enabled);
         });
     }
     if (m_config.onDelete) {
         if (m_config.showsConfigToggle)
             menu->addSeparator();
         QPointer<AppProfileRow> self(this);
-        ContextMenuDeleteButton::addTo(menu, [self] {
-            if (self && self->m_config.onDelete)
-                self->m_config.onDelete();
+        ContextMenuDeleteButton::addTo(menu, [self, remove = m_config.onDelete] {
+            if (self)
+                remove();
         });
     }
     return menu;

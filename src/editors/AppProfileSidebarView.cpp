@@ -10,10 +10,12 @@
 #include "settings/OverlayScrollView.h"
 #include "settings/SettingsSectionHeader.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -230,6 +232,14 @@ void AppProfileSidebarView::rebuildRows()
     // them has finished (it may be this row's own context menu).
     for (AppProfileRow *stale : std::as_const(m_appRows))
         spare << stale;
+    // The new list is in place before any row hides: hiding the row with the focus makes
+    // the window ask for the stops there and then.
+    m_appRows = kept;
+    m_order = order;
+    // A row that stays keeps the focus while blocks hide and show their rows again.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && !m_scroll->widget()->isAncestorOf(focused))
+        focused = nullptr;
     for (qsizetype i = nextSpare; i < spare.size(); ++i) {
         AppProfileRow *gone = spare.at(i);
         gone->hide();
@@ -237,10 +247,15 @@ void AppProfileSidebarView::rebuildRows()
             column->removeWidget(gone);
         gone->deleteLater();
     }
-    m_appRows = kept;
-    m_order = order;
     for (qsizetype first = 0; first < m_order.size(); first += RowsPerBlock)
         placeBlock(first);
+    if (focused && focused != QApplication::focusWidget() && focused->isVisible()) {
+        bool gone = false;
+        for (qsizetype i = nextSpare; i < spare.size() && !gone; ++i)
+            gone = spare.at(i) == focused || spare.at(i)->isAncestorOf(focused);
+        if (!gone)
+            focused->setFocus(Qt::OtherFocusReason);
+    }
     const qsizetype used = (m_order.size() + RowsPerBlock - 1) / RowsPerBlock;
     while (m_blocks.size() > used) {
         QWidget *block = m_blocks.takeLast();
@@ -257,6 +272,8 @@ QList<QWidget *> AppProfileSidebarView::tabStops() const
     // with setTabOrder costs a walk of the chain per call: minutes for thousands of rows.)
     QList<QWidget *> stops{m_add};
     for (AppProfileRow *row : rows()) {
+        if (!row)
+            continue;
         stops << row;
         if (row->configSwitch())
             stops << row->configSwitch();
@@ -295,8 +312,10 @@ bool AppProfileSidebarView::placeBlock(qsizetype first)
 QList<AppProfileRow *> AppProfileSidebarView::rows() const
 {
     QList<AppProfileRow *> rows{m_globalRow};
-    for (const QUuid &id : m_order)
-        rows << m_appRows.value(id);
+    for (const QUuid &id : m_order) {
+        if (AppProfileRow *row = m_appRows.value(id))
+            rows << row;
+    }
     return rows;
 }
 

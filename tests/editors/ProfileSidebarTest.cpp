@@ -353,3 +353,127 @@ TEST(ProfileSidebar, ManyProfilesAllGetTheirRowsInOrder)
             backup.appProfiles[i].binding = bindings.at(i);
     }
 }
+
+namespace {
+
+// A window that, like the settings window, asks the column for its stops whenever the
+// focus moves on: also when Qt moves it off a row that is being hidden.
+class StopsAskingWindow : public QWidget
+{
+public:
+    AppProfileSidebarView *column = nullptr;
+    int asked = 0;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        ++asked;
+        for (QWidget *stop : column->tabStops()) {
+            if (stop && stop->isVisible() && stop->focusPolicy() != Qt::NoFocus) {
+                stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        return QWidget::focusNextPrevChild(next);
+    }
+};
+
+// A backup of the given number of new profiles, for restores that replace the column's rows.
+KestavonFullBackup backupOf(ConfigStore &store, int count, QList<AppProfileBinding> *bindings = nullptr)
+{
+    KestavonFullBackup backup(store.defaultConfiguration(), {}, store.globalStickyNotes(), WheelWakeSettings());
+    for (int i = 0; i < count; ++i) {
+        const AppProfileBinding b{QUuid::createUuid(), QStringLiteral("org.example.new%1").arg(i),
+                                  QStringLiteral("新应用 %1").arg(i), true};
+        backup.appProfiles.append({b, ConfigStore::newDefaultConfiguration()});
+        if (bindings)
+            bindings->append(b);
+    }
+    return backup;
+}
+
+} // namespace
+
+// The focus on a row that a change of the list removes moves on to a stop that exists:
+// the column's stops are whole at every moment of the change, and the focus stays on a
+// row that stays.
+TEST(ProfileSidebar, TheFocusOnARowThatGoesMovesToALiveStop)
+{
+    QTemporaryDir dir;
+    ConfigStore store{KestavonPaths(dir.path())};
+    FakeApplicationCatalogue apps;
+    StopsAskingWindow window;
+    AppProfileSidebarView::Collaborators c;
+    c.applications = &apps;
+    auto *column = new AppProfileSidebarView(store, {}, c, &window);
+    window.column = column;
+    column->resize(260, 500);
+    window.resize(260, 500);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(store.addAppProfile(QStringLiteral("org.example.old%1").arg(i), QStringLiteral("旧应用 %1").arg(i)));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // The last row's switch has the focus; a restore brings one profile in place of three.
+    QWidget *focused = column->rows().last()->configSwitch();
+    focused->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }, 10000));
+    {
+        WakeSettingsStore wake(KestavonPaths(dir.path()), &store);
+        ASSERT_EQ(store.restoreFullBackup(backupOf(store, 1), wake), std::nullopt);
+    }
+    ASSERT_EQ(column->rows().size(), 2);
+    EXPECT_GT(window.asked, 0);
+    QWidget *now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(column->tabStops().contains(now));
+    EXPECT_TRUE(now->isVisible());
+
+    // A row that stays keeps the focus while rows before it go and its block lays its rows
+    // out again.
+    QList<AppProfileBinding> bindings;
+    {
+        WakeSettingsStore wake(KestavonPaths(dir.path()), &store);
+        ASSERT_EQ(store.restoreFullBackup(backupOf(store, 60, &bindings), wake), std::nullopt);
+    }
+    AppProfileRow *keep = column->rowFor(ProfileSelection::app(bindings.at(20).id));
+    ASSERT_NE(keep, nullptr);
+    keep->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keep->hasFocus(); }, 10000));
+    for (int i = 0; i < 10; ++i)
+        store.deleteAppProfile(bindings.at(i).id);
+    ASSERT_EQ(column->rows().size(), 51);
+    EXPECT_EQ(column->rowFor(ProfileSelection::app(bindings.at(20).id)), keep);
+    EXPECT_TRUE(keep->hasFocus());
+}
+
+// A row's menu acts on the profile it was opened for, even when a change of the list gives
+// that row to another profile while the menu is open.
+TEST(ProfileSidebar, AnOpenMenuActsOnItsOwnProfileWhenItsRowServesAnother)
+{
+    SidebarRig rig;
+    rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    const AppProfileBinding old = rig.store.appProfileBindings().first();
+    AppProfileRow *row = rig.sidebar->rowFor(ProfileSelection::app(old.id));
+    ASSERT_NE(row, nullptr);
+    QScopedPointer<QMenu> menu(row->makeContextMenu(nullptr));
+
+    // A restore replaces the profile; its row serves the new one.
+    QList<AppProfileBinding> bindings;
+    {
+        WakeSettingsStore wake(KestavonPaths(rig.dir.path()), &rig.store);
+        ASSERT_EQ(rig.store.restoreFullBackup(backupOf(rig.store, 1, &bindings), wake), std::nullopt);
+    }
+    ASSERT_EQ(rig.sidebar->rowFor(ProfileSelection::app(bindings.first().id)), row);
+
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    actions[0]->trigger(); // 停用配置 of a profile that is gone
+    actions[2]->trigger(); // 删除 of a profile that is gone
+    for (const auto &s : std::as_const(rig.switched))
+        EXPECT_FALSE(s.first == ProfileSelection::app(bindings.first().id));
+    EXPECT_TRUE(rig.store.appProfileBindings().first().configEnabled);
+    for (const AppProfileBinding &b : std::as_const(rig.removed))
+        EXPECT_NE(b.id, bindings.first().id);
+}

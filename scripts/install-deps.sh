@@ -31,8 +31,28 @@ fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+# Through env, so that sudo (which resets the environment) keeps both settings.
+apt_get() {
+  $SUDO env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
 echo "Installing: ${missing[*]}"
-# Another apt at work (a fresh machine's first updates) holds the lock: wait for it.
-$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-  --no-install-recommends "${missing[@]}"
+# Another apt at work (a fresh machine's first updates) holds a lock. DPkg::Lock::Timeout
+# waits for dpkg's, but "update" fails at once on the package lists' own lock: try it
+# again while a lock is what stops it, for at most ten minutes.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+for try in $(seq 60); do
+  if apt_get update -qq 2> "$log"; then
+    break
+  fi
+  cat "$log" >&2
+  if ! grep -q 'Could not get lock' "$log" || [ "$try" -eq 60 ]; then
+    echo "apt-get update failed" >&2
+    exit 1
+  fi
+  echo "Another apt holds its lock; trying again in 10 s" >&2
+  sleep 10
+done
+cat "$log" >&2
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -9,20 +9,82 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 struct VideoDecoder::Codec
 {
     vpx_codec_ctx_t context{};
     vpx_codec_iter_t iterator = nullptr; // the pictures of the last packet not yet taken
     bool open = false;
+    size_t refusedBuffer = 0; // the size of a picture buffer refused since the last packet
+
+    // The picture buffers the decoder took from us; reused once it gives them back.
+    struct Buffer
+    {
+        uint8_t *data = nullptr;
+        size_t size = 0;
+        bool inUse = false;
+    };
+    std::vector<std::unique_ptr<Buffer>> buffers;
+
     ~Codec()
     {
         if (open)
             vpx_codec_destroy(&context);
+        for (const auto &b : buffers)
+            std::free(b->data);
     }
     QString error() { return QString::fromUtf8(vpx_codec_error(&context)); }
+
+    // The decoder asks us for every picture buffer. A frame header read before decoding
+    // tells the size of the packet's first frame only: a frame packed after it without an
+    // index is decoded too, so the bound is kept here as well. The largest picture, in
+    // rows of 32 bytes, with a border of 160 pixels all round (more than libvpx keeps).
+    static constexpr size_t LargestBuffer =
+        size_t((LargestPicture.width() + 2 * 160 + 31) / 32 * 32) * size_t(LargestPicture.height() + 2 * 160) * 3 / 2
+        + 4096;
+    static int getBuffer(void *priv, size_t minSize, vpx_codec_frame_buffer_t *fb)
+    {
+        auto *codec = static_cast<Codec *>(priv);
+        if (minSize > LargestBuffer) {
+            codec->refusedBuffer = minSize;
+            return -1;
+        }
+        Buffer *buffer = nullptr;
+        for (const auto &b : codec->buffers) {
+            if (!b->inUse) {
+                buffer = b.get();
+                break;
+            }
+        }
+        if (!buffer) {
+            codec->buffers.push_back(std::make_unique<Buffer>());
+            buffer = codec->buffers.back().get();
+        }
+        if (buffer->size < minSize) {
+            // The decoder wants its buffers zeroed when they are new.
+            std::free(buffer->data);
+            buffer->data = static_cast<uint8_t *>(std::calloc(minSize, 1));
+            buffer->size = buffer->data ? minSize : 0;
+            if (!buffer->data)
+                return -1;
+        }
+        buffer->inUse = true;
+        fb->data = buffer->data;
+        fb->size = buffer->size;
+        fb->priv = buffer; // given back to releaseBuffer
+        return 0;
+    }
+    static int releaseBuffer(void *, vpx_codec_frame_buffer_t *fb)
+    {
+        if (auto *buffer = static_cast<Buffer *>(fb->priv))
+            buffer->inUse = false;
+        return 0;
+    }
 };
 
 namespace {
@@ -350,6 +412,10 @@ QString VideoDecoder::open()
     if (vpx_codec_dec_init(&m_codec->context, vpx_codec_vp9_dx(), &config, 0) != VPX_CODEC_OK)
         return QStringLiteral("the VP9 decoder cannot start: %1").arg(m_codec->error());
     m_codec->open = true;
+    if (vpx_codec_set_frame_buffer_functions(&m_codec->context, &Codec::getBuffer, &Codec::releaseBuffer,
+                                             m_codec.get())
+        != VPX_CODEC_OK)
+        return QStringLiteral("the VP9 decoder cannot take its picture buffers from us: %1").arg(m_codec->error());
     return {};
 }
 
@@ -408,8 +474,14 @@ std::optional<VideoDecoder::Frame> VideoDecoder::next(QString *error)
         }
         m_packetMs = packet.ms;
         m_codec->iterator = nullptr;
+        m_codec->refusedBuffer = 0;
         if (vpx_codec_decode(&m_codec->context, data, unsigned(packet.size), nullptr, 0) != VPX_CODEC_OK) {
-            *error = QStringLiteral("the video cannot be decoded: %1").arg(m_codec->error());
+            if (m_codec->refusedBuffer > 0)
+                *error = QStringLiteral("the video's pictures are larger than %1 (a picture buffer of %2 bytes was asked for)")
+                             .arg(sizeText(LargestPicture))
+                             .arg(m_codec->refusedBuffer);
+            else
+                *error = QStringLiteral("the video cannot be decoded: %1").arg(m_codec->error());
             return std::nullopt;
         }
     }

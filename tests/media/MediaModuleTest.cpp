@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -259,6 +261,29 @@ TEST(VideoDecoder, RefusesPicturesLargerThanTheManualShowsBeforeDecodingThem)
         EXPECT_TRUE(error.contains(QStringLiteral("8192 x 8192"))) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("larger"))) << error.toStdString();
     }
+}
+
+// A packet that holds a small key frame and then, without an index, an 8192 by 8192 one:
+// only the first frame's header is in front, and the decoder goes on to the second. No
+// picture buffer for the large picture is made (the decoder's own tables for that size,
+// about 94 MB, are made before it asks for one).
+TEST(VideoDecoder, RefusesALargePicturePackedBehindASmallOneWithoutMakingItsBuffers)
+{
+    QFile file(QStringLiteral(KV_TESTS_SOURCE_DIR "/media/fixtures/packed_frames.webm"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    VideoDecoder decoder(file.readAll());
+    QString error = decoder.open();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    struct rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (int i = 0; i < 4 && error.isEmpty(); ++i)
+        decoder.next(&error);
+    struct rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(error.contains(QStringLiteral("larger than 1440 x 800"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("picture buffer"))) << error.toStdString();
+    // Its two picture buffers took 96 MB each.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 150 * 1024) << "peak grew by " << (after.ru_maxrss - before.ru_maxrss) << " kB";
 }
 
 TEST(VideoDecoder, ReadsThePictureSizeEachFrameAnnounces)

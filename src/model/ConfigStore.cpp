@@ -516,9 +516,22 @@ QString ConfigStore::saveConfiguration(const AppConfiguration &configuration, co
     return failure;
 }
 
+bool ConfigStore::refusedWhileRestoring()
+{
+    // The list of profiles stays as it is on disk while a restore replaces it: a change
+    // kept only in memory would outlive a restore that fails or is stopped, and name
+    // files that are not there (or leave files that nothing names). Told again, so that
+    // a switch flipped by the user shows the state that holds.
+    if (!m_runningRestore)
+        return false;
+    reportIfAny(writeFailureText(m_bindingsURL, restoreRunningText()));
+    Q_EMIT appProfileBindingsChanged();
+    return true;
+}
+
 void ConfigStore::setProfileConfigEnabled(const ProfileSelection &selection, bool enabled)
 {
-    if (selection.isDefault())
+    if (selection.isDefault() || refusedWhileRestoring())
         return;
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     for (AppProfileBinding &b : bindings) {
@@ -535,6 +548,8 @@ void ConfigStore::setProfileConfigEnabled(const ProfileSelection &selection, boo
 
 std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier, const QString &displayName)
 {
+    if (refusedWhileRestoring())
+        return std::nullopt;
     for (const AppProfileBinding &b : m_appProfileBindings) {
         if (b.bundleIdentifier == bundleIdentifier)
             return std::nullopt;
@@ -551,12 +566,13 @@ std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier,
 
 void ConfigStore::deleteAppProfile(const QUuid &bindingID)
 {
+    if (refusedWhileRestoring())
+        return;
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     bindings.removeIf([&bindingID](const AppProfileBinding &b) { return b.id == bindingID; });
     if (bindings.size() != m_appProfileBindings.size())
         setAppProfileBindings(bindings);
-    if (!m_runningRestore)
-        QFile::remove(profileURL(bindingID));
+    QFile::remove(profileURL(bindingID));
     reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
     Q_EMIT wheelConfigurationDidChange();
 }

@@ -237,6 +237,8 @@ private:
     // Writes one file; a failure sets persistenceMessage and its text is returned (null
     // when the file was written).
     [[nodiscard]] QString writeOrReport(const QByteArray &data, const QString &path);
+    // While a restore runs: tells that the list of profiles cannot change now.
+    bool refusedWhileRestoring();
     // Remembers (or forgets) a file that is there but whose load gave nothing: neither
     // it nor its backup copy decoded, it could not be read, or the recovery from the
     // backup copy failed (then the backup copy holds the good content).

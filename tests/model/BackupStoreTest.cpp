@@ -578,3 +578,46 @@ TEST(BackupStore, AbandoningARestoreLeavesTheFolderWhollyOldOrWhollyNew)
         EXPECT_EQ(target.store->globalStickyNotes().first().content, QStringLiteral("结束时保存")) << row.what;
     }
 }
+
+// While a restore runs, the list of profiles does not change in memory either: a restore
+// that is then stopped leaves the list and the files as they were, with nothing named
+// that is not there and nothing there that is not named.
+TEST(BackupStore, WhileARestoreRunsTheListOfProfilesStaysAsOnDisk)
+{
+    const QByteArray bytes = backupOfManyProfiles(40);
+    Installation target;
+    furnish(target);
+    const auto bindings = target.store->appProfileBindings();
+    const auto before = snapshot(target.dataDir());
+    {
+        Pause pause;
+        pause.install(target.files, AtomicFileStore::Step::rename, QStringLiteral("/sticky-notes.json"));
+        QSignalSpy told(target.store.get(), &ConfigStore::appProfileBindingsChanged);
+        ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pause.reached.tryAcquire(); }, 60000));
+
+        const QString refused = QStringLiteral("保存 app-profiles.json 失败：正在恢复本机配置，恢复结束前不能保存");
+        target.store->deleteAppProfile(bindings.first().id);
+        EXPECT_EQ(target.store->appProfileBindings(), bindings);
+        EXPECT_EQ(target.store->persistenceMessage(), refused);
+        target.store->setProfileConfigEnabled(ProfileSelection::app(bindings.last().id), !bindings.last().configEnabled);
+        EXPECT_EQ(target.store->appProfileBindings(), bindings);
+        EXPECT_EQ(target.store->addAppProfile(QStringLiteral("org.example.new"), QStringLiteral("新应用")), std::nullopt);
+        EXPECT_EQ(target.store->appProfileBindings(), bindings);
+        // The column is told again, so a switch the user flipped shows the state that holds.
+        EXPECT_EQ(told.count(), 3);
+
+        // The program ends before the restore takes effect.
+        target.store->abandonFullBackupRestore(QDeadlineTimer(0));
+        pause.release.release();
+        target.store->abandonFullBackupRestore(QDeadlineTimer(60000));
+        ASSERT_FALSE(target.store->isRestoringFullBackup());
+        target.files.setFaultInjector({});
+    }
+    EXPECT_EQ(target.store->appProfileBindings(), bindings);
+    EXPECT_EQ(snapshot(target.dataDir()), before);
+    target.start();
+    EXPECT_EQ(target.store->appProfileBindings(), bindings);
+    for (const AppProfileBinding &b : bindings)
+        EXPECT_TRUE(QFile::exists(target.store->profileURL(b.id))) << qPrintable(b.displayName);
+}

@@ -3,12 +3,28 @@
 # Sets `work` (a temporary folder, removed at the end) and `pids` (what the clean-up ends).
 work=$(mktemp -d)
 pids=()
+# The session buses the programs run under, one pid a line: start_program runs inside
+# $(...), where an addition to `pids` would be lost.
+sessions="$work/sessions"
+# The session buses started here that still run (a pid that has ended may be another
+# process's by now).
+running_sessions() {
+  local p
+  [ -s "$sessions" ] || return 0
+  while read -r p; do
+    [ -r "/proc/$p/cmdline" ] && tr '\0' ' ' < "/proc/$p/cmdline" | grep -q '^dbus-run-session ' && echo "$p"
+  done < "$sessions"
+  return 0
+}
 cleanup() {
-  # The programs first (each runs under its own session bus), then the desktop.
+  # The programs first (each runs under its own session bus, in that bus's process
+  # group), then the desktop.
+  local p live
+  live=$(running_sessions)
   for f in "$work"/*.pid; do [ -s "$f" ] && kill -TERM "$(cat "$f")" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do kill -TERM -- "-$p" 2>/dev/null || kill -TERM "$p" 2>/dev/null || true; done
+  for p in $live "${pids[@]}"; do kill -TERM -- "-$p" 2>/dev/null || kill -TERM "$p" 2>/dev/null || true; done
   sleep 0.3
-  for p in "${pids[@]}"; do kill -KILL -- "-$p" 2>/dev/null || true; done
+  for p in $live "${pids[@]}"; do kill -KILL -- "-$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,12 +58,16 @@ use_home() { # home runtime: the program's HOME and XDG folders, fresh and priva
   chmod 700 "$XDG_RUNTIME_DIR"
 }
 
-start_program() { # pidfile command... -> prints the program's pid
+start_program() { # pidfile command... -> prints the program's pid; fails (saying so) when it did not start
   local pidfile=$1
   shift
   setsid dbus-run-session -- sh -c 'echo $$ > "$0"; exec "$@"' "$pidfile" "$@" >/dev/null 2>&1 &
-  pids+=("$!")
+  echo "$!" >> "$sessions"
   for _ in $(seq 100); do [ -s "$pidfile" ] && break; sleep 0.1; done
+  if ! [ -s "$pidfile" ]; then
+    echo "the program did not start: $* wrote no pid to $pidfile within 10 s" >&2
+    return 1
+  fi
   cat "$pidfile"
 }
 

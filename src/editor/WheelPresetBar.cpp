@@ -7,6 +7,7 @@
 #include "ui/AlertLayout.h"
 #include "ui/MenuItemTitle.h"
 #include "ui/MenuToolButton.h"
+#include "wheel/WheelGeometry.h"
 
 #include <QActionGroup>
 #include <QDialog>
@@ -243,7 +244,8 @@ void WheelPresetBar::addPreset(bool copyCurrent)
 
 QString WheelPresetBar::deleteMessage(const QString &presetName)
 {
-    return QStringLiteral("将删除「") + presetName + QStringLiteral("」，轮盘扇区布局不可恢复。");
+    // A name of any length is quoted recognisably, in an alert no taller than a screen.
+    return QStringLiteral("将删除「") + WheelGeometry::shownText(presetName) + QStringLiteral("」，轮盘扇区布局不可恢复。");
 }
 
 void WheelPresetBar::requestDelete()
@@ -251,7 +253,7 @@ void WheelPresetBar::requestDelete()
     m_presetPendingDeletion = activePreset();
     if (!m_deleteAlert) {
         m_deleteAlert = new QMessageBox(this);
-        m_deleteAlert->setIcon(QMessageBox::Warning);
+        AlertLayout::setIcon(*m_deleteAlert, QMessageBox::Warning);
         m_deleteAlert->setWindowModality(Qt::WindowModal);
         m_deleteAlert->setText(QStringLiteral("删除预设？"));
         m_deleteAlert->setAccessibleName(QStringLiteral("删除预设？"));
@@ -261,7 +263,6 @@ void WheelPresetBar::requestDelete()
         cancel->setAccessibleName(QStringLiteral("取消"));
         m_deleteAlert->setDefaultButton(cancel);
         m_deleteAlert->setEscapeButton(cancel);
-        AlertLayout::apply(*m_deleteAlert);
         connect(m_deleteAlert, &QMessageBox::finished, this, [this, remove] {
             if (m_deleteAlert->clickedButton() == remove)
                 confirmDelete();
@@ -269,7 +270,7 @@ void WheelPresetBar::requestDelete()
                 cancelDelete();
         });
     }
-    m_deleteAlert->setInformativeText(deleteMessage(m_presetPendingDeletion->name));
+    AlertLayout::setInformativeText(*m_deleteAlert, deleteMessage(m_presetPendingDeletion->name));
     m_deleteAlert->open();
 }
 

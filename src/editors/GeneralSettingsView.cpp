@@ -392,20 +392,14 @@ void GeneralSettingsView::showBackupAlert(const QString &message)
         m_alert->setText(QStringLiteral("备份与恢复"));
         m_alert->setIcon(QMessageBox::NoIcon);
         m_alert->setTextFormat(Qt::PlainText);
-        // Without this the box is as narrow as its button and the title is cut off. Set on
-        // the label itself: a style sheet would fix the box's colours at the scheme it was
-        // made in, and the box is shown again after the scheme changes.
-        if (auto *title = m_alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-            title->setMinimumWidth(280);
         QPushButton *ok = m_alert->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
         ok->setAccessibleName(QStringLiteral("好"));
         m_alert->setEscapeButton(ok);
         m_alert->setDefaultButton(ok);
         m_alert->setWindowModality(Qt::WindowModal);
-        AlertLayout::apply(*m_alert);
     }
-    m_alert->setInformativeText(message);
-    m_alert->setAccessibleDescription(message);
+    // Shown at once, also when the alert is already up with an older message.
+    AlertLayout::setInformativeText(*m_alert, message);
     m_alert->open();
 }
 

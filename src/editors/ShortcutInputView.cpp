@@ -88,9 +88,13 @@ QWidget *ShortcutInputView::buildRecordSection()
     m_recordButton->setMinimumHeight(28);
     connect(m_recordButton, &QPushButton::clicked, this, [this] { m_model->toggleRecording(); });
     column->addWidget(m_recordButton);
-    // As tall as its longest text: starting or ending a recording moves nothing below.
+    // As tall as its longest text as shown (kept together, see refresh): starting or
+    // ending a recording moves nothing below.
     auto *hint = new SteadyHeightLabel(section);
-    hint->setPossibleTexts(ShortcutInputModel::recordingHints());
+    QStringList shownHints;
+    for (const QString &text : ShortcutInputModel::recordingHints())
+        shownHints << PhraseBreaks::keptTogether(text);
+    hint->setPossibleTexts(shownHints);
     m_hint = hint;
     m_hint->setFont(EditorColors::captionFont());
     column->addWidget(m_hint);

@@ -4,6 +4,7 @@
 #include "settings/SettingsDesign.h"
 
 #include <QEnterEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,14 +71,41 @@ void ActionLibraryHelpButton::updateBubble()
         // The bubble lies over the list below, so it lives in the top-level window.
         QWidget *host = window();
         auto *bubble = new HelpBubble(m_message, host);
-        bubble->move(mapTo(host, QPoint(22, -4)));
+        m_bubble = bubble;
+        placeBubble();
         bubble->show();
         bubble->raise();
-        m_bubble = bubble;
+        watchMoves(true);
     } else if (!shown && m_bubble) {
+        watchMoves(false);
         m_bubble->deleteLater();
         m_bubble = nullptr;
     }
+}
+
+void ActionLibraryHelpButton::placeBubble()
+{
+    if (m_bubble)
+        m_bubble->move(mapTo(window(), QPoint(22, -4)));
+}
+
+void ActionLibraryHelpButton::watchMoves(bool watch)
+{
+    // The symbol moves in the window when it moves in its container or a container moves
+    // in its own; the window's own moves carry the bubble along.
+    for (QWidget *w = this; w && !w->isWindow(); w = w->parentWidget()) {
+        if (watch)
+            w->installEventFilter(this);
+        else
+            w->removeEventFilter(this);
+    }
+}
+
+bool ActionLibraryHelpButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_bubble && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeBubble();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ActionLibraryHelpButton::focusInEvent(QFocusEvent *event)

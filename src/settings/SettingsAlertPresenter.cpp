@@ -3,6 +3,7 @@
 #include "actions/RunningShellWheelGuard.h"
 #include "settings/SettingsViewModel.h"
 #include "ui/AlertLayout.h"
+#include "wheel/WheelGeometry.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,33 +78,33 @@ void SettingsAlertPresenter::present(Kind kind)
     case Kind::stopRunning:
         title = RunningShellWheelGuard::stopConfirmationTitle();
         if (guard.pendingLabel())
-            message = RunningShellWheelGuard::stopConfirmationMessage(*guard.pendingLabel());
+            message = RunningShellWheelGuard::stopConfirmationMessage(WheelGeometry::shownText(*guard.pendingLabel()));
         confirm = QStringLiteral("停止并继续");
-        box->setIcon(QMessageBox::Warning);
+        AlertLayout::setIcon(*box, QMessageBox::Warning);
         break;
     case Kind::deleteFolder:
         title = RunningShellWheelGuard::folderConfirmationTitle();
         if (guard.pendingFolderLabel())
-            message = RunningShellWheelGuard::folderConfirmationMessage(*guard.pendingFolderLabel());
+            message = RunningShellWheelGuard::folderConfirmationMessage(WheelGeometry::shownText(*guard.pendingFolderLabel()));
         confirm = QStringLiteral("删除");
-        box->setIcon(QMessageBox::Warning);
+        AlertLayout::setIcon(*box, QMessageBox::Warning);
         break;
     case Kind::deleteProfile:
         title = QStringLiteral("删除应用配置？");
-        message = QStringLiteral("将删除「") + m_model.profilePendingDeletion()->displayName
+        message = QStringLiteral("将删除「") + WheelGeometry::shownText(m_model.profilePendingDeletion()->displayName)
             + QStringLiteral("」的独立轮盘配置，此操作不可恢复。");
         confirm = QStringLiteral("删除");
-        box->setIcon(QMessageBox::Warning);
+        AlertLayout::setIcon(*box, QMessageBox::Warning);
         break;
     case Kind::wheelIO:
         title = QStringLiteral("轮盘配置");
         message = m_model.wheelIOAlertMessage().value_or(QString());
-        box->setIcon(QMessageBox::Information);
+        AlertLayout::setIcon(*box, QMessageBox::Information);
         break;
     case Kind::storage:
         title = QStringLiteral("配置存储");
         message = m_model.storageAlertMessage().value_or(QString());
-        box->setIcon(QMessageBox::Warning);
+        AlertLayout::setIcon(*box, QMessageBox::Warning);
         break;
     case Kind::none:
         delete box;
@@ -111,10 +112,8 @@ void SettingsAlertPresenter::present(Kind kind)
     }
     box->setWindowTitle(title);
     box->setText(title);
-    if (!message.isEmpty())
-        box->setInformativeText(message);
+    AlertLayout::setInformativeText(*box, message);
     box->setAccessibleName(title);
-    box->setAccessibleDescription(message);
 
     QPushButton *confirmButton = nullptr;
     if (!confirm.isEmpty()) {
@@ -139,7 +138,6 @@ void SettingsAlertPresenter::present(Kind kind)
     }
     cancelButton->setObjectName(QStringLiteral("alertCancel"));
 
-    AlertLayout::apply(*box);
     m_box = box;
     m_kind = kind;
     connect(box, &QMessageBox::finished, this, [this, box, kind, confirmButton] {

@@ -3,69 +3,151 @@
 #include "ui/PhraseBreaks.h"
 #include "ui/TextLines.h"
 
-#include <QEvent>
 #include <QFont>
-#include <QLabel>
-#include <QMessageBox>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
-#include <QFontMetricsF>
-#include <QGridLayout>
+#include <QTextBoundaryFinder>
+#include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr const char *kTextLabelName = "kestavonAlertText";
-constexpr const char *kQtTextLabelName = "qt_msgbox_informativelabel";
+constexpr const char *kGivenTextProperty = "kestavonAlertText";
+constexpr const char *kGivenIconProperty = "kestavonAlertIcon";
 
-qreal advance(const QFontMetricsF &metrics, QStringView text)
+// One paragraph (no line breaks in it) cut into lines.
+class ParagraphLines
 {
-    // Spaces at the end of a line take no room.
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return metrics.horizontalAdvance(text.first(end).toString());
-}
-
-// Appends the lines of one paragraph (no line breaks in it).
-void wrapParagraph(QStringView paragraph, const QString &whole, qsizetype offset, const QFontMetricsF &metrics,
-                   qreal width, QStringList &out)
-{
-    if (paragraph.isEmpty()) {
-        out.append(QString());
-        return;
+public:
+    ParagraphLines(QStringView paragraph, const QFontMetricsF &metrics, qreal width)
+        : m_text(paragraph), m_metrics(metrics), m_width(width)
+    {
     }
-    // The phrases: pieces between two places where a line may end.
-    QList<QStringView> phrases;
-    qsizetype start = 0;
-    for (qsizetype i = 1; i <= paragraph.size(); ++i) {
-        if (i == paragraph.size() || PhraseBreaks::isBoundary(whole, offset + i)) {
-            phrases.append(paragraph.mid(start, i - start));
-            start = i;
+
+    // Appends the lines; `ends` says where a line may end in the paragraph (0 to its size).
+    void wrap(const QList<bool> &ends, QStringList &out)
+    {
+        if (m_text.isEmpty()) {
+            out.append(QString());
+            return;
         }
+        // The line [m_lineStart, m_lineEnd); its text up to m_contentEnd is what takes
+        // room (spaces at the end of a line take none).
+        qsizetype phraseStart = 0;
+        for (qsizetype end = 1; end <= m_text.size(); ++end) {
+            if (!ends.at(end))
+                continue;
+            addPhrase(phraseStart, end, out);
+            phraseStart = end;
+        }
+        out.append(m_text.mid(m_lineStart, m_lineEnd - m_lineStart).toString());
     }
-    QString line;
-    for (QStringView phrase : phrases) {
-        if (line.isEmpty() || advance(metrics, line + phrase.toString()) <= width) {
-            line += phrase;
+
+private:
+    qreal widthOf(qsizetype from, qsizetype to) const
+    {
+        return to > from ? m_metrics.horizontalAdvance(m_text.mid(from, to - from).toString()) : 0;
+    }
+
+    void addPhrase(qsizetype start, qsizetype end, QStringList &out)
+    {
+        qsizetype content = end;
+        while (content > start && m_text.at(content - 1).isSpace())
+            --content;
+        if (m_lineEnd == m_lineStart) {
+            // An empty line takes the phrase, whatever its width.
+            m_contentEnd = content > start ? content : m_lineStart;
+            m_lineEnd = end;
+            cutOverlong(out);
+        } else if (content == start) {
+            // Spaces only: they take no room at the end of the line.
+            m_lineEnd = end;
+        } else if (widthOf(m_lineStart, content) <= m_width) {
+            m_contentEnd = content;
+            m_lineEnd = end;
         } else {
-            out.append(line);
-            line = phrase.toString();
-        }
-        // A phrase wider than a line (a long path): broken where it has to be, as a label
-        // would break it.
-        while (advance(metrics, line) > width && line.size() > 1) {
-            qsizetype fit = line.size() - 1;
-            while (fit > 1 && advance(metrics, QStringView(line).first(fit)) > width)
-                --fit;
-            if (line.at(fit - 1).isHighSurrogate())
-                --fit;
-            out.append(line.left(fit));
-            line = line.mid(fit);
+            out.append(m_text.mid(m_lineStart, m_lineEnd - m_lineStart).toString());
+            m_lineStart = start;
+            m_contentEnd = content;
+            m_lineEnd = end;
+            cutOverlong(out);
         }
     }
-    out.append(line);
+
+    // A phrase wider than a line (a long path, a long name) is broken where it has to be,
+    // as a label would break it: each piece the most that fits, found by doubling then
+    // halving the length tried, so a piece costs about what its own characters cost to
+    // measure, however long the rest is.
+    void cutOverlong(QStringList &out)
+    {
+        while (m_contentEnd - m_lineStart > 1) {
+            const qsizetype left = m_contentEnd - m_lineStart;
+            qsizetype fits = 0; // known to fit
+            qsizetype tried = 1;
+            while (tried < left && widthOf(m_lineStart, m_lineStart + tried) <= m_width) {
+                fits = tried;
+                tried = std::min(tried * 2, left);
+            }
+            if (tried == left && widthOf(m_lineStart, m_contentEnd) <= m_width)
+                return; // the rest fits
+            // fits < cut <= tried: the longest that fits.
+            qsizetype over = tried;
+            while (over - fits > 1) {
+                const qsizetype middle = fits + (over - fits) / 2;
+                if (widthOf(m_lineStart, m_lineStart + middle) <= m_width)
+                    fits = middle;
+                else
+                    over = middle;
+            }
+            // Never inside a character (between the halves of a surrogate pair, before a
+            // combining mark); a first character wider than a line goes whole.
+            auto inside = [&](qsizetype at) { return m_text.at(at).isLowSurrogate() || m_text.at(at).isMark(); };
+            qsizetype cut = m_lineStart + std::max<qsizetype>(fits, 1);
+            while (cut > m_lineStart + 1 && inside(cut))
+                --cut;
+            while (cut < m_contentEnd && inside(cut))
+                ++cut;
+            out.append(m_text.mid(m_lineStart, cut - m_lineStart).toString());
+            m_lineStart = cut;
+        }
+    }
+
+    QStringView m_text;
+    const QFontMetricsF &m_metrics;
+    qreal m_width;
+    qsizetype m_lineStart = 0;
+    qsizetype m_lineEnd = 0;
+    qsizetype m_contentEnd = 0;
+};
+
+// One line kept whole: a word joiner wherever a label could end a line inside it, its
+// spaces inside no-break spaces (a label ends a line at any plain space).
+QString keptWhole(const QString &line)
+{
+    qsizetype content = line.size();
+    while (content > 0 && line.at(content - 1).isSpace())
+        --content;
+    QString out;
+    out.reserve(line.size() * 2);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (i > 0 && i < content) {
+            breaks.setPosition(i);
+            if (breaks.isAtBoundary())
+                out += QChar(PhraseBreaks::joiner);
+        }
+        const QChar c = line.at(i);
+        out += (c == QLatin1Char(' ') && i < content) ? QChar(QChar::Nbsp) : c;
+        // Never taken for markup: a box shows its informative text as rich text when it
+        // looks like some ("<b>", "&lt;"), and a joiner after "<" or "&" makes it look
+        // like none.
+        if (c == QLatin1Char('<') || c == QLatin1Char('&'))
+            out += QChar(PhraseBreaks::joiner);
+    }
+    return out;
 }
 
 QStyle::StandardPixmap standardPixmapOf(QMessageBox::Icon icon)
@@ -80,39 +162,31 @@ QStyle::StandardPixmap standardPixmapOf(QMessageBox::Icon icon)
     return QStyle::SP_CustomBase;
 }
 
-// Lays the box out again each time it is shown, before it takes its size.
-class LayOutOnShow : public QObject
-{
-public:
-    explicit LayOutOnShow(QMessageBox &box) : QObject(&box), m_box(box) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == &m_box && event->type() == QEvent::Show)
-            AlertLayout::layOut(m_box);
-        return false;
-    }
-
-private:
-    QMessageBox &m_box;
-};
-
 } // namespace
 
 QStringList AlertLayout::lines(const QString &text, const QFont &font, int width)
 {
     const QFontMetricsF metrics(font);
+    const QList<bool> ends = PhraseBreaks::boundaries(text);
     QStringList out;
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = start;
         while (end < text.size() && !TextLines::isLineBreak(text.at(end)))
             ++end;
-        wrapParagraph(QStringView(text).mid(start, end - start), text, start, metrics, width, out);
+        ParagraphLines(QStringView(text).mid(start, end - start), metrics, width)
+            .wrap(ends.mid(start, end - start + 1), out);
         start = end + 1;
     }
     return out;
+}
+
+QString AlertLayout::shownText(const QString &text, const QFont &font, int width)
+{
+    QStringList shown = lines(text, font, width);
+    for (QString &line : shown)
+        line = keptWhole(line);
+    return shown.join(QLatin1Char('\n'));
 }
 
 QPixmap AlertLayout::iconPixmap(const QIcon &icon, int size, qreal devicePixelRatio)
@@ -135,69 +209,32 @@ QPixmap AlertLayout::iconPixmap(const QIcon &icon, int size, qreal devicePixelRa
     return crisp;
 }
 
-void AlertLayout::apply(QMessageBox &box)
+void AlertLayout::setInformativeText(QMessageBox &box, const QString &text)
 {
-    box.installEventFilter(new LayOutOnShow(box));
+    box.setProperty(kGivenTextProperty, text);
+    box.setInformativeText(text.isEmpty() ? QString() : shownText(text, box.font()));
+    box.setAccessibleDescription(text);
 }
 
-QLabel *AlertLayout::textLabel(const QMessageBox &box)
+QString AlertLayout::informativeText(const QMessageBox &box)
 {
-    return box.findChild<QLabel *>(QLatin1String(kTextLabelName), Qt::FindDirectChildrenOnly);
+    return box.property(kGivenTextProperty).toString();
 }
 
-namespace {
-
-void layOutText(QMessageBox &box)
+void AlertLayout::setIcon(QMessageBox &box, QMessageBox::Icon icon)
 {
-    auto *qtLabel = box.findChild<QLabel *>(QLatin1String(kQtTextLabelName));
-    QLabel *ours = AlertLayout::textLabel(box);
-    auto *grid = qobject_cast<QGridLayout *>(box.layout());
-    if (!qtLabel || qtLabel->text().isEmpty() || !grid) {
-        if (ours && !ours->isHidden())
-            ours->hide();
+    box.setProperty(kGivenIconProperty, int(icon));
+    const QStyle::StandardPixmap standard = standardPixmapOf(icon);
+    if (standard == QStyle::SP_CustomBase) {
+        box.setIcon(QMessageBox::NoIcon);
         return;
     }
-    if (!ours) {
-        ours = new QLabel(&box);
-        ours->setObjectName(QLatin1String(kTextLabelName));
-        ours->setTextFormat(Qt::PlainText);
-        ours->setWordWrap(false);
-        ours->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    }
-    ours->setTextInteractionFlags(qtLabel->textInteractionFlags() & ~Qt::LinksAccessibleByMouse);
-    if (ours->font() != qtLabel->font())
-        ours->setFont(qtLabel->font());
-    const QString shown = AlertLayout::lines(qtLabel->text(), qtLabel->font()).join(QLatin1Char('\n'));
-    if (ours->text() != shown)
-        ours->setText(shown);
-    // Read out as one text, as the box's own label would be.
-    if (ours->accessibleName() != qtLabel->text())
-        ours->setAccessibleName(qtLabel->text());
-    // In the place of the box's label, which the box may have laid out anew.
-    if (grid->indexOf(ours) < 0) {
-        const int index = grid->indexOf(qtLabel);
-        if (index < 0)
-            return;
-        int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
-        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-        grid->addWidget(ours, row, column, rowSpan, columnSpan);
-    }
-    if (!qtLabel->isHidden())
-        qtLabel->hide();
-    if (ours->isHidden())
-        ours->show();
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    box.setIconPixmap(iconPixmap(box.style()->standardIcon(standard, nullptr, &box), size, box.devicePixelRatioF()));
 }
 
-} // namespace
-
-void AlertLayout::layOut(QMessageBox &box)
+QMessageBox::Icon AlertLayout::icon(const QMessageBox &box)
 {
-    layOutText(box);
-    const QStyle::StandardPixmap standard = standardPixmapOf(box.icon());
-    auto *iconLabel = box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"));
-    if (standard != QStyle::SP_CustomBase && iconLabel) {
-        const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-        iconLabel->setPixmap(iconPixmap(box.style()->standardIcon(standard, nullptr, &box), size,
-                                        box.devicePixelRatioF()));
-    }
+    const QVariant given = box.property(kGivenIconProperty);
+    return given.isValid() ? QMessageBox::Icon(given.toInt()) : box.icon();
 }

@@ -1,24 +1,25 @@
 #pragma once
 // How an alert (a QMessageBox) lays out its text and draws its icon, the same for every
-// alert of the program.
+// alert of the program, through the box's own public setters.
 //
 // Text: a line ends only between phrases (PhraseBreaks says where), lines filled up to
-// maximumTextWidth; only a phrase wider than that (a long path) is broken inside. Qt's label would break Chinese text between any
-// two characters, so the box shows the text through a label of ours with these line
-// breaks; the box's own informative text (informativeText(), what it reads out) is
-// the text as given.
+// maximumTextWidth; only a phrase wider than that (a long path, a long name) is broken
+// inside. Qt's label would break Chinese text between any two characters, so the box is
+// given the text with its line breaks in place and each line kept whole (word joiners and
+// no-break spaces, see shownText): the label can break it nowhere else, and the box grows
+// to its widest line. What is read out is the text as given (the box's accessible
+// description); informativeText(box) gives it back.
 //
-// Icon: drawn for the window's device-pixel ratio. A theme icon that has no picture with
+// Icon: drawn for the box's device-pixel ratio. A theme icon that has no picture with
 // enough pixels for that ratio (Adwaita's information bulb comes at 48 pixels at most) is
 // drawn with the pixels it has, centred where the icon goes, never stretched and blurred.
 #include <QIcon>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 
 class QFont;
-class QLabel;
-class QMessageBox;
 
 class AlertLayout
 {
@@ -26,16 +27,25 @@ public:
     static constexpr int maximumTextWidth = 420;
 
     // The text's lines at most `width` wide, each ending between phrases; the line breaks
-    // of the text stay (they end a line and belong to none).
+    // of the text stay (they end a line and belong to none). Takes time in proportion to
+    // the text's length, however long a phrase or a run of spaces is.
     static QStringList lines(const QString &text, const QFont &font, int width = maximumTextWidth);
+    // The text as an alert shows it: those lines, each kept whole (a word joiner wherever
+    // a line could end inside it, a no-break space for each space inside it), separated
+    // by line breaks; never taken for rich text.
+    static QString shownText(const QString &text, const QFont &font, int width = maximumTextWidth);
     // The icon at `size` for `devicePixelRatio`, never scaled up.
     static QPixmap iconPixmap(const QIcon &icon, int size, qreal devicePixelRatio);
 
-    // Lays the box's informative text out and draws its standard icon so each time the
-    // box is shown, as it takes its size (a text is set before the box shows).
-    static void apply(QMessageBox &box);
-    // Does it once, now (apply calls it as the box shows).
-    static void layOut(QMessageBox &box);
-    // The label that shows the box's informative text (null before the first layOut).
-    static QLabel *textLabel(const QMessageBox &box);
+    // The box shows `text` as its informative text, laid out as above, at once (also
+    // while it is shown); it reads `text` out as given.
+    static void setInformativeText(QMessageBox &box, const QString &text);
+    // The text last given to setInformativeText.
+    static QString informativeText(const QMessageBox &box);
+    // The box shows the standard icon of `icon` drawn for its device-pixel ratio (set
+    // before any widget of the caller's own is placed in the box: the box lays itself out
+    // anew).
+    static void setIcon(QMessageBox &box, QMessageBox::Icon icon);
+    // The icon last given to setIcon.
+    static QMessageBox::Icon icon(const QMessageBox &box);
 };

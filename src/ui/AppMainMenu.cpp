@@ -79,11 +79,10 @@ void showAboutPanel(const QString &name)
     box.setWindowTitle(QStringLiteral("关于 ") + name);
     box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
     box.setText(name);
-    box.setInformativeText(QStringLiteral("版本 %1 (%2)")
-                               .arg(info.value(QStringLiteral("CFBundleShortVersionString")).toString(),
-                                    info.value(QStringLiteral("CFBundleVersion")).toString()));
+    AlertLayout::setInformativeText(box, QStringLiteral("版本 %1 (%2)")
+                                             .arg(info.value(QStringLiteral("CFBundleShortVersionString")).toString(),
+                                                  info.value(QStringLiteral("CFBundleVersion")).toString()));
     box.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
-    AlertLayout::apply(box);
     box.exec();
 }
 

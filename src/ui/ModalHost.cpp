@@ -199,18 +199,18 @@ int ModalHost::hostModalAlert(const std::function<void(ModalAlert &)> &configure
     box.setWindowTitle(AppMainMenu::applicationName());
     switch (alert.style) {
     case ModalAlert::Style::Informational:
-        box.setIcon(QMessageBox::Information);
+        AlertLayout::setIcon(box, QMessageBox::Information);
         break;
     case ModalAlert::Style::Warning:
-        box.setIcon(QMessageBox::Warning);
+        AlertLayout::setIcon(box, QMessageBox::Warning);
         break;
     case ModalAlert::Style::Critical:
-        box.setIcon(QMessageBox::Critical);
+        AlertLayout::setIcon(box, QMessageBox::Critical);
         break;
     }
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.messageText);
-    box.setInformativeText(alert.informativeText);
+    AlertLayout::setInformativeText(box, alert.informativeText);
     QList<QAbstractButton *> buttons;
     QAbstractButton *escape = nullptr;
     for (int i = 0; i < alert.buttons.size(); ++i) {
@@ -244,7 +244,6 @@ int ModalHost::hostModalAlert(const std::function<void(ModalAlert &)> &configure
         }
     }
 
-    AlertLayout::apply(box);
     execDialog(&box);
     QAbstractButton *clicked = box.clickedButton();
     if (!clicked)

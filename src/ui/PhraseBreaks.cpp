@@ -70,14 +70,10 @@ bool mayStartALine(char32_t c)
     }
 }
 
-} // namespace
-
-namespace PhraseBreaks {
-
-bool isBoundary(const QString &text, qsizetype position)
+// isBoundary for a position inside the text; `spaces` is where the run of spaces just
+// before it starts, when text[position - 1] is a space.
+bool boundaryInside(const QString &text, qsizetype position, qsizetype spaces)
 {
-    if (position <= 0 || position >= text.size())
-        return true;
     const char32_t before = codePointBefore(text, position);
     const char32_t after = codePointAt(text, position);
     if (TextLines::isLineBreak(text.at(position - 1)))
@@ -87,24 +83,51 @@ bool isBoundary(const QString &text, qsizetype position)
     if (QChar::isSpace(before)) {
         // The last character before the spaces: a number or a Latin word stays with the
         // Chinese word that follows it ("10 秒").
-        qsizetype start = position - 1;
-        while (start > 0 && text.at(start - 1).isSpace())
-            --start;
-        if (start == 0)
+        if (spaces == 0)
             return true;
-        const char32_t word = codePointBefore(text, start);
+        const char32_t word = codePointBefore(text, spaces);
         return !(isCJK(after) && QChar::isLetterOrNumber(word) && !isCJK(word));
     }
     return endsAPhrase(before) || startsAPhrase(after);
+}
+
+} // namespace
+
+namespace PhraseBreaks {
+
+bool isBoundary(const QString &text, qsizetype position)
+{
+    if (position <= 0 || position >= text.size())
+        return true;
+    qsizetype spaces = position - 1;
+    if (text.at(spaces).isSpace()) {
+        while (spaces > 0 && text.at(spaces - 1).isSpace())
+            --spaces;
+    }
+    return boundaryInside(text, position, spaces);
+}
+
+QList<bool> boundaries(const QString &text)
+{
+    QList<bool> out(text.size() + 1, true);
+    // Where the run of spaces before the position starts (when there is one).
+    qsizetype spaces = 0;
+    for (qsizetype position = 1; position < text.size(); ++position) {
+        if (text.at(position - 1).isSpace() && (position == 1 || !text.at(position - 2).isSpace()))
+            spaces = position - 1;
+        out[position] = boundaryInside(text, position, spaces);
+    }
+    return out;
 }
 
 QString keptTogether(const QString &text, qsizetype longestKept)
 {
     QString out;
     out.reserve(text.size() + text.size() / 2);
+    const QList<bool> ends = boundaries(text);
     qsizetype phraseStart = 0;
     for (qsizetype end = 1; end <= text.size(); ++end) {
-        if (end < text.size() && !isBoundary(text, end))
+        if (!ends.at(end))
             continue;
         // The phrase [phraseStart, end): joined when it is short.
         const bool join = end - phraseStart <= longestKept;

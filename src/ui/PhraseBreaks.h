@@ -5,6 +5,7 @@
 // between a number or a Latin word and the Chinese word after it ("10 秒", "Shell 脚本"),
 // and never before a comma, a full stop or a closing bracket. Qt itself breaks Chinese
 // text between any two characters.
+#include <QList>
 #include <QString>
 
 namespace PhraseBreaks {
@@ -14,6 +15,8 @@ constexpr char16_t joiner = u'\u2060';
 
 // Whether a line may end before text[position] (the end of the text always may).
 bool isBoundary(const QString &text, qsizetype position);
+// isBoundary for every position of the text (0 to its size), in one pass.
+QList<bool> boundaries(const QString &text);
 // The text with a joiner wherever a line may not end inside a phrase of at most
 // `longestKept` characters, and a no-break space for each space inside such a phrase
 // ("10 秒"), for a label that wraps the text itself; a longer phrase keeps the places

@@ -175,8 +175,13 @@ void WheelOverlayController::closeTooltips()
 {
     // A tooltip of one of our windows (the pointer rested on a library row before the
     // drag) would stay over the wheel: the gesture's button and motion never reach that
-    // window. Qt's own hiding waits a moment; the wheel opens now, so the tooltip goes now.
+    // window. QToolTip::hideText() is the way to hide it; it takes it away 0.3 s later.
     QToolTip::hideText();
+    // On top of that, so that it goes as the wheel opens: Qt shows its tooltips in a
+    // top-level QLabel of the tooltip window type, which is closed here. That is how Qt
+    // makes them, not something it promises: should a later Qt make them otherwise, this
+    // finds nothing and the public call above still hides the tooltip, only 0.3 s later.
+    // (No window of our own is a QLabel of that type.)
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
         if (window->windowType() == Qt::ToolTip && window->isVisible() && qobject_cast<QLabel *>(window))

@@ -1,4 +1,5 @@
 #include "app/ModalScriptRunUi.h"
+#include "ui/AlertLayout.h"
 #include "ui/ModalHost.h"
 
 #include <QAbstractButton>
@@ -36,8 +37,8 @@ TEST(ScriptModalUi, AlertsShowTheirTextsAndAnswerWithTheButtonsPosition)
         auto *box = qobject_cast<QMessageBox *>(dialog);
         ASSERT_NE(box, nullptr);
         seenText = box->text();
-        seenInformative = box->informativeText();
-        seenIcon = box->icon();
+        seenInformative = AlertLayout::informativeText(*box);
+        seenIcon = AlertLayout::icon(*box);
         for (QAbstractButton *b : box->buttons())
             seenButtons << b->text();
         for (QAbstractButton *b : box->buttons())

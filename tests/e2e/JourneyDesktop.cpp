@@ -76,11 +76,26 @@ bool JourneyDesktop::chooseMenuEntry(const QString &button, int position)
     return waitUntil([&] { return programWindows().size() <= before.size(); }, 5000);
 }
 
+namespace {
+
+// A text as it reads: an alert shows its text with word joiners and no-break spaces
+// inside its lines and line breaks between them, none of which is heard.
+QString asRead(QString text)
+{
+    text.remove(QChar(0x2060));
+    text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
 std::optional<AccessibleControl> JourneyDesktop::waitForText(const QString &text, int timeoutMs)
 {
     std::optional<AccessibleControl> found;
+    const QString read = asRead(text);
     waitUntil([&] {
-        found = controls().find([&](const AccessibleControl &c) { return c.name.contains(text); });
+        found = controls().find([&](const AccessibleControl &c) { return asRead(c.name).contains(read); });
         return found.has_value();
     }, timeoutMs);
     return found;

@@ -100,11 +100,15 @@ TEST_F(JourneyKeyboard, TabWalksTheWindowInReadingOrderAndEveryControlHasAName)
     const QString settings = waitForWindow(QStringLiteral("^Kestavon$"));
     xdo({"windowactivate", "--sync", settings});
     std::optional<AccessibleControl> at;
-    for (int i = 0; i < 40; ++i) {
-        waitUntil([&] { return (at = focused()).has_value(); }, 5000);
-        if (at && at->name == QStringLiteral("设置"))
-            break;
+    waitUntil([&] { return (at = focused()).has_value(); }, 10000);
+    // Each Tab waits for the focus to move on (a late read would press Tab past 设置).
+    for (int i = 0; i < 40 && !(at && at->name == QStringLiteral("设置")); ++i) {
+        const QString before = at ? at->path : QString();
         key({"Tab"});
+        waitUntil([&] {
+            at = focused();
+            return at && at->path != before;
+        }, 10000);
     }
     ASSERT_TRUE(at && at->name == QStringLiteral("设置")) << "Tab never reached 设置";
 

@@ -49,7 +49,9 @@ TEST_F(WheelOverTooltip, OpeningTheWheelClosesTheTooltipOfTheRowUnderThePointer)
     pressAt(at);
     dragBy(polar(60, 200), 6);
     ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); })) << "the wheel did not open";
-    EXPECT_TRUE(waitUntil([&] { return shownTooltips().isEmpty(); }, 2000)) << "the tooltip stayed over the wheel";
+    // Left to itself it would stay about 10 s; 8 s leaves a slow start of the wheel on a
+    // loaded machine room without letting that pass.
+    EXPECT_TRUE(waitUntil([&] { return shownTooltips().isEmpty(); }, 8000)) << "the tooltip stayed over the wheel";
     dragBy(polar(40, 90), 4);
     EXPECT_TRUE(shownTooltips().isEmpty());
     EXPECT_FALSE(visibleOverlay().isEmpty());

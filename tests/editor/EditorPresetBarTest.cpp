@@ -143,7 +143,7 @@ TEST(PresetBar, DeleteAsksAndFlashesTheNewActiveName)
     QMessageBox *alert = rig.bar->deleteAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), QStringLiteral("删除预设？"));
-    EXPECT_EQ(alert->informativeText(), QStringLiteral("将删除「默认」，轮盘扇区布局不可恢复。"));
+    EXPECT_EQ(AlertLayout::informativeText(*alert), QStringLiteral("将删除「默认」，轮盘扇区布局不可恢复。"));
     // "取消" keeps it.
     for (QAbstractButton *b : alert->buttons())
         if (b->text() == QStringLiteral("取消"))

@@ -4,6 +4,8 @@
 #include "support/ManualDebounceTimer.h"
 #include "EditorsTestSupport.h"
 #include "settings/PanelDriver.h"
+#include "support/AlertChecks.h"
+#include "ui/AlertLayout.h"
 #include "ui/AppearanceSettingsStore.h"
 #include "model/UserDefaults.h"
 #include "editors/GeneralSettingsView.h"
@@ -274,7 +276,7 @@ TEST_F(GeneralSettings, BackupAndRestoreWithTheirPanelsAndAlert)
     EXPECT_EQ(view->backupAlertMessage(), QStringLiteral("本机完整配置已备份。"));
     ASSERT_TRUE(view->showingBackupAlert());
     EXPECT_EQ(view->backupAlert()->windowTitle(), QStringLiteral("备份与恢复"));
-    EXPECT_EQ(view->backupAlert()->informativeText(), QStringLiteral("本机完整配置已备份。"));
+    EXPECT_EQ(AlertLayout::informativeText(*view->backupAlert()), QStringLiteral("本机完整配置已备份。"));
     ASSERT_EQ(view->backupAlert()->buttons().size(), 1);
     EXPECT_EQ(view->backupAlert()->buttons().first()->text(), QStringLiteral("好"));
     view->backupAlert()->buttons().first()->click();
@@ -438,10 +440,8 @@ TEST_F(GeneralSettings, TheBackupAlertFollowsASwitchOfTheScheme)
         QApplication::processEvents();
         const QImage shot = box->grab().toImage();
         const QColor background = shot.pixelColor(3, 3);
-        QLabel *text = nullptr;
-        for (QLabel *label : box->findChildren<QLabel *>())
-            if (label->text() == QStringLiteral("本机完整配置已备份。"))
-                text = label;
+        EXPECT_EQ(AlertLayout::informativeText(*box), QStringLiteral("本机完整配置已备份。"));
+        const QLabel *text = kvtest::informativeLabel(*box);
         ASSERT_TRUE(text);
         const QColor ink = text->palette().color(text->foregroundRole());
         if (c.dark) {

@@ -260,6 +260,38 @@ TEST(ShortcutInputView, TheRecordingHintWrapsBetweenPhrases)
         EXPECT_EQ(kvtest::labelBreaksInsidePhrases(text, hint->text(), hint->font(), width), 0) << width << " px";
 }
 
+// The hint is as tall as the tallest of its texts as it shows them (kept together, which
+// can take a line more than the plain text) at any width, whichever it shows: starting a
+// recording neither grows nor shrinks it.
+TEST(ShortcutInputView, TheHintReservesTheHeightOfEveryTextAsShown)
+{
+    RecorderRig rig;
+    ShortcutInputView view(QStringLiteral("快捷键"), true, rig.environment());
+    view.show();
+    QLabel *hint = view.recordingHintLabel();
+    ASSERT_TRUE(hint);
+    QLabel probe;
+    probe.setWordWrap(true);
+    probe.setFont(hint->font());
+    probe.setContentsMargins(hint->contentsMargins());
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "idle");
+        if (recording)
+            view.model().toggleRecording();
+        ASSERT_EQ(view.recorder().isRecording(), recording);
+        QList<int> short_;
+        for (int width = 120; width <= 480; width += 2) {
+            const int reserved = hint->heightForWidth(width);
+            for (const QString &text : ShortcutInputModel::recordingHints()) {
+                probe.setText(PhraseBreaks::keptTogether(text));
+                if (probe.heightForWidth(width) > reserved)
+                    short_.append(width);
+            }
+        }
+        EXPECT_EQ(short_, QList<int>()) << "widths too short for a text";
+    }
+}
+
 TEST(ShortcutInputView, WidgetsDriveTheTextAndShowTheRecording)
 {
     RecorderRig rig;

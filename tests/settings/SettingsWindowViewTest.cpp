@@ -20,12 +20,14 @@
 #include "settings/SettingsWheelColumn.h"
 #include "settings/SettingsWindowView.h"
 #include "ui/OneLineLabel.h"
+#include "wheel/WheelGeometry.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -165,7 +167,7 @@ TEST(SettingsWindowView, AlertsShowTheirButtonsAndEscapeCancels)
     QMessageBox *box = rig.alertUp();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("删除应用配置？"));
-    EXPECT_EQ(box->informativeText(), QStringLiteral("将删除「甲」的独立轮盘配置，此操作不可恢复。"));
+    EXPECT_EQ(AlertLayout::informativeText(*box), QStringLiteral("将删除「甲」的独立轮盘配置，此操作不可恢复。"));
     QPushButton *remove = ViewRig::button(box, QStringLiteral("删除"));
     ASSERT_TRUE(remove);
     EXPECT_EQ(box->buttonRole(remove), QMessageBox::DestructiveRole);
@@ -196,7 +198,7 @@ TEST(SettingsWindowView, AlertsShowTheirButtonsAndEscapeCancels)
     box = rig.alertUp();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("配置存储"));
-    EXPECT_EQ(box->informativeText(), QStringLiteral("无法写入配置文件"));
+    EXPECT_EQ(AlertLayout::informativeText(*box), QStringLiteral("无法写入配置文件"));
     ViewRig::button(box, QStringLiteral("好"))->click();
     QApplication::processEvents();
     EXPECT_TRUE(rig.store->persistenceMessage().isNull());
@@ -217,6 +219,27 @@ TEST(SettingsWindowView, AlertsWrapBetweenPhrases)
         QTest::keyClick(box, Qt::Key_Escape);
         QApplication::processEvents();
     }
+    // A name of any length: quoted recognisably (its beginning and "…"), in an alert no
+    // taller than the screen, which comes up at once.
+    {
+        const QString name = QStringLiteral("超长名字") + QString(100'000, u'名');
+        const QUuid a = rig.addProfile(name);
+        rig.model->requestRemoveProfile(AppProfileBinding{a, QString(), name, true});
+        QMessageBox *box = rig.alertUp();
+        ASSERT_TRUE(box);
+        QApplication::processEvents();
+        EXPECT_EQ(AlertLayout::informativeText(*box),
+                  QStringLiteral("将删除「") + WheelGeometry::shownText(name) + QStringLiteral("」的独立轮盘配置，此操作不可恢复。"));
+        EXPECT_TRUE(AlertLayout::informativeText(*box).contains(QStringLiteral("超长名字名名名")));
+        // Lines as laid out (the name broken only where it has to be), none added by the box.
+        const QLabel *label = kvtest::informativeLabel(*box);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(kvtest::alertShownText(*box),
+                  AlertLayout::lines(AlertLayout::informativeText(*box), label->font()).join(QStringLiteral(" | ")).toStdString());
+        EXPECT_LE(box->height(), box->screen()->availableGeometry().height());
+        QTest::keyClick(box, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
     rig.store->setPersistenceMessage(QStringLiteral(
         "无法保存配置：磁盘已满。请先清理磁盘空间，再重新打开设置窗口；在此之前所做的修改仍保留在窗口中，下次保存时会一并写入。"));
     rig.model->showStorageAlert(rig.store->persistenceMessage());
@@ -224,7 +247,7 @@ TEST(SettingsWindowView, AlertsWrapBetweenPhrases)
     ASSERT_TRUE(box);
     QApplication::processEvents();
     EXPECT_EQ(kvtest::alertBreaksInsidePhrases(*box), 0) << kvtest::alertShownText(*box);
-    EXPECT_EQ(box->informativeText(), rig.store->persistenceMessage());
+    EXPECT_EQ(AlertLayout::informativeText(*box), rig.store->persistenceMessage());
 }
 
 TEST(SettingsWindowView, TheFolderConfirmationRunsTheHeldEditOnDelete)
@@ -235,7 +258,7 @@ TEST(SettingsWindowView, TheFolderConfirmationRunsTheHeldEditOnDelete)
     QMessageBox *box = rig.alertUp();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("删除分组？"));
-    EXPECT_EQ(box->informativeText(), QStringLiteral("「工具」及其中的内容将被删除。"));
+    EXPECT_EQ(AlertLayout::informativeText(*box), QStringLiteral("「工具」及其中的内容将被删除。"));
     ViewRig::button(box, QStringLiteral("删除"))->click();
     QApplication::processEvents();
     EXPECT_FALSE(rig.guard.hasPendingFolderApply());

@@ -2,10 +2,13 @@
 // What a shown alert or label looks like to the user: where its text wraps.
 #include "ui/AlertLayout.h"
 #include "ui/PhraseBreaks.h"
+#include "ui/TextLines.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextLayout>
+
+#include <utility>
 
 namespace kvtest {
 
@@ -42,53 +45,128 @@ inline int labelBreaksInsidePhrases(const QString &text, const QString &shown, c
     return count;
 }
 
-// The places in the box's informative text where a shown line ends and the next one
-// begins, not counting the text's own line breaks.
-inline QList<qsizetype> alertWraps(const QMessageBox &box)
+// The label that shows the box's informative text: the box makes it, and it shows
+// exactly that text (null when the box has none).
+inline const QLabel *informativeLabel(const QMessageBox &box)
 {
-    const auto *given = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-    if (!given)
-        return {};
-    const QString text = given->text();
-    QList<qsizetype> wraps;
-    if (const QLabel *shown = AlertLayout::textLabel(box); shown && shown->isVisible()) {
-        const QStringList lines = shown->text().split(QLatin1Char('\n'));
-        qsizetype position = 0;
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            position += lines.at(i).size();
-            if (position < text.size() && text.at(position) == QLatin1Char('\n'))
-                ++position;
-            else
-                wraps.append(position);
-        }
-        return wraps;
-    }
-    // The box's own label: wrapped by Qt at its width.
-    const bool selectable =
-        given->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return labelWraps(text, given->font(), given->contentsRect().width(),
-                      selectable ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+    if (box.informativeText().isEmpty())
+        return nullptr;
+    for (const QLabel *label : box.findChildren<QLabel *>())
+        if (label->text() == box.informativeText())
+            return label;
+    return nullptr;
 }
 
-// How many shown lines of the box end inside a phrase (a word of Chinese characters, "10 秒").
+// The text the box was given to show (through AlertLayout, else its own).
+inline QString alertGivenText(const QMessageBox &box)
+{
+    const QString given = AlertLayout::informativeText(box);
+    return given.isEmpty() ? box.informativeText() : given;
+}
+
+// The lines the box's informative label shows at its width, as the label lays its text
+// out: each the range [start, end) of the label's text, with the line break that ends it.
+inline QList<std::pair<qsizetype, qsizetype>> alertShownLines(const QMessageBox &box)
+{
+    const QLabel *label = informativeLabel(box);
+    if (!label)
+        return {};
+    QString laidOut = label->text();
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, label->font());
+    QTextOption option;
+    const bool selectable =
+        label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    option.setWrapMode(selectable ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<std::pair<qsizetype, qsizetype>> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines.append({line.textStart(), line.textStart() + line.textLength()});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// For each place of the label's text (joiners, no-break spaces and line breaks put in),
+// the place of the given text it stands for; `inserted` tells which line breaks were put
+// in (they stand for no character of the given text).
+inline QList<qsizetype> givenPlaces(const QString &shown, const QString &given, QList<bool> *inserted = nullptr)
+{
+    QList<qsizetype> places(shown.size() + 1, 0);
+    if (inserted)
+        *inserted = QList<bool>(shown.size(), false);
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        places[i] = j;
+        const QChar c = shown.at(i);
+        const bool givenHasIt = j < given.size() && given.at(j) == c;
+        if (c == QChar(PhraseBreaks::joiner) && !givenHasIt)
+            continue;
+        if (c == QLatin1Char('\n') && !(j < given.size() && TextLines::isLineBreak(given.at(j)))) {
+            if (inserted)
+                (*inserted)[i] = true;
+            continue;
+        }
+        ++j;
+    }
+    places[shown.size()] = j;
+    return places;
+}
+
+// The places in the box's given text where a shown line ends and the next one begins,
+// not counting the text's own line breaks.
+inline QList<qsizetype> alertWraps(const QMessageBox &box)
+{
+    const QLabel *label = informativeLabel(box);
+    if (!label)
+        return {};
+    const QString shown = label->text();
+    QList<bool> inserted;
+    const QList<qsizetype> places = givenPlaces(shown, alertGivenText(box), &inserted);
+    QList<qsizetype> wraps;
+    for (const auto &[start, end] : alertShownLines(box)) {
+        if (end >= shown.size())
+            continue;
+        if (end > start && shown.at(end - 1) == QLatin1Char('\n')) {
+            if (inserted.at(end - 1))
+                wraps.append(places.at(end - 1));
+            continue;
+        }
+        wraps.append(places.at(end));
+    }
+    return wraps;
+}
+
+// How many shown lines of the box end inside a phrase (a word of Chinese characters, "10 秒");
+// -1 when the box has a text but no label shows it.
 inline int alertBreaksInsidePhrases(const QMessageBox &box)
 {
-    const auto *given = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-    if (!given)
-        return 0;
+    const QString given = alertGivenText(box);
+    if (!given.isEmpty() && !informativeLabel(box))
+        return -1;
     int count = 0;
     for (qsizetype at : alertWraps(box))
-        count += PhraseBreaks::isBoundary(given->text(), at) ? 0 : 1;
+        count += PhraseBreaks::isBoundary(given, at) ? 0 : 1;
     return count;
 }
 
-// The box's informative text as shown, its lines joined by " | " (for messages).
+// The box's informative text as shown, its lines joined by " | " (for messages and
+// comparisons): the label's own lines at its width, without joiners.
 inline std::string alertShownText(const QMessageBox &box)
 {
-    if (const QLabel *shown = AlertLayout::textLabel(box); shown && shown->isVisible())
-        return shown->text().replace(QLatin1Char('\n'), QStringLiteral(" | ")).toStdString();
-    const auto *given = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-    return given ? given->text().toStdString() + " (wrapped by the label)" : std::string();
+    const QLabel *label = informativeLabel(box);
+    if (!label)
+        return std::string();
+    QStringList lines;
+    for (const auto &[start, end] : alertShownLines(box)) {
+        QString line = label->text().mid(start, end - start);
+        if (line.endsWith(QLatin1Char('\n')))
+            line.chop(1);
+        lines << PhraseBreaks::withoutJoiners(line);
+    }
+    return lines.join(QStringLiteral(" | ")).toStdString();
 }
 
 } // namespace kvtest

@@ -9,8 +9,17 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -67,37 +76,123 @@ TEST(AlertLayout, TextsWrapBetweenPhrases)
     EXPECT_EQ(AlertLayout::lines(path, font).join(QString()), path);
 }
 
+// Whether `work` ends within `seconds` (it runs on a thread of its own, left to itself
+// when it does not end: a test that fails here does not hang).
+bool endsWithin(std::function<void()> work, int seconds)
+{
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    std::thread([state, work = std::move(work)] {
+        work();
+        const std::lock_guard lock(state->mutex);
+        state->done = true;
+        state->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(state->mutex);
+    return state->ended.wait_for(lock, std::chrono::seconds(seconds), [&] { return state->done; });
+}
+
+// A name of any length quoted in an alert (a phrase no line holds: Chinese characters in
+// 「」, one Latin word) and a long run of spaces are laid out in time proportional to
+// their length, lines no wider than an alert and nothing lost: what was cubic froze the
+// program on a name of a few thousand characters. The deadline is generous: the
+// benchmark bench/alert_layout_bench gives the time.
+TEST(AlertLayout, LongPhrasesAreLaidOutInLinearTime)
+{
+    const QFont font = alertFont();
+    const QFontMetricsF metrics(font);
+    const qsizetype n = 100'000;
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"Chinese name", QStringLiteral("将删除「") + QString(n, u'名') + QStringLiteral("」的独立轮盘配置，此操作不可恢复。")},
+        {"Latin word", QStringLiteral("将删除「") + QString(n, u'W') + QStringLiteral("」的独立轮盘配置，此操作不可恢复。")},
+        {"run of spaces", QStringLiteral("将删除「a") + QString(n, u' ') + QStringLiteral("b」的独立轮盘配置。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = std::make_shared<QStringList>();
+        auto kept = std::make_shared<QString>();
+        const QString text = c.text;
+        ASSERT_TRUE(endsWithin([=] { *lines = AlertLayout::lines(text, font); }, 60));
+        ASSERT_TRUE(endsWithin([=] { *kept = PhraseBreaks::keptTogether(text); }, 60));
+        EXPECT_EQ(lines->join(QString()), text);
+        EXPECT_EQ(PhraseBreaks::withoutJoiners(*kept), text);
+        int wide = 0;
+        for (const QString &line : *lines)
+            wide += metrics.horizontalAdvance(line.trimmed()) > AlertLayout::maximumTextWidth;
+        EXPECT_EQ(wide, 0);
+    }
+}
+
 // A shown alert wraps its text between phrases however narrow its title makes it, each
-// time it shows; the box keeps the text as given, and it is read out whole.
+// time it is given a text, also while it is shown; the box gives the text back as given,
+// and reads it out whole. Text that looks like markup is shown as it is.
 TEST(AlertLayout, AShownAlertWrapsBetweenPhrases)
 {
     QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
+    AlertLayout::setIcon(box, QMessageBox::Warning);
     box.setText(QStringLiteral("删除预设？"));
     box.addButton(QStringLiteral("删除"), QMessageBox::DestructiveRole);
     box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    AlertLayout::apply(box);
     const QString texts[] = {
         QStringLiteral("将删除「默认」，轮盘扇区布局不可恢复。"),
         QStringLiteral("无法保存配置：磁盘已满。请先清理磁盘空间，再重新打开设置窗口；在此之前所做的修改仍保留在窗口中，"
                        "下次保存时会一并写入。默认配置与各应用配置都不受影响。单次最长 10 秒。"),
+        QStringLiteral("将删除「<b>粗体</b> &lt;名字&gt;」，轮盘扇区布局不可恢复。Shell 脚本 Shell 脚本 Shell 脚本 Shell 脚本 "
+                       "Shell 脚本 Shell 脚本 Shell 脚本"),
+        QStringLiteral("请到「系统设置 → 隐私与安全性 → 自动化」中允许 Kestavon 控制 Finder，然后重试。"
+                       "\n\n也可先手动选择一个文件夹继续运行。"),
     };
-    for (const QString &text : texts) {
-        SCOPED_TRACE(text.toStdString());
-        box.hide();
-        box.setInformativeText(text);
-        box.show();
-        QApplication::processEvents();
-        EXPECT_EQ(box.informativeText(), text);
-        EXPECT_EQ(kvtest::alertBreaksInsidePhrases(box), 0) << kvtest::alertShownText(box);
-        const QLabel *shown = AlertLayout::textLabel(box);
-        ASSERT_TRUE(shown);
-        EXPECT_TRUE(box.rect().contains(shown->geometry()));
-        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(shown));
-        ASSERT_TRUE(read);
-        EXPECT_EQ(read->text(QAccessible::Name), text);
+    for (const bool shownFirst : {false, true}) {
+        SCOPED_TRACE(shownFirst ? "given while shown" : "given, then shown");
+        for (const QString &text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            if (!shownFirst)
+                box.hide();
+            AlertLayout::setInformativeText(box, text);
+            box.show();
+            QApplication::processEvents();
+            EXPECT_EQ(AlertLayout::informativeText(box), text);
+            EXPECT_FALSE(Qt::mightBeRichText(box.informativeText()));
+            const QLabel *shown = kvtest::informativeLabel(box);
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(kvtest::alertBreaksInsidePhrases(box), 0) << kvtest::alertShownText(box);
+            // The label shows the lines as laid out, no more: it is as wide as the widest.
+            EXPECT_EQ(kvtest::alertShownText(box),
+                      AlertLayout::lines(text, shown->font()).join(QStringLiteral(" | ")).toStdString());
+            EXPECT_TRUE(box.rect().contains(shown->geometry()));
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&box);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->text(QAccessible::Description), text);
+        }
     }
     box.hide();
+}
+
+// The standard icon an alert is given is drawn for the box's device-pixel ratio, and the
+// box says which it was.
+TEST(AlertLayout, AnAlertShowsItsIconDrawnForItsRatio)
+{
+    QMessageBox box;
+    AlertLayout::setIcon(box, QMessageBox::Information);
+    EXPECT_EQ(AlertLayout::icon(box), QMessageBox::Information);
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    const QPixmap expected = AlertLayout::iconPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, &box),
+                                                     size, box.devicePixelRatioF());
+    ASSERT_FALSE(box.iconPixmap().isNull());
+    EXPECT_EQ(box.iconPixmap().toImage(), expected.toImage());
+    EXPECT_DOUBLE_EQ(box.iconPixmap().devicePixelRatio(), expected.devicePixelRatio());
+    AlertLayout::setIcon(box, QMessageBox::NoIcon);
+    EXPECT_EQ(AlertLayout::icon(box), QMessageBox::NoIcon);
+    EXPECT_TRUE(box.iconPixmap().isNull());
 }
 
 // An icon whose biggest picture has too few pixels for the screen is drawn with the

@@ -39,6 +39,28 @@ TEST(PhraseBreaks, WhereALineMayEnd)
     }
 }
 
+// Where a line may end everywhere in a text, found in one pass, is what isBoundary says
+// at each place (runs of spaces of any length included).
+TEST(PhraseBreaks, EveryPlaceAtOnce)
+{
+    const QString texts[] = {
+        QStringLiteral("将删除「默认」，轮盘扇区布局不可恢复。"),
+        QStringLiteral("单次最长   10   秒。 Shell  脚本  控制 Finder，然后"),
+        QStringLiteral("   开头的空格\n\n  第二段 \u2028 x  \n"),
+        QStringLiteral("a") + QString(50, u' ') + QStringLiteral("名 b") + QString(3, u' '),
+        QString(7, u' '),
+        QStringLiteral("😀 秒😀😀"),
+        QString(),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QList<bool> all = PhraseBreaks::boundaries(text);
+        ASSERT_EQ(all.size(), text.size() + 1);
+        for (qsizetype position = 0; position <= text.size(); ++position)
+            EXPECT_EQ(all.at(position), PhraseBreaks::isBoundary(text, position)) << position;
+    }
+}
+
 // A label wrapping the kept-together text ends its lines only between phrases, at any
 // width; a phrase longer than the kept length still breaks where Qt breaks it, and
 // nothing of the text is lost.

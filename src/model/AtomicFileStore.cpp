@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +110,37 @@ bool AtomicFileStore::exists(const QString &path)
 {
     struct stat st;
     return ::lstat(nativePath(path).constData(), &st) == 0;
+}
+
+Result<QList<AtomicFileStore::FolderEntry>, FileError> AtomicFileStore::list(const QString &folder) const
+{
+    if (auto e = inject(Step::list, folder))
+        return *e;
+    DIR *dir = ::opendir(nativePath(folder).constData());
+    if (!dir) {
+        if (errno == ENOENT)
+            return QList<FolderEntry>();
+        return FileError(FileError::Operation::read, folder, errno);
+    }
+    QList<FolderEntry> entries;
+    errno = 0;
+    while (const dirent *d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool regular = d->d_type == DT_REG;
+        if (d->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular = ::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        entries.append({QFile::decodeName(name), regular});
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error)
+        return FileError(FileError::Operation::read, folder, error);
+    return entries;
 }
 
 std::optional<FileError> AtomicFileStore::inject(Step step, const QString &path) const

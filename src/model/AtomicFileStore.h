@@ -55,8 +55,9 @@ struct AtomicBatchControl
 {
     // Steps done out of all steps (each file is written, then put in place).
     std::function<void(qsizetype done, qsizetype total)> progress;
-    // Looked at before each step and before the batch takes effect: once set, the batch
-    // stops and puts every file back, and fails with ECANCELED.
+    // Looked at before each file is written, flushed or put in place, and before the
+    // batch takes effect: once set, the batch stops and puts every file back, and fails
+    // with ECANCELED.
     const std::atomic<bool> *cancel = nullptr;
 };
 
@@ -64,7 +65,7 @@ class AtomicFileStore
 {
 public:
     // The individual file-system steps, named for the test hook below.
-    enum class Step { createFolder, read, writeTemporary, rename, remove, link };
+    enum class Step { createFolder, read, writeTemporary, rename, remove, link, list, sync };
     // Test hook: called before each step; an error returned makes that step fail.
     using FaultInjector = std::function<std::optional<FileError>(Step, const QString &path)>;
 
@@ -134,6 +135,15 @@ public:
 
     // Whether anything (file, folder, link) exists at the path.
     static bool exists(const QString &path);
+
+    // The names in a folder (none when it does not exist), each with whether it is a
+    // regular file (a link is not followed).
+    struct FolderEntry
+    {
+        QString name;
+        bool regular = false;
+    };
+    Result<QList<FolderEntry>, FileError> list(const QString &folder) const;
 
 private:
     std::optional<FileError> inject(Step step, const QString &path) const;

@@ -326,6 +326,8 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
     for (qsizetype i = 0; i < count && !failure; ++i) {
         if (temporaries.at(i).isEmpty())
             continue;
+        if ((failure = cancelled(writes.at(i).destination)) || (failure = inject(Step::sync, temporaries.at(i))))
+            break;
         if (const int e = syncFile(temporaries.at(i)))
             failure = FileError(FileError::Operation::sync, writes.at(i).destination, e);
     }

@@ -62,10 +62,6 @@ int writeExclusive(const QString &path, const QByteArray &data, bool sync = true
 std::optional<FileError> AtomicFileStore::writeBatchTemporary(const QByteArray &data, const QString &temporary,
                                                              const QString &destination) const
 {
-    if (auto e = inject(Step::writeTemporary, temporary)) {
-        ::unlink(nativePath(temporary).constData());
-        return e;
-    }
     if (const int e = writeExclusive(temporary, data, false)) {
         if (e != EEXIST)
             ::unlink(nativePath(temporary).constData());

@@ -165,7 +165,8 @@ private:
 
     // The batch write's steps (AtomicFileStoreBatch.cpp).
     std::optional<FileError> renameEntry(const QString &from, const QString &to, const QString &injectedPath) const;
-    // Writes the new content of a batch's file under its temporary name (not yet synced).
+    // Writes the new content of a batch's file under its temporary name (not yet synced);
+    // the caller has called the hook.
     std::optional<FileError> writeBatchTemporary(const QByteArray &data, const QString &temporary,
                                                  const QString &destination) const;
     // Parks the old backup copy, makes the file its backup copy and gives the written

@@ -14,6 +14,7 @@
 // are synced once per pass, not once per file, so the cost follows the number of files.
 #include "model/AtomicBatchJournal.h"
 #include "model/AtomicFileStore.h"
+#include "model/ParallelWork.h"
 #include "model/PosixFileCalls.h"
 
 #include <QDir>
@@ -21,7 +22,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <vector>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -297,39 +301,66 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
     for (const AtomicFileWrite &w : writes)
         toWrite += w.removes ? 0 : 1;
     const qsizetype total = toWrite + count;
+    // The first two passes run on a few threads: files in one folder are created one at
+    // a time by the kernel, but their write-back and their flushes overlap. Steps done
+    // are told in order, and the first failure stops every thread at its next file.
+    std::mutex lock;
     qsizetype done = 0;
+    std::optional<FileError> failure;
+    std::atomic<bool> failed{false};
     const auto stepDone = [&] {
+        const std::lock_guard<std::mutex> hold(lock);
         ++done;
         if (control.progress)
             control.progress(done, total);
+    };
+    const auto fail = [&](FileError e) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!failure)
+            failure = std::move(e);
+        failed = true;
     };
     const auto cancelled = [&control](const QString &path) -> std::optional<FileError> {
         if (control.cancel && control.cancel->load())
             return FileError(FileError::Operation::write, path, ECANCELED);
         return std::nullopt;
     };
-    QStringList temporaries(count);
-    std::optional<FileError> failure;
-    for (qsizetype i = 0; i < count && !failure; ++i) {
-        const AtomicFileWrite &w = writes.at(i);
-        if (w.removes)
-            continue;
-        if ((failure = cancelled(w.destination)))
-            break;
-        const QString temporary = temporaryPath(w.destination);
-        failure = writeBatchTemporary(w.data, temporary, w.destination);
-        if (!failure) {
+    // Just before each file's step: whether to stop, and the hook, which sees the steps
+    // of the threads one at a time.
+    const auto beforeStep = [&](Step step, const QString &destination, const QString &path) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (auto e = cancelled(destination))
+            return e;
+        return inject(step, path);
+    };
+    std::vector<QString> temporaries(count);
+    ParallelWork::forRanges(count, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end && !failed; ++i) {
+            const AtomicFileWrite &w = writes.at(i);
+            if (w.removes)
+                continue;
+            const QString temporary = temporaryPath(w.destination);
+            if (auto e = beforeStep(Step::writeTemporary, w.destination, temporary)) {
+                ::unlink(nativePath(temporary).constData());
+                return fail(*e);
+            }
+            if (auto e = writeBatchTemporary(w.data, temporary, w.destination))
+                return fail(*e);
             temporaries[i] = temporary;
             stepDone();
         }
-    }
-    for (qsizetype i = 0; i < count && !failure; ++i) {
-        if (temporaries.at(i).isEmpty())
-            continue;
-        if ((failure = cancelled(writes.at(i).destination)) || (failure = inject(Step::sync, temporaries.at(i))))
-            break;
-        if (const int e = syncFile(temporaries.at(i)))
-            failure = FileError(FileError::Operation::sync, writes.at(i).destination, e);
+    });
+    if (!failed) {
+        ParallelWork::forRanges(count, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end && !failed; ++i) {
+                if (temporaries[i].isEmpty())
+                    continue;
+                if (auto e = beforeStep(Step::sync, writes.at(i).destination, temporaries[i]))
+                    return fail(*e);
+                if (const int e = syncFile(temporaries[i]))
+                    return fail(FileError(FileError::Operation::sync, writes.at(i).destination, e));
+            }
+        });
     }
     for (qsizetype i = 0; i < count && !failure; ++i) {
         if ((failure = cancelled(writes.at(i).destination)))

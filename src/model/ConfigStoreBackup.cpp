@@ -3,6 +3,7 @@
 #include "model/ConfigStore.h"
 
 #include "model/JsonFields.h"
+#include "model/ParallelWork.h"
 #include "model/WakeSettingsStore.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -97,7 +99,11 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
     if (decoded.version != 1)
         return FullBackupRestoreError(KestavonFullBackupError::unsupportedVersion(decoded.version));
 
-    const KestavonFullBackup backup = KestavonFullBackup::restoringPaths(decoded);
+    const KestavonFullBackup &backup = decoded;
+    const auto restoringPaths = [&backup](AppConfiguration configuration) {
+        configuration.actions = KestavonFullBackup::restoringPaths(configuration.actions, backup.pathMetadata);
+        return configuration;
+    };
 
     // Two profiles with one id would share one file; two with one application would
     // leave the second unreachable. Either way the backup is not one we wrote.
@@ -112,10 +118,10 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
 
     // The new state, prepared in memory.
     PreparedRestore prepared;
-    prepared.defaultConfiguration = storedForm(backup.defaultProfile);
+    prepared.defaultConfiguration = storedForm(restoringPaths(backup.defaultProfile));
     for (const KestavonBackupAppProfile &entry : backup.appProfiles)
         prepared.bindings.append(entry.binding);
-    prepared.notes = onlyStickyNotes(backup.globalStickyNotes);
+    prepared.notes = onlyStickyNotes(KestavonFullBackup::restoringPaths(backup.globalStickyNotes, backup.pathMetadata));
     prepared.wake = wakeSettings.prepareRestore(backup.wakeSettings);
 
     // Every file of the restore, written as one batch; the wake settings last.
@@ -124,11 +130,17 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
     writes.append({prepared.defaultConfiguration.encoded(), m_configURL});
     writes.append({JsonFields::encode(AppProfileBinding::listToJson(prepared.bindings)), m_bindingsURL});
     writes.append({JsonFields::encode(ActionItem::listToJson(prepared.notes)), m_stickyNotesURL});
-    for (const KestavonBackupAppProfile &entry : backup.appProfiles) {
-        if (cancelled())
-            return restoreCancelled();
-        writes.append({storedForm(entry.profile).encoded(), profileURL(entry.binding.id)});
-    }
+    // Thousands of profiles: encoded side by side; a stop is seen between profiles.
+    const qsizetype profiles = backup.appProfiles.size();
+    std::vector<QByteArray> encoded(profiles);
+    ParallelWork::forRanges(profiles, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end && !cancelled(); ++i)
+            encoded[i] = storedForm(restoringPaths(backup.appProfiles.at(i).profile)).encoded();
+    });
+    if (cancelled())
+        return restoreCancelled();
+    for (qsizetype i = 0; i < profiles; ++i)
+        writes.append({std::move(encoded[i]), profileURL(backup.appProfiles.at(i).binding.id)});
     // The profile files that the backup does not hold go aside with the batch. Only
     // regular files of our own names: anything else in the folder is the user's.
     static const QRegularExpression profileFile(QStringLiteral(

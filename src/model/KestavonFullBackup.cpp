@@ -2,8 +2,11 @@
 
 #include "model/JsonFields.h"
 #include "model/JsonFileLimits.h"
+#include "model/ParallelWork.h"
 
 #include <QJsonArray>
+
+#include <vector>
 
 KestavonFullBackup::KestavonFullBackup(const AppConfiguration &defaultProfile_,
                                        const QList<KestavonBackupAppProfile> &appProfiles_,
@@ -84,10 +87,20 @@ Result<KestavonFullBackup, JsonDecodeError> KestavonFullBackup::fromJson(const Q
     backup.defaultProfile = std::move(defaultProfile).value();
 
     KV_TRY(profileArray, JsonFields::requiredArray(o, QLatin1String("appProfiles")));
-    auto profiles = JsonFields::list<KestavonBackupAppProfile>(profileArray, &KestavonBackupAppProfile::fromJson);
-    if (!profiles.ok())
-        return profiles.error().inside(QStringLiteral("appProfiles"));
-    backup.appProfiles = std::move(profiles).value();
+    // Thousands of profiles: decoded side by side, each thread reading through its own
+    // copy of the array. The first failure in the array's order fails the whole.
+    std::vector<std::optional<Result<KestavonBackupAppProfile, JsonDecodeError>>> profiles(profileArray.size());
+    ParallelWork::forRanges(profileArray.size(), [&profiles, &profileArray](qsizetype begin, qsizetype end) {
+        const QJsonArray array = profileArray;
+        for (qsizetype i = begin; i < end; ++i)
+            profiles[i] = KestavonBackupAppProfile::fromJson(array.at(i));
+    });
+    backup.appProfiles.reserve(profileArray.size());
+    for (qsizetype i = 0; i < qsizetype(profiles.size()); ++i) {
+        if (!profiles[i]->ok())
+            return profiles[i]->error().atIndex(i).inside(QStringLiteral("appProfiles"));
+        backup.appProfiles.append(std::move(*profiles[i]).value());
+    }
 
     auto notes = ActionItem::listFromJson(o.value(QLatin1String("globalStickyNotes")));
     if (!notes.ok())
@@ -123,20 +136,22 @@ ActionItem KestavonFullBackup::restoringAction(const ActionItem &action, const s
     return restored;
 }
 
+QList<ActionItem> KestavonFullBackup::restoringPaths(QList<ActionItem> actions, const QMap<QString, QString> &pathMetadata)
+{
+    for (ActionItem &a : actions) {
+        const auto it = pathMetadata.constFind(JsonFields::uuidText(a.id));
+        a = restoringAction(a, it != pathMetadata.constEnd() ? std::optional<QString>(it.value()) : std::nullopt);
+    }
+    return actions;
+}
+
 KestavonFullBackup KestavonFullBackup::restoringPaths(const KestavonFullBackup &backup)
 {
     KestavonFullBackup restored = backup;
-    auto restore = [&backup](QList<ActionItem> &actions) {
-        for (ActionItem &a : actions) {
-            const auto it = backup.pathMetadata.constFind(JsonFields::uuidText(a.id));
-            a = restoringAction(a, it != backup.pathMetadata.constEnd() ? std::optional<QString>(it.value())
-                                                                        : std::nullopt);
-        }
-    };
-    restore(restored.defaultProfile.actions);
+    restored.defaultProfile.actions = restoringPaths(restored.defaultProfile.actions, backup.pathMetadata);
     for (KestavonBackupAppProfile &entry : restored.appProfiles)
-        restore(entry.profile.actions);
-    restore(restored.globalStickyNotes);
+        entry.profile.actions = restoringPaths(entry.profile.actions, backup.pathMetadata);
+    restored.globalStickyNotes = restoringPaths(restored.globalStickyNotes, backup.pathMetadata);
     return restored;
 }
 

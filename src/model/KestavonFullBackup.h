@@ -52,6 +52,8 @@ public:
     // The backup as it is written back: bookmarks removed, empty script working folders
     // filled in from the path table. Everything else stays.
     static KestavonFullBackup restoringPaths(const KestavonFullBackup &backup);
+    // The same for one list of actions, with the backup's path table.
+    static QList<ActionItem> restoringPaths(QList<ActionItem> actions, const QMap<QString, QString> &pathMetadata);
     static ActionItem restoringAction(const ActionItem &action, const std::optional<QString> &tablePath);
 
     // Pretty-printed JSON with sorted keys.

@@ -159,6 +159,11 @@ Result<QByteArray, FileError> AtomicFileStore::read(const QString &path) const
 {
     if (auto e = inject(Step::read, path))
         return *e;
+    return readWithoutHook(path);
+}
+
+Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &path)
+{
     const QByteArray name = nativePath(path);
     const auto notRegular = [&path](const struct stat &st) {
         if (S_ISDIR(st.st_mode))

@@ -147,6 +147,8 @@ public:
 
 private:
     std::optional<FileError> inject(Step step, const QString &path) const;
+    // read() once the hook has been called.
+    static Result<QByteArray, FileError> readWithoutHook(const QString &path);
     std::optional<FileError> createFolder(const QString &folder) const;
     // Writes a new file that must not exist yet (O_EXCL), fsyncs it and its folder.
     std::optional<FileError> writeNewFile(const QByteArray &data, const QString &path) const;

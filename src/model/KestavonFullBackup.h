@@ -43,6 +43,7 @@ public:
     // The six keys, all written and all required when read.
     QJsonObject toJson() const;
     static Result<KestavonFullBackup, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<KestavonFullBackup, JsonDecodeError> fromJsonNode(const JsonNode &value);
 
     // The path table of the actions of the given parts.
     static QMap<QString, QString> computePathMetadata(const AppConfiguration &defaultProfile,

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,10 +62,6 @@ int writeExclusive(const QString &path, const QByteArray &data, bool sync = true
 std::optional<FileError> AtomicFileStore::writeBatchTemporary(const QByteArray &data, const QString &temporary,
                                                              const QString &destination) const
 {
-    if (auto e = inject(Step::writeTemporary, temporary)) {
-        ::unlink(nativePath(temporary).constData());
-        return e;
-    }
     if (const int e = writeExclusive(temporary, data, false)) {
         if (e != EEXIST)
             ::unlink(nativePath(temporary).constData());
@@ -111,6 +108,37 @@ bool AtomicFileStore::exists(const QString &path)
     return ::lstat(nativePath(path).constData(), &st) == 0;
 }
 
+Result<QList<AtomicFileStore::FolderEntry>, FileError> AtomicFileStore::list(const QString &folder) const
+{
+    if (auto e = inject(Step::list, folder))
+        return *e;
+    DIR *dir = ::opendir(nativePath(folder).constData());
+    if (!dir) {
+        if (errno == ENOENT)
+            return QList<FolderEntry>();
+        return FileError(FileError::Operation::read, folder, errno);
+    }
+    QList<FolderEntry> entries;
+    errno = 0;
+    while (const dirent *d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool regular = d->d_type == DT_REG;
+        if (d->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular = ::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        entries.append({QFile::decodeName(name), regular});
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error)
+        return FileError(FileError::Operation::read, folder, error);
+    return entries;
+}
+
 std::optional<FileError> AtomicFileStore::inject(Step step, const QString &path) const
 {
     if (m_faultInjector)
@@ -131,6 +159,11 @@ Result<QByteArray, FileError> AtomicFileStore::read(const QString &path) const
 {
     if (auto e = inject(Step::read, path))
         return *e;
+    return readWithoutHook(path);
+}
+
+Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &path)
+{
     const QByteArray name = nativePath(path);
     const auto notRegular = [&path](const struct stat &st) {
         if (S_ISDIR(st.st_mode))

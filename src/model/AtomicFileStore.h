@@ -55,8 +55,9 @@ struct AtomicBatchControl
 {
     // Steps done out of all steps (each file is written, then put in place).
     std::function<void(qsizetype done, qsizetype total)> progress;
-    // Looked at before each step and before the batch takes effect: once set, the batch
-    // stops and puts every file back, and fails with ECANCELED.
+    // Looked at before each file is written, flushed or put in place, and before the
+    // batch takes effect: once set, the batch stops and puts every file back, and fails
+    // with ECANCELED.
     const std::atomic<bool> *cancel = nullptr;
 };
 
@@ -64,7 +65,7 @@ class AtomicFileStore
 {
 public:
     // The individual file-system steps, named for the test hook below.
-    enum class Step { createFolder, read, writeTemporary, rename, remove, link };
+    enum class Step { createFolder, read, writeTemporary, rename, remove, link, list, sync };
     // Test hook: called before each step; an error returned makes that step fail.
     using FaultInjector = std::function<std::optional<FileError>(Step, const QString &path)>;
 
@@ -135,8 +136,19 @@ public:
     // Whether anything (file, folder, link) exists at the path.
     static bool exists(const QString &path);
 
+    // The names in a folder (none when it does not exist), each with whether it is a
+    // regular file (a link is not followed).
+    struct FolderEntry
+    {
+        QString name;
+        bool regular = false;
+    };
+    Result<QList<FolderEntry>, FileError> list(const QString &folder) const;
+
 private:
     std::optional<FileError> inject(Step step, const QString &path) const;
+    // read() once the hook has been called.
+    static Result<QByteArray, FileError> readWithoutHook(const QString &path);
     std::optional<FileError> createFolder(const QString &folder) const;
     // Writes a new file that must not exist yet (O_EXCL), fsyncs it and its folder.
     std::optional<FileError> writeNewFile(const QByteArray &data, const QString &path) const;
@@ -155,7 +167,8 @@ private:
 
     // The batch write's steps (AtomicFileStoreBatch.cpp).
     std::optional<FileError> renameEntry(const QString &from, const QString &to, const QString &injectedPath) const;
-    // Writes the new content of a batch's file under its temporary name (not yet synced).
+    // Writes the new content of a batch's file under its temporary name (not yet synced);
+    // the caller has called the hook.
     std::optional<FileError> writeBatchTemporary(const QByteArray &data, const QString &temporary,
                                                  const QString &destination) const;
     // Parks the old backup copy, makes the file its backup copy and gives the written

@@ -14,6 +14,7 @@
 // are synced once per pass, not once per file, so the cost follows the number of files.
 #include "model/AtomicBatchJournal.h"
 #include "model/AtomicFileStore.h"
+#include "model/ParallelWork.h"
 #include "model/PosixFileCalls.h"
 
 #include <QDir>
@@ -21,7 +22,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <vector>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -253,29 +257,56 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
         }
     }
 
-    AtomicBatchJournal journal;
-    QSet<QString> destinations;
-    for (const AtomicFileWrite &w : writes) {
-        const QString relative = QDir(folder).relativeFilePath(QFileInfo(w.destination).absoluteFilePath());
-        if (relative.startsWith(QLatin1String("..")) || destinations.contains(relative))
-            return AtomicFileStoreError::writeFailed(FileError(FileError::Operation::write, w.destination, EINVAL));
-        destinations.insert(relative);
-        AtomicBatchJournal::Entry entry;
-        entry.path = relative;
-        entry.removes = w.removes;
-        if (exists(w.destination)) {
-            // A file that cannot be read (or is not a regular file) stops the batch
-            // before anything is written; one that only goes aside is renamed, not read.
-            if (!w.removes) {
-                const auto bytes = read(w.destination);
-                if (!bytes.ok())
-                    return AtomicFileStoreError::writeFailed(bytes.error());
-            }
+    // What is there of each file and its backup copy, looked at on a few threads (one
+    // lstat each; a file that is written over is read too). The hook sees the reads one
+    // at a time.
+    const qsizetype count = writes.size();
+    std::vector<std::optional<FileError>> unreadable(count);
+    std::vector<AtomicBatchJournal::Entry> entries(count);
+    std::mutex hookLock;
+    ParallelWork::forRanges(count, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const AtomicFileWrite &w = writes.at(i);
+            AtomicBatchJournal::Entry &entry = entries[i];
+            entry.removes = w.removes;
             entry.file = Identity::of(w.destination);
+            if (entry.file && !w.removes) {
+                // A file that cannot be read (or is not a regular file) stops the batch
+                // before anything is written; one that only goes aside is renamed, not read.
+                std::optional<FileError> injected;
+                {
+                    const std::lock_guard<std::mutex> hold(hookLock);
+                    injected = inject(Step::read, w.destination);
+                }
+                if (injected) {
+                    unreadable[i] = injected;
+                } else if (const auto bytes = readWithoutHook(w.destination); !bytes.ok()) {
+                    unreadable[i] = bytes.error();
+                }
+            }
+            const QString backup = backupPath(w.destination);
+            entry.backup = Identity::of(backup);
+            entry.parkedBackup = AtomicBatchJournal::parkedName(backup.mid(backup.lastIndexOf(QLatin1Char('/')) + 1));
         }
-        entry.backup = Identity::of(backupPath(w.destination));
-        entry.parkedBackup = AtomicBatchJournal::parkedName(QFileInfo(backupPath(w.destination)).fileName());
-        journal.entries.append(entry);
+    });
+    AtomicBatchJournal journal;
+    journal.entries.reserve(count);
+    QSet<QString> destinations;
+    destinations.reserve(count);
+    const QString folderPrefix = folder + QLatin1Char('/');
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &destination = writes.at(i).destination;
+        const QString absolute = QDir::isAbsolutePath(destination) ? QDir::cleanPath(destination)
+                                                                   : QFileInfo(destination).absoluteFilePath();
+        const QString relative = absolute.startsWith(folderPrefix) ? absolute.mid(folderPrefix.size())
+                                                                   : QDir(folder).relativeFilePath(absolute);
+        if (relative.startsWith(QLatin1String("..")) || destinations.contains(relative))
+            return AtomicFileStoreError::writeFailed(FileError(FileError::Operation::write, destination, EINVAL));
+        destinations.insert(relative);
+        if (unreadable[i])
+            return AtomicFileStoreError::writeFailed(*unreadable[i]);
+        entries[i].path = relative;
+        journal.entries.append(std::move(entries[i]));
     }
 
     if (auto e = createFolder(folder))
@@ -292,42 +323,70 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
     // Three passes, so that the disk is synced a few times in all rather than for each
     // file: every new content under a temporary name (the only pass that needs space),
     // then all of them flushed, then each file put in place by renames.
-    const qsizetype count = writes.size();
     qsizetype toWrite = 0;
     for (const AtomicFileWrite &w : writes)
         toWrite += w.removes ? 0 : 1;
     const qsizetype total = toWrite + count;
+    // The first two passes run on a few threads: files in one folder are created one at
+    // a time by the kernel, but their write-back and their flushes overlap. Steps done
+    // are told in order, and the first failure stops every thread at its next file.
+    std::mutex lock;
     qsizetype done = 0;
+    std::optional<FileError> failure;
+    std::atomic<bool> failed{false};
     const auto stepDone = [&] {
+        const std::lock_guard<std::mutex> hold(lock);
         ++done;
         if (control.progress)
             control.progress(done, total);
+    };
+    const auto fail = [&](FileError e) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!failure)
+            failure = std::move(e);
+        failed = true;
     };
     const auto cancelled = [&control](const QString &path) -> std::optional<FileError> {
         if (control.cancel && control.cancel->load())
             return FileError(FileError::Operation::write, path, ECANCELED);
         return std::nullopt;
     };
-    QStringList temporaries(count);
-    std::optional<FileError> failure;
-    for (qsizetype i = 0; i < count && !failure; ++i) {
-        const AtomicFileWrite &w = writes.at(i);
-        if (w.removes)
-            continue;
-        if ((failure = cancelled(w.destination)))
-            break;
-        const QString temporary = temporaryPath(w.destination);
-        failure = writeBatchTemporary(w.data, temporary, w.destination);
-        if (!failure) {
+    // Just before each file's step: whether to stop, and the hook, which sees the steps
+    // of the threads one at a time.
+    const auto beforeStep = [&](Step step, const QString &destination, const QString &path) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (auto e = cancelled(destination))
+            return e;
+        return inject(step, path);
+    };
+    std::vector<QString> temporaries(count);
+    ParallelWork::forRanges(count, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end && !failed; ++i) {
+            const AtomicFileWrite &w = writes.at(i);
+            if (w.removes)
+                continue;
+            const QString temporary = temporaryPath(w.destination);
+            if (auto e = beforeStep(Step::writeTemporary, w.destination, temporary)) {
+                ::unlink(nativePath(temporary).constData());
+                return fail(*e);
+            }
+            if (auto e = writeBatchTemporary(w.data, temporary, w.destination))
+                return fail(*e);
             temporaries[i] = temporary;
             stepDone();
         }
-    }
-    for (qsizetype i = 0; i < count && !failure; ++i) {
-        if (temporaries.at(i).isEmpty())
-            continue;
-        if (const int e = syncFile(temporaries.at(i)))
-            failure = FileError(FileError::Operation::sync, writes.at(i).destination, e);
+    });
+    if (!failed) {
+        ParallelWork::forRanges(count, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end && !failed; ++i) {
+                if (temporaries[i].isEmpty())
+                    continue;
+                if (auto e = beforeStep(Step::sync, writes.at(i).destination, temporaries[i]))
+                    return fail(*e);
+                if (const int e = syncFile(temporaries[i]))
+                    return fail(FileError(FileError::Operation::sync, writes.at(i).destination, e));
+            }
+        });
     }
     for (qsizetype i = 0; i < count && !failure; ++i) {
         if ((failure = cancelled(writes.at(i).destination)))

@@ -26,6 +26,7 @@
 
 #include <QDeadlineTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,6 +172,8 @@ public:
     // then is put back by the next start (the journal). A restore whose files were all
     // written is taken into memory instead, so that nothing saved afterwards mixes the two.
     void abandonFullBackupRestore(QDeadlineTimer deadline);
+    // Whether a thread of a restore still runs (also one of a restore already ended).
+    bool hasRestoreThread() const;
     // Why a save fails while a restore runs.
     static QString restoreRunningText();
     // Grows by one with every successful restore, before anything is announced. A save
@@ -259,8 +262,11 @@ private:
     // keeping unusable files aside; taking the written state into memory.
     struct PreparedRestore;
     struct RunningRestore;
+    // Gives up with ECANCELED once `cancel` is set (looked at between profiles).
     Result<PreparedRestore, FullBackupRestoreError> prepareRestore(const KestavonFullBackup &decoded,
-                                                                   const WakeSettingsStore &wakeSettings) const;
+                                                                   const WakeSettingsStore &wakeSettings,
+                                                                   const std::atomic<bool> *cancel = nullptr) const;
+    FullBackupRestoreError restoreCancelled() const;
     std::optional<FullBackupRestoreError> keepDamagedBytesOf(const PreparedRestore &prepared,
                                                              WakeSettingsStore &wakeSettings, QStringList &kept);
     void takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings, const QStringList &kept);
@@ -300,6 +306,9 @@ private:
     quint64 m_restoreGeneration = 0;
     bool m_stickyNotesUnsaved = false;
     std::shared_ptr<RunningRestore> m_runningRestore;
+    // Restores ended while their thread still prepared: the thread is waited for at the
+    // end, and tidied away when it finishes.
+    QList<std::shared_ptr<RunningRestore>> m_endedRestores;
 
 public:
     ~ConfigStore() override;

@@ -3,17 +3,19 @@
 #include "model/ConfigStore.h"
 
 #include "model/JsonFields.h"
+#include "model/ParallelWork.h"
 #include "model/WakeSettingsStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
 #include <atomic>
 #include <cerrno>
-#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -90,12 +92,18 @@ QString ConfigStore::restoreRunningText()
 }
 
 Result<ConfigStore::PreparedRestore, FullBackupRestoreError>
-ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSettingsStore &wakeSettings) const
+ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSettingsStore &wakeSettings,
+                            const std::atomic<bool> *cancel) const
 {
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
     if (decoded.version != 1)
         return FullBackupRestoreError(KestavonFullBackupError::unsupportedVersion(decoded.version));
 
-    const KestavonFullBackup backup = KestavonFullBackup::restoringPaths(decoded);
+    const KestavonFullBackup &backup = decoded;
+    const auto restoringPaths = [&backup](AppConfiguration configuration) {
+        configuration.actions = KestavonFullBackup::restoringPaths(configuration.actions, backup.pathMetadata);
+        return configuration;
+    };
 
     // Two profiles with one id would share one file; two with one application would
     // leave the second unreachable. Either way the backup is not one we wrote.
@@ -110,10 +118,10 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
 
     // The new state, prepared in memory.
     PreparedRestore prepared;
-    prepared.defaultConfiguration = storedForm(backup.defaultProfile);
+    prepared.defaultConfiguration = storedForm(restoringPaths(backup.defaultProfile));
     for (const KestavonBackupAppProfile &entry : backup.appProfiles)
         prepared.bindings.append(entry.binding);
-    prepared.notes = onlyStickyNotes(backup.globalStickyNotes);
+    prepared.notes = onlyStickyNotes(KestavonFullBackup::restoringPaths(backup.globalStickyNotes, backup.pathMetadata));
     prepared.wake = wakeSettings.prepareRestore(backup.wakeSettings);
 
     // Every file of the restore, written as one batch; the wake settings last.
@@ -122,33 +130,54 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
     writes.append({prepared.defaultConfiguration.encoded(), m_configURL});
     writes.append({JsonFields::encode(AppProfileBinding::listToJson(prepared.bindings)), m_bindingsURL});
     writes.append({JsonFields::encode(ActionItem::listToJson(prepared.notes)), m_stickyNotesURL});
-    for (const KestavonBackupAppProfile &entry : backup.appProfiles)
-        writes.append({storedForm(entry.profile).encoded(), profileURL(entry.binding.id)});
+    // Thousands of profiles: encoded side by side; a stop is seen between profiles.
+    const qsizetype profiles = backup.appProfiles.size();
+    std::vector<QByteArray> encoded(profiles);
+    ParallelWork::forRanges(profiles, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end && !cancelled(); ++i)
+            encoded[i] = storedForm(restoringPaths(backup.appProfiles.at(i).profile)).encoded();
+    });
+    if (cancelled())
+        return restoreCancelled();
+    for (qsizetype i = 0; i < profiles; ++i)
+        writes.append({std::move(encoded[i]), profileURL(backup.appProfiles.at(i).binding.id)});
     // The profile files that the backup does not hold go aside with the batch. Only
     // regular files of our own names: anything else in the folder is the user's.
     static const QRegularExpression profileFile(QStringLiteral(
         "^([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})\\.json(\\.backup)?$"));
-    const auto regularOrAbsent = [](const QString &path) {
-        struct stat st;
-        return ::lstat(QFile::encodeName(path).constData(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
-    };
+    const auto listed = m_files->list(m_profilesDirectory);
+    if (!listed.ok())
+        return FullBackupRestoreError(AtomicFileStoreError::writeFailed(listed.error()));
+    // Whether each name is a regular file; a name not listed is absent.
+    QHash<QString, bool> regular;
+    regular.reserve(listed.value().size());
+    for (const AtomicFileStore::FolderEntry &e : listed.value())
+        regular.insert(e.name, e.regular);
+    const auto regularOrAbsent = [&regular](const QString &name) { return regular.value(name, true); };
     QSet<QUuid> others;
-    const QStringList names = QDir(m_profilesDirectory).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        const auto match = profileFile.match(name);
+    for (const AtomicFileStore::FolderEntry &e : listed.value()) {
+        const auto match = profileFile.match(e.name);
         if (!match.hasMatch())
             continue;
         const QUuid id = QUuid::fromString(match.captured(1));
         if (ids.contains(id) || others.contains(id))
             continue;
-        const QString path = profileURL(id);
-        if (regularOrAbsent(path) && regularOrAbsent(AtomicFileStore::backupPath(path))) {
+        const QString name = match.captured(1) + QStringLiteral(".json");
+        if (regularOrAbsent(name) && regularOrAbsent(name + QStringLiteral(".backup"))) {
             others.insert(id);
-            writes.append({QByteArray(), path, true});
+            writes.append({QByteArray(), profileURL(id), true});
         }
     }
     writes.append(prepared.wake.write);
+    if (cancelled())
+        return restoreCancelled();
     return prepared;
+}
+
+FullBackupRestoreError ConfigStore::restoreCancelled() const
+{
+    return FullBackupRestoreError(
+        AtomicFileStoreError::writeFailed(FileError(FileError::Operation::write, m_configURL, ECANCELED)));
 }
 
 std::optional<FullBackupRestoreError> ConfigStore::keepDamagedBytesOf(const PreparedRestore &prepared,
@@ -227,7 +256,11 @@ bool ConfigStore::startFullBackupRestore(const QByteArray &backupFile, WakeSetti
             run->error = FullBackupRestoreError(decoded.error());
             return;
         }
-        auto prepared = prepareRestore(decoded.value(), *run->wakeSettings);
+        if (run->cancel.load()) {
+            run->error = restoreCancelled();
+            return;
+        }
+        auto prepared = prepareRestore(decoded.value(), *run->wakeSettings, &run->cancel);
         if (!prepared.ok())
             run->error = prepared.error();
         else
@@ -240,6 +273,16 @@ bool ConfigStore::startFullBackupRestore(const QByteArray &backupFile, WakeSetti
 
 void ConfigStore::continueRestore(const std::shared_ptr<RunningRestore> &run)
 {
+    // The late end of a restore ended while it prepared: only its thread is left to tidy.
+    if (m_endedRestores.contains(run)) {
+        if (run->thread) {
+            run->thread->wait();
+            run->thread->deleteLater();
+            run->thread = nullptr;
+        }
+        m_endedRestores.removeOne(run);
+        return;
+    }
     // Already done by abandonFullBackupRestore, or not this restore's thread.
     if (m_runningRestore != run || !run->thread)
         return;
@@ -296,25 +339,44 @@ void ConfigStore::endRestore(const std::shared_ptr<RunningRestore> &run, const Q
 
 void ConfigStore::abandonFullBackupRestore(QDeadlineTimer deadline)
 {
-    const std::shared_ptr<RunningRestore> run = m_runningRestore;
-    if (!run)
-        return;
-    run->cancel.store(true);
-    if (run->thread && !run->thread->wait(deadline)) {
-        // Still writing: the journal puts it back at the next start. The store goes on
-        // refusing to save, so that nothing mixes with the files under way.
-        return;
+    if (const std::shared_ptr<RunningRestore> run = m_runningRestore) {
+        run->cancel.store(true);
+        if (run->step == RunningRestore::Step::preparing && run->thread) {
+            // Nothing is written yet: the restore ends now and saves work again at once;
+            // its thread stops at its next profile and is waited for below.
+            m_endedRestores.append(run);
+            endRestore(run, restoreCancelled().description());
+        } else if (run->thread && !run->thread->wait(deadline)) {
+            // Still writing: the journal puts it back at the next start. The store goes on
+            // refusing to save, so that nothing mixes with the files under way.
+            return;
+        } else {
+            // A batch that had taken effect is taken into memory; one that was cancelled
+            // has put everything back.
+            continueRestore(run);
+            if (m_runningRestore == run)
+                endRestore(run, FileError(FileError::Operation::write, m_configURL, ECANCELED).description());
+        }
     }
-    // A batch that had taken effect is taken into memory; one that was cancelled has put
-    // everything back.
-    continueRestore(run);
-    if (m_runningRestore == run)
-        endRestore(run, FileError(FileError::Operation::write, m_configURL, ECANCELED).description());
+    // The program does not end while a thread of a restore still runs, as far as the
+    // deadline allows.
+    for (const std::shared_ptr<RunningRestore> &ended : QList(m_endedRestores)) {
+        if (ended->thread && ended->thread->wait(deadline))
+            continueRestore(ended);
+    }
+}
+
+bool ConfigStore::hasRestoreThread() const
+{
+    return (m_runningRestore && m_runningRestore->thread) || !m_endedRestores.isEmpty();
 }
 
 ConfigStore::~ConfigStore()
 {
-    if (const std::shared_ptr<RunningRestore> run = m_runningRestore) {
+    QList<std::shared_ptr<RunningRestore>> runs = m_endedRestores;
+    if (m_runningRestore)
+        runs.append(m_runningRestore);
+    for (const std::shared_ptr<RunningRestore> &run : runs) {
         run->cancel.store(true);
         if (run->thread) {
             run->thread->wait();

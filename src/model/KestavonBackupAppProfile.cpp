@@ -12,17 +12,23 @@ QJsonObject KestavonBackupAppProfile::toJson() const
 
 Result<KestavonBackupAppProfile, JsonDecodeError> KestavonBackupAppProfile::fromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<KestavonBackupAppProfile>(value, &KestavonBackupAppProfile::fromJsonNode);
+}
+
+Result<KestavonBackupAppProfile, JsonDecodeError> KestavonBackupAppProfile::fromJsonNode(const JsonNode &value)
+{
     KV_TRY(o, JsonFields::object(value));
     for (const char *key : {"binding", "profile"}) {
-        if (!o.contains(QLatin1String(key)) || o.value(QLatin1String(key)).isNull())
+        const JsonNode v = o.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull())
             return JsonDecodeError::missingKey(QString::fromLatin1(key));
     }
     KestavonBackupAppProfile entry;
-    auto binding = AppProfileBinding::fromJson(o.value(QLatin1String("binding")));
+    auto binding = AppProfileBinding::fromJsonNode(o.value(QLatin1String("binding")));
     if (!binding.ok())
         return binding.error().inside(QStringLiteral("binding"));
     entry.binding = std::move(binding).value();
-    auto profile = AppConfiguration::fromJson(o.value(QLatin1String("profile")));
+    auto profile = AppConfiguration::fromJsonNode(o.value(QLatin1String("profile")));
     if (!profile.ok())
         return profile.error().inside(QStringLiteral("profile"));
     entry.profile = std::move(profile).value();

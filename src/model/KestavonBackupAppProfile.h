@@ -18,4 +18,5 @@ public:
     // "binding" and "profile", both required.
     QJsonObject toJson() const;
     static Result<KestavonBackupAppProfile, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<KestavonBackupAppProfile, JsonDecodeError> fromJsonNode(const JsonNode &value);
 };

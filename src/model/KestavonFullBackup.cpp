@@ -2,8 +2,12 @@
 
 #include "model/JsonFields.h"
 #include "model/JsonFileLimits.h"
+#include "model/JsonTree.h"
+#include "model/ParallelWork.h"
 
 #include <QJsonArray>
+
+#include <vector>
 
 KestavonFullBackup::KestavonFullBackup(const AppConfiguration &defaultProfile_,
                                        const QList<KestavonBackupAppProfile> &appProfiles_,
@@ -68,45 +72,62 @@ QJsonObject KestavonFullBackup::toJson() const
 
 Result<KestavonFullBackup, JsonDecodeError> KestavonFullBackup::fromJson(const QJsonValue &value)
 {
+    return JsonFields::decodeValue<KestavonFullBackup>(value, &KestavonFullBackup::fromJsonNode);
+}
+
+Result<KestavonFullBackup, JsonDecodeError> KestavonFullBackup::fromJsonNode(const JsonNode &value)
+{
     KV_TRY(o, JsonFields::object(value));
     for (const char *key : {"version", "defaultProfile", "appProfiles", "globalStickyNotes", "wakeSettings",
                             "pathMetadata"}) {
-        if (!o.contains(QLatin1String(key)) || o.value(QLatin1String(key)).isNull())
+        const JsonNode v = o.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull())
             return JsonDecodeError::missingKey(QString::fromLatin1(key));
     }
     KestavonFullBackup backup;
     KV_TRY(version, JsonFields::requiredInteger(o, QLatin1String("version")));
     backup.version = version;
 
-    auto defaultProfile = AppConfiguration::fromJson(o.value(QLatin1String("defaultProfile")));
+    auto defaultProfile = AppConfiguration::fromJsonNode(o.value(QLatin1String("defaultProfile")));
     if (!defaultProfile.ok())
         return defaultProfile.error().inside(QStringLiteral("defaultProfile"));
     backup.defaultProfile = std::move(defaultProfile).value();
 
+    // Thousands of profiles: decoded side by side (the tree is only read). The first
+    // failure in the array's order fails the whole.
     KV_TRY(profileArray, JsonFields::requiredArray(o, QLatin1String("appProfiles")));
-    auto profiles = JsonFields::list<KestavonBackupAppProfile>(profileArray, &KestavonBackupAppProfile::fromJson);
-    if (!profiles.ok())
-        return profiles.error().inside(QStringLiteral("appProfiles"));
-    backup.appProfiles = std::move(profiles).value();
+    const qsizetype profileCount = profileArray.size();
+    std::vector<std::optional<Result<KestavonBackupAppProfile, JsonDecodeError>>> profiles(profileCount);
+    ParallelWork::forRanges(profileCount, [&profiles, &profileArray](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            profiles[i] = KestavonBackupAppProfile::fromJsonNode(profileArray.at(i));
+    });
+    backup.appProfiles.reserve(profileCount);
+    for (qsizetype i = 0; i < profileCount; ++i) {
+        if (!profiles[i]->ok())
+            return profiles[i]->error().atIndex(i).inside(QStringLiteral("appProfiles"));
+        backup.appProfiles.append(std::move(*profiles[i]).value());
+    }
 
-    auto notes = ActionItem::listFromJson(o.value(QLatin1String("globalStickyNotes")));
+    auto notes = ActionItem::listFromJsonNode(o.value(QLatin1String("globalStickyNotes")));
     if (!notes.ok())
         return notes.error().inside(QStringLiteral("globalStickyNotes"));
     backup.globalStickyNotes = std::move(notes).value();
 
-    auto wake = WheelWakeSettings::fromJson(o.value(QLatin1String("wakeSettings")));
+    auto wake = WheelWakeSettings::fromJsonNode(o.value(QLatin1String("wakeSettings")));
     if (!wake.ok())
         return wake.error().inside(QStringLiteral("wakeSettings"));
     backup.wakeSettings = std::move(wake).value();
 
-    const QJsonValue pathsValue = o.value(QLatin1String("pathMetadata"));
-    if (!pathsValue.isObject())
+    const JsonNode paths = o.value(QLatin1String("pathMetadata"));
+    if (!paths.isObject())
         return JsonDecodeError::wrongType(QStringLiteral("pathMetadata"), QStringLiteral("object"));
-    const QJsonObject paths = pathsValue.toObject();
-    for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
-        if (!it.value().isString())
-            return JsonDecodeError::wrongType(QStringLiteral("pathMetadata.") + it.key(), QStringLiteral("string"));
-        backup.pathMetadata.insert(it.key(), it.value().toString());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const JsonNode path = paths.valueAt(i);
+        if (!path.isString())
+            return JsonDecodeError::wrongType(QStringLiteral("pathMetadata.") + paths.keyStringAt(i),
+                                              QStringLiteral("string"));
+        backup.pathMetadata.insert(paths.keyStringAt(i), path.toString());
     }
     return backup;
 }
@@ -123,20 +144,22 @@ ActionItem KestavonFullBackup::restoringAction(const ActionItem &action, const s
     return restored;
 }
 
+QList<ActionItem> KestavonFullBackup::restoringPaths(QList<ActionItem> actions, const QMap<QString, QString> &pathMetadata)
+{
+    for (ActionItem &a : actions) {
+        const auto it = pathMetadata.constFind(JsonFields::uuidText(a.id));
+        a = restoringAction(a, it != pathMetadata.constEnd() ? std::optional<QString>(it.value()) : std::nullopt);
+    }
+    return actions;
+}
+
 KestavonFullBackup KestavonFullBackup::restoringPaths(const KestavonFullBackup &backup)
 {
     KestavonFullBackup restored = backup;
-    auto restore = [&backup](QList<ActionItem> &actions) {
-        for (ActionItem &a : actions) {
-            const auto it = backup.pathMetadata.constFind(JsonFields::uuidText(a.id));
-            a = restoringAction(a, it != backup.pathMetadata.constEnd() ? std::optional<QString>(it.value())
-                                                                        : std::nullopt);
-        }
-    };
-    restore(restored.defaultProfile.actions);
+    restored.defaultProfile.actions = restoringPaths(restored.defaultProfile.actions, backup.pathMetadata);
     for (KestavonBackupAppProfile &entry : restored.appProfiles)
-        restore(entry.profile.actions);
-    restore(restored.globalStickyNotes);
+        entry.profile.actions = restoringPaths(entry.profile.actions, backup.pathMetadata);
+    restored.globalStickyNotes = restoringPaths(restored.globalStickyNotes, backup.pathMetadata);
     return restored;
 }
 
@@ -149,10 +172,10 @@ Result<KestavonFullBackup, KestavonFullBackupError> KestavonFullBackup::decodeJS
 {
     if (bytes.size() > maximumJSONFileBytes)
         return KestavonFullBackupError::invalidFormat();
-    const auto json = JsonFields::parse(bytes);
-    if (!json.ok())
+    const auto tree = JsonTree::parse(bytes);
+    if (!tree.ok())
         return KestavonFullBackupError::invalidFormat();
-    auto backup = fromJson(json.value());
+    auto backup = fromJsonNode(tree.value()->root());
     if (!backup.ok())
         return KestavonFullBackupError::invalidFormat();
     if (backup.value().version != 1)

@@ -43,6 +43,7 @@ public:
     // The six keys, all written and all required when read.
     QJsonObject toJson() const;
     static Result<KestavonFullBackup, JsonDecodeError> fromJson(const QJsonValue &value);
+    static Result<KestavonFullBackup, JsonDecodeError> fromJsonNode(const JsonNode &value);
 
     // The path table of the actions of the given parts.
     static QMap<QString, QString> computePathMetadata(const AppConfiguration &defaultProfile,
@@ -52,6 +53,8 @@ public:
     // The backup as it is written back: bookmarks removed, empty script working folders
     // filled in from the path table. Everything else stays.
     static KestavonFullBackup restoringPaths(const KestavonFullBackup &backup);
+    // The same for one list of actions, with the backup's path table.
+    static QList<ActionItem> restoringPaths(QList<ActionItem> actions, const QMap<QString, QString> &pathMetadata);
     static ActionItem restoringAction(const ActionItem &action, const std::optional<QString> &tablePath);
 
     // Pretty-printed JSON with sorted keys.

@@ -55,8 +55,15 @@ struct Installation
     {
         start();
     }
+    // The store first: a restore's thread that it waits for may still use the wake store.
+    ~Installation()
+    {
+        store.reset();
+        wake.reset();
+    }
     void start()
     {
+        store.reset();
         wake.reset();
         store = std::make_unique<ConfigStore>(paths, &files);
         wake = std::make_unique<WakeSettingsStore>(paths, store.get(), &files);
@@ -418,20 +425,42 @@ TEST(BackupStore, APendingDraftSaveNeverOverwritesARestore)
 
 namespace {
 
-// Holds the restore's writing thread at the first file-system step whose path holds
-// `suffix`, until the test lets it go.
+// Holds the restore's thread at the first file-system step whose path holds `suffix`,
+// until the test lets it go; then counts the files written or flushed after that. Its
+// state is shared with the hook, and going away lets a held thread go, so that a test
+// that fails while the thread is held ends instead of hanging (declare it after the
+// Installation, so that it goes first).
 struct Pause
 {
-    QSemaphore reached;
-    QSemaphore release;
-    std::atomic<bool> armed{true};
+    struct State
+    {
+        QSemaphore reached;
+        QSemaphore release;
+        std::atomic<bool> armed{true};
+        std::atomic<bool> released{false};
+        std::atomic<int> writtenAfterRelease{0};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    QSemaphore &reached = state->reached;
+
+    ~Pause() { letGo(); }
+    void letGo()
+    {
+        state->armed = false;
+        if (!state->released.exchange(true))
+            state->release.release();
+    }
+    int writtenAfterRelease() const { return state->writtenAfterRelease; }
 
     void install(AtomicFileStore &files, AtomicFileStore::Step step, const QString &suffix)
     {
-        files.setFaultInjector([this, step, suffix](AtomicFileStore::Step s, const QString &path) -> std::optional<FileError> {
-            if (s == step && path.contains(suffix) && armed.exchange(false)) {
-                reached.release();
-                release.acquire();
+        files.setFaultInjector([state = state, step, suffix](AtomicFileStore::Step s,
+                                                              const QString &path) -> std::optional<FileError> {
+            if (s == step && path.contains(suffix) && state->armed.exchange(false)) {
+                state->reached.release();
+                state->release.acquire();
+            } else if (state->released && (s == AtomicFileStore::Step::writeTemporary || s == AtomicFileStore::Step::sync)) {
+                ++state->writtenAfterRelease;
             }
             return std::nullopt;
         });
@@ -518,7 +547,7 @@ TEST(BackupStore, WhileARestoreWritesNothingElseWritesTheDataFolder)
     EXPECT_EQ(target.store->configuration(ProfileSelection::app(firefox)).actions.isEmpty(), false);
     EXPECT_EQ(snapshot(target.dataDir()), during) << "nothing written while the restore runs";
 
-    pause.release.release();
+    pause.letGo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
     EXPECT_TRUE(finished.at(0).at(0).toString().isNull());
     target.files.setFaultInjector({});
@@ -529,8 +558,10 @@ TEST(BackupStore, WhileARestoreWritesNothingElseWritesTheDataFolder)
     EXPECT_TRUE(readFile(target.store->configURL()).contains("恢复后的编辑"));
 }
 
-// The program ends while a restore writes: the writing stops and puts every file back, so
-// that the folder is wholly old; a restore whose files were all in place when the end
+// The program ends while a restore runs. One still preparing has written nothing: it ends
+// at once, and saves work again straight away, while the end still waits for its thread.
+// One that writes stops at its next file (also while it flushes them) and puts every file
+// back, so that the folder is wholly old; one whose files were all in place when the end
 // came is taken into memory first, so that what is saved at the end cannot mix the two.
 TEST(BackupStore, AbandoningARestoreLeavesTheFolderWhollyOldOrWhollyNew)
 {
@@ -540,11 +571,14 @@ TEST(BackupStore, AbandoningARestoreLeavesTheFolderWhollyOldOrWhollyNew)
         const char *what;
         AtomicFileStore::Step step;
         const char *suffix;
+        bool endsAtOnce;
         bool restored;
     } rows[] = {
-        {"while writing", AtomicFileStore::Step::writeTemporary, ".json.tmp-", false},
-        {"while renaming", AtomicFileStore::Step::rename, "/sticky-notes.json", false},
-        {"after taking effect", AtomicFileStore::Step::remove, ".kestavon-batch.done", true},
+        {"while preparing", AtomicFileStore::Step::list, "/profiles", true, false},
+        {"while writing", AtomicFileStore::Step::writeTemporary, ".json.tmp-", false, false},
+        {"while flushing", AtomicFileStore::Step::sync, ".json.tmp-", false, false},
+        {"while renaming", AtomicFileStore::Step::rename, "/sticky-notes.json", false, false},
+        {"after taking effect", AtomicFileStore::Step::remove, ".kestavon-batch.done", false, true},
     };
     for (const auto &row : rows) {
         Installation target;
@@ -556,27 +590,66 @@ TEST(BackupStore, AbandoningARestoreLeavesTheFolderWhollyOldOrWhollyNew)
         QSignalSpy finished(target.store.get(), &ConfigStore::fullBackupRestoreFinished);
         ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake)) << row.what;
         ASSERT_TRUE(QTest::qWaitFor([&] { return pause.reached.tryAcquire(); }, 60000)) << row.what;
-        // The end comes: the writer is told to stop, and let go.
+        // The end comes: the thread is told to stop, and let go.
         target.store->abandonFullBackupRestore(QDeadlineTimer(0));
-        EXPECT_TRUE(target.store->isRestoringFullBackup()) << row.what << ": still writing";
-        pause.release.release();
+        if (row.endsAtOnce) {
+            EXPECT_FALSE(target.store->isRestoringFullBackup()) << row.what << ": nothing written yet";
+            ASSERT_EQ(finished.count(), 1) << row.what;
+            EXPECT_FALSE(finished.at(0).at(0).toString().isNull()) << row.what;
+            EXPECT_TRUE(target.store->hasRestoreThread()) << row.what << ": its thread is still held";
+            EXPECT_EQ(target.store->updateStickyNote(target.store->globalStickyNotes().first().id, {},
+                                                     QStringLiteral("结束时保存")).status,
+                      StickyNoteSaveResult::Status::saved)
+                << row.what << ": saves work at once";
+        } else {
+            EXPECT_TRUE(target.store->isRestoringFullBackup()) << row.what << ": still writing";
+        }
+        pause.letGo();
         target.store->abandonFullBackupRestore(QDeadlineTimer(60000));
         EXPECT_FALSE(target.store->isRestoringFullBackup()) << row.what;
+        EXPECT_FALSE(target.store->hasRestoreThread()) << row.what << ": the end waited for the thread";
+        EXPECT_EQ(pause.writtenAfterRelease(), 0) << row.what << ": no file written or flushed once told to stop";
         ASSERT_EQ(finished.count(), 1) << row.what;
         EXPECT_EQ(finished.at(0).at(0).toString().isNull(), row.restored) << row.what;
         target.files.setFaultInjector({});
         if (row.restored) {
             EXPECT_EQ(target.store->appProfileBindings().size(), 40) << row.what;
-        } else {
+        } else if (!row.endsAtOnce) {
             EXPECT_EQ(snapshot(target.dataDir()), before) << row.what;
-            EXPECT_EQ(target.store->appProfileBindings(), bindings) << row.what;
         }
+        if (!row.restored)
+            EXPECT_EQ(target.store->appProfileBindings(), bindings) << row.what;
         // What the end saves now goes over a consistent folder.
         target.store->updateStickyNote(target.store->globalStickyNotes().first().id, {}, QStringLiteral("结束时保存"));
         target.start();
         EXPECT_EQ(target.store->appProfileBindings().size(), row.restored ? 40 : bindings.size()) << row.what;
         EXPECT_EQ(target.store->globalStickyNotes().first().content, QStringLiteral("结束时保存")) << row.what;
     }
+}
+
+// A restore abandoned while it prepares leaves nothing behind: the late end of its thread
+// is taken in quietly, and the next restore runs as usual.
+TEST(BackupStore, ARestoreEndedWhilePreparingLeavesNoThreadBehind)
+{
+    const QByteArray bytes = backupOfManyProfiles(40);
+    Installation target;
+    furnish(target);
+    Pause pause;
+    pause.install(target.files, AtomicFileStore::Step::list, QStringLiteral("/profiles"));
+    QSignalSpy finished(target.store.get(), &ConfigStore::fullBackupRestoreFinished);
+    ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pause.reached.tryAcquire(); }, 60000));
+    target.store->abandonFullBackupRestore(QDeadlineTimer(0));
+    ASSERT_FALSE(target.store->isRestoringFullBackup());
+    pause.letGo();
+    // Its "finished" comes later, and tidies the thread away without a word.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.store->hasRestoreThread(); }, 60000));
+    EXPECT_EQ(finished.count(), 1);
+    target.files.setFaultInjector({});
+    ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 60000));
+    EXPECT_TRUE(finished.at(1).at(0).toString().isNull()) << finished.at(1).at(0).toString().toStdString();
+    EXPECT_EQ(target.store->appProfileBindings().size(), 40);
 }
 
 // While a restore runs, the list of profiles does not change in memory either: a restore
@@ -609,7 +682,7 @@ TEST(BackupStore, WhileARestoreRunsTheListOfProfilesStaysAsOnDisk)
 
         // The program ends before the restore takes effect.
         target.store->abandonFullBackupRestore(QDeadlineTimer(0));
-        pause.release.release();
+        pause.letGo();
         target.store->abandonFullBackupRestore(QDeadlineTimer(60000));
         ASSERT_FALSE(target.store->isRestoringFullBackup());
         target.files.setFaultInjector({});

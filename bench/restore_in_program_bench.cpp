@@ -47,6 +47,7 @@
 #include "model/JsonFields.h"
 #include "model/KestavonFullBackup.h"
 #include "model/WakeSettingsStore.h"
+#include "ui/AlertLayout.h"
 #include "support/BenchDesktop.h"
 
 namespace {
@@ -115,8 +116,15 @@ int runChild(int argc, char **argv)
             // The alert is a child of the general-settings window (looking through every
             // widget of the program would cost more than what is measured).
             QMainWindow *general = GeneralSettingsWindowController::shared().window();
+            if (restoreStarted && monotonicMicros() - restoreStarted > 120'000'000) {
+                // No alert: say so rather than wait for ever.
+                outcome = QStringLiteral("no alert within 120 s of the restore's start");
+                poll->stop();
+                app.quit();
+                return;
+            }
             for (QMessageBox *box : general ? general->findChildren<QMessageBox *>() : QList<QMessageBox *>()) {
-                if (!box->isVisible() || !box->informativeText().contains(QStringLiteral("恢复")))
+                if (!box->isVisible() || !AlertLayout::informativeText(*box).contains(QStringLiteral("恢复")))
                     continue;
                 const qint64 now = monotonicMicros();
                 restoreMs = (now - restoreStarted) / 1000.0;
@@ -125,7 +133,7 @@ int runChild(int argc, char **argv)
                 restoreGapMs = std::max(longestGap, now - lastTick) / 1000.0;
                 const double due = (now - restoreStarted) / 10000.0;
                 answered = due > 0 ? std::min(1.0, ticks / due) : 1;
-                outcome = box->informativeText();
+                outcome = AlertLayout::informativeText(*box);
                 poll->stop();
                 app.quit();
                 return;

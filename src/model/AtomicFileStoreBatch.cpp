@@ -24,9 +24,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <vector>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -23,7 +23,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-
 #include <QDeadlineTimer>
 
 #include <atomic>
@@ -61,6 +60,7 @@ public:
     explicit ConfigStore(const KestavonPaths &paths = KestavonPaths(),
                          const AtomicFileStore *files = &AtomicFileStore::shared(),
                          QObject *parent = nullptr);
+    ~ConfigStore() override;
     static ConfigStore &shared();
 
     void setFrontmostApplicationProvider(FrontmostApplicationProvider provider);
@@ -309,7 +309,4 @@ private:
     // Restores ended while their thread still prepared: the thread is waited for at the
     // end, and tidied away when it finishes.
     QList<std::shared_ptr<RunningRestore>> m_endedRestores;
-
-public:
-    ~ConfigStore() override;
 };

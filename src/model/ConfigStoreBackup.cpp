@@ -274,22 +274,22 @@ bool ConfigStore::startFullBackupRestore(const QByteArray &backupFile, WakeSetti
 void ConfigStore::continueRestore(const std::shared_ptr<RunningRestore> &run)
 {
     // The late end of a restore ended while it prepared: only its thread is left to tidy.
+    // Its thread has sent "finished" and is about to end.
+    const auto tidyThread = [&run] {
+        run->thread->wait();
+        run->thread->deleteLater();
+        run->thread = nullptr;
+    };
     if (m_endedRestores.contains(run)) {
-        if (run->thread) {
-            run->thread->wait();
-            run->thread->deleteLater();
-            run->thread = nullptr;
-        }
+        if (run->thread)
+            tidyThread();
         m_endedRestores.removeOne(run);
         return;
     }
     // Already done by abandonFullBackupRestore, or not this restore's thread.
     if (m_runningRestore != run || !run->thread)
         return;
-    // It has sent "finished" and is about to end.
-    run->thread->wait();
-    run->thread->deleteLater();
-    run->thread = nullptr;
+    tidyThread();
     if (run->error) {
         endRestore(run, run->error->description());
         return;

@@ -272,8 +272,6 @@ QList<QWidget *> AppProfileSidebarView::tabStops() const
     // with setTabOrder costs a walk of the chain per call: minutes for thousands of rows.)
     QList<QWidget *> stops{m_add};
     for (AppProfileRow *row : rows()) {
-        if (!row)
-            continue;
         stops << row;
         if (row->configSwitch())
             stops << row->configSwitch();

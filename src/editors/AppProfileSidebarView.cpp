@@ -272,8 +272,6 @@ QList<QWidget *> AppProfileSidebarView::tabStops() const
     // with setTabOrder costs a walk of the chain per call: minutes for thousands of rows.)
     QList<QWidget *> stops{m_add};
     for (AppProfileRow *row : rows()) {
-        if (!row)
-            continue;
         stops << row;
         if (row->configSwitch())
             stops << row->configSwitch();
@@ -281,7 +279,7 @@ QList<QWidget *> AppProfileSidebarView::tabStops() const
     return stops;
 }
 
-bool AppProfileSidebarView::placeBlock(qsizetype first)
+void AppProfileSidebarView::placeBlock(qsizetype first)
 {
     QWidget *block = blockFor(first);
     auto *column = static_cast<QVBoxLayout *>(block->layout());
@@ -290,7 +288,7 @@ bool AppProfileSidebarView::placeBlock(qsizetype first)
     for (qsizetype i = 0; inPlace && i < count; ++i)
         inPlace = column->itemAt(int(i))->widget() == m_appRows.value(m_order.at(first + i));
     if (inPlace)
-        return false;
+        return;
     // Rows that were here and are not any more wait hidden: a later block takes them.
     while (column->count() > 0) {
         QLayoutItem *item = column->takeAt(column->count() - 1);
@@ -306,7 +304,6 @@ bool AppProfileSidebarView::placeBlock(qsizetype first)
         row->show();
     }
     block->show();
-    return true;
 }
 
 QList<AppProfileRow *> AppProfileSidebarView::rows() const

@@ -70,9 +70,8 @@ private:
     // cost in proportion to their number.
     static constexpr qsizetype RowsPerBlock = 48;
     QWidget *blockFor(qsizetype index);
-    // Puts the rows from `first` (at most a block of them) in their block, in order;
-    // false when they were in place already.
-    bool placeBlock(qsizetype first);
+    // Puts the rows from `first` (at most a block of them) in their block, in order.
+    void placeBlock(qsizetype first);
 
     ConfigStore &m_store;
     Callbacks m_callbacks;

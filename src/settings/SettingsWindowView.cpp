@@ -1,7 +1,5 @@
 #include "settings/SettingsWindowView.h"
 
-#include "ui/OrderedTabStops.h"
-
 #include "model/ConfigStore.h"
 #include "settings/ActionEditorSheetRegistry.h"
 #include "settings/FolderEditingOutsideTapDismiss.h"

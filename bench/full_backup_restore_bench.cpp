@@ -12,9 +12,9 @@
 //       leaves DIR/data/Kestavon with N profiles and DIR/backup.json with N others, to
 //       try the real program with XDG_DATA_HOME=DIR/data
 #include "model/ConfigStore.h"
-#include "model/JsonFields.h"
 #include "model/KestavonFullBackup.h"
 #include "model/WakeSettingsStore.h"
+#include "support/BenchBackup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,27 +48,6 @@ struct Clock
     }
 };
 
-KestavonFullBackup makeBackup(int count, const QString &prefix)
-{
-    QList<KestavonBackupAppProfile> profiles;
-    profiles.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        AppConfiguration c = ConfigStore::newDefaultConfiguration();
-        ActionItem script;
-        script.id = JsonFields::newUUID();
-        script.type = ActionType::shellScript;
-        script.label = QStringLiteral("脚本 %1").arg(i);
-        script.content = QStringLiteral("echo %1").arg(i);
-        c.actions.append(script);
-        c = ConfigStore::normalizedConfiguration(c);
-        const AppProfileBinding binding{JsonFields::newUUID(), prefix + QString::number(i),
-                                        QStringLiteral("应用 %1").arg(i), i % 2 == 0};
-        profiles.append(KestavonBackupAppProfile{binding, c});
-    }
-    return KestavonFullBackup(ConfigStore::normalizedConfiguration(ConfigStore::newDefaultConfiguration()),
-                              profiles, {ConfigStore::newDefaultStickyNote()}, WheelWakeSettings());
-}
-
 void run(int count)
 {
     QTemporaryDir base;
@@ -78,13 +57,13 @@ void run(int count)
     {
         ConfigStore store(paths);
         WakeSettingsStore wake(paths, &store);
-        if (const auto e = store.restoreFullBackup(makeBackup(count, QStringLiteral("org.example.old")), wake)) {
+        if (const auto e = store.restoreFullBackup(makeBenchBackup(count, QStringLiteral("org.example.old")), wake)) {
             std::printf("setting up failed: %s\n", qPrintable(e->description()));
             return;
         }
     }
 
-    const QByteArray file = KestavonFullBackup::encodeJSON(makeBackup(count, QStringLiteral("org.example.app")));
+    const QByteArray file = KestavonFullBackup::encodeJSON(makeBenchBackup(count, QStringLiteral("org.example.app")));
     std::printf("%d profiles, backup file %.1f MB\n", count, file.size() / 1e6);
 
     ConfigStore store(paths);
@@ -128,13 +107,13 @@ int main(int argc, char **argv)
         const KestavonPaths paths(dir + QStringLiteral("/data"));
         ConfigStore store(paths);
         WakeSettingsStore wake(paths, &store);
-        if (const auto e = store.restoreFullBackup(makeBackup(count, QStringLiteral("org.example.old")), wake)) {
+        if (const auto e = store.restoreFullBackup(makeBenchBackup(count, QStringLiteral("org.example.old")), wake)) {
             std::printf("failed: %s\n", qPrintable(e->description()));
             return 1;
         }
         QFile out(dir + QStringLiteral("/backup.json"));
         if (!out.open(QIODevice::WriteOnly)
-            || out.write(KestavonFullBackup::encodeJSON(makeBackup(count, QStringLiteral("org.example.app")))) < 0)
+            || out.write(KestavonFullBackup::encodeJSON(makeBenchBackup(count, QStringLiteral("org.example.app")))) < 0)
             return 1;
         return 0;
     }

@@ -34,6 +34,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -44,10 +45,10 @@
 #include "app/SettingsWindowController.h"
 #include "editors/AppProfileSidebarView.h"
 #include "model/ConfigStore.h"
-#include "model/JsonFields.h"
 #include "model/KestavonFullBackup.h"
 #include "model/WakeSettingsStore.h"
 #include "ui/AlertLayout.h"
+#include "support/BenchBackup.h"
 #include "support/BenchDesktop.h"
 
 namespace {
@@ -57,26 +58,6 @@ double threadCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-KestavonFullBackup makeBackup(int count, const QString &prefix)
-{
-    QList<KestavonBackupAppProfile> profiles;
-    for (int i = 0; i < count; ++i) {
-        AppConfiguration c = ConfigStore::newDefaultConfiguration();
-        ActionItem script;
-        script.id = JsonFields::newUUID();
-        script.type = ActionType::shellScript;
-        script.label = QStringLiteral("脚本 %1").arg(i);
-        script.content = QStringLiteral("echo %1").arg(i);
-        c.actions.append(script);
-        profiles.append(KestavonBackupAppProfile{
-            AppProfileBinding{JsonFields::newUUID(), prefix + QString::number(i), QStringLiteral("应用 %1").arg(i),
-                              i % 2 == 0},
-            ConfigStore::normalizedConfiguration(c)});
-    }
-    return KestavonFullBackup(ConfigStore::normalizedConfiguration(ConfigStore::newDefaultConfiguration()),
-                              profiles, {ConfigStore::newDefaultStickyNote()}, WheelWakeSettings());
 }
 
 // In the child: the program itself, measured from inside.
@@ -259,48 +240,50 @@ int main(int argc, char **argv)
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 
     BenchDesktop desktop;
-    if (!desktop.start({1600, 1000}, {},
-                       {{"openbox"},
-                        {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28"}},
-                       800)) {
-        std::fprintf(stderr, "could not start Xvfb, openbox and trayer\n");
+    if (!desktop.startWithTray())
         return 1;
-    }
     QTemporaryDir files;
     const QString backupFile = files.path() + QStringLiteral("/backup.json");
     {
         QFile out(backupFile);
         if (!out.open(QIODevice::WriteOnly)
-            || out.write(KestavonFullBackup::encodeJSON(makeBackup(count, QStringLiteral("org.example.new")))) < 0)
+            || out.write(KestavonFullBackup::encodeJSON(makeBenchBackup(count, QStringLiteral("org.example.new")))) < 0)
             return 1;
     }
-    const KestavonFullBackup inUse = makeBackup(count, QStringLiteral("org.example.old"));
+    const KestavonFullBackup inUse = makeBenchBackup(count, QStringLiteral("org.example.old"));
     std::printf("%d profiles in the data folder, a backup of %d others (%.1f MB)\n", count, count,
                 QFile(backupFile).size() / 1e6);
     std::fflush(stdout);
-    QList<double> startMs, startCpu, restoreMs, restoreCpu, gapMs, answered;
-    for (int run = 0; run < runs; ++run) {
+    // One run of the program on a new home whose data folder holds `inUse`, written as the
+    // program writes it; its figures line, or nothing when the folder could not be written.
+    const auto runProgram = [&](bool quitDuringRestore) -> std::optional<QByteArray> {
         QTemporaryDir home;
         {
-            // The folder in use, written as the program writes it.
             const KestavonPaths paths(home.path() + QStringLiteral("/data"));
             ConfigStore store(paths);
             WakeSettingsStore wake(paths, &store);
             if (store.restoreFullBackup(inUse, wake))
-                return 1;
+                return std::nullopt;
         }
         QProcess child;
-        QProcessEnvironment env = isolatedEnvironment(desktop, home.path());
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        env.remove("QT_QPA_PLATFORM");
+        QProcessEnvironment env = programEnvironment(desktop, home.path());
         env.insert("KV_BENCH_BACKUP", backupFile);
         env.insert("KV_BENCH_PROFILES", QString::number(count));
+        if (quitDuringRestore)
+            env.insert("KV_BENCH_SIGTERM", "1");
         env.insert("KV_BENCH_SPAWNED_US", QString::number(monotonicMicros()));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {"--child"});
         child.waitForFinished(660000);
-        const QByteArray out = child.readAllStandardOutput().trimmed();
+        return child.readAllStandardOutput().trimmed();
+    };
+    QList<double> startMs, startCpu, restoreMs, restoreCpu, gapMs, answered;
+    for (int run = 0; run < runs; ++run) {
+        const std::optional<QByteArray> ran = runProgram(false);
+        if (!ran)
+            return 1;
+        const QByteArray &out = *ran;
         const QList<QByteArray> f = out.split(' ');
         std::printf("  run %d: %s\n", run + 1, out.constData());
         std::fflush(stdout);
@@ -315,27 +298,10 @@ int main(int argc, char **argv)
     }
     QList<double> quitMs;
     for (int run = 0; run < runs; ++run) {
-        QTemporaryDir home;
-        {
-            const KestavonPaths paths(home.path() + QStringLiteral("/data"));
-            ConfigStore store(paths);
-            WakeSettingsStore wake(paths, &store);
-            if (store.restoreFullBackup(inUse, wake))
-                return 1;
-        }
-        QProcess child;
-        QProcessEnvironment env = isolatedEnvironment(desktop, home.path());
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        env.remove("QT_QPA_PLATFORM");
-        env.insert("KV_BENCH_BACKUP", backupFile);
-        env.insert("KV_BENCH_PROFILES", QString::number(count));
-        env.insert("KV_BENCH_SIGTERM", "1");
-        env.insert("KV_BENCH_SPAWNED_US", QString::number(monotonicMicros()));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {"--child"});
-        child.waitForFinished(660000);
-        const QByteArray out = child.readAllStandardOutput().trimmed();
+        const std::optional<QByteArray> ran = runProgram(true);
+        if (!ran)
+            return 1;
+        const QByteArray &out = *ran;
         std::printf("  quit run %d: %s\n", run + 1, out.constData());
         std::fflush(stdout);
         if (!out.isEmpty() && out.toDouble() >= 0)

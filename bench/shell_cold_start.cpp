@@ -58,14 +58,6 @@ int runChild(int argc, char **argv)
     ::_exit(0);   // skip the shut-down: only the start is measured here
 }
 
-QProcessEnvironment childEnvironment(const BenchDesktop &desktop, const QString &home)
-{
-    QProcessEnvironment env = isolatedEnvironment(desktop, home);
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    env.remove("QT_QPA_PLATFORM");
-    return env;
-}
-
 long procField(qint64 pid, int field)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -101,20 +93,15 @@ int main(int argc, char **argv)
                                 : QCoreApplication::applicationDirPath() + "/../src/kestavon";
 
     BenchDesktop desktop;
-    if (!desktop.start({1600, 1000}, {},
-                       {{"openbox"},
-                        {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28"}},
-                       800)) {
-        std::fprintf(stderr, "could not start Xvfb, openbox and trayer\n");
+    if (!desktop.startWithTray())
         return 1;
-    }
     QTemporaryDir warmHome;
     QList<double> appMs, armedFresh, trayFresh, armedWarm, trayWarm;
     for (int i = 0; i < runs * 2; ++i) {
         const bool fresh = i % 2 == 0;
         QTemporaryDir freshHome;
         QProcess child;
-        QProcessEnvironment env = childEnvironment(desktop, fresh ? freshHome.path() : warmHome.path());
+        QProcessEnvironment env = programEnvironment(desktop, fresh ? freshHome.path() : warmHome.path());
         env.insert("KV_BENCH_SPAWNED_US", QString::number(monotonicMicros()));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {"--child"});
@@ -138,7 +125,7 @@ int main(int argc, char **argv)
     // The real program, idle: CPU time over the idle period after it settled.
     QTemporaryDir idleHome;
     QProcess program;
-    program.setProcessEnvironment(childEnvironment(desktop, idleHome.path()));
+    program.setProcessEnvironment(programEnvironment(desktop, idleHome.path()));
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
     program.start(kestavon);

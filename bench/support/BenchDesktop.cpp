@@ -72,6 +72,17 @@ bool BenchDesktop::start(QSize screen, const QList<QStringList> &setUp, const QL
     return true;
 }
 
+bool BenchDesktop::startWithTray()
+{
+    if (start({1600, 1000}, {},
+              {{"openbox"},
+               {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28"}},
+              800))
+        return true;
+    std::fprintf(stderr, "could not start Xvfb, openbox and trayer\n");
+    return false;
+}
+
 BenchDesktop::~BenchDesktop()
 {
     for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
@@ -94,5 +105,13 @@ QProcessEnvironment isolatedEnvironment(const BenchDesktop &desktop, const QStri
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env.insert("XDG_RUNTIME_DIR", runtime);
+    return env;
+}
+
+QProcessEnvironment programEnvironment(const BenchDesktop &desktop, const QString &home)
+{
+    QProcessEnvironment env = isolatedEnvironment(desktop, home);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    env.remove("QT_QPA_PLATFORM");
     return env;
 }

@@ -24,9 +24,16 @@ struct BenchDesktop
     // `setUp` run to their end first (xsetroot), then `clients` left running; false when
     // Xvfb does not start.
     bool start(QSize screen, const QList<QStringList> &setUp, const QList<QStringList> &clients, int settleMs);
+    // A 1600×1000 screen with openbox and a tray (trayer, top right), as the program starts
+    // on a user's desktop; says so on stderr when it does not start.
+    bool startWithTray();
     ~BenchDesktop();
 };
 
 // The system environment on the desktop's display, with HOME and the XDG data and config
 // folders in `home` and a private runtime folder there.
 QProcessEnvironment isolatedEnvironment(const BenchDesktop &desktop, const QString &home);
+
+// isolatedEnvironment() for the program itself started there: no session bus, and Qt's
+// platform left to the desktop's display.
+QProcessEnvironment programEnvironment(const BenchDesktop &desktop, const QString &home);

@@ -190,6 +190,17 @@ struct Fixture
         view()->canvas().paint(p, view()->animationState());
         return image;
     }
+    // One paint of the whole window by the view (over the screen's copy, without a
+    // compositor), as the window's shape lets it through.
+    QImage wholePaint(double dpr = 1) const
+    {
+        QImage image(view()->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        view()->paintArea(p, QRegion(view()->rect()));
+        return image;
+    }
 };
 
 AppConfiguration wheelWithFolderAndLongLabel()
@@ -254,14 +265,6 @@ int overlayStepsAtScale(int argc, char **argv, const QStringList &args)
             fx.view()->setBackdrop(screen);
             fx.settle();
         }
-        auto whole = [&] {
-            QImage image(fx.view()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            fx.view()->paintArea(p, QRegion(fx.view()->rect()));
-            return image;
-        };
         auto difference = [&] {
             if (composited)
                 return maxDifference(fx.shown(), fx.fullRepaint(ratio));
@@ -273,7 +276,7 @@ int overlayStepsAtScale(int argc, char **argv, const QStringList &args)
             for (const QRect &rect : fx.controller.panel()->shape())
                 shape += QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio)
                              .toRect();
-            return shape.isEmpty() ? 256 : maxDifferenceIn(shown, whole(), shape);
+            return shape.isEmpty() ? 256 : maxDifferenceIn(shown, fx.wholePaint(ratio), shape);
         };
         std::printf("step %d opened diff=%d\n", r, difference());
         for (int s = 0; s < roads[r].size(); ++s) {
@@ -318,18 +321,12 @@ TEST(WheelOverlayPaint, AShapedWindowWithoutACompositorShowsWhatAWholePaintDraws
     for (int r = 0; r < roads.size(); ++r) {
         Fixture fx(false);
         fx.present(wheelWithFolderAndLongLabel());
-        auto whole = [&] {
-            QImage image(fx.view()->size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            fx.view()->paintArea(p, QRegion(fx.view()->rect()));
-            return image;
-        };
-        ASSERT_EQ(visiblePixels(whole()), fx.view()->width() * fx.view()->height()) << "the screen's copy lies under it";
+        ASSERT_EQ(visiblePixels(fx.wholePaint()), fx.view()->width() * fx.view()->height())
+            << "the screen's copy lies under it";
         for (int s = 0; s < roads[r].size(); ++s) {
             fx.move(roads[r][s].radius, roads[r][s].clock);
             fx.settle();
-            EXPECT_LE(maxDifferenceIn(fx.shown(), whole(), fx.view()->coveredRegion()), 2)
+            EXPECT_LE(maxDifferenceIn(fx.shown(), fx.wholePaint(), fx.view()->coveredRegion()), 2)
                 << "road " << r << " step " << s;
         }
     }
@@ -357,13 +354,6 @@ TEST(WheelOverlayPaint, WithoutACompositorATooltipLiesInTheShapeWithNothingDarkA
         screen.fill(QColor(236, 238, 240));
         fx.view()->setBackdrop(screen);
         fx.settle();
-        auto whole = [&] {
-            QImage image(fx.view()->size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            fx.view()->paintArea(p, QRegion(fx.view()->rect()));
-            return image;
-        };
         int bubbles = 0;
         for (const double clock : {337.0, 292.0, 247.0, 200.0, 292.0}) { // 7, 6, 5 (cut), 4, 6
             fx.move(90, clock);
@@ -378,7 +368,7 @@ TEST(WheelOverlayPaint, WithoutACompositorATooltipLiesInTheShapeWithNothingDarkA
                                          .toAlignedRect() & fx.view()->rect();
                 EXPECT_TRUE((QRegion(bubble) - shape).isEmpty()) << "the bubble is cut by the shape";
             }
-            EXPECT_LE(maxDifferenceIn(fx.shown(), whole(), shape), 2);
+            EXPECT_LE(maxDifferenceIn(fx.shown(), fx.wholePaint(), shape), 2);
         }
         EXPECT_EQ(bubbles, 4);
     }

@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <atomic>
@@ -35,13 +34,12 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 #include "app/GeneralSettingsWindowController.h"
 #include "app/KestavonApp.h"
-#include "app/QuitCoordinator.h"
+#include "app/QuitSignals.h"
 #include "app/SettingsWindowController.h"
 #include "editors/AppProfileSidebarView.h"
 #include "model/ConfigStore.h"
@@ -155,26 +153,12 @@ int runChild(int argc, char **argv)
         });
     };
 
-    // SIGTERM as the program's main() takes it: through a socket pair to the event loop.
-    static int signalPipe[2] = {-1, -1};
+    // SIGTERM as the program's main() takes it (QuitSignals).
     static std::atomic<qint64> signalled{0};
     const bool quitDuringRestore = qEnvironmentVariableIsSet("KV_BENCH_SIGTERM");
     std::thread watcher;
-    if (quitDuringRestore && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-            char byte;
-            [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &byte, 1);
-            QuitCoordinator::shared().quitWithoutAsking();
-        });
-        struct sigaction sa = {};
-        sa.sa_handler = [](int) {
-            const char byte = 1;
-            [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
-        };
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &sa, nullptr);
+    if (quitDuringRestore) {
+        QuitSignals::install(app);
         // The signal comes as soon as the restore writes (its journal is there).
         const QString journal = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Kestavon/.kestavon-batch.journal");
         watcher = std::thread([journal] {

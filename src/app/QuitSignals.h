@@ -1,0 +1,12 @@
+#pragma once
+// SIGTERM, SIGINT and SIGHUP turned into an orderly quit through a self-pipe, so that the
+// shut-down sequence runs on the GUI thread like any other event. Nobody is there to
+// answer a question then: the notes' texts are stored without asking.
+class QCoreApplication;
+
+namespace QuitSignals {
+
+// Once, after the application object exists.
+void install(QCoreApplication &app);
+
+} // namespace QuitSignals

@@ -15,6 +15,8 @@ constexpr qint64 MinHeadBytes = 64 * 1024;
 constexpr qint64 MaxChunkLineBytes = 4096;
 // What one turn of inflating writes at most before it looks at the bound again.
 constexpr qint64 InflateStepBytes = 64 * 1024;
+// A header line longer than this gets room for the header's whole bound at once.
+constexpr qint64 LineReserveStepBytes = 64 * 1024;
 
 QList<QByteArray> codings(const QByteArray &header)
 {
@@ -118,6 +120,8 @@ bool HttpResponseParser::takeLine(const char *data, qint64 size, qint64 &used, q
         m_line = QByteArray();
         return false;
     }
+    if (m_line.size() + n > m_line.capacity() && m_line.size() + n > LineReserveStepBytes)
+        m_line.reserve(std::max(bound, m_line.size() + n));   // see content()
     m_line.append(start, n);
     used += n;
     if (!end)
@@ -387,10 +391,16 @@ void HttpResponseParser::content(const char *data, qint64 size)
         fail(Failure::TooLarge, QStringLiteral("a body past %1 bytes").arg(m_max));
         return;
     }
-    if (m_coding == Coding::Identity)
+    if (m_coding == Coding::Identity) {
+        // Room for the whole bound at once when it outgrows what it has: the system gives
+        // the pages only as they are written, where growing step by step copied the body
+        // again and again and held two copies meanwhile.
+        if (m_body.size() + size > m_body.capacity())
+            m_body.reserve(m_max + 1);
         m_body.append(data, size);
-    else
+    } else {
         inflate(data, size);
+    }
 }
 
 void HttpResponseParser::inflate(const char *data, qint64 size)
@@ -425,6 +435,8 @@ void HttpResponseParser::inflate(const char *data, qint64 size)
         // refuse it, however much more the stream would give.
         const qint64 had = m_body.size();
         const qint64 room = std::min(InflateStepBytes, m_max + 1 - had);
+        if (had + room > m_body.capacity())
+            m_body.reserve(m_max + 1);   // see content()
         m_body.resize(had + room);
         z->next_out = reinterpret_cast<Bytef *>(m_body.data() + had);
         z->avail_out = uInt(room);

@@ -246,7 +246,7 @@ TEST_F(NetworkReplies, CompressedBodiesAreInflatedWithinTheirBound)
         {"a gzip bomb", "gzip", bomb, true, 0, NetworkError::TooLarge, {}},
         {"a gzip bomb, chunked", "gzip", bomb, false, 4096, NetworkError::TooLarge, {}},
         {"a gzip bomb, to the end of the connection", "gzip", bomb, false, 0, NetworkError::TooLarge, {}},
-        {"a damaged gzip body", "gzip", "\x1f\x8b\x08\x00garbage-garbage", true, 0, NetworkError::InvalidResponse, {}},
+        {"a damaged gzip body", "gzip", "\x1f\x8b\x08\x01garbage-garbage", true, 0, NetworkError::InvalidResponse, {}},
         {"a gzip body that breaks off", "gzip", kvtest::compressed(json, "gzip").left(40), true, 0,
          NetworkError::InvalidResponse, {}},
         {"a coding never asked for", "br", json, true, 0, NetworkError::InvalidResponse, {}},

@@ -248,7 +248,7 @@ int main(int argc, char **argv)
 
     NetworkClient network;
     QObject context;
-    // The network stack's own start (its thread, its first connection) is not the body's.
+    // The first connection's own costs (the socket layer's start) are not the answer's.
     {
         std::optional<QString> warm;
         fetch(network, base.resolved(QUrl(QStringLiteral("/warm"))), 10000, &context,

@@ -1,4 +1,9 @@
+#include <QFile>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,6 +11,7 @@
 #include <string>
 
 #include "EndlessNoticeService.h"
+#include "online/InAppNoticeAPIError.h"
 #include "online/NetworkClient.h"
 #include "support/HttpTestServer.h"
 
@@ -332,4 +338,77 @@ TEST_F(NetworkReplies, RedirectsAreFollowedOnlyWithinTheSameOrigin)
     const NetworkOutcome reply = send(false, 30000, NetworkClient::DefaultMaxBodyBytes, QStringLiteral("/start"));
     EXPECT_EQ(reply.error, NetworkError::None);
     EXPECT_EQ(reply.status, 302);
+}
+
+namespace {
+
+QByteArray tlsFixture(const char *name)
+{
+    QFile file(QStringLiteral(KV_TESTS_SOURCE_DIR "/online/fixtures/tls/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Trusts the certificate, as if an authority of the system, while it lives.
+class TrustedForTheTest
+{
+public:
+    explicit TrustedForTheTest(const QSslCertificate &certificate)
+        : m_saved(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = m_saved;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedForTheTest() { QSslConfiguration::setDefaultConfiguration(m_saved); }
+
+private:
+    QSslConfiguration m_saved;
+};
+
+} // namespace
+
+TEST(NetworkTls, AServiceIsTalkedToOnlyWithACertificateTrustedForItsAddress)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    NetworkClient network;
+    const QSslCertificate loopback(tlsFixture("loopback-cert.pem"));   // for 127.0.0.1
+    const QSslCertificate elsewhere(tlsFixture("elsewhere-cert.pem")); // for elsewhere.test
+    ASSERT_FALSE(loopback.isNull());
+    ASSERT_FALSE(elsewhere.isNull());
+    struct Case
+    {
+        const char *name;
+        const char *certificate;
+        const char *key;
+        bool trusted;
+        NetworkError error;
+    };
+    const Case cases[] = {
+        {"trusted, for the address", "loopback-cert.pem", "loopback-key.pem", true, NetworkError::None},
+        {"trusted by no one", "loopback-cert.pem", "loopback-key.pem", false, NetworkError::SecureConnectionFailed},
+        {"trusted, for another name", "elsewhere-cert.pem", "elsewhere-key.pem", true,
+         NetworkError::SecureConnectionFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSslCertificate certificate(tlsFixture(c.certificate));
+        Server server(certificate, QSslKey(tlsFixture(c.key), QSsl::Ec));
+        server.serveJson("/api/notices", R"({"notices": []})");
+        std::optional<TrustedForTheTest> trust;
+        if (c.trusted)
+            trust.emplace(certificate);
+        ASSERT_EQ(server.url().scheme(), QStringLiteral("https"));
+        const Sent sent(network, NetworkRequest::get(server.url(QStringLiteral("/api/notices")), 10000));
+        ASSERT_TRUE(sent.wait(20000));
+        EXPECT_EQ(sent.value().error, c.error) << qPrintable(sent.value().detail);
+        if (c.error == NetworkError::None) {
+            EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
+        } else {
+            // Not a byte of the request reached a service the client could not trust.
+            EXPECT_TRUE(server.requests.isEmpty());
+            EXPECT_EQ(InAppNoticeAPIError::transport(sent.value().error).description(),
+                      QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。"));
+        }
+    }
 }

@@ -15,7 +15,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
+class QSslCertificate;
+class QSslKey;
 class QTcpSocket;
 
 namespace kvtest {
@@ -61,10 +64,12 @@ public:
     using Handler = std::function<Response(const Request &)>;
 
     explicit HttpTestServer(QObject *parent = nullptr);
+    // The same service over TLS with this certificate and key (https).
+    HttpTestServer(const QSslCertificate &certificate, const QSslKey &key, QObject *parent = nullptr);
     ~HttpTestServer() override;
 
-    quint16 port() const { return m_server.serverPort(); }
-    // http://127.0.0.1:<port> followed by path.
+    quint16 port() const { return m_server->serverPort(); }
+    // http://127.0.0.1:<port> (https over TLS) followed by path.
     QUrl url(const QString &path = {}) const;
 
     // Answers every request for the path (query ignored) through the handler.
@@ -106,7 +111,10 @@ private:
     // The server's own end of a connection (not counted in closedByClient).
     static void close(QTcpSocket *socket);
 
-    QTcpServer m_server;
+    void listen();
+
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     QHash<QString, Handler> m_routes;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     int m_pending = 0;

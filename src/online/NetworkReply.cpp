@@ -142,13 +142,14 @@ void NetworkReply::take(const char *data, qint64 size)
 {
     qint64 used = 0;
     for (;;) {
-        used += m_parser->feed(data + used, size - used);
+        const qint64 took = m_parser->feed(data + used, size - used);
+        used += took;
+        bool bodyBegun = false;
         if (m_parser->state() == HttpResponseParser::State::HeadDone) {
-            if (followRedirect())
-                return;
-            if (m_finished)
+            if (followRedirect() || m_finished)
                 return;
             m_parser->beginBody();
+            bodyBegun = true;
         }
         switch (m_parser->state()) {
         case HttpResponseParser::State::Done:
@@ -160,7 +161,8 @@ void NetworkReply::take(const char *data, qint64 size)
         default:
             break;
         }
-        if (used >= size)
+        // The parser takes a byte or moves on; this only guards against a loop.
+        if (used >= size || (took == 0 && !bodyBegun))
             return;
     }
 }

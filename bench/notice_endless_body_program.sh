@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # The real program at start-up against a notice service whose answers never end: chunked
 # in pieces of 1 MiB (1 GiB at most per answer, written as fast as the machine lets it by
-# notice_endless_body_bench --serve). The program asks for the latest notice as it
-# starts. Prints, per run, the program's resident memory 20 s after its start and its peak
-# (VmHWM), and how much the service handed out. Runs the programs given (say a build of
-# the base commit and this one) in turns. Prints figures; it is not a test.
-#   bash bench/notice_endless_body_program.sh [--runs N] [--display :N] [--chunk BYTES] [--baseline] program...
+# notice_endless_body_bench --serve); or a status line and one header line that goes on
+# for 1 GiB (--kind header); or a gzip body of 1 GiB of zeros (--kind gzip). The program
+# asks for the latest notice as it starts. Prints, per run, the program's resident memory
+# 20 s (--wait) after its start and its peak (VmHWM), and how much the service handed
+# out. Runs the programs given (say a build of the base commit and this one) in turns.
+# Prints figures; it is not a test.
+#   bash bench/notice_endless_body_program.sh [--runs N] [--display :N] [--chunk BYTES]
+#        [--kind body|header|gzip] [--wait SECONDS] [--baseline] program...
 # --baseline: the same start-up with nothing listening at the notice service's address,
 # for the memory a start costs anyway.
 set -euo pipefail
 runs=2
 display=
 chunk=1048576
+kind=body
+wait=20
 baseline=
 programs=()
 while [ $# -gt 0 ]; do
@@ -19,6 +24,8 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift ;;
     --display) display=$2; shift ;;
     --chunk) chunk=$2; shift ;;
+    --kind) kind=$2; shift ;;
+    --wait) wait=$2; shift ;;
     --baseline) baseline=1 ;;
     *) programs+=("$(cd "$(dirname "$1")" && pwd)/$(basename "$1")") ;;
   esac
@@ -34,12 +41,12 @@ start_desktop "$display"
 # The service: its input stays open until the clean-up (a descriptor of ours), its output
 # is read line by line.
 mkfifo "$work/service.in" "$work/service.out"
-"$service_program" --serve "$chunk" < "$work/service.in" > "$work/service.out" 2>/dev/null &
+"$service_program" --serve "$chunk" "$kind" < "$work/service.in" > "$work/service.out" 2>/dev/null &
 pids+=("$!")
 exec 4> "$work/service.in"
 exec 5< "$work/service.out"
 read -r port <&5
-echo "== service on 127.0.0.1:$port, chunks of $chunk bytes (display $DISPLAY)"
+echo "== service on 127.0.0.1:$port, $kind answers, pieces of $chunk bytes (display $DISPLAY)"
 if [ -n "$baseline" ]; then
   port=1   # nothing listens there
   echo "== baseline: nothing answers at the notice service's address"
@@ -53,15 +60,15 @@ for run in $(seq "$runs"); do
     pidfile="$work/kestavon.pid"
     rm -f "$pidfile"
     kpid=$(start_program "$pidfile" "$program")
-    sleep 20
+    sleep "$wait"
     rss=$(awk '/^VmRSS:/ {print $2 / 1024}' "/proc/$kpid/status")
     hwm=$(awk '/^VmHWM:/ {print $2 / 1024}' "/proc/$kpid/status")
     kill -TERM "$kpid" 2>/dev/null || true
     for _ in $(seq 100); do [ -d "/proc/$kpid" ] || break; sleep 0.1; done
     sent=
     [ -n "$baseline" ] || read -r -t 30 sent <&5 || true
-    printf '%s run %d: resident %.1f MB after 20 s, peak %.1f MB; the service handed out %s\n' \
-      "$program" "$run" "$rss" "$hwm" \
+    printf '%s run %d: resident %.1f MB after %d s, peak %.1f MB; the service handed out %s\n' \
+      "$program" "$run" "$rss" "$wait" "$hwm" \
       "$( [ -n "$sent" ] && echo "$sent" | awk '{printf "%.1f MB", $2 / 1048576}' || echo "?")"
   done
 done

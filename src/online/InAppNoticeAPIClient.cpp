@@ -1,7 +1,6 @@
 #include "online/InAppNoticeAPIClient.h"
 
 #include <QFutureWatcher>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
@@ -64,35 +63,32 @@ void InAppNoticeAPIClient::request(const QString &path, QObject *context,
         QTimer::singleShot(0, context, [deliver] { deliver(InAppNoticeAPIError::invalidURL()); });
         return;
     }
-    QNetworkReply *reply = m_network->get(*url, m_timeoutMs, MaxResponseBytes);
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, deliver, context] {
-        if (NetworkClient::bodyTooLarge(reply)) {
+    NetworkReply *reply = m_network->send(NetworkRequest::get(*url, m_timeoutMs, MaxResponseBytes));
+    QObject::connect(reply, &NetworkReply::finished, context, [deliver, context](const NetworkOutcome &outcome) {
+        if (outcome.error == NetworkError::TooLarge) {
             deliver(InAppNoticeAPIError::responseTooLarge(MaxResponseBytes));
             return;
         }
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            // No HTTP answer: the transfer failed, or what came back was not HTTP.
-            const auto error = reply->error();
-            if (error == QNetworkReply::NoError || error == QNetworkReply::ProtocolFailure
-                || error == QNetworkReply::ProtocolUnknownError)
-                deliver(InAppNoticeAPIError::invalidResponse());
-            else
-                deliver(InAppNoticeAPIError::transport(error, NetworkClient::timedOut(reply)));
+        if (outcome.error == NetworkError::InvalidResponse) {
+            // What came back was not HTTP, or not an answer we can read.
+            deliver(InAppNoticeAPIError::invalidResponse());
             return;
         }
-        const int code = status.toInt();
-        if (code < 200 || code > 299) {
-            deliver(InAppNoticeAPIError::serverMessage(code));
+        if (outcome.status == 0) {
+            // No answer: the transfer failed before one came.
+            deliver(InAppNoticeAPIError::transport(outcome.error));
             return;
         }
-        if (reply->error() != QNetworkReply::NoError) {
+        if (outcome.status < 200 || outcome.status > 299) {
+            deliver(InAppNoticeAPIError::serverMessage(outcome.status));
+            return;
+        }
+        if (outcome.error != NetworkError::None) {
             // A success status whose body broke off midway.
-            deliver(InAppNoticeAPIError::transport(reply->error(), NetworkClient::timedOut(reply)));
+            deliver(InAppNoticeAPIError::transport(outcome.error));
             return;
         }
-        const QByteArray body = NetworkClient::takeBody(reply);
+        const QByteArray body = outcome.body;
         auto *watcher = new QFutureWatcher<Decoded<Envelope>>(context);
         QObject::connect(watcher, &QFutureWatcher<Decoded<Envelope>>::finished, watcher, [watcher, deliver] {
             watcher->deleteLater();

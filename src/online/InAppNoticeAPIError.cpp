@@ -28,43 +28,37 @@ InAppNoticeAPIError InAppNoticeAPIError::responseTooLarge(qint64 limitBytes)
     return e;
 }
 
-InAppNoticeAPIError InAppNoticeAPIError::transport(QNetworkReply::NetworkError error, bool timedOut)
+InAppNoticeAPIError InAppNoticeAPIError::transport(NetworkError error)
 {
     QString text;
-    if (timedOut || error == QNetworkReply::TimeoutError) {
+    switch (error) {
+    case NetworkError::TimedOut:
         text = QStringLiteral("请求超时。");
-    } else {
-        switch (error) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-            text = QStringLiteral("未能连接到服务器。");
-            break;
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::ProxyNotFoundError:
-            text = QStringLiteral("未能找到使用指定主机名的服务器。");
-            break;
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-            text = QStringLiteral("网络连接已中断。");
-            break;
-        case QNetworkReply::SslHandshakeFailedError:
-            text = QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。");
-            break;
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-            text = QStringLiteral("似乎已断开与互联网的连接。");
-            break;
-        case QNetworkReply::OperationCanceledError:
-            text = QStringLiteral("已取消");
-            break;
-        case QNetworkReply::TooManyRedirectsError:
-        case QNetworkReply::InsecureRedirectError:
-            text = QStringLiteral("重定向过多或不安全。");
-            break;
-        default:
-            text = QStringLiteral("发生了未知错误。");
-            break;
-        }
+        break;
+    case NetworkError::ConnectionRefused:
+        text = QStringLiteral("未能连接到服务器。");
+        break;
+    case NetworkError::HostNotFound:
+        text = QStringLiteral("未能找到使用指定主机名的服务器。");
+        break;
+    case NetworkError::ConnectionClosed:
+        text = QStringLiteral("网络连接已中断。");
+        break;
+    case NetworkError::SecureConnectionFailed:
+        text = QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。");
+        break;
+    case NetworkError::NetworkUnreachable:
+        text = QStringLiteral("似乎已断开与互联网的连接。");
+        break;
+    case NetworkError::BadRedirect:
+        text = QStringLiteral("重定向过多或不安全。");
+        break;
+    case NetworkError::None:
+    case NetworkError::TooLarge:
+    case NetworkError::InvalidResponse:
+    case NetworkError::Other:
+        text = QStringLiteral("发生了未知错误。");
+        break;
     }
     InAppNoticeAPIError e(Kind::Transport, text);
     e.m_detail = QStringLiteral("network error %1").arg(int(error));

@@ -1,8 +1,9 @@
 #pragma once
-#include <QNetworkReply>
 #include <QString>
 
 #include <optional>
+
+#include "online/NetworkRequest.h"
 
 // Why a request of the notice client failed, with the text the notice window shows. The
 // service's own failures read 请求失败（<status>）; a base URL that cannot be used reads
@@ -17,8 +18,9 @@ public:
     static InAppNoticeAPIError serverMessage(int statusCode);
     static InAppNoticeAPIError invalidURL();
     static InAppNoticeAPIError invalidResponse();
-    // A transfer that ended without an answer (no service, a time-out, cancelled).
-    static InAppNoticeAPIError transport(QNetworkReply::NetworkError error, bool timedOut);
+    // A transfer that ended without a whole answer (no service, a time-out, a connection
+    // that broke off).
+    static InAppNoticeAPIError transport(NetworkError error);
     // A reply bigger than limitBytes, refused before it was all read.
     static InAppNoticeAPIError responseTooLarge(qint64 limitBytes);
     // A body that does not decode into the expected envelope; detail is for logs.

@@ -3,8 +3,6 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
@@ -349,11 +347,9 @@ void UsageAnalytics::sendNext(const std::shared_ptr<FlushRun> &run)
         return;
     }
     const QByteArray body = QJsonDocument(reportPayload(record, key)).toJson(QJsonDocument::Compact);
-    QNetworkReply *reply = m_network.post(*endpoint, QByteArrayLiteral("application/json"), body, 8000);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, run, key, sentIDs] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+    NetworkReply *reply = m_network.send(NetworkRequest::post(*endpoint, QByteArrayLiteral("application/json"), body, 8000));
+    connect(reply, &NetworkReply::finished, this, [this, run, key, sentIDs](const NetworkOutcome &outcome) {
+        if (!outcome.succeeded()) {
             finishRun(false);   // dropped quietly; the days wait for the next upload
             return;
         }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
+#include "EndlessNoticeService.h"
 #include "NoticeFixtures.h"
 #include "online/InAppNoticeAPIClient.h"
 #include "online/NetworkClient.h"
@@ -218,4 +220,78 @@ TEST_F(InAppNoticeRequests, ARequestEndsAtItsTimeOutHoweverSlowlyTheBodyTrickles
     ASSERT_FALSE(l.ok());
     EXPECT_EQ(l.error().kind(), InAppNoticeAPIError::Kind::Transport);
     EXPECT_EQ(l.error().description(), QStringLiteral("请求超时。"));
+}
+
+TEST_F(InAppNoticeRequests, AnAnswerWithoutEndInItsHeaderOrInItsInflatingGetsTheSizeMessageAtOnce)
+{
+    // Neither ends before the request's minute is up: a header line that never ends,
+    // sent as fast as the client takes it, and a few kilobytes of gzip that inflate to
+    // 64 MiB. Both are refused on their size as soon as it shows, and the connection is
+    // closed with the request.
+    Server::Response header;
+    header.endlessHeader = true;
+    Server::Response bomb;
+    bomb.body = kvtest::gzipOfZeros(64 * 1024 * 1024);
+    bomb.contentEncoding = "gzip";
+    ASSERT_LT(bomb.body.size(), 1024 * 1024);
+    const std::pair<const char *, Server::Response> cases[] = {{"a header without end", header}, {"a gzip bomb", bomb}};
+    for (const auto &[name, response] : cases) {
+        SCOPED_TRACE(name);
+        server.serve("/api/notices", response);
+        const int closedBefore = server.closedByClient();
+        const auto h = history(client(InAppNoticeAPIClient::DefaultTimeoutMs));
+        ASSERT_FALSE(h.ok());
+        EXPECT_EQ(h.error().kind(), InAppNoticeAPIError::Kind::ResponseTooLarge);
+        EXPECT_EQ(h.error().description(), QStringLiteral("服务响应过大（超过 4 MB），已停止接收。"));
+        if (response.endlessHeader) {
+            EXPECT_TRUE(kvtest::waitUntil([&] { return server.closedByClient() == closedBefore + 1; }));
+        }
+    }
+}
+
+TEST_F(InAppNoticeRequests, AHeaderWithoutEndEndsAtTheDeadlineWithItsConnection)
+{
+    // A header line that trickles, one byte every 20 ms: the deadline ends the request
+    // with the time-out text and closes the connection (the service sees it go).
+    Server::Response trickle;
+    trickle.endlessHeader = true;
+    trickle.trickleMs = 20;
+    server.serve("/api/notices/latest", trickle);
+    const auto l = latest(client(400));
+    ASSERT_FALSE(l.ok());
+    EXPECT_EQ(l.error().kind(), InAppNoticeAPIError::Kind::Transport);
+    EXPECT_EQ(l.error().description(), QStringLiteral("请求超时。"));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return server.closedByClient() == 1; }));
+}
+
+TEST_F(InAppNoticeRequests, AStartUpRequestStuckInAnEndlessAnswerHoldsNoLaterOne)
+{
+    // The start-up's request for the latest notice meets an answer without end, sent as
+    // fast as the machine lets a service send (a header line, or chunks); the bell's
+    // history, asked for meanwhile, gets its answer, and the stuck request ends on its
+    // size.
+    struct Case
+    {
+        const char *name;
+        kvtest::EndlessNoticeService::Endless endless;
+    };
+    const Case cases[] = {{"a header without end", kvtest::EndlessNoticeService::Endless::Header},
+                          {"chunks without end", kvtest::EndlessNoticeService::Endless::Body}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::EndlessNoticeService service;
+        ASSERT_TRUE(service.start(64 * 1024, 1, noticefix::history({noticefix::notice("n1")}), c.endless));
+        const InAppNoticeAPIClient api(service.url(), network, 20000);
+        std::optional<InAppNoticeAPIClient::LatestResult> startUp;
+        api.fetchLatest(&context, [&](InAppNoticeAPIClient::LatestResult r) { startUp.emplace(std::move(r)); });
+        ASSERT_TRUE(kvtest::waitUntil([&] { return service.endlessAnswerBegun(); }));
+        const auto h = history(api);
+        ASSERT_TRUE(h.ok()) << qPrintable(h.error().description());
+        ASSERT_EQ(h.value().notices.size(), 1);
+        EXPECT_EQ(h.value().notices.at(0).id, QStringLiteral("n1"));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return startUp.has_value(); }));
+        ASSERT_FALSE(startUp->ok());
+        EXPECT_EQ(startUp->error().description(), QStringLiteral("服务响应过大（超过 4 MB），已停止接收。"));
+        service.finish();
+    }
 }

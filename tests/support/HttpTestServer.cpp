@@ -7,18 +7,47 @@
 #include <utility>
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <zlib.h>
 
 namespace kvtest {
 
 HttpTestServer::HttpTestServer(QObject *parent)
     : QObject(parent)
+    , m_server(std::make_unique<QTcpServer>())
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    listen();
+}
+
+HttpTestServer::HttpTestServer(const QSslCertificate &certificate, const QSslKey &key, QObject *parent)
+    : QObject(parent)
+    , m_tls(true)
+{
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);   // the client shows no certificate
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    listen();
+}
+
+void HttpTestServer::listen()
+{
+    m_server->listen(QHostAddress::LocalHost, 0);
+    // Over TLS a connection is handed over once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                if (!socket->property("kvClosedByServer").toBool())
+                    ++m_closedByClient;
+            });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
         }
@@ -29,7 +58,7 @@ HttpTestServer::~HttpTestServer()
 {
     // Connections still open (a slow or silent answer) go first, while the tables their
     // signals reach are still there.
-    const auto sockets = m_server.findChildren<QTcpSocket *>();
+    const auto sockets = m_server->findChildren<QTcpSocket *>();
     for (QTcpSocket *socket : sockets) {
         socket->disconnect(this);
         delete socket;
@@ -38,7 +67,10 @@ HttpTestServer::~HttpTestServer()
 
 QUrl HttpTestServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(port())
+                    .arg(path));
 }
 
 void HttpTestServer::route(const QString &path, Handler handler)
@@ -143,10 +175,18 @@ void HttpTestServer::answer(QPointer<QTcpSocket> socket, const Response &respons
     --m_pending;
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
+    if (response.endlessHeader) {
+        answerWithEndlessHeader(socket, response);
+        return;
+    }
     const qint64 length = response.generatedBodyBytes > 0 ? response.generatedBodyBytes : response.body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
     if (!response.contentType.isEmpty())
         head += "Content-Type: " + response.contentType + "\r\n";
+    if (!response.contentEncoding.isEmpty())
+        head += "Content-Encoding: " + response.contentEncoding + "\r\n";
+    if (!response.location.isEmpty())
+        head += "Location: " + response.location + "\r\n";
     const bool chunked = response.chunkBytes > 0;
     if (chunked)
         head += "Transfer-Encoding: chunked\r\n";
@@ -161,7 +201,7 @@ void HttpTestServer::answer(QPointer<QTcpSocket> socket, const Response &respons
     if (response.trickleMs <= 0 && response.generatedBodyBytes <= 0) {
         socket->write(head + response.body);
         m_bodyBytesSent += response.body.size();
-        socket->disconnectFromHost();
+        close(socket);
         return;
     }
     socket->write(head);
@@ -179,7 +219,7 @@ void HttpTestServer::answer(QPointer<QTcpSocket> socket, const Response &respons
             ++m_bodyBytesSent;
             if (++*sent == length) {
                 timer->stop();
-                socket->disconnectFromHost();
+                close(socket);
             }
         });
         timer->start(response.trickleMs);
@@ -197,7 +237,7 @@ void HttpTestServer::answer(QPointer<QTcpSocket> socket, const Response &respons
             m_bodyBytesSent += n;
         }
         if (*sent == length)
-            socket->disconnectFromHost();
+            close(socket);
     };
     connect(socket, &QTcpSocket::bytesWritten, this, feed);
     feed();
@@ -224,11 +264,89 @@ void HttpTestServer::answerInChunks(QPointer<QTcpSocket> socket, const Response 
         if (*sent == length) {
             socket->write("0\r\n\r\n");
             ++*sent; // the last chunk is out
-            socket->disconnectFromHost();
+            close(socket);
         }
     };
     connect(socket, &QTcpSocket::bytesWritten, this, feed);
     feed();
+}
+
+void HttpTestServer::answerWithEndlessHeader(QPointer<QTcpSocket> socket, const Response &response)
+{
+    socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nX-Endless: ");
+    if (response.trickleMs > 0) {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, this, [this, socket] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            socket->write("x", 1);
+            ++m_headerBytesSent;
+        });
+        timer->start(response.trickleMs);
+        return;
+    }
+    auto feed = [this, socket] {
+        constexpr qint64 piece = 64 * 1024;
+        while (socket && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * piece) {
+            socket->write(QByteArray(int(piece), 'x'));
+            m_headerBytesSent += piece;
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, feed);
+    feed();
+}
+
+void HttpTestServer::close(QTcpSocket *socket)
+{
+    socket->setProperty("kvClosedByServer", true);
+    socket->disconnectFromHost();
+}
+
+namespace {
+
+QByteArray deflated(const QByteArray &data, int windowBits, qint64 zeros)
+{
+    z_stream z = {};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    const QByteArray zeroPiece(zeros > 0 ? 1024 * 1024 : 0, '\0');
+    auto run = [&](const QByteArray &input, int flush) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
+        z.avail_in = uInt(input.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, flush);
+            out.append(buffer.constData(), buffer.size() - int(z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    if (zeros > 0) {
+        for (qint64 left = zeros; left > 0; left -= zeroPiece.size())
+            run(left >= zeroPiece.size() ? zeroPiece : zeroPiece.left(int(left)), Z_NO_FLUSH);
+    } else {
+        run(data, Z_NO_FLUSH);
+    }
+    run({}, Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+QByteArray compressed(const QByteArray &data, const QByteArray &coding)
+{
+    if (coding == "gzip")
+        return deflated(data, 15 + 16, 0);
+    if (coding == "deflate")
+        return deflated(data, 15, 0);
+    return deflated(data, -15, 0);
+}
+
+QByteArray gzipOfZeros(qint64 bytes)
+{
+    return deflated({}, 15 + 16, bytes);
 }
 
 } // namespace kvtest

@@ -15,7 +15,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
+class QSslCertificate;
+class QSslKey;
 class QTcpSocket;
 
 namespace kvtest {
@@ -50,15 +53,23 @@ public:
         qint64 chunkBytes = 0;
         int trickleMs = 0;          // above 0: write the body one byte every trickleMs
         bool holdUntilReleased = false; // answer only when the test calls releaseHeld()
+        // After the status line, one header line that never ends ("X-Endless: xxx..."),
+        // written as the client takes it (a few 64 KiB pieces ahead), or one byte every
+        // trickleMs; no body follows.
+        bool endlessHeader = false;
+        QByteArray contentEncoding;  // sent as Content-Encoding when set
+        QByteArray location;         // sent as Location when set
     };
 
     using Handler = std::function<Response(const Request &)>;
 
     explicit HttpTestServer(QObject *parent = nullptr);
+    // The same service over TLS with this certificate and key (https).
+    HttpTestServer(const QSslCertificate &certificate, const QSslKey &key, QObject *parent = nullptr);
     ~HttpTestServer() override;
 
-    quint16 port() const { return m_server.serverPort(); }
-    // http://127.0.0.1:<port> followed by path.
+    quint16 port() const { return m_server->serverPort(); }
+    // http://127.0.0.1:<port> (https over TLS) followed by path.
     QUrl url(const QString &path = {}) const;
 
     // Answers every request for the path (query ignored) through the handler.
@@ -82,6 +93,10 @@ public:
     void releaseHeld();
     // Body bytes handed to the sockets so far, over all answers.
     qint64 bodyBytesSent() const { return m_bodyBytesSent; }
+    // Bytes of endless header lines handed to the sockets so far.
+    qint64 headerBytesSent() const { return m_headerBytesSent; }
+    // Connections the client closed while this server still had them open.
+    int closedByClient() const { return m_closedByClient; }
     // Waits (running the event loop) until count requests have arrived; false on time-out.
     bool waitForRequests(int count, int timeoutMs = 10000);
 
@@ -92,18 +107,34 @@ private:
     void read(QTcpSocket *socket);
     void answer(QPointer<QTcpSocket> socket, const Response &response);
     void answerInChunks(QPointer<QTcpSocket> socket, const Response &response);
+    void answerWithEndlessHeader(QPointer<QTcpSocket> socket, const Response &response);
+    // The server's own end of a connection (not counted in closedByClient).
+    static void close(QTcpSocket *socket);
 
-    QTcpServer m_server;
+    void listen();
+
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     QHash<QString, Handler> m_routes;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     int m_pending = 0;
     int m_mostConcurrent = 0;
     qint64 m_bodyBytesSent = 0;
+    qint64 m_headerBytesSent = 0;
+    int m_closedByClient = 0;
     QList<QPair<QPointer<QTcpSocket>, Response>> m_held;
 };
 
 // Runs the event loop until the condition holds; false when it still does not after
 // timeoutMs (a safety net for a broken build, never a measure of speed).
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+
+// The data compressed as a body of that Content-Encoding: "gzip", "deflate" (a zlib
+// stream, as the standard has it) or "raw-deflate" (a bare deflate stream, as some
+// services send for "deflate").
+QByteArray compressed(const QByteArray &data, const QByteArray &coding);
+// A gzip stream of this many zero bytes (a few kilobytes per megabyte), made a piece at a
+// time so that a large one costs no memory.
+QByteArray gzipOfZeros(qint64 bytes);
 
 } // namespace kvtest

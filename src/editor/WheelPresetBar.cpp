@@ -5,6 +5,7 @@
 #include "model/AppConfiguration.h"
 #include "settings/SettingsDesign.h"
 #include "ui/AlertLayout.h"
+#include "ui/BoundedTextInput.h"
 #include "ui/MenuItemTitle.h"
 #include "ui/MenuToolButton.h"
 #include "wheel/WheelGeometry.h"
@@ -196,6 +197,9 @@ void WheelPresetBar::beginRename()
         m_renameField->setPlaceholderText(QStringLiteral("名称"));
         m_renameField->setAccessibleName(QStringLiteral("名称"));
         layout->addWidget(m_renameField);
+        QLabel *notice = BoundedTextInput::makeNotice(m_renameField, m_renameDialog);
+        notice->setForegroundRole(QPalette::PlaceholderText);
+        layout->addWidget(notice);
         auto *buttons = new QDialogButtonBox(m_renameDialog);
         QPushButton *save = buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole);
         save->setAccessibleName(QStringLiteral("保存"));

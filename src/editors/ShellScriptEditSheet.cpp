@@ -10,6 +10,7 @@
 #include "editors/MiddleElidedLabel.h"
 #include "editors/ShellScriptRunResultPanel.h"
 #include "editors/ShellTextContextHelpButton.h"
+#include "ui/BoundedTextInput.h"
 #include "ui/ThemeIcon.h"
 
 #include <QCheckBox>
@@ -112,7 +113,7 @@ void ShellScriptEditSheet::build()
     warningRow->addWidget(warningText, 1);
     items->addWidget(warning);
 
-    m_script = new QPlainTextEdit(form);
+    m_script = new BoundedPlainTextEdit(form);
     m_script->setFont(EditorColors::monospacedFont(13));
     m_script->setMinimumHeight(220);
     m_script->setMaximumHeight(300);
@@ -124,6 +125,10 @@ void ShellScriptEditSheet::build()
                                 .arg(EditorColors::css(EditorColors::textBackground(palette())),
                                      EditorColors::css(EditorColors::withOpacity(secondary, 0.35 / secondary.alphaF()))));
     items->addWidget(m_script);
+    QLabel *scriptNotice = BoundedTextInput::makeNotice(m_script, form);
+    scriptNotice->setFont(EditorColors::captionFont());
+    scriptNotice->setStyleSheet(QStringLiteral("color: %1;").arg(EditorColors::css(EditorColors::orange(palette()))));
+    items->addWidget(scriptNotice);
 
     items->addWidget(EditorSheetParts::makeCaption(QStringLiteral("工作目录"), form));
     auto *directoryBox = new TintedBox(0.08, 10, form);

@@ -12,11 +12,11 @@
 
 #include "model/ActionItem.h"
 #include "settings/ActionEditorSheet.h"
+#include "ui/BoundedTextInput.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class MiddleElidedLabel;
@@ -66,7 +66,7 @@ public:
 
     // Parts, for tests and wiring.
     QLineEdit *nameField() const { return m_name; }
-    QPlainTextEdit *scriptEditor() const { return m_script; }
+    BoundedPlainTextEdit *scriptEditor() const { return m_script; }
     QComboBox *modePicker() const { return m_mode; }
     MiddleElidedLabel *folderPathLabel() const { return m_folderPath; }
     QWidget *folderRow() const { return m_folderRow; }
@@ -105,7 +105,7 @@ private:
     class QVBoxLayout *m_formItems = nullptr;
     QScrollArea *m_scroll = nullptr;
     QLineEdit *m_name = nullptr;
-    QPlainTextEdit *m_script = nullptr;
+    BoundedPlainTextEdit *m_script = nullptr;
     QComboBox *m_mode = nullptr;
     QWidget *m_folderRow = nullptr;
     MiddleElidedLabel *m_folderPath = nullptr;

@@ -171,7 +171,7 @@ QByteArray KestavonFullBackup::encodeJSON(const KestavonFullBackup &backup)
 Result<KestavonFullBackup, KestavonFullBackupError> KestavonFullBackup::decodeJSON(const QByteArray &bytes)
 {
     if (bytes.size() > maximumJSONFileBytes)
-        return KestavonFullBackupError::invalidFormat();
+        return KestavonFullBackupError::fileTooLarge();
     const auto tree = JsonTree::parse(bytes);
     if (!tree.ok())
         return KestavonFullBackupError::invalidFormat();

@@ -59,8 +59,10 @@ public:
 
     // Pretty-printed JSON with sorted keys.
     static QByteArray encodeJSON(const KestavonFullBackup &backup);
-    // invalidFormat for anything that is not a backup (decoders' messages are dropped),
-    // unsupportedVersion for a backup of another version.
+    // fileTooLarge for more bytes than a restore reads (maximumJSONFileBytes), invalidFormat
+    // for anything that is not a backup (decoders' messages are dropped),
+    // unsupportedVersion for a backup of another version. The backup command refuses to
+    // write a backup past the size bound, with the same words.
     static Result<KestavonFullBackup, KestavonFullBackupError> decodeJSON(const QByteArray &bytes);
 
     // "kestavon-local-backup-" + yyyyMMdd-HHmmss in local time + ".json".

@@ -9,11 +9,13 @@ public:
         unsupportedVersion, // a version other than 1
         profileUnavailable, // an application profile's file could not be loaded
         invalidFormat,      // not a Kestavon backup (or not a consistent one)
+        fileTooLarge,       // more bytes than a restore reads (maximumJSONFileBytes)
     };
 
     static KestavonFullBackupError unsupportedVersion(qint64 version);
     static KestavonFullBackupError profileUnavailable(const QString &displayName);
     static KestavonFullBackupError invalidFormat();
+    static KestavonFullBackupError fileTooLarge();
 
     Kind kind() const { return m_kind; }
     qint64 version() const { return m_version; }

@@ -153,7 +153,7 @@ namespace {
 
 bool withinTextBound(const QString &text)
 {
-    return text.size() <= WheelConfigurationExport::maximumImportTextLength;
+    return TextBounds::fitsCharacters(text, WheelConfigurationExport::maximumImportTextLength);
 }
 
 bool withinTextBound(const std::optional<QString> &text)
@@ -202,6 +202,15 @@ WheelConfigurationExport::decodeImport(const QByteArray &bytes)
     return std::move(*imported);
 }
 
+std::optional<WheelConfigurationIOError> WheelConfigurationExport::exportRefusal(const QByteArray &encoded)
+{
+    // The import's own reading, so the two can never disagree.
+    const auto read = decodeImport(encoded);
+    if (read.ok())
+        return std::nullopt;
+    return read.error();
+}
+
 WheelConfigurationExport WheelConfigurationExport::normalizedImport(const WheelConfigurationExport &file)
 {
     AppConfiguration temporary;
@@ -214,12 +223,6 @@ WheelConfigurationExport WheelConfigurationExport::normalizedImport(const WheelC
     preset.name = QStringLiteral("导入");
     preset.layout = file.layout;
     preset.folders = file.folders;
-    // A folder shows eight slots: an action named only past them would join the library
-    // without a place on the wheel.
-    for (WheelFolder &f : preset.folders) {
-        if (f.slotIDs.size() > WheelLayout::kSlotCount)
-            f.slotIDs.resize(WheelLayout::kSlotCount);
-    }
     temporary.wheelPresets.append(preset);
     temporary.activeWheelPresetID = preset.id;
     temporary.wheelEnabled = true;

@@ -8,6 +8,7 @@
 #include "model/JsonDecodeError.h"
 #include "model/JsonTree.h"
 #include "model/Result.h"
+#include "model/TextBounds.h"
 #include "model/WheelConfigurationIOError.h"
 #include "model/WheelFolder.h"
 #include "model/WheelLayout.h"
@@ -46,21 +47,27 @@ public:
     // Pretty-printed JSON with sorted keys.
     static QByteArray encodeJSON(const WheelConfigurationExport &file);
     // The bounds of an import, far past any wheel a person arranges: a file of at most
-    // 4 MB (a preset brings at most 64 actions; a whole configuration of 1,000 actions and
-    // 20 presets is about 0.25 MB), and texts of at most 1,000,000 characters in what it
-    // brings (an action's label, keys, text or icon; a folder's label or icon). Whatever
-    // passes them is taken without the settings window stalling, and the configuration
-    // it grows still starts quickly (bench/preset_import_bench).
+    // 4 MiB (4,194,304 bytes; a preset places at most 64 actions, and a whole
+    // configuration of 1,000 actions and 20 presets is about 0.25 MB), and texts of at most
+    // 1,000,000 characters (code points, TextBounds) in what it brings (an action's label,
+    // keys, text or icon; a folder's label or icon). Whatever passes them is taken without
+    // the settings window stalling, and the configuration it grows still starts quickly
+    // (bench/preset_import_bench). The export keeps to them too (exportRefusal).
     static constexpr qint64 maximumImportFileBytes = 4 * 1024 * 1024;
-    static constexpr qsizetype maximumImportTextLength = 1'000'000;
+    static constexpr qsizetype maximumImportTextLength = TextBounds::maximumTextCharacters;
     // Reads a chosen file: a shareable preset file, or else a whole configuration file (its
     // active preset is taken), normalised. A file over maximumImportFileBytes is
     // fileTooLarge, one that brings a text over maximumImportTextLength textTooLong,
     // anything else that is neither invalidFormat.
     static Result<WheelConfigurationExport, WheelConfigurationIOError> decodeImport(const QByteArray &bytes);
+    // What the import of an encoded file would refuse (fileTooLarge or textTooLong), or
+    // nothing: the export asks before it writes, so that every file the program writes
+    // its import takes back.
+    static std::optional<WheelConfigurationIOError> exportRefusal(const QByteArray &encoded);
     // Drops what does not fit: other kinds, slots naming missing actions, unused
-    // folders, folders inside folders, slots beyond the eighth (of the ring and of each
-    // folder, so a preset brings at most 64 actions).
+    // folders, folders inside folders, ring slots beyond the eighth. A folder keeps all
+    // its slots here: the actions that only its slots past the eighth name still join
+    // the library on a merge, which then shows the folder's first eight.
     static WheelConfigurationExport normalizedImport(const WheelConfigurationExport &file);
     // "kestavon-wheel-" + profile title [+ "-" + preset name] + ".json", each part
     // trimmed and with characters unsafe in file names replaced by "-".

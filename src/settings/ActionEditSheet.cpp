@@ -6,6 +6,7 @@
 #include "settings/ActionNameFieldRow.h"
 #include "settings/ActionTypePresentation.h"
 #include "settings/SettingsDesign.h"
+#include "ui/BoundedTextInput.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,7 +163,7 @@ void ActionEditSheet::rebuildKindInput()
         auto *caption = new QLabel(captionText, m_kindInput);
         caption->setFont(SettingsDesign::subheadlineFont());
         caption->setForegroundRole(QPalette::PlaceholderText);
-        m_content = new QPlainTextEdit(m_kindInput);
+        m_content = new BoundedPlainTextEdit(m_kindInput);
         m_content->setAccessibleName(captionText);
         m_content->setMinimumHeight(180);
         m_content->setMaximumHeight(280);
@@ -170,6 +171,10 @@ void ActionEditSheet::rebuildKindInput()
         connect(m_content, &QPlainTextEdit::textChanged, this, &ActionEditSheet::updateSaveButton);
         box->addWidget(caption);
         box->addWidget(m_content);
+        QLabel *notice = BoundedTextInput::makeNotice(m_content, m_kindInput);
+        notice->setFont(SettingsDesign::subheadlineFont());
+        notice->setForegroundRole(QPalette::PlaceholderText);
+        box->addWidget(notice);
         break;
     }
     default:

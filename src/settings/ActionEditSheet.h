@@ -1,11 +1,13 @@
 #pragma once
 // The sheet that adds or edits a keyboard-shortcut, text or sticky-note action: the
 // header, the icon grid, the name, and the kind's own input (the shortcut editor, or the
-// content text). It edits a copy; "保存" is enabled only when the input can be saved and
+// content text, which takes at most TextBounds::maximumTextCharacters, what a preset
+// file carries). It edits a copy; "保存" is enabled only when the input can be saved and
 // hands the finished action to the host, "取消" changes nothing. A monitor or Apple
 // Shortcut action shows no kind input and can never be saved here.
 #include "model/ActionItem.h"
 #include "settings/ActionEditorSheet.h"
+#include "ui/BoundedTextInput.h"
 
 #include <functional>
 
@@ -13,7 +15,6 @@ class ActionEditSheetHeader;
 class ActionIconPicker;
 class ActionNameFieldRow;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -59,7 +60,7 @@ public:
     // Parts, for tests and the window.
     ActionIconPicker *iconPicker() const { return m_iconPicker; }
     ActionNameFieldRow *nameField() const { return m_name; }
-    QPlainTextEdit *contentEditor() const { return m_content; }
+    BoundedPlainTextEdit *contentEditor() const { return m_content; }
     QWidget *shortcutWidget() const { return m_shortcut.widget; }
     void setShortcutText(const QString &text);
     QPushButton *saveButton() const { return m_saveButton; }
@@ -81,7 +82,7 @@ private:
     ActionIconPicker *m_iconPicker;
     ActionNameFieldRow *m_name;
     QWidget *m_kindInput = nullptr;
-    QPlainTextEdit *m_content = nullptr;
+    BoundedPlainTextEdit *m_content = nullptr;
     ShortcutInput m_shortcut;
     QPushButton *m_cancelButton;
     QPushButton *m_saveButton;

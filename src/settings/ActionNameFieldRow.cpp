@@ -1,15 +1,20 @@
 #include "settings/ActionNameFieldRow.h"
 
 #include "settings/SettingsDesign.h"
+#include "ui/BoundedTextInput.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 ActionNameFieldRow::ActionNameFieldRow(const QString &title, const QString &prompt, QWidget *parent)
     : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     m_title = new QLabel(title);
@@ -26,6 +31,13 @@ ActionNameFieldRow::ActionNameFieldRow(const QString &title, const QString &prom
     m_title->setBuddy(m_field);
     row->addWidget(m_title);
     row->addWidget(m_field, 1);
+    column->addLayout(row);
+    // The notice lines up with the field.
+    m_notice = BoundedTextInput::makeNotice(m_field, this);
+    m_notice->setFont(SettingsDesign::subheadlineFont());
+    m_notice->setPalette(p);
+    m_notice->setContentsMargins(64 + 10, 0, 0, 0);
+    column->addWidget(m_notice);
     connect(m_field, &QLineEdit::textChanged, this, &ActionNameFieldRow::textChanged);
 }
 

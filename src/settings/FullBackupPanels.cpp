@@ -1,6 +1,7 @@
 #include "settings/FullBackupPanels.h"
 
 #include "model/ConfigStore.h"
+#include "model/JsonFileLimits.h"
 #include "model/KestavonFullBackup.h"
 #include "model/WakeSettingsStore.h"
 #include "settings/JsonFilePanels.h"
@@ -27,6 +28,9 @@ PanelCommandOutcome FullBackupPanels::backUp(ConfigStore &store, WakeSettingsSto
     if (!backup.ok())
         return failed(backup.error().description());
     const QByteArray data = KestavonFullBackup::encodeJSON(backup.value());
+    // A backup that its restore would refuse as too large is never written.
+    if (data.size() > maximumJSONFileBytes)
+        return failed(KestavonFullBackupError::fileTooLarge().description());
     // The backup holds every script and note: owner-only, as the data folder is.
     const JsonFileSaveResult saved = saveJSONFileWithPanel(data, KestavonFullBackup::defaultFileName(now),
                                                            backupPanelTitle(), parent, JsonFileAccess::ownerOnly);

@@ -26,7 +26,8 @@ public:
     static QString restorePanelTitle(); // "恢复本机配置（包含全部设置）"
 
     // Asks the settings window to save a pending edit first, collects the backup, and
-    // saves it where the user chooses under "kestavon-local-backup-<date>.json".
+    // saves it where the user chooses under "kestavon-local-backup-<date>.json". A backup
+    // larger than a restore reads is refused before the panel, in the restore's words.
     static PanelCommandOutcome backUp(ConfigStore &store, WakeSettingsStore &wakeSettings,
                                       QWidget *parent = nullptr,
                                       const QDateTime &now = QDateTime::currentDateTime());

@@ -23,6 +23,9 @@ PanelCommandOutcome ShareablePresetPanels::exportActivePreset(const AppConfigura
     const QString presetName = configuration.activeWheelPreset().name;
     const QByteArray data =
         WheelConfigurationExport::encodeJSON(WheelConfigurationExport::makeFromActivePreset(configuration));
+    // A file that the import would refuse is never written: no panel, the bound's words.
+    if (const auto refusal = WheelConfigurationExport::exportRefusal(data))
+        return {false, QStringLiteral("导出失败：") + refusal->description()};
     const JsonFileSaveResult saved = saveJSONFileWithPanel(
         data, WheelConfigurationExport::defaultFileName(scopeTitle, presetName), exportPanelTitle(), parent);
     if (saved.error)

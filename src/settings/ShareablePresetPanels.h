@@ -16,7 +16,9 @@ public:
 
     // Saves the active preset of the configuration being edited (only shortcuts, texts
     // and monitors travel) under "kestavon-wheel-<profile>-<preset>.json". scopeTitle
-    // is the edited profile's title ("全局" for the global configuration).
+    // is the edited profile's title ("全局" for the global configuration). A file that
+    // "导入预设" would refuse (past its size or text bound) is refused before the panel,
+    // in the import's words after "导出失败：".
     static PanelCommandOutcome exportActivePreset(const AppConfiguration &draft, const QString &scopeTitle,
                                                   QWidget *parent = nullptr);
     // Reads a preset file (or a whole configuration file) and adds its wheel to the

@@ -117,7 +117,7 @@ TEST_F(JourneyPresets, AFilePastTheSizeBoundIsRefusedNamingTheBound)
 
     ASSERT_TRUE(clickControl(QStringLiteral("导入预设"), QStringLiteral("push button")));
     ASSERT_TRUE(answerFilePanel(QStringLiteral("导入预设"), file));
-    ASSERT_TRUE(confirmAlert(QStringLiteral("导入失败：预设文件超过 4 MB 的大小上限。")));
+    ASSERT_TRUE(confirmAlert(QStringLiteral("导入失败：预设文件超过 4 MiB（4,194,304 字节）的大小上限。")));
     EXPECT_TRUE(waitForControl(QStringLiteral("动作列表")).has_value()) << "the window stopped answering";
     EXPECT_TRUE(stopProgram()) << "the program did not quit";
     EXPECT_EQ(readFile(dataDirectory() + QStringLiteral("/config.json")), before);

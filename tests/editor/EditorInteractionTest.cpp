@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -482,6 +484,13 @@ TEST(EditorView, FolderSheetSavesWhatWasAsked)
     EXPECT_FALSE(shown->saveButton()->isEnabled());
     QTest::keyClick(shown->labelField(), Qt::Key_Return);
     EXPECT_FALSE(f.model->folderAtSlot(5));
+    // A name past the field's 32,767 characters is cut, and the sheet says so.
+    shown->labelField()->setText(QString(40'000, QLatin1Char('n')));
+    EXPECT_EQ(shown->label().size(), 32'767);
+    bool noticed = false;
+    for (QLabel *label : shown->findChildren<QLabel *>())
+        noticed = noticed || (label->isVisibleTo(shown) && label->text() == QStringLiteral("已达 32767 个字符的上限，超出的部分没有加入。"));
+    EXPECT_TRUE(noticed);
     shown->labelField()->setText(QStringLiteral(" 常用 "));
     ASSERT_TRUE(shown->iconPicker());
     EXPECT_EQ(shown->iconPicker()->selection(), QStringLiteral("folder.fill"));

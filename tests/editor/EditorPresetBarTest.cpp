@@ -10,7 +10,9 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -106,6 +108,30 @@ TEST(PresetBar, NewPresetsAreNumberedFromTheCountOnwards)
     EXPECT_TRUE(rig.draft.value.wheelPresets[2].folders.isEmpty());
     rig.bar->addPreset(true);
     EXPECT_EQ(rig.draft.value.wheelPresets[3].layout, rig.draft.value.wheelPresets[2].layout);
+}
+
+// The preset's name field takes 32,767 characters; a longer paste is cut and the dialog
+// says so under the field.
+TEST(PresetBar, TheRenameFieldTakesItsBoundAndSaysSo)
+{
+    BarRig rig(sampleConfiguration());
+    rig.bar->beginRename();
+    ASSERT_TRUE(rig.bar->renameDialog());
+    auto *field = rig.bar->renameDialog()->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    QLabel *notice = nullptr;
+    for (QLabel *label : rig.bar->renameDialog()->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("已达 32767 个字符的上限，超出的部分没有加入。"))
+            notice = label;
+    }
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisibleTo(rig.bar->renameDialog()));
+    field->selectAll();
+    QApplication::clipboard()->setText(QString(40'000, QLatin1Char('n')));
+    field->paste();
+    EXPECT_EQ(field->text().size(), 32'767);
+    EXPECT_TRUE(notice->isVisibleTo(rig.bar->renameDialog()));
+    rig.bar->renameDialog()->reject();
 }
 
 TEST(PresetBar, RenameTrimsAndIgnoresBlankNames)

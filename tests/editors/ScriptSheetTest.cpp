@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -106,6 +107,23 @@ TEST_F(ScriptSheet, OpensWithTheActionsValuesAndFocus)
     EXPECT_EQ(edited->focusWidget(), edited->nameField());
     EXPECT_EQ(edited->resultPanel()->currentBox(), ShellScriptRunResultPanel::Box::none);
     EXPECT_EQ(edited->resultPanel()->hintText(), QStringLiteral("尚未运行。点「试运行」，或从转盘触发后回来看结果。"));
+}
+
+// The script takes 1,000,000 characters, as every text of an action does; a key typed
+// at the bound adds nothing and the sheet says so under the script.
+TEST_F(ScriptSheet, TheScriptTakesItsBoundAndSaysSo)
+{
+    auto s = sheet(newScriptAction(), true);
+    EXPECT_EQ(s->scriptEditor()->maximumCharacters(), 1'000'000);
+    setScript(*s, QString(1'000'000, QLatin1Char('a')));
+    s->scriptEditor()->moveCursor(QTextCursor::End);
+    s->scriptEditor()->setFocus();
+    QTest::keyClick(s->scriptEditor(), Qt::Key_B);
+    EXPECT_EQ(s->scriptEditor()->toPlainText().size(), 1'000'000);
+    bool noticed = false;
+    for (QLabel *label : s->findChildren<QLabel *>())
+        noticed = noticed || (label->isVisibleTo(s.get()) && label->text() == QStringLiteral("已达 100 万个字符的上限，超出的部分没有加入。"));
+    EXPECT_TRUE(noticed);
 }
 
 TEST_F(ScriptSheet, CanSaveAndTheSavedAction)

@@ -186,7 +186,6 @@ TEST(BackupFormat, RejectsWhatIsNotABackup)
         {"empty", QByteArray()},
         {"garbage", QByteArray("\x00\xff{{", 4)},
         {"nested", QByteArray(100000, '{')},
-        {"huge", huge},
     };
     for (const auto &row : rows) {
         const auto decoded = KestavonFullBackup::decodeJSON(row.bytes);
@@ -194,6 +193,12 @@ TEST(BackupFormat, RejectsWhatIsNotABackup)
         EXPECT_EQ(decoded.error().kind(), KestavonFullBackupError::Kind::invalidFormat) << row.what;
         EXPECT_EQ(decoded.error().description(), QStringLiteral("无法识别的 Kestavon 本机配置备份。")) << row.what;
     }
+
+    // A file past the size bound that a restore reads says so, naming the bound.
+    const auto tooLarge = KestavonFullBackup::decodeJSON(huge);
+    ASSERT_FALSE(tooLarge.ok());
+    EXPECT_EQ(tooLarge.error().kind(), KestavonFullBackupError::Kind::fileTooLarge);
+    EXPECT_EQ(tooLarge.error().description(), QStringLiteral("本机配置备份超过 64 MiB（67,108,864 字节）的大小上限。"));
 
     const auto newer = KestavonFullBackup::decodeJSON(with("version", 2));
     ASSERT_FALSE(newer.ok());

@@ -417,13 +417,21 @@ TEST(PresetFileImport, FilesAndTextsPastTheBoundsAreRefusedNamingTheBound)
     }
 
     // A whole configuration whose folder names an action with a long text past its eighth
-    // slot: the folder shows eight slots, so that action is not brought.
+    // slot: the folder shows eight slots, but that action is brought all the same.
     AppConfiguration pastTheSlots = fixture();
     pastTheSlots.actions.append(textAction(fixedID(70), tooLong, QStringLiteral("x")));
     pastTheSlots.wheelPresets.first().folders.first().slotIDs.append(fixedID(70));
     ASSERT_EQ(pastTheSlots.activeWheelPreset().folders.first().slotIDs.size(), 9);
 
-    const QString tooLarge = QStringLiteral("预设文件超过 4 MB 的大小上限。");
+    // The bound counts characters: a character outside the Basic Multilingual Plane takes
+    // two UTF-16 units and four bytes, and is one character.
+    const QString emoji = QStringLiteral("\U0001F600");
+    ASSERT_EQ(emoji.size(), 2);
+    auto textFile = [](const QString &content) {
+        return bytesOf(exportObject(QJsonArray{textJson(50, "t", content)}, {}, ringOf({idText(fixedID(50))})));
+    };
+
+    const QString tooLarge = QStringLiteral("预设文件超过 4 MiB（4,194,304 字节）的大小上限。");
     const QString textTooLong = QStringLiteral("预设中有动作或分组的文字超过 100 万个字符的上限。");
     const struct
     {
@@ -452,8 +460,12 @@ TEST(PresetFileImport, FilesAndTextsPastTheBoundsAreRefusedNamingTheBound)
                               ringOf({idText(fixedID(50))}))),
          std::nullopt},
         {"a whole configuration that brings a long label", whole.encoded(), textTooLong},
-        {"a whole configuration with a long text past a folder's slots (dropped)", pastTheSlots.encoded(),
+        {"a whole configuration with a long text past a folder's slots", pastTheSlots.encoded(), textTooLong},
+        {"999,999 letters and an emoji: 1,000,000 characters", textFile(longest.left(textBound - 1) + emoji),
          std::nullopt},
+        {"500,001 emoji", textFile(emoji.repeated(500'001)), std::nullopt},
+        {"1,000,000 emoji", textFile(emoji.repeated(textBound)), std::nullopt},
+        {"1,000,001 emoji", textFile(emoji.repeated(textBound + 1)), textTooLong},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -467,9 +479,52 @@ TEST(PresetFileImport, FilesAndTextsPastTheBoundsAreRefusedNamingTheBound)
     }
 }
 
-// A folder shows eight slots; a file that names more actions in one folder brings only
-// those eight into the library.
-TEST(PresetFileImport, AFolderBringsNoMoreThanItsEightSlots)
+// What the program writes, its import reads back: an export that the import would refuse
+// is refused with the import's words, and one at the bounds is taken back.
+TEST(PresetFileExport, AFileTheImportWouldRefuseIsRefusedInTheImportsWords)
+{
+    const qsizetype textBound = WheelConfigurationExport::maximumImportTextLength;
+    const QString emoji = QStringLiteral("\U0001F600");
+    // The configuration's ring holds text actions of these contents.
+    auto exported = [](const QList<QString> &contents) {
+        AppConfiguration c = fixture();
+        for (int i = 0; i < contents.size(); ++i) {
+            c.actions.append(textAction(fixedID(80 + i), QStringLiteral("长文本"), contents.at(i)));
+            c.wheelPresets[0].layout.slotIDs[5 + i] = fixedID(80 + i);
+        }
+        ActionItem::sortByTypeOrder(c.actions);
+        return WheelConfigurationExport::encodeJSON(WheelConfigurationExport::makeFromActivePreset(c));
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        std::optional<WheelConfigurationIOError> refusal;
+    } rows[] = {
+        {"a text of 1,000,001 characters", exported({QString(textBound + 1, QLatin1Char('a'))}),
+         WheelConfigurationIOError::textTooLong()},
+        {"two texts of 700,000 Chinese characters (4.2 MB)",
+         exported({QString(700'000, QChar(0x654F)), QString(700'000, QChar(0x6377))}),
+         WheelConfigurationIOError::fileTooLarge()},
+        {"999,999 letters and an emoji", exported({QString(textBound - 1, QLatin1Char('a')) + emoji}), std::nullopt},
+        {"two texts of 650,000 Chinese characters", exported({QString(650'000, QChar(0x654F)), QString(650'000, QChar(0x6377))}),
+         std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto refusal = WheelConfigurationExport::exportRefusal(row.bytes);
+        EXPECT_EQ(refusal, row.refusal);
+        const auto readBack = WheelConfigurationExport::decodeImport(row.bytes);
+        EXPECT_EQ(readBack.ok(), !row.refusal);
+        if (row.refusal && !readBack.ok()) {
+            EXPECT_EQ(refusal->description(), readBack.error().description());
+        }
+    }
+}
+
+// A folder shows eight slots, but a file that names more actions in one folder brings
+// every one of them into the library and the count; the folder keeps its first eight.
+TEST(PresetFileImport, AFolderBringsEveryActionItsSlotsNameAndShowsEight)
 {
     QJsonArray actions, folderSlots;
     for (int i = 0; i < 1000; ++i) {
@@ -479,18 +534,38 @@ TEST(PresetFileImport, AFolderBringsNoMoreThanItsEightSlots)
                                    {"shortcut", QStringLiteral("cmd+alt+f%1").arg(i)}});
         folderSlots.append(idText(fixedID(1000 + i)));
     }
+    // Past the eighth slot: one action the library already has (by its keys) and one
+    // text named twice.
+    actions.append(QJsonObject{{"id", idText(fixedID(3000))}, {"type", "shortcut"}, {"label", "copy"}, {"shortcut", "CMD+C"}});
+    actions.append(QJsonObject{{"id", idText(fixedID(3001))}, {"type", "text"}, {"label", "t"}, {"content", "只在后面"}});
+    folderSlots.append(idText(fixedID(3000)));
+    folderSlots.append(idText(fixedID(3001)));
+    folderSlots.append(idText(fixedID(3001)));
     const auto decoded = WheelConfigurationExport::decodeImport(folderFile(actions, folderSlots));
     ASSERT_TRUE(decoded.ok());
     ASSERT_EQ(decoded.value().folders.size(), 1);
-    EXPECT_EQ(decoded.value().folders.first().slotIDs.size(), 8);
-    EXPECT_EQ(decoded.value().actions.size(), 8);
+    EXPECT_EQ(decoded.value().actions.size(), 1002);
 
     AppConfiguration c = fixture();
+    ASSERT_TRUE(c.actionForSlot(kCopy).has_value());
+    ASSERT_EQ(c.actionForSlot(kCopy)->shortcut, QStringLiteral("cmd+c"));
     AppConfiguration::ImportCounts counts;
     ASSERT_EQ(importInto(c, folderFile(actions, folderSlots), &counts), std::nullopt);
-    EXPECT_EQ(counts.added, 8);
-    EXPECT_EQ(c.actions.size(), fixture().actions.size() + 8);
+    EXPECT_EQ(counts.added, 1001);
+    EXPECT_EQ(counts.reused, 1);
+    EXPECT_EQ(c.actions.size(), fixture().actions.size() + 1001);
     const WheelFolder folder = c.activeWheelPreset().folders.first();
+    ASSERT_EQ(folder.slotIDs.size(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(c.actionForSlot(folder.slotIDs.at(i))->label, QStringLiteral("动作 %1").arg(i));
+    const auto labelled = [&c](const QString &label) {
+        return std::count_if(c.actions.cbegin(), c.actions.cend(), [&](const ActionItem &a) { return a.label == label; });
+    };
+    EXPECT_EQ(labelled(QStringLiteral("动作 999")), 1);
+    EXPECT_EQ(labelled(QStringLiteral("t")), 1);
+    EXPECT_EQ(labelled(QStringLiteral("copy")), 0);
+    // Still sorted by kind, the new ones after the library's own of each kind.
+    EXPECT_TRUE(std::is_sorted(c.actions.cbegin(), c.actions.cend(), [](const ActionItem &a, const ActionItem &b) {
+        return a.type.displayOrder() < b.type.displayOrder();
+    }));
 }

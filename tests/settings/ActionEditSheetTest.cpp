@@ -4,6 +4,9 @@
 #include "settings/ActionNameFieldRow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -154,6 +157,57 @@ TEST(ActionEditSheet, TextSheetAndIconGrid)
     EXPECT_EQ(monitorSheet.shortcutWidget(), nullptr);
     EXPECT_FALSE(monitorSheet.saveButton()->isEnabled());
     EXPECT_EQ(monitorSheet.width(), 460);
+}
+
+// A paste of 1,000,001 characters without a break into a text action's content: the
+// field keeps 1,000,000 (what a preset file carries), says so under itself and wraps
+// anywhere, so it lays out in one pass; the name field keeps 32,767 characters, counting
+// an emoji once.
+TEST(ActionEditSheet, FieldsTakeTheirBoundAndSaySoUnderThemselves)
+{
+    ActionEditSheet sheet;
+    ActionItem text = make(ActionType::text, "长文本");
+    text.content = "x";
+    sheet.load(text, false);
+    sheet.show();
+    QLabel *contentNotice = nullptr;
+    for (QLabel *label : sheet.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("已达 100 万个字符的上限，超出的部分没有加入。"))
+            contentNotice = label;
+    }
+    ASSERT_NE(contentNotice, nullptr);
+    EXPECT_FALSE(contentNotice->isVisibleTo(&sheet));
+
+    sheet.contentEditor()->selectAll();
+    QApplication::clipboard()->setText(QString(1'000'001, QLatin1Char('a')));
+    sheet.contentEditor()->paste();
+    EXPECT_EQ(sheet.editedAction().content->size(), 1'000'000);
+    EXPECT_TRUE(contentNotice->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.contentEditor()->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_TRUE(sheet.saveButton()->isEnabled());
+
+    const QString emoji = QStringLiteral("\U0001F600");
+    const struct
+    {
+        const char *what;
+        QString pasted;
+        qsizetype keptUnits;
+        bool noticed;
+    } names[] = {
+        {"20,000 emoji (40,000 UTF-16 units)", emoji.repeated(20'000), 40'000, false},
+        {"40,000 letters", QString(40'000, QLatin1Char('n')), 32'767, true},
+    };
+    for (const auto &row : names) {
+        SCOPED_TRACE(row.what);
+        QLineEdit *name = sheet.nameField()->field();
+        name->clear();
+        QApplication::clipboard()->setText(row.pasted);
+        name->paste();
+        EXPECT_EQ(name->text().size(), row.keptUnits);
+        EXPECT_EQ(sheet.nameField()->notice()->isVisibleTo(&sheet), row.noticed);
+        EXPECT_EQ(sheet.nameField()->notice()->text(), QStringLiteral("已达 32767 个字符的上限，超出的部分没有加入。"));
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

@@ -3,18 +3,22 @@
 #include "PanelDriver.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
+#include "model/JsonFileLimits.h"
 #include "model/KestavonFullBackup.h"
 #include "model/WakeSettingsStore.h"
 #include "settings/FullBackupPanels.h"
 #include "settings/JsonFilePanels.h"
 #include "settings/ShareablePresetPanels.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -65,6 +69,35 @@ PanelCommandOutcome restoreAndWait(ConfigStore &store, WakeSettingsStore &wake)
     if (!QTest::qWaitFor([&] { return finished.count() == 1; }, 60000))
         return {false, QStringLiteral("the restore did not end")};
     return FullBackupPanels::restoreOutcome(finished.at(0).at(0).toString());
+}
+
+// Runs a command and answers any file panel it shows by cancelling it; says whether one
+// showed.
+bool showedAPanel(const std::function<void()> &command)
+{
+    bool shown = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&shown] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            shown = true;
+            dialog->reject();
+        }
+    });
+    watch.start();
+    command();
+    return shown;
+}
+
+ActionItem longText(int n, const QString &content)
+{
+    ActionItem a;
+    a.id = JsonFields::newUUID();
+    a.type = ActionType::text;
+    a.label = QStringLiteral("长文本 %1").arg(n);
+    a.content = content;
+    a.icon = QStringLiteral("text.bubble.fill");
+    return a;
 }
 
 } // namespace
@@ -199,8 +232,79 @@ TEST_F(PanelCommands, AnImportPastTheSizeBoundIsRefusedNamingTheBound)
     kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, huge); });
     const auto refused = ShareablePresetPanels::importPreset(draft, QStringLiteral("全局"));
     EXPECT_FALSE(refused.succeeded);
-    EXPECT_EQ(refused.message, QStringLiteral("导入失败：预设文件超过 4 MB 的大小上限。"));
+    EXPECT_EQ(refused.message, QStringLiteral("导入失败：预设文件超过 4 MiB（4,194,304 字节）的大小上限。"));
     EXPECT_EQ(draft, unchanged);
+}
+
+// An export that "导入预设" would refuse is refused before its panel, in the import's
+// words: a text the edit sheet took before its bound counted characters, and texts that
+// together make the file larger than the import reads.
+TEST_F(PanelCommands, AnExportTheImportWouldRefuseIsRefusedBeforeItsPanel)
+{
+    Installation in;
+    const AppConfiguration global = in.store->configuration(ProfileSelection::defaultProfile());
+    const struct
+    {
+        const char *what;
+        QList<QString> texts;
+        QString message;
+    } rows[] = {
+        {"a text of 1,000,001 characters",
+         {QString(1'000'001, QLatin1Char('a'))},
+         QStringLiteral("导出失败：预设中有动作或分组的文字超过 100 万个字符的上限。")},
+        {"two texts of 700,000 Chinese characters",
+         {QString(700'000, QChar(0x654F)), QString(700'000, QChar(0x6377))},
+         QStringLiteral("导出失败：预设文件超过 4 MiB（4,194,304 字节）的大小上限。")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        AppConfiguration draft = global;
+        for (int i = 0; i < row.texts.size(); ++i) {
+            draft.actions.append(longText(i, row.texts.at(i)));
+            draft.assignAction(draft.actions.last().id, i);
+        }
+        PanelCommandOutcome exported;
+        EXPECT_FALSE(showedAPanel([&] { exported = ShareablePresetPanels::exportActivePreset(draft, QStringLiteral("全局")); }));
+        EXPECT_FALSE(exported.succeeded);
+        EXPECT_EQ(exported.message, row.message);
+        EXPECT_TRUE(QDir(files.path()).isEmpty());
+    }
+}
+
+// A backup larger than a restore reads (64 MiB) is refused before its panel, in the
+// restore's words; the restore of such a file names the same bound.
+TEST_F(PanelCommands, ABackupPastTheRestoresSizeBoundIsRefusedBeforeItsPanel)
+{
+    Installation in;
+    // Two profiles of twelve texts of 1,000,000 Chinese characters: about 36 MB each.
+    const QString text(1'000'000, QChar(0x654F));
+    AppConfiguration global = in.store->configuration(ProfileSelection::defaultProfile());
+    const QUuid id = *in.store->addAppProfile(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    AppConfiguration firefox = in.store->configuration(ProfileSelection::app(id));
+    for (int i = 0; i < 12; ++i) {
+        global.actions.append(longText(i, text));
+        firefox.actions.append(longText(i, text));
+    }
+    ASSERT_EQ(in.store->saveConfiguration(global, ProfileSelection::defaultProfile()), QString());
+    ASSERT_EQ(in.store->saveConfiguration(firefox, ProfileSelection::app(id)), QString());
+
+    PanelCommandOutcome backedUp;
+    EXPECT_FALSE(showedAPanel([&] { backedUp = FullBackupPanels::backUp(*in.store, *in.wake); }));
+    EXPECT_FALSE(backedUp.succeeded);
+    EXPECT_EQ(backedUp.message, QStringLiteral("备份失败：本机配置备份超过 64 MiB（67,108,864 字节）的大小上限。"));
+    EXPECT_TRUE(QDir(files.path()).isEmpty());
+
+    // A file that large offered to the restore.
+    const QString huge = file(QStringLiteral("huge.json"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(maximumJSONFileBytes + 1));
+    }
+    kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, huge); });
+    const auto restored = restoreAndWait(*in.store, *in.wake);
+    EXPECT_FALSE(restored.succeeded);
+    EXPECT_EQ(restored.message, QStringLiteral("恢复失败：本机配置备份超过 64 MiB（67,108,864 字节）的大小上限。"));
 }
 
 // A profile's name goes into the messages as it is: a "%1" or "%3" in it is no place for

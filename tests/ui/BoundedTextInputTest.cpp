@@ -1,0 +1,210 @@
+// The bounded edit fields: what comes in past the bound is cut, counted in characters,
+// the notice says so and goes at the next change; a long paragraph wraps anywhere.
+#include "model/TextBounds.h"
+#include "ui/BoundedTextInput.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kEmoji = QStringLiteral("\U0001F600");
+
+TEST(TextBounds, CountsCharactersNotUnits)
+{
+    EXPECT_EQ(TextBounds::characterCount(u"abc"), 3);
+    EXPECT_EQ(TextBounds::characterCount(kEmoji.repeated(3)), 3);
+    EXPECT_EQ(TextBounds::characterCount(QString(QChar(0xD800)) + QStringLiteral("x")), 2); // a lone surrogate is one
+    EXPECT_TRUE(TextBounds::fitsCharacters(kEmoji.repeated(5), 5));
+    EXPECT_FALSE(TextBounds::fitsCharacters(kEmoji.repeated(5) + QStringLiteral("a"), 5));
+    // A cut never splits a pair.
+    EXPECT_EQ(TextBounds::unitsOfFirstCharacters(QStringLiteral("a") + kEmoji + QStringLiteral("b"), 2), 3);
+    EXPECT_EQ(TextBounds::characterBoundText(1'000'000), QStringLiteral("100 万个字符"));
+    EXPECT_EQ(TextBounds::characterBoundText(32'767), QStringLiteral("32767 个字符"));
+    EXPECT_EQ(TextBounds::byteBoundText(4 * 1024 * 1024), QStringLiteral("4 MiB（4,194,304 字节）"));
+    EXPECT_EQ(BoundedTextInput::cutNotice(1'000'000), QStringLiteral("已达 100 万个字符的上限，超出的部分没有加入。"));
+}
+
+// A multi-line field of 10 characters holding "abcdef", the cursor at the end.
+struct PlainField
+{
+    QWidget window;
+    BoundedPlainTextEdit *field = new BoundedPlainTextEdit(&window, 10);
+    QLabel *notice = BoundedTextInput::makeNotice(field, &window);
+    PlainField()
+    {
+        field->setPlainText(QStringLiteral("abcdef"));
+        field->moveCursor(QTextCursor::End);
+        window.show();
+        field->setFocus();
+    }
+    // The turn of the event loop in which a cut came ends.
+    void settle() { QCoreApplication::processEvents(); }
+};
+
+TEST(BoundedPlainTextEdit, CutsWhatComesInPastTheBoundAndSaysSo)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(BoundedPlainTextEdit *)> input;
+        QString expected;
+        bool noticed;
+    } rows[] = {
+        {"a paste that fits",
+         [](BoundedPlainTextEdit *f) {
+             QApplication::clipboard()->setText(QStringLiteral("ghij"));
+             f->paste();
+         },
+         QStringLiteral("abcdefghij"), false},
+        {"a paste past the bound",
+         [](BoundedPlainTextEdit *f) {
+             QApplication::clipboard()->setText(QStringLiteral("ghijklmn"));
+             f->paste();
+         },
+         QStringLiteral("abcdefghij"), true},
+        {"emoji count once",
+         [](BoundedPlainTextEdit *f) {
+             QApplication::clipboard()->setText(kEmoji.repeated(6));
+             f->paste();
+         },
+         QStringLiteral("abcdef") + kEmoji.repeated(4), true},
+        {"a paste over a selection",
+         [](BoundedPlainTextEdit *f) {
+             f->selectAll();
+             QApplication::clipboard()->setText(QStringLiteral("0123456789XYZ"));
+             f->paste();
+         },
+         QStringLiteral("0123456789"), true},
+        {"a drop",
+         [](BoundedPlainTextEdit *f) {
+             QMimeData data;
+             data.setText(QStringLiteral("ghijklmn"));
+             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(f->viewport(), &enter);
+             QCoreApplication::sendEvent(f->viewport(), &drop);
+         },
+         QString(), true},
+        {"typing at the bound",
+         [](BoundedPlainTextEdit *f) {
+             QTest::keyClicks(f, QStringLiteral("ghij"));
+             QTest::keyClick(f, Qt::Key_K);
+             QTest::keyClick(f, Qt::Key_Return);
+         },
+         QStringLiteral("abcdefghij"), true},
+        {"an input method's text",
+         [](BoundedPlainTextEdit *f) {
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("你好世界再见"));
+             QCoreApplication::sendEvent(f, &commit);
+         },
+         QStringLiteral("abcdef你好世界"), true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        PlainField f;
+        row.input(f.field);
+        if (!row.expected.isNull())
+            EXPECT_EQ(f.field->toPlainText(), row.expected);
+        EXPECT_LE(TextBounds::characterCount(f.field->toPlainText()), 10);
+        EXPECT_EQ(f.notice->isVisibleTo(&f.window), row.noticed);
+        if (row.noticed) {
+            EXPECT_EQ(f.notice->text(), QStringLiteral("已达 10 个字符的上限，超出的部分没有加入。"));
+            // The next change that comes without a cut takes the notice away.
+            f.settle();
+            QTest::keyClick(f.field, Qt::Key_Backspace);
+            EXPECT_FALSE(f.notice->isVisibleTo(&f.window));
+        }
+    }
+}
+
+TEST(BoundedPlainTextEdit, ALongParagraphWrapsAnywhere)
+{
+    BoundedPlainTextEdit field;
+    EXPECT_EQ(field.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Prose wraps at word boundaries, whatever its length.
+    field.setPlainText(QStringLiteral("The quick brown fox jumps over the lazy dog.\n").repeated(2000));
+    EXPECT_EQ(field.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // One paragraph past the threshold: wrapping anywhere, from the change on.
+    QTextCursor end = field.textCursor();
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString(BoundedPlainTextEdit::longParagraph + 1, QLatin1Char('a')));
+    EXPECT_EQ(field.wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_TRUE(field.document()->lastBlock().layout()->cacheEnabled());
+    // A new text of short paragraphs wraps at word boundaries again.
+    field.setPlainText(QStringLiteral("short"));
+    EXPECT_EQ(field.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    field.setPlainText(QString(BoundedPlainTextEdit::longParagraph + 1, QLatin1Char('a')));
+    EXPECT_EQ(field.wordWrapMode(), QTextOption::WrapAnywhere);
+}
+
+TEST(BoundedLineValidator, CutsWhatAnEditAddedPastTheBound)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(QLineEdit *)> input;
+        QString expected;
+        bool noticed;
+    } rows[] = {
+        {"a paste past the bound, in the middle",
+         [](QLineEdit *f) {
+             f->setCursorPosition(3);
+             QApplication::clipboard()->setText(QStringLiteral("123456"));
+             f->paste();
+         },
+         QStringLiteral("abc1234def"), true},
+        {"emoji count once",
+         [](QLineEdit *f) {
+             f->end(false);
+             QApplication::clipboard()->setText(kEmoji.repeated(5));
+             f->paste();
+         },
+         QStringLiteral("abcdef") + kEmoji.repeated(4), true},
+        {"typing at the bound",
+         [](QLineEdit *f) {
+             f->end(false);
+             QTest::keyClicks(f, QStringLiteral("ghijk"));
+         },
+         QStringLiteral("abcdefghij"), true},
+        {"a text set whole",
+         [](QLineEdit *f) { f->setText(QStringLiteral("0123456789ABC")); },
+         QStringLiteral("0123456789"), true},
+        {"a paste that fits", [](QLineEdit *f) {
+             f->end(false);
+             QApplication::clipboard()->setText(QStringLiteral("gh"));
+             f->paste();
+         },
+         QStringLiteral("abcdefgh"), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QWidget window;
+        auto *field = new QLineEdit(QStringLiteral("abcdef"), &window);
+        BoundedTextInput::bound(field, 10);
+        QLabel *notice = BoundedTextInput::makeNotice(field, &window);
+        window.show();
+        field->setFocus();
+        row.input(field);
+        EXPECT_EQ(field->text(), row.expected);
+        EXPECT_EQ(notice->isVisibleTo(&window), row.noticed);
+        if (row.noticed) {
+            QCoreApplication::processEvents();
+            field->end(false);
+            QTest::keyClick(field, Qt::Key_Backspace);
+            EXPECT_FALSE(notice->isVisibleTo(&window));
+        }
+    }
+}
+
+} // namespace

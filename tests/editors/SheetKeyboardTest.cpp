@@ -384,7 +384,7 @@ TEST(SheetKeyboard, EveryStopShowsThePlainRingInLightAndDark)
                     sheet->setAttribute(Qt::WA_KeyboardFocusChange, true);
                     stop->setFocus(Qt::TabFocusReason);
                     const QImage with = kvtest::pictureAt(stop, ratio, 2);
-                    EXPECT_TRUE(kvtest::showsAPlainRing(with, without, stop->size(), ratio))
+                    EXPECT_TRUE(kvtest::showsAPlainRing(with, without))
                         << nameOf(stop).toStdString() << " (" << stop->metaObject()->className() << ") at " << ratio
                         << ": " << kvtest::plainlyChangedPixels(with, without) << " plainly changed pixels";
                 }

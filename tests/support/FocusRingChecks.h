@@ -54,14 +54,30 @@ inline int plainlyChangedPixels(const QImage &with, const QImage &without, doubl
     return n;
 }
 
-// A mark round a control of the given size that stands out at least 3:1 along most of
-// its edge: as many plainly changed pixels as three quarters of the edge's length in
-// device pixels (a two-point ring gives about twice that where it covers the control's
-// face, once where it covers the control's own border; Fusion's faint box or a
-// half-transparent outline gives none).
-inline bool showsAPlainRing(const QImage &with, const QImage &without, QSize control, qreal ratio)
+// The smallest rectangle round every pixel that changed.
+inline QRect changedArea(const QImage &with, const QImage &without)
 {
-    const double edge = 2.0 * (control.width() + control.height()) * ratio;
+    QRect area;
+    if (with.size() != without.size())
+        return area;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+// A mark that stands out at least 3:1 along most of its length: round the area where
+// the picture changed, as many plainly changed pixels as three quarters of that area's
+// edge (a two-point ring gives about twice that where it covers a face, once where it
+// covers the control's own border; Fusion's faint box or a half-transparent outline
+// gives none).
+inline bool showsAPlainRing(const QImage &with, const QImage &without)
+{
+    const QRect area = changedArea(with, without);
+    if (area.width() < 8 || area.height() < 8)
+        return false;
+    const int edge = 2 * (area.width() + area.height());
     return plainlyChangedPixels(with, without) >= edge * 3 / 4;
 }
 

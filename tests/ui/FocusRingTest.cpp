@@ -117,7 +117,7 @@ TEST(FocusRing, StandardControlsShowOnePlainRing)
                 rig.window.setAttribute(Qt::WA_KeyboardFocusChange, true);
                 control->setFocus(Qt::TabFocusReason);
                 ASSERT_TRUE(control->hasFocus());
-                EXPECT_TRUE(kvtest::showsAPlainRing(kvtest::pictureAt(control, ratio), without, control->size(), ratio))
+                EXPECT_TRUE(kvtest::showsAPlainRing(kvtest::pictureAt(control, ratio), without))
                     << kvtest::plainlyChangedPixels(kvtest::pictureAt(control, ratio), without)
                     << " plainly changed pixels";
 
@@ -125,8 +125,7 @@ TEST(FocusRing, StandardControlsShowOnePlainRing)
                 control->update();
                 const int byClick = kvtest::plainlyChangedPixels(kvtest::pictureAt(control, ratio), without);
                 if (StandardControlsWindow::isTextEntry(control))
-                    EXPECT_TRUE(kvtest::showsAPlainRing(kvtest::pictureAt(control, ratio), without, control->size(),
-                                                        ratio));
+                    EXPECT_TRUE(kvtest::showsAPlainRing(kvtest::pictureAt(control, ratio), without));
                 else
                     EXPECT_EQ(byClick, 0) << "ringed without the keyboard";
             }

@@ -150,6 +150,16 @@ QAbstractButton *AddActionTypeSheet::kindButton(ActionType type) const
     return nullptr;
 }
 
+void AddActionTypeSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The sheet opens on its first kind (the dialog would give the focus to "取消", its
+    // only push button, a Space away from closing it).
+    QWidget *focus = window()->focusWidget();
+    if (!m_rows.isEmpty() && (!focus || !isAncestorOf(focus)))
+        m_rows.first()->setFocus(Qt::OtherFocusReason);
+}
+
 void AddActionTypeSheet::selectType(ActionType type)
 {
     Q_EMIT typeSelected(type);

@@ -51,8 +51,19 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (!watched->isWidgetType())
+            return false;
+        // A sheet or dialog opens showing its marks when its window showed them: one
+        // opened from the keyboard shows at once where the keyboard is (as GTK does for a
+        // window with a transient parent).
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->parentWidget())
+                setMarksShown(widget, FocusRing::windowShowsMarks(widget->parentWidget()));
+            return false;
+        }
         // Only what the user did: a key or button of the desktop (tests' QTest events count).
-        if (!watched->isWidgetType() || !event->spontaneous())
+        if (!event->spontaneous())
             return false;
         switch (event->type()) {
         case QEvent::KeyPress:

@@ -5,10 +5,12 @@
 //
 // When a window shows its marks follows the desktop's toolkits: none while a window opens
 // (the first control has the focus but nobody has used the keys yet, as in GTK and in
-// Qt's own styles), from the first key pressed in the window (GTK turns them on with any
-// key; Tab, Shift+Tab and shortcuts already do in Qt), and none again after a pointer
-// press in the window, so that a click leaves no ring behind, not even on the button whose
-// sheet it opened once the sheet has gone. The window's state is Qt's own
+// Qt's own styles), except a sheet or dialog, which shows them when the window it belongs
+// to does (GTK's rule: one opened from the keyboard shows the focus at once); from the
+// first key pressed in the window (GTK turns them on with any key; Tab, Shift+Tab and
+// shortcuts already do in Qt); and none again after a pointer press in the window, so
+// that a click leaves no ring behind, not even on the button whose sheet it opened once
+// the sheet has gone. The window's state is Qt's own
 // WA_KeyboardFocusChange, which Qt's styles read too: one rule for our drawn controls and
 // for the standard ones. A text field shows its ring whenever it has the focus: its caret
 // is there either way.

@@ -15,6 +15,7 @@
 #include "settings/ActionNameFieldRow.h"
 #include "settings/ActionEditorSheetHost.h"
 #include "settings/ActionEditorSheetRegistry.h"
+#include "settings/ActionTypePresentation.h"
 #include "settings/AddActionTypeSheet.h"
 #include "ui/AppearanceSettingsStore.h"
 #include "ui/FocusRing.h"
@@ -270,6 +271,8 @@ struct SheetCase
     std::function<QDialog *(SheetRig &)> open;
     // What the walk ends with, by name.
     QStringList last;
+    // Where the focus is when the sheet opens, by name.
+    QString first;
     // Before the walk (a shown part that changes which controls there are).
     std::function<void(QDialog *)> prepare = {};
 };
@@ -290,19 +293,22 @@ QList<SheetCase> sheetCases()
     ActionItem fixedFolderScript = actionOf(ActionType::shellScript, QStringLiteral("备份"));
     fixedFolderScript.shellWorkingDirectoryMode = ShellWorkingDirectoryMode::fixed;
     fixedFolderScript.securityScopedPath = QStringLiteral("/tmp");
+    const QString name = QStringLiteral("动作名称");
     return {
-        {"新快捷键, 宏录制", action(ActionType::shortcut, QStringLiteral("新快捷键"), true), buttons, pickMode(0)},
-        {"快捷键, 点选", action(ActionType::shortcut, QStringLiteral("复制"), false), buttons, pickMode(1)},
-        {"快捷键, 常用", action(ActionType::shortcut, QStringLiteral("复制"), false), buttons, pickMode(2)},
-        {"新快捷输入", action(ActionType::text, QStringLiteral("新快捷输入"), true), buttons},
-        {"便签", action(ActionType::stickyNote, QStringLiteral("便签"), false), buttons},
-        {"快捷指令", action(ActionType::macShortcut, QStringLiteral("朗读"), false), buttons},
-        {"新快捷打开", action(ActionType::openApp, QStringLiteral("新应用"), true), buttons},
-        {"新脚本", action(ActionType::shellScript, QStringLiteral("新脚本"), true), buttons},
+        {"新快捷键, 宏录制", action(ActionType::shortcut, QStringLiteral("新快捷键"), true), buttons, name, pickMode(0)},
+        {"快捷键, 点选", action(ActionType::shortcut, QStringLiteral("复制"), false), buttons, name, pickMode(1)},
+        {"快捷键, 常用", action(ActionType::shortcut, QStringLiteral("复制"), false), buttons, name, pickMode(2)},
+        {"新快捷输入", action(ActionType::text, QStringLiteral("新快捷输入"), true), buttons, name},
+        {"便签", action(ActionType::stickyNote, QStringLiteral("便签"), false), buttons, name},
+        {"快捷指令", action(ActionType::macShortcut, QStringLiteral("朗读"), false), buttons, name},
+        {"新快捷打开", action(ActionType::openApp, QStringLiteral("新应用"), true), buttons, name},
+        {"新脚本", action(ActionType::shellScript, QStringLiteral("新脚本"), true), buttons,
+         QStringLiteral("脚本内容")},
         {"脚本, 固定工作目录",
-         [fixedFolderScript](SheetRig &rig) { return rig.openAction(fixedFolderScript, false); }, buttons},
-        {"分组", [](SheetRig &rig) { return rig.openFolder(); }, buttons},
-        {"添加动作", [](SheetRig &rig) { return rig.openAddType(); }, {QStringLiteral("取消")}},
+         [fixedFolderScript](SheetRig &rig) { return rig.openAction(fixedFolderScript, false); }, buttons, name},
+        {"分组", [](SheetRig &rig) { return rig.openFolder(); }, buttons, QStringLiteral("分组名称")},
+        {"添加动作", [](SheetRig &rig) { return rig.openAddType(); }, {QStringLiteral("取消")},
+         ActionTypePresentation::title(ActionType::shortcut)},
     };
 }
 
@@ -392,6 +398,28 @@ TEST(SheetKeyboard, EveryStopShowsThePlainRingInLightAndDark)
         }
     }
     QApplication::setPalette(AppearanceSettingsStore::palette(ColorScheme::Light));
+}
+
+// Every sheet opens with the focus on its first field (the first kind of the add sheet),
+// never on a button a key would press unseen; opened from the keyboard it shows the ring
+// there at once, as GTK shows a dialog opened from the keyboard; opened with the mouse it
+// shows none until a key is pressed.
+TEST(SheetKeyboard, ASheetOpensOnItsFirstFieldRingedWhenTheKeyboardOpenedIt)
+{
+    for (bool byKeyboard : {true, false}) {
+        for (const SheetCase &c : sheetCases()) {
+            SCOPED_TRACE(testing::Message() << c.name << (byKeyboard ? ", from the keyboard" : ", with the mouse"));
+            SheetRig rig;
+            rig.window.setAttribute(Qt::WA_KeyboardFocusChange, byKeyboard);
+            QDialog *sheet = c.open(rig);
+            ASSERT_TRUE(sheet);
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus && sheet->isAncestorOf(focus));
+            EXPECT_EQ(nameOf(focus), c.first);
+            EXPECT_FALSE(qobject_cast<QPushButton *>(focus)) << "the sheet opens on a button";
+            EXPECT_EQ(FocusRing::windowShowsMarks(focus), byKeyboard);
+        }
+    }
 }
 
 // The reported draft: in a new text action a user types the name, presses Tab and types

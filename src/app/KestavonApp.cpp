@@ -10,6 +10,8 @@
 #include "app/AppDelegate.h"
 #include "app/MenuBarController.h"
 #include "app/QuitCoordinator.h"
+#include "ui/FocusRing.h"
+#include "ui/FocusRingStyle.h"
 #include "ui/KeyboardContextMenu.h"
 #include "ui/ProgramResources.h"
 #include "app/SingleInstance.h"
@@ -33,8 +35,11 @@ void KestavonApp::configureApplication()
     QApplication::setApplicationVersion(QStringLiteral(KESTAVON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestavon"));
     QApplication::setQuitOnLastWindowClosed(false);
-    // One style everywhere, so the light and dark palettes look as intended.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // One style everywhere, so the light and dark palettes look as intended, with the
+    // program's one focus ring.
+    QApplication::setStyle(new FocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    // Focus rings show once a key is pressed in a window, and go with a pointer press.
+    FocusRing::installForApplication();
     // Shift+F10 opens the focused control's menu, as the Menu key does.
     KeyboardContextMenu::installForApplication();
     // Icons by theme name (application icons, the sheets' symbols) need a theme that has them.

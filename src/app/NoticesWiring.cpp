@@ -16,6 +16,7 @@
 #include "online/InAppNoticeWindowController.h"
 #include "online/NetworkClient.h"
 #include "settings/SettingsButtonPainter.h"
+#include "ui/FocusRing.h"
 #include "settings/SettingsDesign.h"
 #include "settings/SettingsSymbol.h"
 #include "settings/SettingsWindowView.h"
@@ -154,11 +155,8 @@ QWidget *makeBellButton(QWidget *parent)
                                             button.devicePixelRatioF()));
         // Like the top bar's other buttons: ringed when the keyboard brought the focus
         // (the bell is the first stop, focused whenever the window opens).
-        if (SettingsButtonPainter::showsFocusRing(&button)) {
-            p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(panel.adjusted(-1, -1, 1, 1), 9, 9);
-        }
+        if (SettingsButtonPainter::showsFocusRing(&button))
+            FocusRing::paint(p, panel.adjusted(-2, -2, 2, 2), 10, FocusRing::colour(scheme));
         p.restore();
     };
     bell->setFace(face);

@@ -46,7 +46,8 @@ FolderEditSheet::FolderEditSheet(const QString &title, const QString &label, con
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
     m_cancel->setAccessibleName(QStringLiteral("取消"));
-    m_cancel->setAutoDefault(false);
+    // Return on a focused "取消" presses it, not the default "保存".
+    m_cancel->setAutoDefault(true);
     m_save = new QPushButton(QStringLiteral("保存"), this);
     m_save->setAccessibleName(QStringLiteral("保存"));
     m_save->setDefault(true);

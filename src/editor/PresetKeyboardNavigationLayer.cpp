@@ -1,6 +1,7 @@
 #include "editor/PresetKeyboardNavigationLayer.h"
 
 #include "settings/SettingsDesign.h"
+#include "ui/FocusRing.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -49,10 +50,7 @@ void PresetKeyboardNavigationLayer::paintEvent(QPaintEvent *)
     if (!showsFocusRing())
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(SettingsDesign::systemAccent(SettingsDesign::schemeOf(this)), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    FocusRing::paint(p, QRectF(rect()), 13, FocusRing::colour(SettingsDesign::schemeOf(this)));
 }
 
 void PresetKeyboardNavigationLayer::refresh()

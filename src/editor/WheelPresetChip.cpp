@@ -1,6 +1,7 @@
 #include "editor/WheelPresetChip.h"
 
 #include "settings/SettingsDesign.h"
+#include "ui/FocusRing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -124,9 +125,6 @@ void WheelPresetChip::paintEvent(QPaintEvent *)
     chevron.lineTo(cx + 3, cy - 1.5);
     p.drawPath(chevron);
 
-    if (hasFocus()) {
-        p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7.5, 7.5);
-    }
+    if (FocusRing::isShown(this))
+        FocusRing::paint(p, QRectF(rect()), 8.5, FocusRing::colour(scheme));
 }

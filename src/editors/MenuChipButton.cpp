@@ -1,6 +1,7 @@
 #include "editors/MenuChipButton.h"
 
 #include "editors/EditorColors.h"
+#include "ui/FocusRing.h"
 #include "ui/MenuOwnerAccessible.h"
 
 #include <QEvent>
@@ -107,8 +108,6 @@ void MenuChipButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(EditorColors::withOpacity(secondary, 0.35 / secondary.alphaF()), 1));
         p.drawPath(path);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(EditorColors::withOpacity(EditorColors::accent(pal), 0.6), 2));
-        p.drawPath(path);
-    }
+    if (FocusRing::isShown(this))
+        FocusRing::paint(p, QRectF(rect()), 6, FocusRing::colour(pal));
 }

@@ -1,6 +1,7 @@
 #include "editors/ModifierKeyButton.h"
 
 #include "editors/EditorColors.h"
+#include "ui/FocusRing.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -38,10 +39,8 @@ void ModifierKeyButton::paintEvent(QPaintEvent *)
                         : EditorColors::withOpacity(secondary, 0.08 / secondary.alphaF()));
     p.setPen(QPen(on ? accent : EditorColors::withOpacity(secondary, 0.25 / secondary.alphaF()), 1));
     p.drawPath(path);
-    if (hasFocus()) {
-        p.setPen(QPen(EditorColors::withOpacity(accent, 0.6), 2));
-        p.drawRoundedRect(face.adjusted(1, 1, -1, -1), 5, 5);
-    }
+    if (FocusRing::isShown(this))
+        FocusRing::paint(p, QRectF(rect()), 6, FocusRing::colour(pal));
     p.setPen(EditorColors::primary(pal));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());

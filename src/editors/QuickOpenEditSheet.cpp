@@ -10,6 +10,7 @@
 #include "editors/MiddleElidedLabel.h"
 #include "editors/SegmentedPicker.h"
 #include "platform/Platform.h"
+#include "ui/TabChain.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -160,14 +161,17 @@ void QuickOpenEditSheet::build()
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
     m_save = new QPushButton(QStringLiteral("保存"), this);
+    // Return presses the focused button, as in any dialog (the sheet saves on Return only
+    // from elsewhere): on "取消" it must not save.
     for (QPushButton *b : {m_cancel, m_save}) {
         b->setAccessibleName(b->text());
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);
     }
     m_save->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
+    TabChain::setOrder({nameRow, m_picker, targetRow, m_cancel, m_save});
 
     connect(m_name, &QLineEdit::textChanged, this, &QuickOpenEditSheet::refresh);
     connect(m_choose, &QPushButton::clicked, this, &QuickOpenEditSheet::chooseTarget);

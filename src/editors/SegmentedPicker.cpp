@@ -2,10 +2,34 @@
 
 #include "editors/EditorColors.h"
 
+#include "ui/FocusRing.h"
+
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
+
+namespace {
+
+// A segment: a flat push button of the style sheet below, with the program's focus ring.
+class Segment : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (FocusRing::isShown(this)) {
+            QPainter p(this);
+            FocusRing::paint(p, QRectF(rect()), 5, FocusRing::colour(window()->palette()));
+        }
+    }
+};
+
+} // namespace
 
 SegmentedPicker::SegmentedPicker(const QString &accessibleLabel, const QStringList &titles,
                                  QWidget *parent)
@@ -16,7 +40,7 @@ SegmentedPicker::SegmentedPicker(const QString &accessibleLabel, const QStringLi
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
     for (int i = 0; i < titles.size(); ++i) {
-        auto *b = new QPushButton(titles[i], this);
+        auto *b = new Segment(titles[i], this);
         b->setCheckable(true);
         b->setAccessibleName(titles[i]);
         b->setCursor(Qt::PointingHandCursor);
@@ -61,9 +85,9 @@ void SegmentedPicker::restyle()
         "SegmentedPicker { background: %1; border-radius: 7px; }"
         "QPushButton { border: none; border-radius: 5px; padding: 3px 10px; color: %2; font-size: 12px; background: transparent; }"
         "QPushButton:checked { background: %3; font-weight: 600; }"
-        "QPushButton:focus { outline: none; border: 1px solid %4; }")
+        "QPushButton:focus { outline: none; }")
         .arg(EditorColors::css(track), EditorColors::css(EditorColors::primary(pal)),
-             EditorColors::css(selected), EditorColors::css(EditorColors::accent(pal))));
+             EditorColors::css(selected)));
     // Setting a style sheet changes the palette, which calls this again: only real changes.
     if (sheet != styleSheet())
         setStyleSheet(sheet);

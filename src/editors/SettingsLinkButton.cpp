@@ -1,6 +1,7 @@
 #include "editors/SettingsLinkButton.h"
 
 #include "editors/GeneralSettingsPalette.h"
+#include "ui/FocusRing.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -67,9 +68,6 @@ void SettingsLinkButton::paintEvent(QPaintEvent *)
         p.drawLine(to, QPointF(to.x() - side * 0.3, to.y()));
         p.drawLine(to, QPointF(to.x(), to.y() + side * 0.3));
     }
-    if (hasFocus()) {
-        p.setPen(QPen(GeneralSettingsPalette::faded(colours.accent, 0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
-    }
+    if (FocusRing::isShown(this))
+        FocusRing::paint(p, QRectF(rect()), 4, FocusRing::colour(colours.dark ? ColorScheme::Dark : ColorScheme::Light));
 }

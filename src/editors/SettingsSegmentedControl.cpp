@@ -1,6 +1,7 @@
 #include "editors/SettingsSegmentedControl.h"
 
 #include "editors/GeneralSettingsPalette.h"
+#include "ui/FocusRing.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -44,11 +45,8 @@ protected:
             p.setBrush(GeneralSettingsPalette::faded(colours.secondary, 0.15));
             p.drawRoundedRect(face, 5, 5);
         }
-        if (hasFocus()) {
-            p.setPen(QPen(GeneralSettingsPalette::faded(colours.accent, 0.7), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(face.adjusted(1, 1, -1, -1), 4, 4);
-        }
+        if (FocusRing::isShown(this))
+            FocusRing::paint(p, QRectF(rect()), 5.5, FocusRing::colour(colours.dark ? ColorScheme::Dark : ColorScheme::Light));
         p.setPen(colours.primary);
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());

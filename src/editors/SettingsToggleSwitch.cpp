@@ -1,6 +1,7 @@
 #include "editors/SettingsToggleSwitch.h"
 
 #include "editors/GeneralSettingsPalette.h"
+#include "ui/FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -37,11 +38,8 @@ void SettingsToggleSwitch::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track(Margin + 0.5, Margin + 0.5, TrackWidth - 1, TrackHeight - 1);
     const qreal radius = track.height() / 2;
-    if (hasFocus()) {
-        p.setPen(QPen(GeneralSettingsPalette::faded(colours.accent, 0.5), 3));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-    }
+    if (FocusRing::isShown(this))
+        FocusRing::paint(p, QRectF(rect()), radius + Margin, FocusRing::colour(colours.dark ? ColorScheme::Dark : ColorScheme::Light));
     QColor fill = isChecked() ? colours.accent
                               : (colours.dark ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 28));
     if (!isEnabled())

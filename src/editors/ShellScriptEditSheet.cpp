@@ -11,6 +11,8 @@
 #include "editors/ShellScriptRunResultPanel.h"
 #include "editors/ShellTextContextHelpButton.h"
 #include "ui/BoundedTextInput.h"
+#include "ui/FocusRing.h"
+#include "ui/TabChain.h"
 #include "ui/ThemeIcon.h"
 
 #include <QCheckBox>
@@ -84,6 +86,8 @@ void ShellScriptEditSheet::build()
 
     auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form scrolls to the control that has the focus; the area is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(600);
@@ -118,12 +122,19 @@ void ShellScriptEditSheet::build()
     m_script->setMinimumHeight(220);
     m_script->setMaximumHeight(300);
     m_script->setAccessibleName(QStringLiteral("脚本内容"));
-    m_script->setTabChangesFocus(false);
+    // Tab moves on to the next control, as in every text field of the sheets (the
+    // editor would otherwise keep the keyboard: Shift+Tab does not leave it either); a
+    // tab character comes in by pasting.
+    m_script->setTabChangesFocus(true);
     m_script->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     const QColor secondary = EditorColors::secondary(palette());
-    m_script->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px; padding: 8px; }")
+    // With the focus, the program's focus ring takes the hairline's place (its padding one
+    // point less: the text stays where it was).
+    m_script->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px; padding: 8px; }"
+                                           "QPlainTextEdit:focus { border: 2px solid %3; padding: 7px; }")
                                 .arg(EditorColors::css(EditorColors::textBackground(palette())),
-                                     EditorColors::css(EditorColors::withOpacity(secondary, 0.35 / secondary.alphaF()))));
+                                     EditorColors::css(EditorColors::withOpacity(secondary, 0.35 / secondary.alphaF())),
+                                     EditorColors::css(FocusRing::colour(palette()))));
     items->addWidget(m_script);
     QLabel *scriptNotice = BoundedTextInput::makeNotice(m_script, form);
     scriptNotice->setFont(EditorColors::captionFont());
@@ -181,9 +192,11 @@ void ShellScriptEditSheet::build()
     m_stop = new QPushButton(QStringLiteral("停止"), this);
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
     m_save = new QPushButton(QStringLiteral("保存"), this);
+    // Return presses the focused button, as in any dialog (the sheet saves on Return only
+    // from elsewhere): on "取消" it must not save.
     for (QPushButton *b : {m_run, m_stop, m_cancel, m_save}) {
         b->setAccessibleName(b->text());
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);
     }
     m_save->setDefault(true);
     buttons->addWidget(m_run);
@@ -219,6 +232,9 @@ void ShellScriptEditSheet::load(const ActionItem &action, bool isNew)
     delete m_panel;
     m_panel = new ShellScriptRunResultPanel(m_service, action.id, m_formItems->parentWidget());
     m_formItems->insertWidget(m_formItems->count() - 1, m_panel);
+    // The panel is made after the buttons: Tab still reaches it before them.
+    TabChain::setOrder({m_name, m_script, m_mode, m_folderRow, m_usesTextContext, m_help, m_confirms, m_showsResult,
+                        m_panel, m_run, m_stop, m_cancel, m_save});
     m_focusPlaced = false;
     const ActionItem &a = m_originalAction;
     m_name->setText(a.label);
@@ -329,8 +345,12 @@ void ShellScriptEditSheet::chooseWorkingDirectory()
 
 void ShellScriptEditSheet::clearWorkingDirectory()
 {
+    // "清除" goes with the path; the focus stays in the row, on "选择文件夹…".
+    const bool focusMoves = window()->focusWidget() == m_clearFolder;
     m_workingDirectoryPath.clear();
     refresh();
+    if (focusMoves)
+        m_chooseFolderButton->setFocus(Qt::OtherFocusReason);
 }
 
 void ShellScriptEditSheet::refresh()
@@ -348,8 +368,15 @@ void ShellScriptEditSheet::refresh()
 
     const bool running = isRunning();
     const bool ok = canSave();
-    m_run->setVisible(!running);
-    m_stop->setVisible(running);
+    // "试运行" and "停止" take each other's place, the focus with them: Qt would hand it to
+    // the next control, "取消", a Space away from closing the sheet.
+    QPushButton *comes = running ? m_stop : m_run;
+    QPushButton *goes = running ? m_run : m_stop;
+    const bool focusMoves = goes->isVisible() && window()->focusWidget() == goes;
+    comes->setVisible(true);
+    if (focusMoves)
+        comes->setFocus(Qt::OtherFocusReason);
+    goes->setVisible(false);
     m_run->setEnabled(ok);
     m_save->setEnabled(ok);
     const QString reason = cannotSaveReason();

@@ -1,6 +1,7 @@
 #include "editors/ShortcutDisplayBox.h"
 
 #include "editors/EditorColors.h"
+#include "ui/FocusRing.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -32,7 +33,16 @@ ShortcutDisplayBox::ShortcutDisplayBox(QWidget *parent)
     m_countdown->setFont(EditorColors::font(24, QFont::Bold));
     m_countdown->hide();
     setAccessibleName(QStringLiteral("快捷键"));
+    // The text scrolls with the keys once it has the focus; the box rings it then.
+    m_scroll->installEventFilter(this);
     restyle();
+}
+
+bool ShortcutDisplayBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ShortcutDisplayBox::setState(const QString &text, int fontSize, bool recording, int secondsRemaining)
@@ -108,6 +118,8 @@ void ShortcutDisplayBox::paintEvent(QPaintEvent *)
                               : EditorColors::withOpacity(secondary, 0.35 / secondary.alphaF()),
                   stroke));
     p.drawPath(path);
+    if (FocusRing::isShown(m_scroll))
+        FocusRing::paint(p, QRectF(rect()), 8, FocusRing::colour(pal));
     if (m_countdown->isVisible())
         m_countdown->move(width() - 10 - m_countdown->width(), 8);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The box above the shortcut controls that always shows the current value in readable
 // form: 108 high, rounded, a red 2-point border and a countdown badge while recording,
-// the text scrolling inside when it is long.
+// the text scrolling inside when it is long (with the keys too: the text is a stop for
+// Tab, and the box draws the focus ring round it).
 #include <QWidget>
 
 class QLabel;
@@ -24,6 +25,7 @@ public:
     QScrollArea *scrollArea() const { return m_scroll; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 

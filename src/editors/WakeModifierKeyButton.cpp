@@ -1,6 +1,7 @@
 #include "editors/WakeModifierKeyButton.h"
 
 #include "editors/GeneralSettingsPalette.h"
+#include "ui/FocusRing.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -73,11 +74,8 @@ void WakeModifierKeyButton::paintEvent(QPaintEvent *)
     p.setBrush(fill);
     p.setPen(QPen(on ? colours.accent : GeneralSettingsPalette::faded(colours.secondary, 0.25), 1));
     p.drawRoundedRect(face, 6, 6);
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(GeneralSettingsPalette::faded(colours.accent, 0.6), 2));
-        p.drawRoundedRect(face.adjusted(1, 1, -1, -1), 5, 5);
-    }
+    if (FocusRing::isShown(this))
+        FocusRing::paint(p, QRectF(rect()), 6, FocusRing::colour(colours.dark ? ColorScheme::Dark : ColorScheme::Light));
     p.setFont(font());
     p.setPen(colours.primary);
     p.drawText(rect(), Qt::AlignCenter, text());

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "online/InAppNoticeDesign.h"
+#include "ui/FocusRing.h"
 
 InAppNoticeIconButton::InAppNoticeIconButton(const QString &symbolName, const QString &tooltip,
                                              QWidget *parent)
@@ -53,9 +54,11 @@ void InAppNoticeIconButton::paintEvent(QPaintEvent *)
         fill = fill.lighter(dark ? 125 : 97);
     p.fillPath(path, fill);
     QColor border = InAppNoticeDesign::primaryText(dark);
-    border.setAlphaF(hasFocus() ? 1.0 : 0.10);
-    p.setPen(QPen(hasFocus() ? InAppNoticeDesign::accent(dark) : border, hasFocus() ? 2 : 1));
+    border.setAlphaF(0.10);
+    p.setPen(QPen(border, 1));
     p.drawPath(path);
+    if (FocusRing::isShown(this))
+        FocusRing::paint(p, QRectF(rect()), 8.5, FocusRing::colour(dark ? ColorScheme::Dark : ColorScheme::Light));
     QColor colour = InAppNoticeDesign::primaryText(dark);
     if (!isEnabled())
         colour.setAlphaF(0.35);

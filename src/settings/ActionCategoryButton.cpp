@@ -3,6 +3,7 @@
 #include "settings/ActionCategoryPicker.h"
 #include "settings/ActionTypePresentation.h"
 #include "settings/SettingsDesign.h"
+#include "ui/FocusRing.h"
 #include "ui/WheelSymbolIcon.h"
 
 #include <QPainter>
@@ -53,12 +54,8 @@ void ActionCategoryButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(stroke, 1));
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
-    if (hasFocus()) {
-        QColor ring = accent;
-        ring.setAlphaF(0.7f);
-        p.setPen(QPen(ring, 2));
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
-    }
+    if (FocusRing::isShown(this))
+        FocusRing::paint(p, r, 6, FocusRing::colour(scheme));
 
     const QColor fg = selected ? accent : SettingsDesign::primary(scheme);
     const QFont font = SettingsDesign::systemFont(12, selected ? QFont::DemiBold : QFont::Normal);

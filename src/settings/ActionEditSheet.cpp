@@ -7,6 +7,7 @@
 #include "settings/ActionTypePresentation.h"
 #include "settings/SettingsDesign.h"
 #include "ui/BoundedTextInput.h"
+#include "ui/TabChain.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,6 +127,9 @@ void ActionEditSheet::load(const ActionItem &action, bool isNew)
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_saveButton);
     m_layout->addLayout(buttons);
+    // The kind's input is made anew for each action, after the buttons: Tab still goes
+    // from the name to it and only then to "取消" and "保存".
+    TabChain::setOrder({m_iconPicker, m_name, m_kindInput, m_cancelButton, m_saveButton});
 
     m_iconPicker->setSelection(initialIcon(action));
     m_name->setText(action.label);

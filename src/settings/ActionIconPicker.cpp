@@ -2,6 +2,7 @@
 
 #include "model/ActionItem.h"
 #include "settings/SettingsDesign.h"
+#include "ui/FocusRing.h"
 #include "ui/WheelSymbolIcon.h"
 
 #include <QAbstractButton>
@@ -29,10 +30,14 @@ public:
         , m_onMove(std::move(onMove))
     {
         setCheckable(true);
-        setFixedSize(ActionIconPicker::cellSize, ActionIconPicker::cellSize);
+        // The 32-point face with room around it for the focus ring, which must not cover
+        // the selection's border.
+        const int side = ActionIconPicker::cellSize + 2 * ringRoom;
+        setFixedSize(side, side);
         setToolTip(name);
         setAccessibleName(name);
-        setFocusPolicy(Qt::StrongFocus);
+        // One stop for the grid: the picker gives Tab to the selected cell alone.
+        setFocusPolicy(Qt::ClickFocus);
     }
 
 protected:
@@ -42,18 +47,19 @@ protected:
         const QColor accent = SettingsDesign::systemAccent(scheme);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(rect()).adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom);
         QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), 6, 6);
+        plate.addRoundedRect(face, 6, 6);
         QColor fill = isChecked() ? accent : SettingsDesign::secondary(scheme);
         fill.setAlphaF(isChecked() ? 0.18f : 0.08f);
         p.fillPath(plate, fill);
-        if (isChecked() || hasFocus()) {
-            QColor border = accent;
-            if (!isChecked())
-                border.setAlphaF(0.5f);
-            p.setPen(QPen(border, 2));
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+        if (isChecked()) {
+            p.setPen(QPen(accent, 2));
+            p.drawRoundedRect(face.adjusted(1, 1, -1, -1), 5, 5);
         }
+        // The focus ring round the face, outside the selection's border.
+        if (FocusRing::isShown(this))
+            FocusRing::paint(p, QRectF(rect()), 6 + ringRoom, FocusRing::colour(scheme));
         const int s = 16;
         p.drawPixmap(QPoint((width() - s) / 2, (height() - s) / 2),
                      WheelSymbolIcon::pixmap(m_name, s, SettingsDesign::primary(scheme), devicePixelRatioF()));
@@ -73,6 +79,7 @@ protected:
     }
 
 private:
+    static constexpr int ringRoom = int(FocusRing::width);
     QString m_name;
     std::function<void(int)> m_onMove;
 };
@@ -95,10 +102,13 @@ ActionIconPicker::ActionIconPicker(QWidget *parent)
 
     auto *grid = new QWidget;
     auto *gridLayout = new QGridLayout(grid);
-    const int vpad = int(SettingsDesign::iconGridVerticalPadding);
+    // The faces keep their places: each cell reaches 2 points beyond its face (the focus
+    // ring's room), filling its 36-point column and taking that much from the rows' gaps.
+    const int ringRoom = int(FocusRing::width);
+    const int vpad = int(SettingsDesign::iconGridVerticalPadding) - ringRoom;
     gridLayout->setContentsMargins(0, vpad, 0, vpad);
     gridLayout->setHorizontalSpacing(spacing);
-    gridLayout->setVerticalSpacing(spacing);
+    gridLayout->setVerticalSpacing(spacing - 2 * ringRoom);
     const QList<QString> &names = ActionItem::iconChoices();
     for (qsizetype i = 0; i < names.size(); ++i) {
         const auto move = [this, i](int step) {
@@ -135,8 +145,11 @@ ActionIconPicker::ActionIconPicker(QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setFrameShape(QFrame::StyledPanel);
+    // The area scrolls to the cell that has the focus; it is no stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setAccessibleName(QStringLiteral("图标列表"));
     layout->addWidget(m_scroll);
+    setSelection(m_selection);
 }
 
 QAbstractButton *ActionIconPicker::cell(const QString &symbolName) const
@@ -152,6 +165,11 @@ void ActionIconPicker::setSelection(const QString &symbolName)
     for (QAbstractButton *c : m_cells)
         c->setChecked(c->accessibleName() == symbolName);
     m_group->setExclusive(true);
-    if (QAbstractButton *c = cell(symbolName))
-        m_scroll->ensureWidgetVisible(c, 0, 8);
+    // Tab reaches the grid at its selected cell (the first one while none is), and arrow
+    // keys move from there: the grid is one stop, not 56.
+    QAbstractButton *stop = cell(symbolName);
+    for (QAbstractButton *c : m_cells)
+        c->setFocusPolicy(c == (stop ? stop : m_cells.value(0)) ? Qt::StrongFocus : Qt::ClickFocus);
+    if (stop)
+        m_scroll->ensureWidgetVisible(stop, 0, 8);
 }

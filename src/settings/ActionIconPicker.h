@@ -2,7 +2,8 @@
 // The icon grid of the action sheets: one cell per symbol of ActionItem::iconChoices (8
 // columns of 36 with spacing 8, rows of 40), four rows visible and the rest scrolled. A
 // cell is a button with the symbol name as tooltip; the selected one is accent-tinted
-// with an accent border. Arrow keys move the selection.
+// with an accent border. The grid is one stop for Tab, at its selected cell; arrow keys
+// move the selection.
 #include <QString>
 #include <QWidget>
 
@@ -19,7 +20,7 @@ public:
     static constexpr int spacing = 8;
     static constexpr int gridRowHeight = 40;
     static constexpr double visibleRows = 4;
-    static constexpr int cellSize = 32;
+    static constexpr int cellSize = 32; // the face; each cell is 2 wider on every side (focus ring)
 
     explicit ActionIconPicker(QWidget *parent = nullptr);
 

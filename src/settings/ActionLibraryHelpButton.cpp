@@ -2,6 +2,7 @@
 
 #include "settings/SettingsButtonPainter.h"
 #include "settings/SettingsDesign.h"
+#include "ui/FocusRing.h"
 
 #include <QEnterEvent>
 #include <QEvent>
@@ -147,8 +148,8 @@ void ActionLibraryHelpButton::paintEvent(QPaintEvent *)
     p.drawEllipse(ring);
     p.setFont(SettingsDesign::systemFont(9, QFont::DemiBold));
     p.drawText(ring.adjusted(0, -0.5, 0, 0), Qt::AlignCenter, QStringLiteral("?"));
-    if (hasFocus()) {
-        p.setPen(QPen(SettingsDesign::systemAccent(scheme), 1.5));
-        p.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+    if (FocusRing::isShown(this)) {
+        p.setPen(QPen(FocusRing::colour(scheme), FocusRing::width));
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 }

@@ -49,7 +49,17 @@ ActionLibraryListView::ActionLibraryListView(ActionLibraryListModel *model, QWid
     setModel(model);
     setItemDelegate(m_delegate);
     // Rows of another category take the indexes: no fill carries over.
+    // A reset with the focus here (a row deleted from its menu, the list reordered) keeps
+    // a current row, so that Return, the Menu key and Home act at once: the same action
+    // where it still is, else the row that took the old one's place (the one before it
+    // when the last went).
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = currentIndex();
+        m_rowBeforeReset = current.isValid() ? current.row() : -1;
+        m_actionBeforeReset = current.isValid() ? actionAt(current.row()).id : QUuid();
+    });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        restoreCurrentRow();
         m_hoverAnimation->stop();
         m_hoverStart.clear();
         auto s = m_delegate->state();
@@ -284,6 +294,25 @@ void ActionLibraryListView::contextMenuEvent(QContextMenuEvent *event)
 QMenu *ActionLibraryListView::openContextMenu() const
 {
     return m_openMenu;
+}
+
+void ActionLibraryListView::restoreCurrentRow()
+{
+    const int before = m_rowBeforeReset;
+    m_rowBeforeReset = -1;
+    const int count = m_model->rowCount();
+    // Only for the list that holds its window's focus (a closed alert gives it back): a
+    // new category's rows start without one.
+    if (before < 0 || count == 0 || !window() || window()->focusWidget() != this)
+        return;
+    int row = std::min(before, count - 1);
+    for (int i = 0; i < count; ++i) {
+        if (actionAt(i).id == m_actionBeforeReset) {
+            row = i;
+            break;
+        }
+    }
+    selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
 }
 
 void ActionLibraryListView::focusInEvent(QFocusEvent *event)

@@ -83,6 +83,8 @@ private:
     ActionItem actionAt(int row) const;
     // Scrolls the area the list lies in so that the current row shows.
     void revealCurrentRow();
+    // After a reset of the rows: a current row again where there was one.
+    void restoreCurrentRow();
 
     ActionLibraryListModel *m_model;
     ActionLibraryRowDelegate *m_delegate;
@@ -94,4 +96,6 @@ private:
     QVariantAnimation *m_hoverAnimation;
     QHash<int, qreal> m_hoverStart;
     QPointer<QMenu> m_openMenu;
+    int m_rowBeforeReset = -1;
+    QUuid m_actionBeforeReset;
 };

@@ -2,6 +2,7 @@
 
 #include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
+#include "ui/FocusRing.h"
 #include "ui/WheelSymbolIcon.h"
 #include "wheel/WheelGeometry.h"
 
@@ -115,15 +116,11 @@ void ActionLibraryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
         fill.setAlphaF(float(0.1 * level));
         p->fillPath(path, fill);
     }
-    // The list's current row while the list has the focus, however it got it.
-    if (option.state & QStyle::State_HasFocus) {
-        QColor ring = accentBlue(dark);
-        ring.setAlphaF(0.8f);
-        p->setPen(QPen(ring, 2));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), ActionLibraryRow::cornerRadius,
-                           ActionLibraryRow::cornerRadius);
-    }
+    // The list's current row while the list has the focus and its window shows its
+    // focus marks (ui/FocusRing).
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange))
+        FocusRing::paint(*p, QRectF(row), ActionLibraryRow::cornerRadius,
+                         FocusRing::colour(dark ? ColorScheme::Dark : ColorScheme::Light));
 
     // Icon: the application's or file's own icon for an open action with a target, else
     // the symbol tinted with the kind's colour.

@@ -2,10 +2,13 @@
 
 #include "settings/ActionTypePresentation.h"
 #include "settings/SettingsDesign.h"
+#include "ui/FocusRing.h"
+#include "ui/TabChain.h"
 #include "ui/WheelSymbolIcon.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,6 +38,18 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Return chooses the focused kind, as it presses a focused button of a dialog
+        // (and never reaches "取消", the dialog's other button).
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && !(event->modifiers() & ~Qt::KeypadModifier)) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         const ColorScheme scheme = SettingsDesign::schemeOf(this);
@@ -45,10 +60,8 @@ protected:
         QColor fill = SettingsDesign::secondary(scheme);
         fill.setAlphaF(isDown() ? 0.16f : (underMouse() ? 0.12f : 0.08f));
         p.fillPath(plate, fill);
-        if (hasFocus()) {
-            p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
-        }
+        if (FocusRing::isShown(this))
+            FocusRing::paint(p, QRectF(rect()), 10, FocusRing::colour(scheme));
         const int symbol = 20;
         p.drawPixmap(QPoint(12 + (28 - symbol) / 2, (height() - symbol) / 2),
                      WheelSymbolIcon::pixmap(m_kind.symbol, symbol, SettingsDesign::primary(scheme),
@@ -118,10 +131,14 @@ AddActionTypeSheet::AddActionTypeSheet(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel->setAccessibleName(QStringLiteral("取消"));
-    m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &AddActionTypeSheet::dismissRequested);
+    // "取消" was made first (the rows follow it in Qt's chain): Tab goes down the kinds,
+    // then to "取消".
+    QList<QWidget *> order(m_rows.cbegin(), m_rows.cend());
+    order << m_cancel;
+    TabChain::setOrder(order);
 }
 
 QAbstractButton *AddActionTypeSheet::kindButton(ActionType type) const
@@ -131,6 +148,16 @@ QAbstractButton *AddActionTypeSheet::kindButton(ActionType type) const
             return m_rows.at(i);
     }
     return nullptr;
+}
+
+void AddActionTypeSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The sheet opens on its first kind (the dialog would give the focus to "取消", its
+    // only push button, a Space away from closing it).
+    QWidget *focus = window()->focusWidget();
+    if (!m_rows.isEmpty() && (!focus || !isAncestorOf(focus)))
+        m_rows.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void AddActionTypeSheet::selectType(ActionType type)

@@ -35,6 +35,9 @@ Q_SIGNALS:
     // The sheet is done (after a choice, or "取消"); the host closes it.
     void dismissRequested();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QList<QAbstractButton *> m_rows;
     QPushButton *m_cancel;

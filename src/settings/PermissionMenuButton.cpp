@@ -1,6 +1,7 @@
 #include "settings/PermissionMenuButton.h"
 
 #include "settings/SettingsButtonPainter.h"
+#include "ui/FocusRing.h"
 #include "settings/SettingsDesign.h"
 
 #include <QMenu>
@@ -59,9 +60,6 @@ void PermissionMenuButton::paintEvent(QPaintEvent *)
     p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(box.center().x(), box.top() + 4.5), QPointF(box.center().x(), box.top() + 8.5));
     p.drawPoint(QPointF(box.center().x(), box.top() + 11));
-    if (SettingsButtonPainter::showsFocusRing(this)) {
-        p.setPen(QPen(SettingsDesign::systemAccent(SettingsDesign::schemeOf(this)), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-    }
+    if (SettingsButtonPainter::showsFocusRing(this))
+        FocusRing::paint(p, QRectF(rect()), 6, FocusRing::colour(SettingsDesign::schemeOf(this)));
 }

@@ -1,6 +1,7 @@
 #include "settings/SettingsButtonPainter.h"
 
 #include "settings/SettingsDesign.h"
+#include "ui/FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -52,7 +53,7 @@ void paintFace(QPainter &painter, const QRectF &face, ColorScheme scheme, bool p
 
 bool showsFocusRing(const QWidget *widget)
 {
-    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    return FocusRing::isShown(widget);
 }
 
 } // namespace SettingsButtonPainter

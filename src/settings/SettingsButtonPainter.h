@@ -21,6 +21,7 @@ void paintFace(QPainter &painter, const QRectF &face, ColorScheme scheme, bool p
 void paintRoundedBorder(QPainter &painter, const QRectF &rect, ColorScheme scheme, double opacity);
 // A soft shadow of the rounded rectangle, offset (0, dy).
 void paintShadow(QPainter &painter, const QRectF &rect, double opacity, double radius, double dy);
-// Whether to draw the focus ring: focus that came by the keyboard, as the platform does.
+// Whether to draw the focus ring: the widget has the focus and its window shows its focus
+// marks (ui/FocusRing).
 bool showsFocusRing(const QWidget *widget);
 } // namespace SettingsButtonPainter

@@ -1,6 +1,7 @@
 #include "settings/SettingsDashedAddActionButton.h"
 
 #include "settings/SettingsButtonPainter.h"
+#include "ui/FocusRing.h"
 #include "settings/SettingsDesign.h"
 
 #include <QFontMetrics>
@@ -42,9 +43,6 @@ void SettingsDashedAddActionButton::paintEvent(QPaintEvent *)
     p.drawPath(path);
     p.setPen(SettingsDesign::primary(scheme));
     p.drawText(rect(), Qt::AlignCenter, text());
-    if (SettingsButtonPainter::showsFocusRing(this)) {
-        p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(face, 8, 8);
-    }
+    if (SettingsButtonPainter::showsFocusRing(this))
+        FocusRing::paint(p, QRectF(rect()), 8, FocusRing::colour(scheme));
 }

@@ -1,6 +1,7 @@
 #include "settings/SettingsSwitch.h"
 
 #include "settings/SettingsButtonPainter.h"
+#include "ui/FocusRing.h"
 #include "settings/SettingsDesign.h"
 
 #include <QFontMetrics>
@@ -49,9 +50,6 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     p.setBrush(Qt::white);
     p.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     p.drawEllipse(QRectF(knobX, track.top() + 1.5, knob, knob));
-    if (SettingsButtonPainter::showsFocusRing(this)) {
-        p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), TrackHeight / 2.0 + 2, TrackHeight / 2.0 + 2);
-    }
+    if (SettingsButtonPainter::showsFocusRing(this))
+        FocusRing::paint(p, track.adjusted(-2, -2, 2, 2), TrackHeight / 2.0 + 2, FocusRing::colour(scheme));
 }

@@ -1,6 +1,7 @@
 #include "settings/SettingsTopBarButton.h"
 
 #include "settings/SettingsButtonPainter.h"
+#include "ui/FocusRing.h"
 #include "settings/SettingsDesign.h"
 #include "settings/SettingsSymbol.h"
 
@@ -48,10 +49,6 @@ void SettingsTopBarButton::paintEvent(QPaintEvent *)
     p.setPen(ink);
     p.setFont(font());
     p.drawText(QRectF(x, face.top(), textWidth + 2, face.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (SettingsButtonPainter::showsFocusRing(this)) {
-        QPen pen(SettingsDesign::systemAccent(scheme), 2);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(face.adjusted(-1, -1, 1, 1), 9, 9);
-    }
+    if (SettingsButtonPainter::showsFocusRing(this))
+        FocusRing::paint(p, face.adjusted(-2, -2, 2, 2), 10, FocusRing::colour(scheme));
 }

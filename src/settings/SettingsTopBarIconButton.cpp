@@ -1,6 +1,7 @@
 #include "settings/SettingsTopBarIconButton.h"
 
 #include "settings/SettingsButtonPainter.h"
+#include "ui/FocusRing.h"
 #include "settings/SettingsDesign.h"
 #include "settings/SettingsSymbol.h"
 
@@ -54,9 +55,6 @@ void SettingsTopBarIconButton::paintEvent(QPaintEvent *)
         p.setFont(SettingsDesign::systemFont(8, QFont::DemiBold));
         p.drawText(dot, Qt::AlignCenter, m_badge > 9 ? QStringLiteral("9+") : QString::number(m_badge));
     }
-    if (SettingsButtonPainter::showsFocusRing(this)) {
-        p.setPen(QPen(SettingsDesign::systemAccent(scheme), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(face.adjusted(-1, -1, 1, 1), 9, 9);
-    }
+    if (SettingsButtonPainter::showsFocusRing(this))
+        FocusRing::paint(p, face.adjusted(-2, -2, 2, 2), 10, FocusRing::colour(scheme));
 }

@@ -15,16 +15,23 @@
 #include "settings/SettingsWheelColumn.h"
 #include "settings/SettingsWindowView.h"
 #include "settings/ActionLibraryListView.h"
+#include "settings/SettingsSheetPresenter.h"
 #include "ui/AppearanceSettingsStore.h"
+#include "ui/FocusRing.h"
+#include "ui/FocusRingStyle.h"
 #include "ui/KeyboardContextMenu.h"
+
+#include "support/FocusRingChecks.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 
@@ -311,4 +318,128 @@ TEST(SettingsWindowKeyboard, TheKeysDoWhatTheMouseDoesAtEachStop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.draft().activeWheelPresetID == second; }, 5000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.draft().activeWheelPresetID == first; }, 5000));
+}
+
+namespace {
+
+// The program's style and focus marks (KestavonApp sets them up), for the tests below.
+struct ProgramFocusMarks
+{
+    ProgramFocusMarks()
+    {
+        QApplication::setStyle(new FocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+        FocusRing::installForApplication();
+    }
+    ~ProgramFocusMarks() { QApplication::setStyle(QStringLiteral("Fusion")); }
+};
+
+} // namespace
+
+// The ring of the window's stops, the preset buttons at its foot above all (a faint box,
+// 1.3:1 in dark), stands at least 3:1 against what it covers, in light and dark, at
+// ratios 1 and 2.
+TEST(SettingsWindowKeyboard, TheRingsStandOutAtLeast3To1)
+{
+    ProgramFocusMarks marks;
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+    const QStringList stops = {QStringLiteral("导出预设"), QStringLiteral("导入预设"), QStringLiteral("站内信"),
+                               QStringLiteral("设置"),     QStringLiteral("+ 新增动作"), QStringLiteral("编辑预设"),
+                               QStringLiteral("切换轮盘预设"), QStringLiteral("启用轮盘"),
+                               ActionTypePresentation::title(ActionType::text)};
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        AppearanceSettingsStore::shared().setMode(mode);
+        QCoreApplication::processEvents();
+        for (const QString &name : stops) {
+            SCOPED_TRACE(testing::Message() << name.toStdString() << (mode == AppearanceMode::Dark ? ", dark" : ", light"));
+            QWidget *stop = name == QStringLiteral("设置") ? rig.settingsButton() : rig.tabTo(name);
+            ASSERT_TRUE(stop);
+            for (qreal ratio : {1.0, 2.0}) {
+                rig.settingsButton()->setFocus(Qt::TabFocusReason);
+                if (stop == rig.settingsButton())
+                    rig.view->topBar()->focusRegions().first()->setFocus(Qt::TabFocusReason);
+                const QImage without = kvtest::pictureAt(stop, ratio);
+                stop->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(FocusRing::isShown(stop));
+                const QImage with = kvtest::pictureAt(stop, ratio);
+                EXPECT_TRUE(kvtest::showsAPlainRing(with, without))
+                    << "at " << ratio << ": " << kvtest::plainlyChangedPixels(with, without) << " plainly changed pixels";
+            }
+        }
+    }
+}
+
+// The window opens with the focus on its first stop and no ring (as GTK and Qt open a
+// window); the first key pressed there shows the ring on that stop.
+TEST(SettingsWindowKeyboard, TheFirstKeyShowsTheRingWhereTheFocusIs)
+{
+    ProgramFocusMarks marks;
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+    rig.window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QWidget *first = nullptr;
+    for (QWidget *w : rig.view->focusOrder())
+        if (w->isVisibleTo(rig.view) && w->isEnabled()) {
+            first = w;
+            break;
+        }
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::ActiveWindowFocusReason);
+    const QImage opened = picture(first);
+    EXPECT_FALSE(FocusRing::isShown(first));
+
+    QTest::keyClick(first, Qt::Key_Home);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_TRUE(FocusRing::isShown(first));
+    EXPECT_TRUE(kvtest::showsAPlainRing(picture(first), opened));
+}
+
+// A sheet opened with the mouse leaves no ring behind on "+ 新增动作" when it goes (the
+// click hid the window's marks); opened and closed with the keys, the ring is back where
+// the keyboard was.
+TEST(SettingsWindowKeyboard, ASheetOpenedWithTheMouseLeavesNoRingOnItsButton)
+{
+    ProgramFocusMarks marks;
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+    QWidget *add = rig.tabTo(QStringLiteral("+ 新增动作"));
+    ASSERT_TRUE(add);
+    rig.step(false);
+    const QImage plain = picture(add);
+    rig.tabTo(QStringLiteral("+ 新增动作"));
+    ASSERT_TRUE(FocusRing::isShown(add)) << "Tab brought no ring";
+
+    auto closeTheSheet = [&](bool byKey) {
+        QDialog *sheet = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = rig.view->sheets()->addTypeSheet()) != nullptr; }, 5000));
+        if (!sheet)
+            return;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        if (byKey) {
+            QApplication::setActiveWindow(sheet);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+        } else {
+            sheet->reject();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.view->sheets()->addTypeSheet(); }, 5000));
+        QApplication::setActiveWindow(rig.window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(rig.window));
+        QCoreApplication::processEvents();
+    };
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    closeTheSheet(false);
+    ASSERT_EQ(QApplication::focusWidget(), add);
+    EXPECT_FALSE(FocusRing::isShown(add));
+    EXPECT_EQ(differingPixels(picture(add), plain), 0) << "the click's sheet left a ring";
+
+    QTest::keyClick(add, Qt::Key_Space);
+    closeTheSheet(true);
+    ASSERT_EQ(QApplication::focusWidget(), add);
+    EXPECT_TRUE(FocusRing::isShown(add));
+    EXPECT_TRUE(kvtest::showsAPlainRing(picture(add), plain));
 }

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -193,6 +194,73 @@ TEST(ActionLibraryView, RowButtonsAndMenuAskTheOwner)
     f.view->setActions({make(ActionType::stickyNote, "N")});
     f.view->setSelectedCategory(ActionType::stickyNote);
     EXPECT_EQ(list->makeContextMenu(0), nullptr);
+}
+
+// A row deleted from its menu while the list has the focus leaves the list a current row
+// (it had none: the Menu key, Return and Home did nothing until Down): the row that took
+// the deleted one's place, the one before it when the last row went, the same action
+// when another row went. A list without the focus keeps no row across new rows (a new
+// category starts without one).
+TEST(ActionLibraryView, TheListKeepsACurrentRowWhenARowIsDeleted)
+{
+    struct Case
+    {
+        const char *name;
+        int rows, current, deleted;
+        QString expected; // empty: no current row
+    };
+    const QList<Case> cases = {
+        {"the current row, in the middle", 3, 1, 1, QStringLiteral("T2")},
+        {"the current row, the last", 3, 2, 2, QStringLiteral("T1")},
+        {"a row above the current one", 3, 2, 0, QStringLiteral("T2")},
+        {"the only row", 1, 0, 0, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        QList<ActionItem> actions;
+        for (int i = 0; i < c.rows; ++i)
+            actions << make(ActionType::text, QStringLiteral("T%1").arg(i));
+        f.view->setActions(actions);
+        f.view->setSelectedCategory(ActionType::text);
+        QApplication::setActiveWindow(f.view.get());
+        ActionLibraryListView *list = f.view->listView();
+        list->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->hasFocus());
+        list->setCurrentIndex(list->listModel()->index(c.current));
+
+        std::unique_ptr<QMenu> menu(list->makeContextMenu(c.deleted));
+        ASSERT_TRUE(menu);
+        menu->actions().last()->trigger();
+        ASSERT_EQ(f.deleted.size(), 1);
+        actions.removeAt(c.deleted);
+        f.view->setActions(actions); // what the window does with the deletion
+
+        if (c.expected.isEmpty()) {
+            EXPECT_FALSE(list->currentIndex().isValid());
+            continue;
+        }
+        ASSERT_TRUE(list->currentIndex().isValid()) << "no current row";
+        EXPECT_EQ(list->listModel()->actionAt(list->currentIndex().row()).label, c.expected);
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QApplication::sendEvent(list, &key);
+        EXPECT_TRUE(list->openContextMenu()) << "the Menu key opened nothing";
+        if (list->openContextMenu())
+            list->openContextMenu()->close();
+        QTest::keyClick(list, Qt::Key_Home);
+        EXPECT_EQ(list->currentIndex().row(), 0);
+    }
+
+    Fixture f;
+    QList<ActionItem> actions = {make(ActionType::text, "A"), make(ActionType::text, "B")};
+    f.view->setActions(actions);
+    f.view->setSelectedCategory(ActionType::text);
+    ActionLibraryListView *list = f.view->listView();
+    list->setCurrentIndex(list->listModel()->index(1));
+    list->clearFocus();
+    f.view->setActions({actions.first()});
+    EXPECT_FALSE(list->currentIndex().isValid()) << "a list without the focus kept a row";
 }
 
 TEST(MacShortcutsLibraryList, FailedReadShowsTheSystemTextAndRetry)

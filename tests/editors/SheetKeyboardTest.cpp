@@ -1,0 +1,507 @@
+// Every sheet from the keyboard: Tab visits its controls in reading order (top to bottom,
+// left to right, its buttons last), Shift+Tab the exact reverse, each stop shows the
+// focus ring plainly in light and dark, and no key presses a button the user did not
+// reach: typing after Tab goes into the next field, Return on "取消" cancels.
+#include "actions/ScriptFakeUi.h"
+#include "actions/ShellScriptService.h"
+#include "editor/FolderEditSheet.h"
+#include "editors/QuickOpenEditSheet.h"
+#include "editors/SegmentedPicker.h"
+#include "editors/ShellScriptEditSheet.h"
+#include "editors/ShortcutInputView.h"
+#include "fakes/FakeApplicationCatalogue.h"
+#include "fakes/FakeKeyRecorderTap.h"
+#include "settings/ActionEditSheet.h"
+#include "settings/ActionNameFieldRow.h"
+#include "settings/ActionEditorSheetHost.h"
+#include "settings/ActionEditorSheetRegistry.h"
+#include "settings/ActionTypePresentation.h"
+#include "settings/AddActionTypeSheet.h"
+#include "ui/AppearanceSettingsStore.h"
+#include "ui/FocusRing.h"
+#include "ui/FocusRingStyle.h"
+
+#include "support/FocusRingChecks.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using kvtest::FakeScriptRunUi;
+
+namespace sheetkeys {
+
+QString nameOf(QWidget *w)
+{
+    QAccessibleInterface *iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+QStringList namesOf(const QList<QWidget *> &widgets)
+{
+    QStringList out;
+    for (QWidget *w : widgets)
+        out << QStringLiteral("%1 (%2)").arg(nameOf(w), QString::fromLatin1(w->metaObject()->className()));
+    return out;
+}
+
+std::string joined(const QList<QWidget *> &widgets)
+{
+    return namesOf(widgets).join(QStringLiteral(" | ")).toStdString();
+}
+
+ActionItem actionOf(ActionType type, const QString &label)
+{
+    ActionItem a;
+    a.id = QUuid::createUuid();
+    a.type = type;
+    a.label = label;
+    if (type == ActionType::shortcut)
+        a.shortcut = QStringLiteral("cmd+c");
+    if (type == ActionType::shellScript) {
+        a.content = QStringLiteral("#!/bin/bash\n\n");
+        a.shellShowsResultAlert = true;
+        a.shellConfirmsBeforeRun = false;
+        a.shellUsesTextContext = false;
+    }
+    if (type == ActionType::macShortcut)
+        a.workflowName = label;
+    return a;
+}
+
+// Where a control is in its window.
+QRect placeOf(QWidget *w)
+{
+    return QRect(w->mapTo(w->window(), QPoint()), w->size());
+}
+
+// a comes before b in reading order: wholly above it, or beside it on its left.
+bool readsBefore(QWidget *a, QWidget *b)
+{
+    const QRect ra = placeOf(a), rb = placeOf(b);
+    if (ra.bottom() < rb.top())
+        return true;
+    const bool sameLine = ra.top() <= rb.bottom() && rb.top() <= ra.bottom();
+    return sameLine && ra.right() < rb.left();
+}
+
+// The program's window with a sheet over it: the sheets' collaborators are fakes, the
+// style is the program's (its focus ring), and the marks follow the keys as in the program.
+struct SheetRig
+{
+    QWidget window;
+    FakeKeyRecorderTap tap;
+    FakeApplicationCatalogue apps;
+    QTemporaryDir dir;
+    std::shared_ptr<FakeScriptRunUi> scriptUi = std::make_shared<FakeScriptRunUi>();
+    std::unique_ptr<ShellScriptService> scripts;
+    ActionEditorSheetRegistry registry;
+    ActionEditorSheetHost host{registry, &window};
+    QList<ActionItem> saved;
+    QList<ActionType> chosenKinds;
+    int folderSaves = 0;
+    QPointer<QDialog> dialog;
+
+    SheetRig()
+    {
+        QApplication::setStyle(new FocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+        FocusRing::installForApplication();
+        ShellScriptService::Collaborators c;
+        c.ui = scriptUi;
+        c.applicationSupportPath = [this] { return dir.path(); };
+        scripts = std::make_unique<ShellScriptService>(std::move(c));
+        ActionEditSheet::setShortcutInputFactory([this](QWidget *parent) {
+            ShortcutRecorder::Environment env;
+            env.tap = &tap;
+            env.isTrusted = [] { return true; };
+            auto *view = new ShortcutInputView(QStringLiteral("快捷键"), true, env, parent);
+            ActionEditSheet::ShortcutInput input;
+            input.widget = view;
+            input.text = [view] { return view->shortcut(); };
+            input.setText = [view](const QString &text) { view->setShortcut(text); };
+            return input;
+        });
+        for (ActionType type : {ActionType::shortcut, ActionType::text, ActionType::stickyNote, ActionType::macShortcut})
+            registry.registerSheet(type, [](QWidget *parent) { return new ActionEditSheet(parent); });
+        registry.registerSheet(ActionType::openApp, [this](QWidget *parent) {
+            QuickOpenEditSheet::Collaborators c;
+            c.applications = &apps;
+            c.chooseApplication = [] { return std::nullopt; };
+            c.choosePath = [](bool, const QString &) { return std::nullopt; };
+            return new QuickOpenEditSheet(c, parent);
+        });
+        registry.registerSheet(ActionType::shellScript, [this](QWidget *parent) {
+            ShellScriptEditSheet::Collaborators c;
+            c.service = scripts.get();
+            c.chooseFolder = [] { return std::nullopt; };
+            return new ShellScriptEditSheet(c, parent);
+        });
+        window.resize(1000, 760);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        (void)QTest::qWaitForWindowActive(&window);
+    }
+    ~SheetRig()
+    {
+        host.close();
+        delete dialog.data();
+        ActionEditSheet::setShortcutInputFactory({});
+        QApplication::setPalette(AppearanceSettingsStore::palette(ColorScheme::Light));
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    }
+
+    // The action's sheet as the settings window opens it.
+    QDialog *openAction(const ActionItem &action, bool isNew)
+    {
+        if (!host.open(action, isNew, [this](const ActionItem &a) { saved << a; }, {}))
+            return nullptr;
+        return shown(host.dialog());
+    }
+    QDialog *openFolder()
+    {
+        auto *sheet = new FolderEditSheet(QStringLiteral("创建分组"), QStringLiteral("新分组"),
+                                          QStringLiteral("folder.fill"), &window);
+        sheet->onSave = [this](const QString &, const QString &) { ++folderSaves; };
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        dialog = sheet;
+        return shown(sheet);
+    }
+    // The add-action sheet as the settings window wraps it.
+    QDialog *openAddType()
+    {
+        auto *d = new QDialog(&window);
+        d->setWindowModality(Qt::WindowModal);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        auto *layout = new QVBoxLayout(d);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *sheet = new AddActionTypeSheet(d);
+        layout->addWidget(sheet);
+        QObject::connect(sheet, &AddActionTypeSheet::typeSelected, d, [this](ActionType t) { chosenKinds << t; });
+        QObject::connect(sheet, &AddActionTypeSheet::dismissRequested, d, &QDialog::reject);
+        d->open();
+        dialog = d;
+        return shown(d);
+    }
+
+    static QDialog *shown(QDialog *d)
+    {
+        if (!d || !QTest::qWaitForWindowExposed(d))
+            return nullptr;
+        QApplication::setActiveWindow(d);
+        if (!QTest::qWaitForWindowActive(d))
+            return nullptr;
+        // Sheets place their first focus when they show, some a turn of the loop later.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return d;
+    }
+
+    // One Tab (or Shift+Tab) as a key press on the focused control.
+    static QWidget *step(bool forward)
+    {
+        QWidget *from = QApplication::focusWidget();
+        if (!from)
+            return nullptr;
+        QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+    // The stops from the focused control round to it again (at most 200).
+    static QList<QWidget *> cycle(bool forward)
+    {
+        QWidget *start = QApplication::focusWidget();
+        QList<QWidget *> stops{start};
+        for (int i = 0; i < 200; ++i) {
+            QWidget *at = step(forward);
+            if (!at || at == start)
+                break;
+            stops << at;
+        }
+        return stops;
+    }
+};
+
+// The controls of a sheet that a user can reach: shown, enabled, taking Tab.
+QList<QWidget *> reachableControls(QWidget *sheet)
+{
+    QList<QWidget *> out;
+    for (QWidget *w : sheet->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisibleTo(sheet)
+            && w->isEnabled())
+            out << w;
+    return out;
+}
+
+// The cycle from its first stop in reading order (one that nothing reads before).
+QList<QWidget *> fromTheTop(QList<QWidget *> stops)
+{
+    qsizetype first = 0;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        bool top = true;
+        for (QWidget *other : std::as_const(stops))
+            if (other != stops.at(i) && readsBefore(other, stops.at(i)))
+                top = false;
+        if (top) {
+            first = i;
+            break;
+        }
+    }
+    QList<QWidget *> out = stops.mid(first);
+    out << stops.mid(0, first);
+    return out;
+}
+
+struct SheetCase
+{
+    const char *name;
+    std::function<QDialog *(SheetRig &)> open;
+    // What the walk ends with, by name.
+    QStringList last;
+    // Where the focus is when the sheet opens, by name.
+    QString first;
+    // Before the walk (a shown part that changes which controls there are).
+    std::function<void(QDialog *)> prepare = {};
+};
+
+QList<SheetCase> sheetCases()
+{
+    auto action = [](ActionType type, const QString &label, bool isNew) {
+        return [=](SheetRig &rig) { return rig.openAction(actionOf(type, label), isNew); };
+    };
+    auto pickMode = [](int index) {
+        return [index](QDialog *d) {
+            auto *view = d->findChild<ShortcutInputView *>();
+            if (view)
+                view->modePicker()->segment(index)->click();
+        };
+    };
+    const QStringList buttons = {QStringLiteral("取消"), QStringLiteral("保存")};
+    ActionItem fixedFolderScript = actionOf(ActionType::shellScript, QStringLiteral("备份"));
+    fixedFolderScript.shellWorkingDirectoryMode = ShellWorkingDirectoryMode::fixed;
+    fixedFolderScript.securityScopedPath = QStringLiteral("/tmp");
+    const QString name = QStringLiteral("动作名称");
+    return {
+        {"新快捷键, 宏录制", action(ActionType::shortcut, QStringLiteral("新快捷键"), true), buttons, name, pickMode(0)},
+        {"快捷键, 点选", action(ActionType::shortcut, QStringLiteral("复制"), false), buttons, name, pickMode(1)},
+        {"快捷键, 常用", action(ActionType::shortcut, QStringLiteral("复制"), false), buttons, name, pickMode(2)},
+        {"新快捷输入", action(ActionType::text, QStringLiteral("新快捷输入"), true), buttons, name},
+        {"便签", action(ActionType::stickyNote, QStringLiteral("便签"), false), buttons, name},
+        {"快捷指令", action(ActionType::macShortcut, QStringLiteral("朗读"), false), buttons, name},
+        {"新快捷打开", action(ActionType::openApp, QStringLiteral("新应用"), true), buttons, name},
+        {"新脚本", action(ActionType::shellScript, QStringLiteral("新脚本"), true), buttons,
+         QStringLiteral("脚本内容")},
+        {"脚本, 固定工作目录",
+         [fixedFolderScript](SheetRig &rig) { return rig.openAction(fixedFolderScript, false); }, buttons, name},
+        {"分组", [](SheetRig &rig) { return rig.openFolder(); }, buttons, QStringLiteral("分组名称")},
+        {"添加动作", [](SheetRig &rig) { return rig.openAddType(); }, {QStringLiteral("取消")},
+         ActionTypePresentation::title(ActionType::shortcut)},
+    };
+}
+
+} // namespace sheetkeys
+
+using namespace sheetkeys;
+
+// Every sheet: Tab from where the sheet puts the focus goes round every control a user
+// can reach, once each, in reading order with the buttons last; Shift+Tab goes round the
+// same stops backwards.
+TEST(SheetKeyboard, TabFollowsTheReadingOrderOfEverySheet)
+{
+    for (const SheetCase &c : sheetCases()) {
+        SCOPED_TRACE(c.name);
+        SheetRig rig;
+        QDialog *sheet = c.open(rig);
+        ASSERT_TRUE(sheet);
+        if (c.prepare)
+            c.prepare(sheet);
+        QCoreApplication::processEvents();
+        QWidget *start = QApplication::focusWidget();
+        ASSERT_TRUE(start && sheet->isAncestorOf(start)) << "the sheet opens without a focused control";
+
+        const QList<QWidget *> forward = SheetRig::cycle(true);
+        ASSERT_EQ(QApplication::focusWidget(), start) << "Tab does not come round: " << joined(forward);
+        const QList<QWidget *> reachable = reachableControls(sheet);
+        for (QWidget *w : reachable)
+            EXPECT_EQ(forward.count(w), 1) << nameOf(w).toStdString() << " (" << w->metaObject()->className()
+                                           << ") is reached " << forward.count(w) << " times";
+        for (QWidget *w : forward)
+            EXPECT_TRUE(reachable.contains(w)) << nameOf(w).toStdString() << " is a stop but cannot be used";
+
+        const QList<QWidget *> order = fromTheTop(forward);
+        for (qsizetype i = 0; i + 1 < order.size(); ++i)
+            EXPECT_FALSE(readsBefore(order.at(i + 1), order.at(i)))
+                << nameOf(order.at(i + 1)).toStdString() << " comes after " << nameOf(order.at(i)).toStdString()
+                << ": " << joined(order);
+        // The sheet's buttons that can be pressed now ("保存" waits for a name and content).
+        QStringList buttons;
+        for (const QString &name : c.last)
+            for (QWidget *w : reachable)
+                if (nameOf(w) == name)
+                    buttons << name;
+        QStringList lastNames;
+        for (QWidget *w : order.mid(order.size() - buttons.size()))
+            lastNames << nameOf(w);
+        EXPECT_EQ(lastNames, buttons) << joined(order);
+
+        QList<QWidget *> backward = SheetRig::cycle(false);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(joined(fromTheTop(backward)), joined(order));
+    }
+}
+
+// At every stop of every sheet the ring stands at least 3:1 against what it covers, in
+// light and dark, at ratios 1 and 2.
+TEST(SheetKeyboard, EveryStopShowsThePlainRingInLightAndDark)
+{
+    for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        QApplication::setPalette(AppearanceSettingsStore::palette(scheme));
+        for (const SheetCase &c : sheetCases()) {
+            SCOPED_TRACE(testing::Message() << c.name << (scheme == ColorScheme::Dark ? ", dark" : ", light"));
+            SheetRig rig;
+            QApplication::setPalette(AppearanceSettingsStore::palette(scheme));
+            QDialog *sheet = c.open(rig);
+            ASSERT_TRUE(sheet);
+            if (c.prepare)
+                c.prepare(sheet);
+            QCoreApplication::processEvents();
+            const QList<QWidget *> stops = SheetRig::cycle(true);
+            ASSERT_GE(stops.size(), 2);
+            for (qsizetype i = 0; i < stops.size(); ++i) {
+                QWidget *stop = stops.at(i);
+                QWidget *other = stops.at((i + 1) % stops.size());
+                for (qreal ratio : {1.0, 2.0}) {
+                    // The ring may lie round the stop (the box round a display's text).
+                    other->setFocus(Qt::TabFocusReason);
+                    const QImage without = kvtest::pictureAt(stop, ratio, 2);
+                    sheet->setAttribute(Qt::WA_KeyboardFocusChange, true);
+                    stop->setFocus(Qt::TabFocusReason);
+                    const QImage with = kvtest::pictureAt(stop, ratio, 2);
+                    EXPECT_TRUE(kvtest::showsAPlainRing(with, without))
+                        << nameOf(stop).toStdString() << " (" << stop->metaObject()->className() << ") at " << ratio
+                        << ": " << kvtest::plainlyChangedPixels(with, without) << " plainly changed pixels";
+                }
+            }
+        }
+    }
+    QApplication::setPalette(AppearanceSettingsStore::palette(ColorScheme::Light));
+}
+
+// Every sheet opens with the focus on its first field (the first kind of the add sheet),
+// never on a button a key would press unseen; opened from the keyboard it shows the ring
+// there at once, as GTK shows a dialog opened from the keyboard; opened with the mouse it
+// shows none until a key is pressed.
+TEST(SheetKeyboard, ASheetOpensOnItsFirstFieldRingedWhenTheKeyboardOpenedIt)
+{
+    for (bool byKeyboard : {true, false}) {
+        for (const SheetCase &c : sheetCases()) {
+            SCOPED_TRACE(testing::Message() << c.name << (byKeyboard ? ", from the keyboard" : ", with the mouse"));
+            SheetRig rig;
+            rig.window.setAttribute(Qt::WA_KeyboardFocusChange, byKeyboard);
+            QDialog *sheet = c.open(rig);
+            ASSERT_TRUE(sheet);
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus && sheet->isAncestorOf(focus));
+            EXPECT_EQ(nameOf(focus), c.first);
+            EXPECT_FALSE(qobject_cast<QPushButton *>(focus)) << "the sheet opens on a button";
+            EXPECT_EQ(FocusRing::windowShowsMarks(focus), byKeyboard);
+        }
+    }
+}
+
+// The reported draft: in a new text action a user types the name, presses Tab and types
+// the content with spaces in it. The content is typed, the sheet stays open, and "保存"
+// keeps both.
+TEST(SheetKeyboard, TypingAfterTabFillsTheContentInsteadOfCancelling)
+{
+    for (ActionType type : {ActionType::text, ActionType::stickyNote}) {
+        SheetRig rig;
+        QDialog *sheet = rig.openAction(actionOf(type, QString()), true);
+        ASSERT_TRUE(sheet);
+        auto *editSheet = sheet->findChild<ActionEditSheet *>();
+        ASSERT_TRUE(editSheet);
+        ASSERT_EQ(QApplication::focusWidget(), editSheet->nameField()->field());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Greeting"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hello world again"));
+        ASSERT_TRUE(sheet->isVisible()) << "a typed key closed the sheet";
+        EXPECT_EQ(editSheet->contentEditor()->toPlainText(), QStringLiteral("hello world again"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), editSheet->saveButton());
+        QTest::keyClick(editSheet->saveButton(), Qt::Key_Space);
+        ASSERT_EQ(rig.saved.size(), 1);
+        EXPECT_EQ(rig.saved.first().label, QStringLiteral("Greeting"));
+        EXPECT_EQ(rig.saved.first().content.value_or(QString()), QStringLiteral("hello world again"));
+    }
+}
+
+// Return presses the focused button: on "取消" every sheet closes with nothing saved or
+// chosen (some sheets took Return for "保存" wherever the focus was).
+TEST(SheetKeyboard, ReturnOnCancelCancelsEverySheet)
+{
+    for (const SheetCase &c : sheetCases()) {
+        SCOPED_TRACE(c.name);
+        SheetRig rig;
+        QPointer<QDialog> sheet = c.open(rig);
+        ASSERT_TRUE(sheet);
+        if (auto *name = sheet->findChild<QLineEdit *>())
+            name->setText(QStringLiteral("名称"));
+        QWidget *cancel = nullptr;
+        for (QWidget *w : SheetRig::cycle(true))
+            if (nameOf(w) == QStringLiteral("取消"))
+                cancel = w;
+        ASSERT_TRUE(cancel);
+        cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the sheet is still open";
+        EXPECT_TRUE(rig.saved.isEmpty());
+        EXPECT_EQ(rig.folderSaves, 0);
+        EXPECT_TRUE(rig.chosenKinds.isEmpty());
+    }
+}
+
+// A control that goes away hands the focus to the one that takes its place, never to the
+// next stop: "试运行" and "停止" swap while a trial run runs, and "清除" leaves the focus on
+// "选择文件夹…" (Qt passed it on to "取消" and to a check box, a Space away from acting).
+TEST(SheetKeyboard, AButtonThatGoesHandsTheFocusToItsReplacement)
+{
+    SheetRig rig;
+    ActionItem script = actionOf(ActionType::shellScript, QStringLiteral("等一会"));
+    script.content = QStringLiteral("#!/bin/bash\nsleep 30\n");
+    script.shellShowsResultAlert = false;
+    script.shellWorkingDirectoryMode = ShellWorkingDirectoryMode::fixed;
+    script.securityScopedPath = QStringLiteral("/tmp");
+    QDialog *sheet = rig.openAction(script, false);
+    ASSERT_TRUE(sheet);
+    auto *scriptSheet = sheet->findChild<ShellScriptEditSheet *>();
+    ASSERT_TRUE(scriptSheet);
+
+    scriptSheet->runButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scriptSheet->runButton(), Qt::Key_Space);
+    ASSERT_TRUE(kvtest::processEventsUntil([&] { return scriptSheet->isRunning(); }));
+    EXPECT_EQ(QApplication::focusWidget(), scriptSheet->stopButton());
+    QTest::keyClick(scriptSheet->stopButton(), Qt::Key_Space);
+    ASSERT_TRUE(kvtest::processEventsUntil([&] { return !scriptSheet->isRunning(); }, 10000));
+    EXPECT_EQ(QApplication::focusWidget(), scriptSheet->runButton());
+    EXPECT_TRUE(sheet->isVisible());
+
+    scriptSheet->clearFolderButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scriptSheet->clearFolderButton(), Qt::Key_Space);
+    EXPECT_FALSE(scriptSheet->clearFolderButton()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), scriptSheet->chooseFolderButton());
+}

@@ -1,7 +1,8 @@
 #pragma once
 // The box above the shortcut controls that always shows the current value in readable
 // form: 108 high, rounded, a red 2-point border and a countdown badge while recording,
-// the text scrolling inside when it is long.
+// the text scrolling inside when it is long. Its scrolling area is a keyboard stop, read
+// as "快捷键" with the value as its description.
 #include <QWidget>
 
 class QLabel;

@@ -30,8 +30,10 @@ public:
     {
         setCheckable(true);
         setFixedSize(ActionIconPicker::cellSize, ActionIconPicker::cellSize);
-        setToolTip(name);
-        setAccessibleName(name);
+        // Called what it shows, never by the symbol name stored for it.
+        const QString spoken = WheelSymbolIcon::spokenName(name);
+        setToolTip(spoken);
+        setAccessibleName(spoken);
         setFocusPolicy(Qt::StrongFocus);
     }
 
@@ -149,8 +151,9 @@ void ActionIconPicker::setSelection(const QString &symbolName)
 {
     m_selection = symbolName;
     m_group->setExclusive(false);
-    for (QAbstractButton *c : m_cells)
-        c->setChecked(c->accessibleName() == symbolName);
+    const QList<QString> &names = ActionItem::iconChoices();
+    for (qsizetype i = 0; i < m_cells.size(); ++i)
+        m_cells.at(i)->setChecked(names.value(i) == symbolName);
     m_group->setExclusive(true);
     if (QAbstractButton *c = cell(symbolName))
         m_scroll->ensureWidgetVisible(c, 0, 8);

@@ -249,6 +249,7 @@ QMenu *ActionLibraryListView::makeContextMenu(int row)
     });
     if (!m_copyTargets.isEmpty()) {
         QMenu *copy = menu->addMenu(QStringLiteral("复制到其他应用配置"));
+        copy->setAccessibleName(copy->title()); // the popup reads as its entry
         for (const ProfileMoveTarget &target : m_copyTargets) {
             QAction *entry = copy->addAction(MenuItemTitle::of(target.title, copy->font()));
             const ProfileSelection selection = target.selection;

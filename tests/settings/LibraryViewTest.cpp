@@ -258,6 +258,12 @@ TEST(ActionLibraryView, ARowsOpenMenuIsInTheAccessibilityTree)
             if (found->child(i)->role() != QAccessible::Separator)
                 entries << found->child(i)->text(QAccessible::Name);
         EXPECT_EQ(entries, QStringList({"编辑", "复制到其他应用配置", "删除"}));
+        // The submenu under its entry reads as the entry.
+        EXPECT_FALSE(found->text(QAccessible::Name).isEmpty());
+        ASSERT_GE(found->childCount(), 2);
+        QAccessibleInterface *copy = found->child(1);
+        ASSERT_EQ(copy->childCount(), 1);
+        EXPECT_EQ(copy->child(0)->text(QAccessible::Name), QStringLiteral("复制到其他应用配置"));
         menu->close();
         QCoreApplication::processEvents();
         for (int i = 0; i < library->childCount(); ++i)

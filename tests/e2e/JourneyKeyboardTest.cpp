@@ -86,7 +86,7 @@ protected:
     }
     // The shown controls of the window that a user can reach but a screen reader can only
     // call by their kind, each as its role and place.
-    QStringList namelessControls(const QString &window)
+    static QStringList namelessControls(const QList<AccessibleControl> &shown, const QString &window)
     {
         static const QSet<QString> controlRoles = {
             QStringLiteral("push button"), QStringLiteral("check box"), QStringLiteral("toggle button"),
@@ -94,7 +94,7 @@ protected:
             QStringLiteral("combo box"), QStringLiteral("scroll pane"), QStringLiteral("slider"),
             QStringLiteral("radio button"), QStringLiteral("page tab"), QStringLiteral("spin button")};
         QStringList nameless;
-        for (const AccessibleControl &c : controls().shownControls(QStringLiteral("kestavon"))) {
+        for (const AccessibleControl &c : shown) {
             if (c.window != window || !(controlRoles.contains(c.role) || c.focusable) || !c.name.trimmed().isEmpty())
                 continue;
             nameless << QStringLiteral("%1 at (%2, %3) %4x%5")
@@ -240,18 +240,16 @@ TEST_F(JourneyKeyboard, SheetsWindowsAndAlertsReadAsWritten)
     // The new shortcut's sheet: the icons by what they show, the shortcut box by its caption.
     ASSERT_TRUE(clickControl(QStringLiteral("+ 新增动作")));
     ASSERT_TRUE(clickControl(QStringLiteral("快捷键"), QStringLiteral("push button"), QStringLiteral("添加动作")));
-    const auto box = waitForControl(QStringLiteral("快捷键"), {}, QStringLiteral("新快捷键"));
-    ASSERT_TRUE(box) << "no sheet 新快捷键";
+    ASSERT_TRUE(waitForControl(QStringLiteral("快捷键"), {}, QStringLiteral("新快捷键"))) << "no sheet 新快捷键";
     {
-        const auto stop = controls().find([](const AccessibleControl &c) {
-            return c.window == QStringLiteral("新快捷键") && c.name == QStringLiteral("快捷键") && c.focusable;
-        });
-        ASSERT_TRUE(stop) << "the shortcut box is no stop named 快捷键";
-        EXPECT_EQ(controls().description(*stop), QStringLiteral("Ctrl+C"));
+        const QList<AccessibleControl> shown = controls().shownControls(QStringLiteral("kestavon"));
+        std::optional<AccessibleControl> stop;
         QStringList icons, symbols;
-        for (const AccessibleControl &c : controls().shownControls(QStringLiteral("kestavon"))) {
+        for (const AccessibleControl &c : shown) {
             if (c.window != QStringLiteral("新快捷键"))
                 continue;
+            if (c.name == QStringLiteral("快捷键") && c.focusable && !stop)
+                stop = c;
             if (c.role == QStringLiteral("check box") && c.rect.width() == c.rect.height())
                 icons << c.name;
             if (symbolName.match(c.name).hasMatch())
@@ -260,7 +258,9 @@ TEST_F(JourneyKeyboard, SheetsWindowsAndAlertsReadAsWritten)
         EXPECT_GE(icons.size(), 40) << "the icon grid is not in the tree";
         EXPECT_TRUE(icons.contains(QStringLiteral("复制"))) << icons.join(QStringLiteral(" ")).toStdString();
         EXPECT_EQ(symbols.join(QStringLiteral(", ")).toStdString(), "");
-        EXPECT_EQ(namelessControls(QStringLiteral("新快捷键")).join(QStringLiteral(", ")).toStdString(), "");
+        EXPECT_EQ(namelessControls(shown, QStringLiteral("新快捷键")).join(QStringLiteral(", ")).toStdString(), "");
+        ASSERT_TRUE(stop) << "the shortcut box is no stop named 快捷键";
+        EXPECT_EQ(controls().description(*stop), QStringLiteral("Ctrl+C"));
     }
     key({"Escape"});
     ASSERT_TRUE(waitUntil([&] { return visibleWindow(QStringLiteral("^新快捷键$")).isEmpty()
@@ -271,7 +271,8 @@ TEST_F(JourneyKeyboard, SheetsWindowsAndAlertsReadAsWritten)
     ASSERT_TRUE(clickControl(QStringLiteral("+ 新增动作")));
     ASSERT_TRUE(clickControl(QStringLiteral("Shell 脚本"), QStringLiteral("push button"), QStringLiteral("添加动作")));
     ASSERT_TRUE(waitForControl(QStringLiteral("脚本内容"), QStringLiteral("text"), QStringLiteral("新脚本")));
-    EXPECT_EQ(namelessControls(QStringLiteral("新脚本")).join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(namelessControls(controls().shownControls(QStringLiteral("kestavon")), QStringLiteral("新脚本"))
+                  .join(QStringLiteral(", ")).toStdString(), "");
     key({"Escape"});
     ASSERT_TRUE(waitUntil([&] { return !controls().find(QStringLiteral("脚本内容"), {}, QStringLiteral("新脚本")); },
                           10000));
@@ -307,18 +308,26 @@ TEST_F(JourneyKeyboard, SheetsWindowsAndAlertsReadAsWritten)
 
     // The general settings open at their first control; every control has a name.
     ASSERT_TRUE(clickControl(QStringLiteral("设置"), QStringLiteral("push button"), QStringLiteral("Kestavon")));
+    QList<AccessibleControl> shown;
     std::optional<AccessibleControl> first;
     waitUntil([&] {
-        first = focused();
+        shown = controls().shownControls(QStringLiteral("kestavon"));
+        QList<AccessibleControl> focused;
+        for (const AccessibleControl &c : shown)
+            if (c.focused)
+                focused << c;
+        first = stopOf(focused);
         return first && first->window == QStringLiteral("高级设置");
     }, 30000);
     ASSERT_TRUE(first) << "nothing has the focus";
     EXPECT_EQ(first->name.toStdString(), "跟随系统");
-    EXPECT_EQ(namelessControls(QStringLiteral("高级设置")).join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(namelessControls(shown, QStringLiteral("高级设置")).join(QStringLiteral(", ")).toStdString(), "");
 
     // The manual, opened from there and closed: it leaves the tree with its menus.
-    const auto manualButton = waitForControl(QStringLiteral("打开用户手册"), QStringLiteral("push button"),
-                                             QStringLiteral("高级设置"));
+    std::optional<AccessibleControl> manualButton;
+    for (const AccessibleControl &c : shown)
+        if (c.window == QStringLiteral("高级设置") && c.name == QStringLiteral("打开用户手册") && !manualButton)
+            manualButton = c;
     ASSERT_TRUE(manualButton);
     ASSERT_TRUE(controls().doAction(*manualButton, QStringLiteral("Press")));
     const QString manual = waitForWindow(QStringLiteral("^用户手册$"));

@@ -283,7 +283,8 @@ TEST_F(JourneyKeyboard, SheetsWindowsAndAlertsReadAsWritten)
     ASSERT_TRUE(clickControl(QStringLiteral("删除当前预设"), QStringLiteral("menu item")));
     const auto text = waitForControl(message, QStringLiteral("label"));
     ASSERT_TRUE(text) << "the alert's text does not read as written";
-    ASSERT_GE(text->rect.height(), 2 * 12) << "the alert's text does not wrap: no line break was put in";
+    // Two lines (one line and the label's margins is under 30 high).
+    ASSERT_GE(text->rect.height(), 36) << "the alert's text does not wrap: no line break was put in";
     // Selected with the mouse from its first character to past its last.
     const QRect r = text->rect;
     pressAt(QPoint(r.left() + 1, r.top() + r.height() / 4), 1);

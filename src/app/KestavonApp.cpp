@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "app/MenuBarController.h"
 #include "app/QuitCoordinator.h"
+#include "ui/ApplicationAccessible.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
 #include "ui/KeyboardContextMenu.h"
@@ -42,6 +43,8 @@ void KestavonApp::configureApplication()
     FocusRing::installForApplication();
     // Shift+F10 opens the focused control's menu, as the Menu key does.
     KeyboardContextMenu::installForApplication();
+    // Screen readers find the windows that are shown, not the closed ones kept hidden.
+    ApplicationAccessible::install();
     // Icons by theme name (application icons, the sheets' symbols) need a theme that has them.
     ThemeIcon::useInstalledThemeWhenNoneIsSet();
     // The program speaks Chinese; Qt's own dialogs (the folder chooser) follow.

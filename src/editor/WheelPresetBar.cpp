@@ -153,6 +153,7 @@ void WheelPresetBar::rebuildManageMenu()
     if (!m_copyTargets.isEmpty()) {
         m_manageMenu->addSeparator();
         QMenu *copyMenu = m_manageMenu->addMenu(QStringLiteral("复制到其他应用配置"));
+        copyMenu->setAccessibleName(copyMenu->title()); // the popup reads as its entry
         for (const ProfileMoveTarget &target : m_copyTargets) {
             QAction *action = copyMenu->addAction(MenuItemTitle::of(target.title, copyMenu->font()));
             action->setData(target.identity());

@@ -93,6 +93,9 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The column's controls are the stops, from the first in reading order; the area keeps
+    // the one that has the focus in view.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_scroll);
     rebuild();
     if (m_s.appearance)

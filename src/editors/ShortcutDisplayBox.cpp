@@ -25,6 +25,9 @@ ShortcutDisplayBox::ShortcutDisplayBox(QWidget *parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The box's stop (arrow keys scroll a long macro): named as the sheet's caption above
+    // it, the shortcut it shows read as its description.
+    m_scroll->setAccessibleName(QStringLiteral("快捷键"));
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -49,6 +52,7 @@ void ShortcutDisplayBox::setState(const QString &text, int fontSize, bool record
 {
     m_label->setText(text);
     m_label->setAccessibleName(text);
+    m_scroll->setAccessibleDescription(text);
     if (fontSize != m_fontSize) {
         m_fontSize = fontSize;
         restyle();

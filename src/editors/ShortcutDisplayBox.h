@@ -2,7 +2,8 @@
 // The box above the shortcut controls that always shows the current value in readable
 // form: 108 high, rounded, a red 2-point border and a countdown badge while recording,
 // the text scrolling inside when it is long (with the keys too: the text is a stop for
-// Tab, and the box draws the focus ring round it).
+// Tab, read as "快捷键" with the value as its description, and the box draws the focus
+// ring round it).
 #include <QWidget>
 
 class QLabel;

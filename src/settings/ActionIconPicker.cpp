@@ -34,8 +34,10 @@ public:
         // the selection's border.
         const int side = ActionIconPicker::cellSize + 2 * ringRoom;
         setFixedSize(side, side);
-        setToolTip(name);
-        setAccessibleName(name);
+        // Called what it shows, never by the symbol name stored for it.
+        const QString spoken = WheelSymbolIcon::spokenName(name);
+        setToolTip(spoken);
+        setAccessibleName(spoken);
         // One stop for the grid: the picker gives Tab to the selected cell alone.
         setFocusPolicy(Qt::ClickFocus);
     }
@@ -162,8 +164,9 @@ void ActionIconPicker::setSelection(const QString &symbolName)
 {
     m_selection = symbolName;
     m_group->setExclusive(false);
-    for (QAbstractButton *c : m_cells)
-        c->setChecked(c->accessibleName() == symbolName);
+    const QList<QString> &names = ActionItem::iconChoices();
+    for (qsizetype i = 0; i < m_cells.size(); ++i)
+        m_cells.at(i)->setChecked(names.value(i) == symbolName);
     m_group->setExclusive(true);
     // Tab reaches the grid at its selected cell (the first one while none is), and arrow
     // keys move from there: the grid is one stop, not 56.

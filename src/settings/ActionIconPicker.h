@@ -1,9 +1,10 @@
 #pragma once
 // The icon grid of the action sheets: one cell per symbol of ActionItem::iconChoices (8
 // columns of 36 with spacing 8, rows of 40), four rows visible and the rest scrolled. A
-// cell is a button with the symbol name as tooltip; the selected one is accent-tinted
-// with an accent border. The grid is one stop for Tab, at its selected cell; arrow keys
-// move the selection.
+// cell is a button named, and tooltipped, with what a person calls its symbol
+// (WheelSymbolIcon::spokenName; the symbol name is what is stored); the selected one is
+// accent-tinted with an accent border. The grid is one stop for Tab, at its selected
+// cell; arrow keys move the selection.
 #include <QString>
 #include <QWidget>
 

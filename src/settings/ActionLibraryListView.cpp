@@ -4,6 +4,7 @@
 #include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
 #include "settings/ContextMenuDeleteButton.h"
+#include "ui/ListViewAccessible.h"
 #include "ui/MenuItemTitle.h"
 #include "ui/WheelSymbolIcon.h"
 
@@ -20,12 +21,21 @@
 
 using Part = ActionLibraryRowDelegate::Part;
 
+namespace {
+
+// A screen reader finds the rows under the list, the current one focused only while the
+// list has the focus. Registered before any list exists.
+const bool libraryRowsReadAsListEntries = ListViewAccessible::registerClass("ActionLibraryListView");
+
+} // namespace
+
 ActionLibraryListView::ActionLibraryListView(ActionLibraryListModel *model, QWidget *parent)
     : QListView(parent)
     , m_model(model)
     , m_delegate(new ActionLibraryRowDelegate(this))
     , m_hoverAnimation(new QVariantAnimation(this))
 {
+    Q_UNUSED(libraryRowsReadAsListEntries);
     // Hover fills fade in and out with an ease-out curve over 0.12 s; the animation runs
     // only while a fill changes.
     m_hoverAnimation->setDuration(120);
@@ -259,6 +269,7 @@ QMenu *ActionLibraryListView::makeContextMenu(int row)
     });
     if (!m_copyTargets.isEmpty()) {
         QMenu *copy = menu->addMenu(QStringLiteral("复制到其他应用配置"));
+        copy->setAccessibleName(copy->title()); // the popup reads as its entry
         for (const ProfileMoveTarget &target : m_copyTargets) {
             QAction *entry = copy->addAction(MenuItemTitle::of(target.title, copy->font()));
             const ProfileSelection selection = target.selection;

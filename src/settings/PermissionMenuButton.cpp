@@ -20,6 +20,7 @@ PermissionMenuButton::PermissionMenuButton(Permission permission, QWidget *paren
     setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
 
     auto *menu = new QMenu(this);
+    menu->setAccessibleName(QStringLiteral("需要辅助功能权限"));
     QAction *note = menu->addAction(QStringLiteral("需要辅助功能权限才能模拟快捷键和输入文字。"));
     note->setEnabled(false);
     menu->addSeparator();

@@ -3,8 +3,12 @@
 #include "ui/PhraseBreaks.h"
 #include "ui/TextLines.h"
 
+#include <QClipboard>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
 #include <QTextBoundaryFinder>
@@ -18,20 +22,28 @@ namespace {
 constexpr const char *kGivenTextProperty = "kestavonAlertText";
 constexpr const char *kGivenIconProperty = "kestavonAlertIcon";
 
-// One paragraph (no line breaks in it) cut into lines.
+// Where one line lies in the text: [start, end).
+struct LineRange
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// One paragraph (no line breaks in it) cut into lines, given as places in the whole text
+// (the paragraph starts at `offset`).
 class ParagraphLines
 {
 public:
-    ParagraphLines(QStringView paragraph, const QFontMetricsF &metrics, qreal width)
-        : m_text(paragraph), m_metrics(metrics), m_width(width)
+    ParagraphLines(QStringView paragraph, qsizetype offset, const QFontMetricsF &metrics, qreal width)
+        : m_text(paragraph), m_offset(offset), m_metrics(metrics), m_width(width)
     {
     }
 
     // Appends the lines; `ends` says where a line may end in the paragraph (0 to its size).
-    void wrap(const QList<bool> &ends, QStringList &out)
+    void wrap(const QList<bool> &ends, QList<LineRange> &out)
     {
         if (m_text.isEmpty()) {
-            out.append(QString());
+            append(0, 0, out);
             return;
         }
         // The line [m_lineStart, m_lineEnd); its text up to m_contentEnd is what takes
@@ -43,16 +55,21 @@ public:
             addPhrase(phraseStart, end, out);
             phraseStart = end;
         }
-        out.append(m_text.mid(m_lineStart, m_lineEnd - m_lineStart).toString());
+        append(m_lineStart, m_lineEnd, out);
     }
 
 private:
+    void append(qsizetype start, qsizetype end, QList<LineRange> &out) const
+    {
+        out.append({m_offset + start, m_offset + end});
+    }
+
     qreal widthOf(qsizetype from, qsizetype to) const
     {
         return to > from ? m_metrics.horizontalAdvance(m_text.mid(from, to - from).toString()) : 0;
     }
 
-    void addPhrase(qsizetype start, qsizetype end, QStringList &out)
+    void addPhrase(qsizetype start, qsizetype end, QList<LineRange> &out)
     {
         qsizetype content = end;
         while (content > start && m_text.at(content - 1).isSpace())
@@ -69,7 +86,7 @@ private:
             m_contentEnd = content;
             m_lineEnd = end;
         } else {
-            out.append(m_text.mid(m_lineStart, m_lineEnd - m_lineStart).toString());
+            append(m_lineStart, m_lineEnd, out);
             m_lineStart = start;
             m_contentEnd = content;
             m_lineEnd = end;
@@ -81,7 +98,7 @@ private:
     // as a label would break it: each piece the most that fits, found by doubling then
     // halving the length tried, so a piece costs about what its own characters cost to
     // measure, however long the rest is.
-    void cutOverlong(QStringList &out)
+    void cutOverlong(QList<LineRange> &out)
     {
         while (m_contentEnd - m_lineStart > 1) {
             const qsizetype left = m_contentEnd - m_lineStart;
@@ -110,12 +127,13 @@ private:
                 --cut;
             while (cut < m_contentEnd && inside(cut))
                 ++cut;
-            out.append(m_text.mid(m_lineStart, cut - m_lineStart).toString());
+            append(m_lineStart, cut, out);
             m_lineStart = cut;
         }
     }
 
     QStringView m_text;
+    qsizetype m_offset;
     const QFontMetricsF &m_metrics;
     qreal m_width;
     qsizetype m_lineStart = 0;
@@ -123,31 +141,147 @@ private:
     qsizetype m_contentEnd = 0;
 };
 
-// One line kept whole: a word joiner wherever a label could end a line inside it, its
-// spaces inside no-break spaces (a label ends a line at any plain space).
-QString keptWhole(const QString &line)
+// The lines of the text at most `width` wide, as places in the text.
+QList<LineRange> lineRanges(const QString &text, const QFont &font, int width)
 {
-    qsizetype content = line.size();
-    while (content > 0 && line.at(content - 1).isSpace())
-        --content;
-    QString out;
-    out.reserve(line.size() * 2);
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (i > 0 && i < content) {
-            breaks.setPosition(i);
-            if (breaks.isAtBoundary())
-                out += QChar(PhraseBreaks::joiner);
-        }
-        const QChar c = line.at(i);
-        out += (c == QLatin1Char(' ') && i < content) ? QChar(QChar::Nbsp) : c;
-        // Never taken for markup: a box shows its informative text as rich text when it
-        // looks like some ("<b>", "&lt;"), and a joiner after "<" or "&" makes it look
-        // like none.
-        if (c == QLatin1Char('<') || c == QLatin1Char('&'))
-            out += QChar(PhraseBreaks::joiner);
+    const QFontMetricsF metrics(font);
+    const QList<bool> ends = PhraseBreaks::boundaries(text);
+    QList<LineRange> out;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !TextLines::isLineBreak(text.at(end)))
+            ++end;
+        ParagraphLines(QStringView(text).mid(start, end - start), start, metrics, width)
+            .wrap(ends.mid(start, end - start + 1), out);
+        start = end + 1;
     }
     return out;
+}
+
+// The text as an alert shows it, and for each place of it (its size included) the place
+// of the given text it stands for: a character put in (a joiner, a line break between
+// the lines of a paragraph) stands for the place of the next given character.
+struct ShownText
+{
+    QString text;
+    QList<qsizetype> places;
+
+    void add(QChar c, qsizetype place)
+    {
+        text += c;
+        places.append(place);
+    }
+};
+
+// Each line kept whole: a word joiner wherever a label could end a line inside it, its
+// spaces inside no-break spaces (a label ends a line at any plain space); the lines
+// separated by line breaks.
+ShownText shownWithPlaces(const QString &text, const QFont &font, int width)
+{
+    ShownText shown;
+    shown.text.reserve(text.size() * 2);
+    shown.places.reserve(text.size() * 2 + 1);
+    const QList<LineRange> ranges = lineRanges(text, font, width);
+    for (qsizetype n = 0; n < ranges.size(); ++n) {
+        const auto [start, end] = ranges.at(n);
+        if (n > 0) {
+            // The text's own line break, else one put in where the paragraph wraps.
+            const bool own = ranges.at(n - 1).end < start;
+            shown.add(QLatin1Char('\n'), own ? start - 1 : start);
+        }
+        const QString line = text.mid(start, end - start);
+        qsizetype content = line.size();
+        while (content > 0 && line.at(content - 1).isSpace())
+            --content;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (i > 0 && i < content) {
+                breaks.setPosition(i);
+                if (breaks.isAtBoundary())
+                    shown.add(QChar(PhraseBreaks::joiner), start + i);
+            }
+            const QChar c = line.at(i);
+            shown.add((c == QLatin1Char(' ') && i < content) ? QChar(QChar::Nbsp) : c, start + i);
+            // Never taken for markup: a box shows its informative text as rich text when it
+            // looks like some ("<b>", "&lt;"), and a joiner after "<" or "&" makes it look
+            // like none.
+            if (c == QLatin1Char('<') || c == QLatin1Char('&'))
+                shown.add(QChar(PhraseBreaks::joiner), start + i + 1);
+        }
+    }
+    shown.places.append(text.size());
+    return shown;
+}
+
+// What a copy of the label that shows an alert's text gives: the text as given. The label
+// shows it with joiners, no-break spaces and line breaks put in, and Qt copies what it
+// shows (the clipboard, and on X11 the selection as soon as the mouse has selected): so
+// once a copy of the label's selection is made, the copy is made again of the given
+// text that the selection shows.
+class GivenTextCopy : public QObject
+{
+public:
+    explicit GivenTextCopy(QLabel *label)
+        : QObject(label), m_label(label)
+    {
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, &GivenTextCopy::copied);
+    }
+
+    void setText(const QString &given, const ShownText &shown)
+    {
+        m_given = given;
+        m_shown = shown;
+    }
+
+private:
+    // A copy as Qt makes it: paragraph and line separators as line breaks, no-break spaces
+    // as spaces.
+    static QString asCopied(QString text)
+    {
+        for (QChar &c : text) {
+            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+                c = QLatin1Char('\n');
+            else if (c == QChar::Nbsp)
+                c = QLatin1Char(' ');
+        }
+        return text;
+    }
+
+    void copied(QClipboard::Mode mode)
+    {
+        // Only while the label has a selection: the copy is read only then (another
+        // program's copy may have to be fetched from it).
+        if (!m_label->hasSelectedText() || m_label->text() != m_shown.text)
+            return;
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const qsizetype start = m_label->selectionStart();
+        const qsizetype end = start + m_label->selectedText().size();
+        if (start < 0 || end > m_shown.text.size())
+            return;
+        const QMimeData *data = clipboard->mimeData(mode);
+        if (!data || data->text() != asCopied(m_shown.text.mid(start, end - start)))
+            return; // a copy of something else
+        const qsizetype from = m_shown.places.at(start);
+        const QString given = m_given.mid(from, m_shown.places.at(end) - from);
+        if (given != data->text())
+            clipboard->setText(given, mode);
+    }
+
+    QLabel *m_label;
+    QString m_given;
+    ShownText m_shown;
+};
+
+// The label of the box that shows `shown` (the last made, should the box's own text read
+// the same).
+QLabel *labelShowing(QMessageBox &box, const QString &shown)
+{
+    const QList<QLabel *> labels = box.findChildren<QLabel *>();
+    for (auto it = labels.crbegin(); it != labels.crend(); ++it)
+        if ((*it)->text() == shown)
+            return *it;
+    return nullptr;
 }
 
 QStyle::StandardPixmap standardPixmapOf(QMessageBox::Icon icon)
@@ -166,27 +300,15 @@ QStyle::StandardPixmap standardPixmapOf(QMessageBox::Icon icon)
 
 QStringList AlertLayout::lines(const QString &text, const QFont &font, int width)
 {
-    const QFontMetricsF metrics(font);
-    const QList<bool> ends = PhraseBreaks::boundaries(text);
     QStringList out;
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && !TextLines::isLineBreak(text.at(end)))
-            ++end;
-        ParagraphLines(QStringView(text).mid(start, end - start), metrics, width)
-            .wrap(ends.mid(start, end - start + 1), out);
-        start = end + 1;
-    }
+    for (const auto &[start, end] : lineRanges(text, font, width))
+        out.append(text.mid(start, end - start));
     return out;
 }
 
 QString AlertLayout::shownText(const QString &text, const QFont &font, int width)
 {
-    QStringList shown = lines(text, font, width);
-    for (QString &line : shown)
-        line = keptWhole(line);
-    return shown.join(QLatin1Char('\n'));
+    return shownWithPlaces(text, font, width).text;
 }
 
 QPixmap AlertLayout::iconPixmap(const QIcon &icon, int size, qreal devicePixelRatio)
@@ -212,8 +334,24 @@ QPixmap AlertLayout::iconPixmap(const QIcon &icon, int size, qreal devicePixelRa
 void AlertLayout::setInformativeText(QMessageBox &box, const QString &text)
 {
     box.setProperty(kGivenTextProperty, text);
-    box.setInformativeText(text.isEmpty() ? QString() : shownText(text, box.font()));
     box.setAccessibleDescription(text);
+    if (text.isEmpty()) {
+        box.setInformativeText(QString());
+        return;
+    }
+    const ShownText shown = shownWithPlaces(text, box.font(), maximumTextWidth);
+    box.setInformativeText(shown.text);
+    // The label reads out, and copies, the text as given.
+    if (QLabel *label = labelShowing(box, shown.text)) {
+        label->setAccessibleName(text);
+        GivenTextCopy *copy = nullptr;
+        for (QObject *child : label->children())
+            if (!copy)
+                copy = dynamic_cast<GivenTextCopy *>(child);
+        if (!copy)
+            copy = new GivenTextCopy(label);
+        copy->setText(text, shown);
+    }
 }
 
 QString AlertLayout::informativeText(const QMessageBox &box)

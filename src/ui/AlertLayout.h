@@ -8,7 +8,9 @@
 // given the text with its line breaks in place and each line kept whole (word joiners and
 // no-break spaces, see shownText): the label can break it nowhere else, and the box grows
 // to its widest line. What is read out is the text as given (the box's accessible
-// description); informativeText(box) gives it back.
+// description and the label's accessible name), and a copy of the label's selection (the
+// clipboard, the X11 selection) is the part of the text as given that it shows;
+// informativeText(box) gives the text back.
 //
 // Icon: drawn for the box's device-pixel ratio. A theme icon that has no picture with
 // enough pixels for that ratio (Adwaita's information bulb comes at 48 pixels at most) is
@@ -38,7 +40,8 @@ public:
     static QPixmap iconPixmap(const QIcon &icon, int size, qreal devicePixelRatio);
 
     // The box shows `text` as its informative text, laid out as above, at once (also
-    // while it is shown); it reads `text` out as given.
+    // while it is shown); it reads `text` out as given, and a copy of what the user
+    // selects of it is the text as given.
     static void setInformativeText(QMessageBox &box, const QString &text);
     // The text last given to setInformativeText.
     static QString informativeText(const QMessageBox &box);

@@ -187,6 +187,7 @@ QMenuBar *AppMainMenu::buildMainMenu(QWidget *parent)
     bar->setNativeMenuBar(false);
 
     QMenu *app = bar->addMenu(name);
+    app->setAccessibleName(name); // each popup reads as the bar's entry that opens it
     QObject::connect(addItem(app, QStringLiteral("关于 ") + name, {}), &QAction::triggered,
                      [name] { showAboutPanel(name); });
     app->addSeparator();
@@ -213,6 +214,7 @@ QMenuBar *AppMainMenu::buildMainMenu(QWidget *parent)
                      &QAction::triggered, [] { QCoreApplication::quit(); });
 
     QMenu *edit = bar->addMenu(QStringLiteral("编辑"));
+    edit->setAccessibleName(edit->title());
     QObject::connect(addItem(edit, QStringLiteral("撤销"), QStringLiteral("z")),
                      &QAction::triggered, [] { sendToFocus("undo"); });
     QObject::connect(addItem(edit, QStringLiteral("重做"), QStringLiteral("Z")),
@@ -228,6 +230,7 @@ QMenuBar *AppMainMenu::buildMainMenu(QWidget *parent)
                      &QAction::triggered, [] { sendToFocus("selectAll"); });
 
     QMenu *window = bar->addMenu(QStringLiteral("窗口"));
+    window->setAccessibleName(window->title());
     QObject::connect(addItem(window, QStringLiteral("关闭窗口"), QStringLiteral("w")),
                      &QAction::triggered, [] {
                          if (QWidget *w = activeTitledWindow())

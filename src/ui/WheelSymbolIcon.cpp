@@ -116,6 +116,71 @@ const QHash<QString, QString> &table()
     return map;
 }
 
+// What each symbol an action may choose shows, said as a person would; each its own, so
+// that no two choices sound alike.
+const QHash<QString, QString> &spokenNames()
+{
+    static const QHash<QString, QString> names = {
+        {"command", "命令键"},
+        {"keyboard", "键盘"},
+        {"doc.on.doc", "复制"},
+        {"doc.on.clipboard", "粘贴"},
+        {"scissors", "剪刀"},
+        {"arrow.uturn.backward", "撤销"},
+        {"text.bubble.fill", "文字气泡"},
+        {"link", "链接"},
+        {"quote.bubble.fill", "引用气泡"},
+        {"text.alignleft", "左对齐文字"},
+        {"text.quote", "引文"},
+        {"note.text", "笔记"},
+        {"doc.text.fill", "文档"},
+        {"bubble.left.and.bubble.right.fill", "对话"},
+        {"lightbulb.fill", "灯泡"},
+        {"wand.and.stars", "魔术棒"},
+        {"star.fill", "星星"},
+        {"bolt.fill", "闪电"},
+        {"pencil", "铅笔"},
+        {"checkmark.circle.fill", "对勾"},
+        {"sparkles", "闪光"},
+        {"paperplane.fill", "纸飞机"},
+        {"bookmark.fill", "书签"},
+        {"folder.fill", "文件夹"},
+        {"gauge.with.dots.needle.67percent", "仪表盘"},
+        {"cpu", "处理器"},
+        {"thermometer.medium", "温度计"},
+        {"arrow.down.circle", "向下箭头"},
+        {"arrow.up.circle", "向上箭头"},
+        {"magnifyingglass", "放大镜"},
+        {"terminal.fill", "终端"},
+        {"gearshape.fill", "齿轮"},
+        {"play.fill", "播放"},
+        {"pause.fill", "暂停"},
+        {"mic.fill", "麦克风"},
+        {"camera.fill", "相机"},
+        {"music.note", "音符"},
+        {"phone.fill", "电话"},
+        {"envelope.fill", "信封"},
+        {"bell.fill", "铃铛"},
+        {"globe", "地球"},
+        {"map.fill", "地图"},
+        {"calendar", "日历"},
+        {"clock.fill", "时钟"},
+        {"tag.fill", "标签"},
+        {"list.bullet", "列表"},
+        {"square.and.arrow.up", "分享"},
+        {"trash.fill", "垃圾桶"},
+        {"person.fill", "人像"},
+        {"heart.fill", "爱心"},
+        {"lock.fill", "锁"},
+        {"flame.fill", "火焰"},
+        {"leaf.fill", "树叶"},
+        {"gift.fill", "礼物"},
+        {"trophy.fill", "奖杯"},
+        {"wrench.and.screwdriver.fill", "工具"},
+    };
+    return names;
+}
+
 QString iconFile(const QString &iconName)
 {
     static QHash<QString, QString> found;
@@ -200,6 +265,11 @@ QPixmap pixmap(const QString &symbolName, int size, const QColor &colour, double
         cache.clear();
     cache.insert(key, result);
     return result;
+}
+
+QString spokenName(const QString &symbolName)
+{
+    return spokenNames().value(symbolName);
 }
 
 } // namespace WheelSymbolIcon

@@ -18,6 +18,10 @@ QString iconFilePath(const QString &symbolName);
 bool hasIcon(const QString &symbolName);
 // The symbol drawn in place of a name without an icon.
 QString defaultSymbolName();
+// What a person calls the symbol (a short Chinese name, for screen readers and tooltips:
+// "仪表盘" for "gauge.with.dots.needle.67percent"); every symbol an action may choose has
+// one of its own. Empty for a name without one.
+QString spokenName(const QString &symbolName);
 
 // The tinted icon, size x size logical pixels at the device ratio; cached.
 QPixmap pixmap(const QString &symbolName, int size, const QColor &colour, double devicePixelRatio);

@@ -191,3 +191,77 @@ QString AccessibleControls::text(const AccessibleControl &control)
         ? reply.arguments().first().toString()
         : QString();
 }
+
+QString AccessibleControls::description(const AccessibleControl &control)
+{
+    if (!connect() || control.service.isEmpty())
+        return {};
+    QDBusMessage m = QDBusMessage::createMethodCall(control.service, control.path,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    m.setArguments({kAccessible, QStringLiteral("Description")});
+    const QDBusMessage reply = m_bus->call(m, QDBus::Block, kCallTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        ? reply.arguments().first().value<QDBusVariant>().variant().toString()
+        : QString();
+}
+
+bool AccessibleControls::doAction(const AccessibleControl &control, const QString &action)
+{
+    if (!connect() || control.service.isEmpty())
+        return false;
+    const QString interface = QStringLiteral("org.a11y.atspi.Action");
+    const QDBusMessage listed = m_bus->call(
+        QDBusMessage::createMethodCall(control.service, control.path, interface, QStringLiteral("GetActions")),
+        QDBus::Block, kCallTimeoutMs);
+    if (listed.type() != QDBusMessage::ReplyMessage || listed.arguments().isEmpty())
+        return false;
+    // An array of (name, description, key binding).
+    int index = -1;
+    const auto actions = listed.arguments().first().value<QDBusArgument>();
+    actions.beginArray();
+    for (int i = 0; !actions.atEnd(); ++i) {
+        QString name, about, keys;
+        actions.beginStructure();
+        actions >> name >> about >> keys;
+        actions.endStructure();
+        if (index < 0 && name == action)
+            index = i;
+    }
+    actions.endArray();
+    if (index < 0)
+        return false;
+    QDBusMessage m = QDBusMessage::createMethodCall(control.service, control.path, interface, QStringLiteral("DoAction"));
+    m.setArguments({index});
+    const QDBusMessage reply = m_bus->call(m, QDBus::Block, kCallTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().first().toBool();
+}
+
+QStringList AccessibleControls::windows(const QString &application)
+{
+    QStringList names;
+    if (!connect())
+        return names;
+    auto call = [&](const Node &n, const QString &interface, const QString &method, const QVariantList &args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(n.service, n.path, interface, method);
+        m.setArguments(args);
+        const QDBusMessage reply = m_bus->call(m, QDBus::Block, kCallTimeoutMs);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QVariantList{};
+    };
+    auto name = [&](const Node &n) {
+        const QVariantList r = call(n, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {kAccessible, QStringLiteral("Name")});
+        return r.isEmpty() ? QString() : r.first().value<QDBusVariant>().variant().toString();
+    };
+    auto children = [&](const Node &n) {
+        const QVariantList r = call(n, kAccessible, QStringLiteral("GetChildren"));
+        return r.isEmpty() ? QList<Node>{} : readNodes(r.first());
+    };
+    const Node registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+    for (const Node &app : children(registry)) {
+        if (!application.isEmpty() && !name(app).contains(application, Qt::CaseInsensitive))
+            continue;
+        for (const Node &window : children(app))
+            names << name(window);
+    }
+    return names;
+}

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -40,6 +41,14 @@ public:
     // The whole text a text control holds, as a screen reader reads it (empty for a
     // control without text).
     QString text(const AccessibleControl &control);
+    // What a screen reader says after a control's name (its accessible description).
+    QString description(const AccessibleControl &control);
+    // Does what a screen reader's user asks of a control by the name of its action
+    // ("Press", "SetFocus"); false when the control has no such action.
+    bool doAction(const AccessibleControl &control, const QString &action);
+    // The names of the windows listed under every application on the bus whose name
+    // contains application, shown or not.
+    QStringList windows(const QString &application);
 
 private:
     bool connect();

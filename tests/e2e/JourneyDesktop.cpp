@@ -78,8 +78,9 @@ bool JourneyDesktop::chooseMenuEntry(const QString &button, int position)
 
 namespace {
 
-// A text as it reads: an alert shows its text with word joiners and no-break spaces
-// inside its lines and line breaks between them, none of which is heard.
+// A text as it reads, for finding it: without line breaks, and without the word joiners
+// and no-break spaces that keep a label's phrases together (an alert reads its text as
+// written; a text given here may be written with them).
 QString asRead(QString text)
 {
     text.remove(QChar(0x2060));

@@ -33,8 +33,8 @@ protected:
     // Opens the menu of the button named button and chooses its entry at position (1 =
     // first; separators do not count) with the keyboard, as a user's keys do.
     bool chooseMenuEntry(const QString &button, int position);
-    // A shown control whose accessible name contains text as it reads, without the word
-    // joiners, no-break spaces and line breaks an alert's text is shown with (waits for it).
+    // A shown control whose accessible name contains text as it reads, line breaks, word
+    // joiners and no-break spaces left out on both sides (waits for it).
     std::optional<AccessibleControl> waitForText(const QString &text, int timeoutMs = 30000);
     // The alert that reports a command: waits for a text of its message, confirms it with
     // its button; true when both were there.

@@ -1,13 +1,16 @@
 // User journey without the mouse's help, as a screen reader or keyboard user meets the
 // settings window: every menu, while open, is in the program's accessibility tree with its
-// entries (the preset chip's, "编辑预设" with its "复制到其他应用配置" submenu, a library
-// row's); Tab walks the window in reading order; every shown control has a name.
+// entries and a name (the preset chip's, "编辑预设" with its "复制到其他应用配置" submenu,
+// a library row's); Tab walks the window in reading order, one control focused at each
+// stop; every shown control has a name; the sheets, the general settings and an alert
+// read as written, and a closed window leaves the tree.
 #include "JourneyDesktop.h"
 
 #include "model/AppProfileBinding.h"
 #include "model/JsonFields.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 
@@ -44,14 +47,60 @@ protected:
         return waitUntil([&] { return !menuEntry(text).has_value(); }, 10000);
     }
 
-    // The control that has the keyboard focus, as a screen reader finds it. A list's
-    // current entry says it is focused whether or not the list is: the list itself speaks
-    // for it.
-    std::optional<AccessibleControl> focused()
+    // Every shown control that says it has the keyboard focus.
+    QList<AccessibleControl> focusedControls()
     {
-        return controls().find([](const AccessibleControl &c) {
-            return c.focused && c.role != QStringLiteral("list item");
-        });
+        QList<AccessibleControl> focused;
+        for (const AccessibleControl &c : controls().shownControls(QStringLiteral("kestavon")))
+            if (c.focused)
+                focused << c;
+        return focused;
+    }
+    // The stop that has the keyboard focus, as a screen reader finds it: a list's current
+    // row has the focus along with its list (as in the desktop's own lists), and the list
+    // is the stop.
+    static std::optional<AccessibleControl> stopOf(const QList<AccessibleControl> &focused)
+    {
+        for (const AccessibleControl &c : focused)
+            if (c.role != QStringLiteral("list item"))
+                return c;
+        return std::nullopt;
+    }
+    std::optional<AccessibleControl> focused() { return stopOf(focusedControls()); }
+    // What says it has the focus besides the stop (and a list's current row), each as its
+    // role and name.
+    static QStringList alsoFocused(const QList<AccessibleControl> &focused, const AccessibleControl &stop)
+    {
+        QStringList others;
+        bool rowOfTheList = false;
+        for (const AccessibleControl &c : focused) {
+            if (c.path == stop.path)
+                continue;
+            if (stop.role == QStringLiteral("list") && c.role == QStringLiteral("list item") && !rowOfTheList) {
+                rowOfTheList = true;
+                continue;
+            }
+            others << c.role + QLatin1Char(' ') + c.name;
+        }
+        return others;
+    }
+    // The shown controls of the window that a user can reach but a screen reader can only
+    // call by their kind, each as its role and place.
+    static QStringList namelessControls(const QList<AccessibleControl> &shown, const QString &window)
+    {
+        static const QSet<QString> controlRoles = {
+            QStringLiteral("push button"), QStringLiteral("check box"), QStringLiteral("toggle button"),
+            QStringLiteral("list"), QStringLiteral("list item"), QStringLiteral("menu item"), QStringLiteral("text"),
+            QStringLiteral("combo box"), QStringLiteral("scroll pane"), QStringLiteral("slider"),
+            QStringLiteral("radio button"), QStringLiteral("page tab"), QStringLiteral("spin button")};
+        QStringList nameless;
+        for (const AccessibleControl &c : shown) {
+            if (c.window != window || !(controlRoles.contains(c.role) || c.focusable) || !c.name.trimmed().isEmpty())
+                continue;
+            nameless << QStringLiteral("%1 at (%2, %3) %4x%5")
+                            .arg(c.role).arg(c.rect.x()).arg(c.rect.y()).arg(c.rect.width()).arg(c.rect.height());
+        }
+        return nameless;
     }
 };
 
@@ -74,6 +123,12 @@ TEST_F(JourneyKeyboard, OpenMenusAreInTheAccessibilityTreeWithTheirEntries)
     ASSERT_TRUE(copy);
     moveTo(copy->rect.center());
     EXPECT_TRUE(menuEntryShows(QStringLiteral("XTerm"))) << "the submenu is not in the tree";
+    // Each open popup has a name: the submenu's is its entry's.
+    QStringList popups;
+    for (const AccessibleControl &c : controls().shownControls(QStringLiteral("kestavon")))
+        if (c.role == QStringLiteral("popup menu"))
+            popups << c.name;
+    EXPECT_EQ(popups.join(QStringLiteral(" | ")).toStdString(), "管理预设 | 复制到其他应用配置");
     key({"Escape"});
     key({"Escape"});
     ASSERT_TRUE(menuEntryGoes(QStringLiteral("新建预设")));
@@ -123,11 +178,17 @@ TEST_F(JourneyKeyboard, TabWalksTheWindowInReadingOrderAndEveryControlHasAName)
     for (int i = 0; i < expected.size(); ++i) {
         key({"Tab"});
         const QString before = seen.isEmpty() ? QStringLiteral("设置") : seen.last();
+        QList<AccessibleControl> all;
         waitUntil([&] {
-            at = focused();
+            all = focusedControls();
+            at = stopOf(all);
             return at && at->name != before;
         }, 10000);
         seen << (at ? at->name : QStringLiteral("(nothing)"));
+        // The stop alone has the focus (a row the list had, or a control left, says
+        // nothing of it).
+        if (at)
+            EXPECT_EQ(alsoFocused(all, *at).join(QStringLiteral(", ")).toStdString(), "") << "at " << at->name.toStdString();
     }
     EXPECT_EQ(seen.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString());
 
@@ -146,4 +207,141 @@ TEST_F(JourneyKeyboard, TabWalksTheWindowInReadingOrderAndEveryControlHasAName)
             << "a " << c.role.toStdString() << " at (" << c.rect.x() << ", " << c.rect.y() << ") has no name";
     }
     EXPECT_GE(checked, expected.size());
+}
+
+// What a screen reader meets beyond the settings window: the sheets of a new shortcut and
+// a new script, the general settings, an alert and the manual. Every control a user can
+// reach has a name (no area that only scrolls took the focus), the icons are called what
+// they show, the shortcut box reads "快捷键" with its shortcut, the general settings open
+// at their first control, an alert's text reads as written and a copy of it (the mouse's
+// selection, Ctrl+C) is the text as written, and a closed manual leaves the tree.
+TEST_F(JourneyKeyboard, SheetsWindowsAndAlertsReadAsWritten)
+{
+    // The active preset has a name that makes its deletion alert wrap.
+    const QString longName = QStringLiteral("一个名字很长很长很长很长很长很长很长很长很长的轮盘预设");
+    ASSERT_TRUE(startJourney([&](const QString &dir) {
+        AppConfiguration c;
+        c.actions = {shortcut(QStringLiteral("复制"), QStringLiteral("cmd+c"))};
+        for (const QString &name : {QStringLiteral("默认"), longName}) {
+            WheelPreset preset;
+            preset.id = QUuid::createUuid();
+            preset.name = name;
+            preset.layout.sectorCount = 8;
+            preset.layout.slotIDs = SlotList(8, std::nullopt);
+            c.wheelPresets.append(preset);
+        }
+        c.activeWheelPresetID = c.wheelPresets.last().id;
+        QFile file(dir + QStringLiteral("/config.json"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(c.encoded());
+    }));
+    const QRegularExpression symbolName(QStringLiteral("^[a-z0-9]+(\\.[a-z0-9]+)+$"));
+
+    // The new shortcut's sheet: the icons by what they show, the shortcut box by its caption.
+    ASSERT_TRUE(clickControl(QStringLiteral("+ 新增动作")));
+    ASSERT_TRUE(clickControl(QStringLiteral("快捷键"), QStringLiteral("push button"), QStringLiteral("添加动作")));
+    ASSERT_TRUE(waitForControl(QStringLiteral("快捷键"), {}, QStringLiteral("新快捷键"))) << "no sheet 新快捷键";
+    {
+        const QList<AccessibleControl> shown = controls().shownControls(QStringLiteral("kestavon"));
+        std::optional<AccessibleControl> stop;
+        QStringList icons, symbols;
+        for (const AccessibleControl &c : shown) {
+            if (c.window != QStringLiteral("新快捷键"))
+                continue;
+            if (c.name == QStringLiteral("快捷键") && c.focusable && !stop)
+                stop = c;
+            if (c.role == QStringLiteral("check box") && c.rect.width() == c.rect.height())
+                icons << c.name;
+            if (symbolName.match(c.name).hasMatch())
+                symbols << c.name;
+        }
+        EXPECT_GE(icons.size(), 40) << "the icon grid is not in the tree";
+        EXPECT_TRUE(icons.contains(QStringLiteral("复制"))) << icons.join(QStringLiteral(" ")).toStdString();
+        EXPECT_EQ(symbols.join(QStringLiteral(", ")).toStdString(), "");
+        EXPECT_EQ(namelessControls(shown, QStringLiteral("新快捷键")).join(QStringLiteral(", ")).toStdString(), "");
+        ASSERT_TRUE(stop) << "the shortcut box is no stop named 快捷键";
+        EXPECT_EQ(controls().description(*stop), QStringLiteral("Ctrl+C"));
+    }
+    key({"Escape"});
+    ASSERT_TRUE(waitUntil([&] { return visibleWindow(QStringLiteral("^新快捷键$")).isEmpty()
+                                      && !controls().find(QStringLiteral("快捷键"), {}, QStringLiteral("新快捷键")); },
+                          10000));
+
+    // The new script's sheet: its fields are the stops, not the area that scrolls them.
+    ASSERT_TRUE(clickControl(QStringLiteral("+ 新增动作")));
+    ASSERT_TRUE(clickControl(QStringLiteral("Shell 脚本"), QStringLiteral("push button"), QStringLiteral("添加动作")));
+    ASSERT_TRUE(waitForControl(QStringLiteral("脚本内容"), QStringLiteral("text"), QStringLiteral("新脚本")));
+    EXPECT_EQ(namelessControls(controls().shownControls(QStringLiteral("kestavon")), QStringLiteral("新脚本"))
+                  .join(QStringLiteral(", ")).toStdString(), "");
+    key({"Escape"});
+    ASSERT_TRUE(waitUntil([&] { return !controls().find(QStringLiteral("脚本内容"), {}, QStringLiteral("新脚本")); },
+                          10000));
+
+    // An alert that wraps its text: it reads, and copies, as written.
+    const QString message = QStringLiteral("将删除「") + longName + QStringLiteral("」，轮盘扇区布局不可恢复。");
+    ASSERT_TRUE(clickControl(QStringLiteral("编辑预设")));
+    ASSERT_TRUE(clickControl(QStringLiteral("删除当前预设"), QStringLiteral("menu item")));
+    const auto text = waitForControl(message, QStringLiteral("label"));
+    ASSERT_TRUE(text) << "the alert's text does not read as written";
+    // Two lines (one line and the label's margins is under 30 high).
+    ASSERT_GE(text->rect.height(), 36) << "the alert's text does not wrap: no line break was put in";
+    // Selected with the mouse from its first character to past its last.
+    const QRect r = text->rect;
+    pressAt(QPoint(r.left() + 1, r.top() + r.height() / 4), 1);
+    dragBy(QPoint(r.width() - 2, r.height() / 2), 6);
+    release(1);
+    QString selected;
+    waitUntil([&] {
+        run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")},
+            &selected);
+        return selected == message;
+    }, 10000);
+    EXPECT_EQ(selected.toStdString(), message.toStdString()) << "the mouse's selection";
+    key({"ctrl+c"});
+    QString copied;
+    waitUntil([&] {
+        run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
+            &copied);
+        return copied == message;
+    }, 10000);
+    EXPECT_EQ(copied.toStdString(), message.toStdString()) << "Ctrl+C";
+    ASSERT_TRUE(clickControl(QStringLiteral("取消"), QStringLiteral("push button"), QStringLiteral("删除预设？")));
+
+    // The general settings open at their first control; every control has a name.
+    ASSERT_TRUE(clickControl(QStringLiteral("设置"), QStringLiteral("push button"), QStringLiteral("Kestavon")));
+    QList<AccessibleControl> shown;
+    std::optional<AccessibleControl> first;
+    waitUntil([&] {
+        shown = controls().shownControls(QStringLiteral("kestavon"));
+        QList<AccessibleControl> focused;
+        for (const AccessibleControl &c : shown)
+            if (c.focused)
+                focused << c;
+        first = stopOf(focused);
+        return first && first->window == QStringLiteral("高级设置");
+    }, 30000);
+    ASSERT_TRUE(first) << "nothing has the focus";
+    EXPECT_EQ(first->name.toStdString(), "跟随系统");
+    EXPECT_EQ(namelessControls(shown, QStringLiteral("高级设置")).join(QStringLiteral(", ")).toStdString(), "");
+
+    // The manual, opened from there and closed: it leaves the tree with its menus.
+    std::optional<AccessibleControl> manualButton;
+    for (const AccessibleControl &c : shown)
+        if (c.window == QStringLiteral("高级设置") && c.name == QStringLiteral("打开用户手册") && !manualButton)
+            manualButton = c;
+    ASSERT_TRUE(manualButton);
+    ASSERT_TRUE(controls().doAction(*manualButton, QStringLiteral("Press")));
+    const QString manual = waitForWindow(QStringLiteral("^用户手册$"));
+    ASSERT_FALSE(manual.isEmpty());
+    ASSERT_TRUE(controls().windows(QStringLiteral("kestavon")).contains(QStringLiteral("用户手册")));
+    xdo({"windowactivate", "--sync", manual});
+    key({"ctrl+w"});
+    ASSERT_TRUE(waitUntil([&] { return visibleWindow(QStringLiteral("^用户手册$")).isEmpty(); }, 10000));
+    QStringList windows;
+    waitUntil([&] {
+        windows = controls().windows(QStringLiteral("kestavon"));
+        return !windows.contains(QStringLiteral("用户手册"));
+    }, 10000);
+    EXPECT_FALSE(windows.contains(QStringLiteral("用户手册"))) << windows.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(windows.contains(QStringLiteral("高级设置")));
 }

@@ -389,6 +389,7 @@ TEST(PresetBar, OpenMenusAreInTheAccessibilityTreeUnderTheirButtons)
         ASSERT_TRUE(menu) << "the open menu is not under its button";
         EXPECT_EQ(button->indexOfChild(menu), button->childCount() - 1);
         EXPECT_TRUE(button->state().expanded);
+        EXPECT_FALSE(menu->text(QAccessible::Name).isEmpty()) << "the open menu has no name";
         QStringList entries;
         QAccessibleInterface *copy = nullptr;
         for (int i = 0; i < menu->childCount(); ++i) {
@@ -405,6 +406,7 @@ TEST(PresetBar, OpenMenusAreInTheAccessibilityTreeUnderTheirButtons)
             ASSERT_EQ(copy->childCount(), 1);
             QAccessibleInterface *submenu = copy->child(0);
             ASSERT_TRUE(submenu);
+            EXPECT_EQ(submenu->text(QAccessible::Name), QStringLiteral("复制到其他应用配置"));
             ASSERT_EQ(submenu->childCount(), 1);
             EXPECT_EQ(submenu->child(0)->text(QAccessible::Name), QStringLiteral("全局"));
         }

@@ -3,6 +3,7 @@
 // alert, a restore that wins over a pending draft save, and links opened only on click.
 #include "support/ManualDebounceTimer.h"
 #include "EditorsTestSupport.h"
+#include "support/KeyboardStops.h"
 #include "settings/PanelDriver.h"
 #include "support/AlertChecks.h"
 #include "ui/AlertLayout.h"
@@ -188,6 +189,19 @@ TEST_F(GeneralSettings, EveryRowShowsTheStoredValueWhoeverChangesIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     EXPECT_TRUE(atLogin->isChecked()); // each show re-reads the registration
     view->hide();
+}
+
+// The window opens with the focus on its first control, "跟随系统", not on the area that
+// scrolls the column (a stop no screen reader could name); every stop has a name.
+TEST_F(GeneralSettings, TheFirstStopIsTheFirstControlAndEveryStopHasAName)
+{
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QWidget *first = QApplication::focusWidget();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(kvtest::spokenName(first).toStdString(), "跟随系统") << first->metaObject()->className();
+    EXPECT_EQ(kvtest::namelessStops(view.get()).join(QStringLiteral(", ")).toStdString(), "");
 }
 
 TEST_F(GeneralSettings, LaunchAtLoginShowsTheDesktopsErrorInRedAndTheRealState)

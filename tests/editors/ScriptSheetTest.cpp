@@ -7,6 +7,7 @@
 #include "editors/ShellScriptRunResultPanel.h"
 #include "editors/ShellTextContextHelpButton.h"
 #include "editors/ShellTextContextHelpContent.h"
+#include "support/KeyboardStops.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,6 +125,21 @@ TEST_F(ScriptSheet, TheScriptTakesItsBoundAndSaysSo)
     for (QLabel *label : s->findChildren<QLabel *>())
         noticed = noticed || (label->isVisibleTo(s.get()) && label->text() == QStringLiteral("已达 100 万个字符的上限，超出的部分没有加入。"));
     EXPECT_TRUE(noticed);
+}
+
+// Every stop of the sheet has a name a screen reader can say: the fields, not the area
+// that scrolls them (it took the focus as a stop with no name), also with the fixed
+// folder's row shown.
+TEST_F(ScriptSheet, EveryStopHasAName)
+{
+    ActionItem fixed = newScriptAction();
+    fixed.securityScopedPath = QStringLiteral("/tmp/工作");
+    for (const auto &[action, isNew] : {std::pair{newScriptAction(), true}, std::pair{fixed, false}}) {
+        SCOPED_TRACE(isNew ? "a new script" : "a script with a fixed folder");
+        auto shown = sheet(action, isNew);
+        EXPECT_EQ(kvtest::namelessStops(shown.get()).join(QStringLiteral(", ")).toStdString(), "");
+        EXPECT_FALSE(kvtest::keyboardStops(shown.get()).isEmpty());
+    }
 }
 
 TEST_F(ScriptSheet, CanSaveAndTheSavedAction)

@@ -10,6 +10,7 @@
 #include "support/QtTestPrinters.h"
 #include "actions/ScriptFakeUi.h"
 #include "support/AlertChecks.h"
+#include "support/KeyboardStops.h"
 
 #include "editors/EditorColors.h"
 #include "settings/ActionEditSheet.h"
@@ -290,6 +291,34 @@ TEST(ShortcutInputView, TheHintReservesTheHeightOfEveryTextAsShown)
         }
         EXPECT_EQ(short_, QList<int>()) << "widths too short for a text";
     }
+}
+
+// Every stop of the shortcut sheet has a name, in each way of entering a shortcut; the
+// box that shows the shortcut is a stop (arrow keys scroll a long macro) read as the
+// caption above it, "快捷键", and says the shortcut it shows, also while it records.
+TEST(ShortcutInputView, EveryStopHasANameAndTheShortcutBoxSaysItsShortcut)
+{
+    RecorderRig rig;
+    ShortcutInputView view(QStringLiteral("快捷键"), true, rig.environment());
+    view.setShortcut(QStringLiteral("cmd+c"));
+    view.resize(420, 300);
+    view.show();
+    for (int mode = 0; mode < view.modePicker()->count(); ++mode) {
+        SCOPED_TRACE(view.modePicker()->segment(mode)->text().toStdString());
+        QTest::mouseClick(view.modePicker()->segment(mode), Qt::LeftButton);
+        EXPECT_EQ(kvtest::namelessStops(&view).join(QStringLiteral(", ")).toStdString(), "");
+    }
+    const QList<QWidget *> boxStops = kvtest::keyboardStops(view.displayBox());
+    ASSERT_EQ(boxStops.size(), 1);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(boxStops.first());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("快捷键"));
+    EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("Ctrl+C"));
+    QTest::mouseClick(view.modePicker()->segment(0), Qt::LeftButton);
+    QTest::mouseClick(view.recordButton(), Qt::LeftButton);
+    rig.tap.type(0, true, 0);
+    EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("A 按下"));
+    view.hide();
 }
 
 TEST(ShortcutInputView, WidgetsDriveTheTextAndShowTheRecording)

@@ -2,14 +2,19 @@
 #include "settings/ActionEditSheet.h"
 #include "settings/ActionIconPicker.h"
 #include "settings/ActionNameFieldRow.h"
+#include "support/QtTestPrinters.h"
+#include "ui/WheelSymbolIcon.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QSet>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 
@@ -128,6 +133,39 @@ TEST(ActionEditSheet, SaveButtonFollowsTheInput)
     QSignalSpy cancelSpy(&sheet, &ActionEditorSheet::cancelRequested);
     sheet.cancelButton()->click();
     EXPECT_EQ(cancelSpy.count(), 1);
+}
+
+// Each icon of the grid is called what it shows, in words a person knows ("仪表盘"), never
+// by the symbol name stored for it ("gauge.with.dots.needle.67percent"), and no two alike;
+// its tooltip says the same. The stored name is what choosing it gives.
+TEST(ActionEditSheet, EachIconIsCalledWhatItShows)
+{
+    ActionIconPicker picker;
+    QSet<QString> heard;
+    for (const QString &symbol : ActionItem::iconChoices()) {
+        SCOPED_TRACE(symbol.toStdString());
+        QAbstractButton *cell = picker.cell(symbol);
+        ASSERT_TRUE(cell);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(cell);
+        ASSERT_TRUE(read);
+        const QString name = read->text(QAccessible::Name);
+        EXPECT_EQ(name, WheelSymbolIcon::spokenName(symbol));
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_FALSE(name.contains(QRegularExpression(QStringLiteral("[A-Za-z.]")))) << name.toStdString();
+        EXPECT_FALSE(heard.contains(name)) << name.toStdString() << " twice";
+        heard.insert(name);
+        EXPECT_EQ(cell->toolTip(), name);
+    }
+    QSignalSpy chosen(&picker, &ActionIconPicker::selectionChanged);
+    picker.cell(QStringLiteral("gauge.with.dots.needle.67percent"))->click();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().first().toString(), QStringLiteral("gauge.with.dots.needle.67percent"));
+    picker.setSelection(QStringLiteral("heart.fill"));
+    int checked = 0;
+    for (const QString &symbol : ActionItem::iconChoices())
+        checked += picker.cell(symbol)->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(picker.cell(QStringLiteral("heart.fill"))->isChecked());
 }
 
 TEST(ActionEditSheet, TextSheetAndIconGrid)

@@ -326,11 +326,69 @@ TEST(ActionLibraryView, ARowsOpenMenuIsInTheAccessibilityTree)
             if (found->child(i)->role() != QAccessible::Separator)
                 entries << found->child(i)->text(QAccessible::Name);
         EXPECT_EQ(entries, QStringList({"编辑", "复制到其他应用配置", "删除"}));
+        // The submenu under its entry reads as the entry.
+        EXPECT_FALSE(found->text(QAccessible::Name).isEmpty());
+        ASSERT_GE(found->childCount(), 2);
+        QAccessibleInterface *copy = found->child(1);
+        ASSERT_EQ(copy->childCount(), 1);
+        EXPECT_EQ(copy->child(0)->text(QAccessible::Name), QStringLiteral("复制到其他应用配置"));
         menu->close();
         QCoreApplication::processEvents();
         for (int i = 0; i < library->childCount(); ++i)
             EXPECT_FALSE(qobject_cast<QMenu *>(library->child(i)->object())) << "a closed menu stays in the tree";
     }
+}
+
+// A screen reader finds each row under the list, by its name and details; the current
+// row says it has the focus only while the list has it (it said so wherever the focus
+// was: two focused controls at every stop after the list), and the list tells which row
+// that is.
+TEST(ActionLibraryView, OnlyTheFocusedListsCurrentRowSaysItIsFocused)
+{
+    Fixture f;
+    f.view->resize(340, 420);
+    f.view->setActions({make(ActionType::shortcut, "复制"), make(ActionType::shortcut, "粘贴")});
+    f.view->show();
+    QApplication::setActiveWindow(f.view.get());
+    ActionLibraryListView *list = f.view->listView();
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::List);
+    ASSERT_EQ(read->childCount(), 2);
+    QAccessibleInterface *first = read->child(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("复制，Ctrl+C"));
+    EXPECT_EQ(read->indexOfChild(first), 0);
+    EXPECT_EQ(first->parent(), read);
+    EXPECT_EQ(read->childAt(first->rect().center().x(), first->rect().center().y()), first);
+    EXPECT_TRUE(first->state().focusable);
+
+    list->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(read->state().focused);
+    EXPECT_TRUE(first->state().focused);
+    EXPECT_FALSE(read->child(1)->state().focused);
+    EXPECT_EQ(read->focusChild(), first);
+
+    // The focus moves on to the category buttons: the row stays current, and is no
+    // longer focused.
+    QAbstractButton *category = f.view->findChild<ActionCategoryButton *>();
+    ASSERT_TRUE(category);
+    category->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(list->hasFocus());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_FALSE(read->state().focused);
+    EXPECT_FALSE(read->child(0)->state().focused);
+    EXPECT_FALSE(read->child(1)->state().focused);
+
+    // A row removed: the list counts the rows it has now.
+    f.view->setActions({make(ActionType::shortcut, "粘贴")});
+    ASSERT_EQ(read->childCount(), 1);
+    EXPECT_EQ(read->child(0)->text(QAccessible::Name), QStringLiteral("粘贴，Ctrl+C"));
 }
 
 // Reached with Tab after a category change, the list has a current row at once; the

@@ -6,10 +6,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
+#include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,56 @@ TEST(AlertLayout, AShownAlertWrapsBetweenPhrases)
             QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&box);
             ASSERT_TRUE(read);
             EXPECT_EQ(read->text(QAccessible::Description), text);
+            // The label that shows it reads it out as written, without what keeps its
+            // lines whole.
+            QAccessibleInterface *label = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(shown));
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(QAccessible::Name), text);
+        }
+    }
+    box.hide();
+}
+
+// What the user copies of an alert's text (Ctrl+C on what the mouse or the keyboard
+// selected) is the text as given: none of the joiners, no-break spaces and line breaks
+// put in to keep its lines whole, the text's own line breaks as they were. The whole
+// text and parts that start, end or cross where a line was wrapped.
+TEST(AlertLayout, ACopyOfAnAlertsTextIsTheTextAsGiven)
+{
+    QMessageBox box;
+    box.setText(QStringLiteral("删除预设？"));
+    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    const QString texts[] = {
+        QStringLiteral("无法保存配置：磁盘已满。请先清理磁盘空间，再重新打开设置窗口；在此之前所做的修改仍保留在窗口中，"
+                       "下次保存时会一并写入。默认配置与各应用配置都不受影响。单次最长 10 秒。"),
+        QStringLiteral("另一个程序占用了这个鼠标按键。\n在此之前鼠标唤醒不会打开轮盘；Kestavon 会自动重试。"),
+        QStringLiteral("将删除「<b>粗体</b> &lt;名字&gt;」，轮盘扇区布局不可恢复。Shell 脚本 Shell 脚本 Shell 脚本 Shell 脚本 "
+                       "Shell 脚本 Shell 脚本 Shell 脚本"),
+    };
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        AlertLayout::setInformativeText(box, text);
+        box.show();
+        QApplication::processEvents();
+        auto *label = const_cast<QLabel *>(kvtest::informativeLabel(box));
+        ASSERT_TRUE(label);
+        ASSERT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << "the style lets no one select it";
+        const QString shown = label->text();
+        ASSERT_NE(shown, text);
+        const QList<qsizetype> places = kvtest::givenPlaces(shown, text);
+        const qsizetype wrap = shown.indexOf(QLatin1Char('\n'));
+        ASSERT_GT(wrap, 2);
+        const std::pair<qsizetype, qsizetype> selections[] = {
+            {0, shown.size()}, {0, wrap}, {wrap, shown.size()}, {wrap - 2, wrap + 3}, {1, shown.size() - 1},
+        };
+        for (const auto &[from, to] : selections) {
+            SCOPED_TRACE(testing::Message() << "selected " << from << " to " << to);
+            clipboard->setText(QStringLiteral("before"));
+            label->setSelection(int(from), int(to - from));
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            const QString expected = text.mid(places.at(from), places.at(to) - places.at(from));
+            EXPECT_EQ(clipboard->text().toStdString(), expected.toStdString());
         }
     }
     box.hide();

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -57,6 +58,12 @@ TEST(AppMainMenu, BuildsTheProgramMenus)
     EXPECT_EQ(tops.at(0)->text(), QStringLiteral("Kestavon"));
     EXPECT_EQ(tops.at(1)->text(), QStringLiteral("编辑"));
     EXPECT_EQ(tops.at(2)->text(), QStringLiteral("窗口"));
+    // Each menu, when it pops up, reads as the entry that opened it.
+    for (QAction *top : tops) {
+        QAccessibleInterface *popup = QAccessible::queryAccessibleInterface(top->menu());
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->text(QAccessible::Name), top->text());
+    }
 
     const QList<Item> app = itemsOf(tops.at(0)->menu());
     const QStringList appTitles = {"关于 Kestavon", "-", "设置…", "-", "隐藏 Kestavon", "隐藏其他",

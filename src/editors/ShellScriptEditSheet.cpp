@@ -91,8 +91,6 @@ void ShellScriptEditSheet::build()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(600);
-    // The form's fields are the stops; the area keeps the one that has the focus in view.
-    scroll->setFocusPolicy(Qt::NoFocus);
     auto *form = new QWidget;
     auto *items = m_formItems = new QVBoxLayout(form);
     items->setContentsMargins(0, 0, 4, 0);

@@ -165,7 +165,8 @@ private:
     // over an existing file).
     std::optional<QString> moveAside(const QString &primary, std::optional<QString> &preserved) const;
 
-    // The batch write's steps (AtomicFileStoreBatch.cpp).
+    // One run of writeBatch, in its passes, and the batch write's steps (AtomicFileStoreBatch.cpp).
+    class BatchWrite;
     std::optional<FileError> renameEntry(const QString &from, const QString &to, const QString &injectedPath) const;
     // Writes the new content of a batch's file under its temporary name (not yet synced);
     // the caller has called the hook.

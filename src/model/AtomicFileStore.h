@@ -80,6 +80,8 @@ public:
 
     std::optional<FileError> replaceAtomically(const QByteArray &data, const QString &destination) const;
     std::optional<FileError> write(const QByteArray &data, const QString &destination) const;
+    // Removes a file when it exists, durably (its folder is synced); its backup copy stays.
+    std::optional<FileError> removeFile(const QString &path) const;
     // Either every file is written (each with its backup copy), or every destination
     // and its backup copy is put back and the write error is returned, or the error
     // says that putting back failed (and which files are not back). Putting back needs

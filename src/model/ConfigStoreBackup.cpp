@@ -190,13 +190,11 @@ std::optional<FullBackupRestoreError> ConfigStore::keepDamagedBytesOf(const Prep
     if (const auto failure = wakeSettings.keepDamagedBytes(names))
         return FullBackupRestoreError(AtomicFileStoreError::writeFailed(*failure));
     kept += names;
-    if (m_damagedFiles.isEmpty())
+    if (!m_writer.hasDamagedFiles())
         return std::nullopt;
     for (const AtomicFileWrite &w : prepared.writes) {
-        if (!m_damagedFiles.contains(w.destination))
-            continue;
         names.clear();
-        if (const auto failure = keepDamagedBytes(w.destination, names))
+        if (const auto failure = m_writer.keepDamagedBytes(w.destination, names))
             return FullBackupRestoreError(AtomicFileStoreError::writeFailed(*failure));
         kept += names;
     }
@@ -207,7 +205,7 @@ void ConfigStore::takeRestoredState(const PreparedRestore &prepared, WakeSetting
                                     const QStringList &kept)
 {
     if (!kept.isEmpty())
-        setPersistenceMessage(keptAsideText(m_configURL, kept));
+        setPersistenceMessage(DataFolderWriter::keptAsideText(m_configURL, kept));
     // Written. From here on a save prepared before the restore is stale.
     m_restoreGeneration += 1;
     wakeSettings.applyRestoredSettings(prepared.wake.settings);
@@ -224,9 +222,9 @@ void ConfigStore::takeRestoredState(const PreparedRestore &prepared, WakeSetting
 std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const KestavonFullBackup &decoded,
                                                                      WakeSettingsStore &wakeSettings)
 {
-    if (m_runningRestore)
+    if (const QString refused = writeRefusal(); !refused.isNull())
         return FullBackupRestoreError(AtomicFileStoreError::writeFailed(
-            FileError::withReason(FileError::Operation::write, m_configURL, restoreRunningText())));
+            FileError::withReason(FileError::Operation::write, m_configURL, refused)));
     auto prepared = prepareRestore(decoded, wakeSettings);
     if (!prepared.ok())
         return prepared.error();

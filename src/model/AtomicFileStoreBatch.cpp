@@ -189,14 +189,43 @@ QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const Atomic
     return files;
 }
 
+void AtomicFileStore::noteQuitDuringBatch(const QString &folder) const
+{
+    const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
+    if (!exists(pending))
+        return;
+    // The batch may take effect (or end) meanwhile: its journal is then gone, and so is
+    // what the word would speak of.
+    const auto bytes = read(pending);
+    if (!bytes.ok())
+        return;
+    replaceAtomically(AtomicBatchJournal::fingerprint(bytes.value()),
+                      folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
+}
+
+void AtomicFileStore::forgetQuitDuringBatch(const QString &folder) const
+{
+    if (!exists(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
+        removeQuitNote(folder);
+}
+
+void AtomicFileStore::removeQuitNote(const QString &folder) const
+{
+    const QString quit = folder + QLatin1Char('/') + AtomicBatchJournal::quitName();
+    if (exists(quit) && !remove(quit))
+        syncFolder(folder);
+}
+
 Result<AtomicFileStore::InterruptedBatch, AtomicFileStoreError>
 AtomicFileStore::finishInterruptedBatch(const QString &folder) const
 {
     const QString done = folder + QLatin1Char('/') + AtomicBatchJournal::doneName();
     const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
     const bool isDone = exists(done);
-    if (!isDone && !exists(pending))
+    if (!isDone && !exists(pending)) {
+        removeQuitNote(folder);
         return InterruptedBatch::none;
+    }
     const QString path = isDone ? done : pending;
     const auto bytes = read(path);
     const auto journal = bytes.ok() ? AtomicBatchJournal::decode(bytes.value()) : std::nullopt;
@@ -204,27 +233,34 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
         // Not a journal we wrote: kept aside for the user, nothing is put back.
         std::optional<QString> kept;
         moveAside(path, kept);
+        removeQuitNote(folder);
         return AtomicFileStoreError::batchRecoveryFailed(
             QStringLiteral("无法读取上次未完成的恢复记录，文件保持现状。"));
     }
     if (isDone) {
+        removeQuitNote(folder);
         if (const auto e = tidyUpBatch(folder, *journal)) {
             return AtomicFileStoreError::batchRecoveryFailed(
                 QStringLiteral("上次的恢复已生效，但其临时文件未能清理：") + e->description());
         }
         return InterruptedBatch::completed;
     }
+    // Whether the program quit while this batch was under way. The word stays as long
+    // as the journal does, so that a start that cannot put the batch back tells it again.
+    const auto quit = read(folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
+    const bool afterQuit = quit.ok() && quit.value() == AtomicBatchJournal::fingerprint(bytes.value());
     if (const auto e = rollBackBatch(folder, *journal)) {
         return AtomicFileStoreError::batchRecoveryFailed(
             QStringLiteral("上次未完成的恢复未能还原：") + e->description()
             + notPutBackText(filesNotPutBack(folder, *journal), true));
     }
+    removeQuitNote(folder);
     // Put back as far as it can be; the journal is gone, so it never comes up again.
     if (const QStringList left = filesNotPutBack(folder, *journal); !left.isEmpty()) {
         return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复已撤销")
                                                          + notPutBackText(left, false));
     }
-    return InterruptedBatch::rolledBack;
+    return afterQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::rolledBack;
 }
 
 QString AtomicFileStore::notPutBackText(const QStringList &files, bool journalKept)

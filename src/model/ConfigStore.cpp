@@ -112,6 +112,8 @@ QString ConfigStore::interruptedRestoreText(AtomicFileStore::InterruptedBatch ou
         break;
     case AtomicFileStore::InterruptedBatch::rolledBack:
         return QStringLiteral("上次恢复完整配置备份时程序意外退出，配置已保持恢复前的内容。");
+    case AtomicFileStore::InterruptedBatch::rolledBackAfterQuit:
+        return QStringLiteral("上次恢复完整配置备份时程序退出，恢复已停止，配置已保持恢复前的内容。");
     case AtomicFileStore::InterruptedBatch::completed:
         return QStringLiteral("上次恢复的完整配置备份已全部写入并生效。");
     }
@@ -128,7 +130,7 @@ QString ConfigStore::tidyDataFolder()
     static const QRegularExpression dataNames(QStringLiteral(
         "^(config|app-profiles|sticky-notes|wake-settings)"
         "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"
-        "|^\\.kestavon-batch\\.(journal|done)$"));
+        "|^\\.kestavon-batch\\.(journal|done|quit)$"));
     static const QRegularExpression profileNames(QStringLiteral(
         "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"
         "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"));

@@ -254,6 +254,9 @@ private:
     void takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings, const QStringList &kept);
     void continueRestore(const std::shared_ptr<RunningRestore> &run);
     void endRestore(const std::shared_ptr<RunningRestore> &run, const QString &failure);
+    // The end of the program waits for a restore's writing thread: false when the
+    // deadline came first (the next start then puts the batch back).
+    bool waitForWritingThread(const std::shared_ptr<RunningRestore> &run, QDeadlineTimer deadline);
     // Loads a file while a restore replaces it: no repair, no message.
     Loaded<AppConfiguration> peekConfigurationFile(const QString &path) const;
 

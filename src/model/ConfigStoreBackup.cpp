@@ -79,6 +79,9 @@ struct ConfigStore::RunningRestore
     std::optional<PreparedRestore> prepared;
     std::optional<FullBackupRestoreError> error;
     QStringList kept;
+    // The program's end came while the batch was being written, and left word of it in
+    // the data folder (taken back once the batch has ended after all).
+    bool quitNoted = false;
 };
 
 std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const KestavonFullBackup &backup)
@@ -288,6 +291,8 @@ void ConfigStore::continueRestore(const std::shared_ptr<RunningRestore> &run)
     if (m_runningRestore != run || !run->thread)
         return;
     tidyThread();
+    if (run->quitNoted)
+        m_files->forgetQuitDuringBatch(m_paths.applicationSupportDirectory());
     if (run->error) {
         endRestore(run, run->error->description());
         return;
@@ -344,7 +349,7 @@ void ConfigStore::abandonFullBackupRestore(QDeadlineTimer deadline)
             // its thread stops at its next profile and is waited for below.
             m_endedRestores.append(run);
             endRestore(run, restoreCancelled().description());
-        } else if (run->thread && !run->thread->wait(deadline)) {
+        } else if (run->thread && !waitForWritingThread(run, deadline)) {
             // Still writing: the journal puts it back at the next start. The store goes on
             // refusing to save, so that nothing mixes with the files under way.
             return;
@@ -362,6 +367,17 @@ void ConfigStore::abandonFullBackupRestore(QDeadlineTimer deadline)
         if (ended->thread && ended->thread->wait(deadline))
             continueRestore(ended);
     }
+}
+
+bool ConfigStore::waitForWritingThread(const std::shared_ptr<RunningRestore> &run, QDeadlineTimer deadline)
+{
+    // Should the end come before the batch has put everything back, the next start tells
+    // that the quit stopped the restore, not a crash.
+    if (!run->quitNoted) {
+        m_files->noteQuitDuringBatch(m_paths.applicationSupportDirectory());
+        run->quitNoted = true;
+    }
+    return run->thread->wait(deadline);
 }
 
 bool ConfigStore::hasRestoreThread() const

@@ -169,7 +169,8 @@ public:
     bool isRestoringFullBackup() const { return m_runningRestore != nullptr; }
     // Stops a running restore when the program ends: its writing stops at the next file
     // and puts back what it wrote, waiting up to the deadline. What is still under way
-    // then is put back by the next start (the journal). A restore whose files were all
+    // then is put back by the next start (the journal), which tells that the quit stopped
+    // the restore (the word left beside the journal). A restore whose files were all
     // written is taken into memory instead, so that nothing saved afterwards mixes the two.
     void abandonFullBackupRestore(QDeadlineTimer deadline);
     // Whether a thread of a restore still runs (also one of a restore already ended).

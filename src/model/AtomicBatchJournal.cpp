@@ -2,6 +2,7 @@
 
 #include "model/JsonFields.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,6 +78,16 @@ QString AtomicBatchJournal::pendingName()
 QString AtomicBatchJournal::doneName()
 {
     return QStringLiteral(".kestavon-batch.done");
+}
+
+QString AtomicBatchJournal::quitName()
+{
+    return QStringLiteral(".kestavon-batch.quit");
+}
+
+QByteArray AtomicBatchJournal::fingerprint(const QByteArray &journalBytes)
+{
+    return QCryptographicHash::hash(journalBytes, QCryptographicHash::Sha256).toHex();
 }
 
 QString AtomicBatchJournal::parkedName(const QString &backupFileName)

@@ -42,6 +42,10 @@ public:
     // (a rename, so that taking effect needs no space on the disk).
     static QString pendingName();
     static QString doneName();
+    // The word that the program quit while the batch was under way, beside its journal:
+    // it holds the journal's fingerprint, so it never speaks of another batch.
+    static QString quitName();
+    static QByteArray fingerprint(const QByteArray &journalBytes);
     // The hidden name under which a backup copy waits during a batch.
     static QString parkedName(const QString &backupFileName);
 

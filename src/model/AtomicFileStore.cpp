@@ -286,6 +286,11 @@ std::optional<FileError> AtomicFileStore::rollBack(const std::optional<QByteArra
             return e;
         return replaceAtomically(*data, path);
     }
+    return removeFile(path);
+}
+
+std::optional<FileError> AtomicFileStore::removeFile(const QString &path) const
+{
     if (!exists(path))
         return std::nullopt;
     if (auto e = remove(path))

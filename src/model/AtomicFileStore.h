@@ -80,6 +80,8 @@ public:
 
     std::optional<FileError> replaceAtomically(const QByteArray &data, const QString &destination) const;
     std::optional<FileError> write(const QByteArray &data, const QString &destination) const;
+    // Removes a file when it exists, durably (its folder is synced); its backup copy stays.
+    std::optional<FileError> removeFile(const QString &path) const;
     // Either every file is written (each with its backup copy), or every destination
     // and its backup copy is put back and the write error is returned, or the error
     // says that putting back failed (and which files are not back). Putting back needs
@@ -89,11 +91,22 @@ public:
     std::optional<AtomicFileStoreError> writeBatch(const QList<AtomicFileWrite> &writes,
                                                    const AtomicBatchControl &control = {}) const;
 
-    // What a start found of a batch that a crash interrupted in that folder.
-    enum class InterruptedBatch { none, rolledBack, completed };
+    // What a start found of a batch that a crash interrupted in that folder:
+    // rolledBackAfterQuit when the program had quit while it was under way
+    // (noteQuitDuringBatch), rolledBack when it had ended in any other way.
+    enum class InterruptedBatch { none, rolledBack, rolledBackAfterQuit, completed };
     // Puts every file of an interrupted batch back when it had not taken effect, or
     // removes what is left of it when it had: the folder is wholly old or wholly new.
     Result<InterruptedBatch, AtomicFileStoreError> finishInterruptedBatch(const QString &folder) const;
+    // The program quits and does not wait for a batch under way in the folder to put
+    // everything back: leaves word of the quit beside the batch's journal (durably), so
+    // that the start that puts the batch back tells rolledBackAfterQuit, not a crash.
+    // Nothing when no batch is under way there; a word that cannot be left is not told
+    // (the next start then takes the quit for a crash).
+    void noteQuitDuringBatch(const QString &folder) const;
+    // Once the batch has ended after all: takes that word back, unless the batch's
+    // journal is still there (its putting back failed, and the next start tries again).
+    void forgetQuitDuringBatch(const QString &folder) const;
 
     // Before a save writes over a file that a load could not use (and so over its backup
     // copy): gives each of the two that exists a preserved corrupt copy's name. A
@@ -165,7 +178,8 @@ private:
     // over an existing file).
     std::optional<QString> moveAside(const QString &primary, std::optional<QString> &preserved) const;
 
-    // The batch write's steps (AtomicFileStoreBatch.cpp).
+    // One run of writeBatch, in its passes, and the batch write's steps (AtomicFileStoreBatch.cpp).
+    class BatchWrite;
     std::optional<FileError> renameEntry(const QString &from, const QString &to, const QString &injectedPath) const;
     // Writes the new content of a batch's file under its temporary name (not yet synced);
     // the caller has called the hook.
@@ -178,6 +192,8 @@ private:
     std::optional<FileError> rollBackBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry) const;
     std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const;
     std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const;
+    // Removes the word of a quit (noteQuitDuringBatch) when it is there.
+    void removeQuitNote(const QString &folder) const;
     QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const;
     // What is on disk of the files not put back (filesNotPutBack); journalKept: the next
     // start tries again.

@@ -189,14 +189,43 @@ QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const Atomic
     return files;
 }
 
+void AtomicFileStore::noteQuitDuringBatch(const QString &folder) const
+{
+    const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
+    if (!exists(pending))
+        return;
+    // The batch may take effect (or end) meanwhile: its journal is then gone, and so is
+    // what the word would speak of.
+    const auto bytes = read(pending);
+    if (!bytes.ok())
+        return;
+    replaceAtomically(AtomicBatchJournal::fingerprint(bytes.value()),
+                      folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
+}
+
+void AtomicFileStore::forgetQuitDuringBatch(const QString &folder) const
+{
+    if (!exists(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
+        removeQuitNote(folder);
+}
+
+void AtomicFileStore::removeQuitNote(const QString &folder) const
+{
+    const QString quit = folder + QLatin1Char('/') + AtomicBatchJournal::quitName();
+    if (exists(quit) && !remove(quit))
+        syncFolder(folder);
+}
+
 Result<AtomicFileStore::InterruptedBatch, AtomicFileStoreError>
 AtomicFileStore::finishInterruptedBatch(const QString &folder) const
 {
     const QString done = folder + QLatin1Char('/') + AtomicBatchJournal::doneName();
     const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
     const bool isDone = exists(done);
-    if (!isDone && !exists(pending))
+    if (!isDone && !exists(pending)) {
+        removeQuitNote(folder);
         return InterruptedBatch::none;
+    }
     const QString path = isDone ? done : pending;
     const auto bytes = read(path);
     const auto journal = bytes.ok() ? AtomicBatchJournal::decode(bytes.value()) : std::nullopt;
@@ -204,27 +233,34 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
         // Not a journal we wrote: kept aside for the user, nothing is put back.
         std::optional<QString> kept;
         moveAside(path, kept);
+        removeQuitNote(folder);
         return AtomicFileStoreError::batchRecoveryFailed(
             QStringLiteral("无法读取上次未完成的恢复记录，文件保持现状。"));
     }
     if (isDone) {
+        removeQuitNote(folder);
         if (const auto e = tidyUpBatch(folder, *journal)) {
             return AtomicFileStoreError::batchRecoveryFailed(
                 QStringLiteral("上次的恢复已生效，但其临时文件未能清理：") + e->description());
         }
         return InterruptedBatch::completed;
     }
+    // Whether the program quit while this batch was under way. The word stays as long
+    // as the journal does, so that a start that cannot put the batch back tells it again.
+    const auto quit = read(folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
+    const bool afterQuit = quit.ok() && quit.value() == AtomicBatchJournal::fingerprint(bytes.value());
     if (const auto e = rollBackBatch(folder, *journal)) {
         return AtomicFileStoreError::batchRecoveryFailed(
             QStringLiteral("上次未完成的恢复未能还原：") + e->description()
             + notPutBackText(filesNotPutBack(folder, *journal), true));
     }
+    removeQuitNote(folder);
     // Put back as far as it can be; the journal is gone, so it never comes up again.
     if (const QStringList left = filesNotPutBack(folder, *journal); !left.isEmpty()) {
         return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复已撤销")
                                                          + notPutBackText(left, false));
     }
-    return InterruptedBatch::rolledBack;
+    return afterQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::rolledBack;
 }
 
 QString AtomicFileStore::notPutBackText(const QStringList &files, bool journalKept)
@@ -236,37 +272,132 @@ QString AtomicFileStore::notPutBackText(const QStringList &files, bool journalKe
            + (journalKept ? QStringLiteral("。下次启动时将再次还原。") : QStringLiteral("。"));
 }
 
-std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<AtomicFileWrite> &writes,
-                                                                const AtomicBatchControl &control) const
+// One run of writeBatch, pass by pass. Each pass reads and leaves the run's state:
+//   settleEarlierBatch  a batch that a crash interrupted is finished first, or set aside
+//   lookAtFiles         what is there of each file and its backup copy: the journal's entries
+//   writeJournal        the folders and the journal, on disk before anything is renamed
+//   writeTemporaries    every new content under a temporary name (the only pass that needs space)
+//   flushTemporaries    every temporary file synced
+//   placeFiles          each file put in place by renames, in order; the folders synced
+//   takeEffect          the journal renamed to done; the parked copies removed
+//   putBack             after a failure from writeTemporaries on: every file as it was
+// The passes that write or flush run on a few threads: files in one folder are created one
+// at a time by the kernel, but their write-back and their flushes overlap. Steps done are
+// told in order, and the first failure stops every thread at its next file.
+class AtomicFileStore::BatchWrite
 {
-    if (writes.isEmpty())
-        return std::nullopt;
-    // The journal names each file relative to this folder, which is absolute so that the
-    // names are too.
-    const QString folder = QFileInfo(folderOf(writes.first().destination)).absoluteFilePath();
+public:
+    BatchWrite(const AtomicFileStore &store, const QList<AtomicFileWrite> &writes, const AtomicBatchControl &control)
+        : m_store(store), m_writes(writes), m_control(control), m_count(writes.size()),
+          // The journal names each file relative to this folder, which is absolute so that
+          // the names are too.
+          m_folder(QFileInfo(folderOf(writes.first().destination)).absoluteFilePath()),
+          m_pending(m_folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()),
+          m_temporaries(m_count)
+    {
+    }
 
-    // A batch that an earlier crash interrupted is finished before a new one begins. One
-    // that cannot be finished is kept aside, never in the way: the new batch writes every
-    // one of its files anyway.
-    if (auto earlier = finishInterruptedBatch(folder); !earlier.ok()) {
+    std::optional<AtomicFileStoreError> run()
+    {
+        if (auto e = settleEarlierBatch())
+            return e;
+        if (auto e = lookAtFiles())
+            return e;
+        if (auto e = writeJournal())
+            return e;
+        writeTemporaries();
+        if (!m_failed)
+            flushTemporaries();
+        if (!m_failure)
+            placeFiles();
+        if (!m_failure && takeEffect())
+            return std::nullopt;
+        return putBack();
+    }
+
+private:
+    std::optional<AtomicFileStoreError> settleEarlierBatch();
+    std::optional<AtomicFileStoreError> lookAtFiles();
+    std::optional<AtomicFileStoreError> writeJournal();
+    void writeTemporaries();
+    void flushTemporaries();
+    void placeFiles();
+    bool takeEffect();
+    AtomicFileStoreError putBack();
+
+    // Once the control says stop: the failure that stops the batch.
+    std::optional<FileError> cancelled(const QString &path) const
+    {
+        if (m_control.cancel && m_control.cancel->load())
+            return FileError(FileError::Operation::write, path, ECANCELED);
+        return std::nullopt;
+    }
+    // Just before each file's step on a thread of the temporaries or flush pass: whether
+    // to stop, and the hook, which sees the steps of the threads one at a time.
+    std::optional<FileError> beforeStep(Step step, const QString &destination, const QString &path)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (auto e = cancelled(destination))
+            return e;
+        return m_store.inject(step, path);
+    }
+    void stepDone()
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        ++m_done;
+        if (m_control.progress)
+            m_control.progress(m_done, m_total);
+    }
+    void fail(FileError e)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_failure)
+            m_failure = std::move(e);
+        m_failed = true;
+    }
+
+    const AtomicFileStore &m_store;
+    const QList<AtomicFileWrite> &m_writes;
+    const AtomicBatchControl &m_control;
+    const qsizetype m_count;
+    const QString m_folder;
+    const QString m_pending;
+    AtomicBatchJournal m_journal;
+    QStringList m_folders; // each folder that holds a file of the batch, once
+    // The temporary file of each write once written, until it has the file's name.
+    std::vector<QString> m_temporaries;
+    std::mutex m_lock;
+    qsizetype m_done = 0;
+    qsizetype m_total = 0;
+    std::optional<FileError> m_failure;
+    std::atomic<bool> m_failed{false};
+};
+
+std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::settleEarlierBatch()
+{
+    // One that cannot be finished is kept aside, never in the way: the new batch writes
+    // every one of its files anyway.
+    if (auto earlier = m_store.finishInterruptedBatch(m_folder); !earlier.ok()) {
         for (const QString &name : {AtomicBatchJournal::pendingName(), AtomicBatchJournal::doneName()}) {
-            const QString path = folder + QLatin1Char('/') + name;
+            const QString path = m_folder + QLatin1Char('/') + name;
             std::optional<QString> kept;
-            if (exists(path) && moveAside(path, kept))
+            if (exists(path) && m_store.moveAside(path, kept))
                 return earlier.error();
         }
     }
+    return std::nullopt;
+}
 
-    // What is there of each file and its backup copy, looked at on a few threads (one
-    // lstat each; a file that is written over is read too). The hook sees the reads one
-    // at a time.
-    const qsizetype count = writes.size();
-    std::vector<std::optional<FileError>> unreadable(count);
-    std::vector<AtomicBatchJournal::Entry> entries(count);
+std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
+{
+    // One lstat each for a file and its backup copy, on a few threads; a file that is
+    // written over is read too. The hook sees the reads one at a time.
+    std::vector<std::optional<FileError>> unreadable(m_count);
+    std::vector<AtomicBatchJournal::Entry> entries(m_count);
     std::mutex hookLock;
-    ParallelWork::forRanges(count, [&](qsizetype begin, qsizetype end) {
+    ParallelWork::forRanges(m_count, [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
-            const AtomicFileWrite &w = writes.at(i);
+            const AtomicFileWrite &w = m_writes.at(i);
             AtomicBatchJournal::Entry &entry = entries[i];
             entry.removes = w.removes;
             entry.file = Identity::of(w.destination);
@@ -276,7 +407,7 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
                 std::optional<FileError> injected;
                 {
                     const std::lock_guard<std::mutex> hold(hookLock);
-                    injected = inject(Step::read, w.destination);
+                    injected = m_store.inject(Step::read, w.destination);
                 }
                 if (injected) {
                     unreadable[i] = injected;
@@ -289,80 +420,52 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
             entry.parkedBackup = AtomicBatchJournal::parkedName(backup.mid(backup.lastIndexOf(QLatin1Char('/')) + 1));
         }
     });
-    AtomicBatchJournal journal;
-    journal.entries.reserve(count);
+    // Each file named relative to the folder, once, and inside it.
+    m_journal.entries.reserve(m_count);
     QSet<QString> destinations;
-    destinations.reserve(count);
-    const QString folderPrefix = folder + QLatin1Char('/');
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString &destination = writes.at(i).destination;
+    destinations.reserve(m_count);
+    const QString folderPrefix = m_folder + QLatin1Char('/');
+    for (qsizetype i = 0; i < m_count; ++i) {
+        const QString &destination = m_writes.at(i).destination;
         const QString absolute = QDir::isAbsolutePath(destination) ? QDir::cleanPath(destination)
                                                                    : QFileInfo(destination).absoluteFilePath();
         const QString relative = absolute.startsWith(folderPrefix) ? absolute.mid(folderPrefix.size())
-                                                                   : QDir(folder).relativeFilePath(absolute);
+                                                                   : QDir(m_folder).relativeFilePath(absolute);
         if (relative.startsWith(QLatin1String("..")) || destinations.contains(relative))
             return AtomicFileStoreError::writeFailed(FileError(FileError::Operation::write, destination, EINVAL));
         destinations.insert(relative);
         if (unreadable[i])
             return AtomicFileStoreError::writeFailed(*unreadable[i]);
         entries[i].path = relative;
-        journal.entries.append(std::move(entries[i]));
+        m_journal.entries.append(std::move(entries[i]));
     }
+    return std::nullopt;
+}
 
-    if (auto e = createFolder(folder))
+std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::writeJournal()
+{
+    if (auto e = m_store.createFolder(m_folder))
         return AtomicFileStoreError::writeFailed(*e);
-    const QStringList folders = foldersOf(folder, journal);
-    for (const QString &f : folders) {
-        if (auto e = createFolder(f))
+    m_folders = foldersOf(m_folder, m_journal);
+    for (const QString &f : std::as_const(m_folders)) {
+        if (auto e = m_store.createFolder(f))
             return AtomicFileStoreError::writeFailed(*e);
     }
-    const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
-    if (auto e = replaceAtomically(journal.encoded(), pending))
+    if (auto e = m_store.replaceAtomically(m_journal.encoded(), m_pending))
         return AtomicFileStoreError::writeFailed(*e);
-
-    // Three passes, so that the disk is synced a few times in all rather than for each
-    // file: every new content under a temporary name (the only pass that needs space),
-    // then all of them flushed, then each file put in place by renames.
+    // Each file is written, then put in place; a file the batch removes is only put aside.
     qsizetype toWrite = 0;
-    for (const AtomicFileWrite &w : writes)
+    for (const AtomicFileWrite &w : m_writes)
         toWrite += w.removes ? 0 : 1;
-    const qsizetype total = toWrite + count;
-    // The first two passes run on a few threads: files in one folder are created one at
-    // a time by the kernel, but their write-back and their flushes overlap. Steps done
-    // are told in order, and the first failure stops every thread at its next file.
-    std::mutex lock;
-    qsizetype done = 0;
-    std::optional<FileError> failure;
-    std::atomic<bool> failed{false};
-    const auto stepDone = [&] {
-        const std::lock_guard<std::mutex> hold(lock);
-        ++done;
-        if (control.progress)
-            control.progress(done, total);
-    };
-    const auto fail = [&](FileError e) {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (!failure)
-            failure = std::move(e);
-        failed = true;
-    };
-    const auto cancelled = [&control](const QString &path) -> std::optional<FileError> {
-        if (control.cancel && control.cancel->load())
-            return FileError(FileError::Operation::write, path, ECANCELED);
-        return std::nullopt;
-    };
-    // Just before each file's step: whether to stop, and the hook, which sees the steps
-    // of the threads one at a time.
-    const auto beforeStep = [&](Step step, const QString &destination, const QString &path) {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (auto e = cancelled(destination))
-            return e;
-        return inject(step, path);
-    };
-    std::vector<QString> temporaries(count);
-    ParallelWork::forRanges(count, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end && !failed; ++i) {
-            const AtomicFileWrite &w = writes.at(i);
+    m_total = toWrite + m_count;
+    return std::nullopt;
+}
+
+void AtomicFileStore::BatchWrite::writeTemporaries()
+{
+    ParallelWork::forRanges(m_count, [this](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end && !m_failed; ++i) {
+            const AtomicFileWrite &w = m_writes.at(i);
             if (w.removes)
                 continue;
             const QString temporary = temporaryPath(w.destination);
@@ -370,67 +473,87 @@ std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<Atom
                 ::unlink(nativePath(temporary).constData());
                 return fail(*e);
             }
-            if (auto e = writeBatchTemporary(w.data, temporary, w.destination))
+            if (auto e = m_store.writeBatchTemporary(w.data, temporary, w.destination))
                 return fail(*e);
-            temporaries[i] = temporary;
+            m_temporaries[i] = temporary;
             stepDone();
         }
     });
-    if (!failed) {
-        ParallelWork::forRanges(count, [&](qsizetype begin, qsizetype end) {
-            for (qsizetype i = begin; i < end && !failed; ++i) {
-                if (temporaries[i].isEmpty())
-                    continue;
-                if (auto e = beforeStep(Step::sync, writes.at(i).destination, temporaries[i]))
-                    return fail(*e);
-                if (const int e = syncFile(temporaries[i]))
-                    return fail(FileError(FileError::Operation::sync, writes.at(i).destination, e));
-            }
-        });
-    }
-    for (qsizetype i = 0; i < count && !failure; ++i) {
-        if ((failure = cancelled(writes.at(i).destination)))
+}
+
+void AtomicFileStore::BatchWrite::flushTemporaries()
+{
+    ParallelWork::forRanges(m_count, [this](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end && !m_failed; ++i) {
+            if (m_temporaries[i].isEmpty())
+                continue;
+            if (auto e = beforeStep(Step::sync, m_writes.at(i).destination, m_temporaries[i]))
+                return fail(*e);
+            if (const int e = syncFile(m_temporaries[i]))
+                return fail(FileError(FileError::Operation::sync, m_writes.at(i).destination, e));
+        }
+    });
+}
+
+void AtomicFileStore::BatchWrite::placeFiles()
+{
+    // On one thread, in order: the journal says how far a crash let it get.
+    for (qsizetype i = 0; i < m_count && !m_failure; ++i) {
+        if ((m_failure = cancelled(m_writes.at(i).destination)))
             break;
-        failure = placeBatchEntry(folder, journal.entries.at(i), temporaries.at(i));
-        if (!failure) {
-            temporaries[i].clear();
+        m_failure = m_store.placeBatchEntry(m_folder, m_journal.entries.at(i), m_temporaries.at(i));
+        if (!m_failure) {
+            m_temporaries[i].clear();
             stepDone();
         }
     }
-    if (!failure) {
-        for (const QString &f : folders) {
-            if (const int e = syncFolder(f)) {
-                failure = FileError(FileError::Operation::sync, f, e);
-                break;
-            }
+    if (m_failure)
+        return;
+    for (const QString &f : std::as_const(m_folders)) {
+        if (const int e = syncFolder(f)) {
+            m_failure = FileError(FileError::Operation::sync, f, e);
+            return;
         }
     }
-    if (!failure)
-        failure = cancelled(pending);
-    if (!failure) {
-        // Taking effect is one rename: it needs no space.
-        failure = renameEntry(pending, folder + QLatin1Char('/') + AtomicBatchJournal::doneName(), pending);
-        if (!failure) {
-            syncFolder(folder);
-            // Parked copies that cannot be removed now are removed at the next start.
-            tidyUpBatch(folder, journal);
-            return std::nullopt;
-        }
-    }
+}
 
+bool AtomicFileStore::BatchWrite::takeEffect()
+{
+    if ((m_failure = cancelled(m_pending)))
+        return false;
+    // Taking effect is one rename: it needs no space.
+    m_failure = m_store.renameEntry(m_pending, m_folder + QLatin1Char('/') + AtomicBatchJournal::doneName(), m_pending);
+    if (m_failure)
+        return false;
+    syncFolder(m_folder);
+    // Parked copies that cannot be removed now are removed at the next start.
+    m_store.tidyUpBatch(m_folder, m_journal);
+    return true;
+}
+
+AtomicFileStoreError AtomicFileStore::BatchWrite::putBack()
+{
     // Written but not placed: never a file of ours (the next start would remove them too).
-    for (const QString &temporary : std::as_const(temporaries)) {
+    for (const QString &temporary : std::as_const(m_temporaries)) {
         if (!temporary.isEmpty())
             ::unlink(nativePath(temporary).constData());
     }
-    if (const auto rollbackError = rollBackBatch(folder, journal)) {
+    if (const auto rollbackError = m_store.rollBackBatch(m_folder, m_journal)) {
         return AtomicFileStoreError::batchRecoveryFailed(
-            QStringLiteral("写入失败：") + failure->description() + QStringLiteral("；回滚失败：")
-            + rollbackError->description() + notPutBackText(filesNotPutBack(folder, journal), true));
+            QStringLiteral("写入失败：") + m_failure->description() + QStringLiteral("；回滚失败：")
+            + rollbackError->description() + notPutBackText(m_store.filesNotPutBack(m_folder, m_journal), true));
     }
-    if (const QStringList left = filesNotPutBack(folder, journal); !left.isEmpty()) {
-        return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("写入失败：") + failure->description()
+    if (const QStringList left = m_store.filesNotPutBack(m_folder, m_journal); !left.isEmpty()) {
+        return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("写入失败：") + m_failure->description()
                                                          + notPutBackText(left, false));
     }
-    return AtomicFileStoreError::writeFailed(*failure);
+    return AtomicFileStoreError::writeFailed(*m_failure);
+}
+
+std::optional<AtomicFileStoreError> AtomicFileStore::writeBatch(const QList<AtomicFileWrite> &writes,
+                                                                const AtomicBatchControl &control) const
+{
+    if (writes.isEmpty())
+        return std::nullopt;
+    return BatchWrite(*this, writes, control).run();
 }

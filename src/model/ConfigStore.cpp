@@ -3,7 +3,6 @@
 #include "model/JsonFields.h"
 #include "model/LegacyKestavonDocument.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -51,7 +50,8 @@ ConfigStore::Loaded<T> outcome(const QString &path,
 } // namespace
 
 ConfigStore::ConfigStore(const KestavonPaths &paths, const AtomicFileStore *files, QObject *parent)
-    : QObject(parent), m_paths(paths), m_files(files)
+    : QObject(parent), m_paths(paths), m_files(files),
+      m_writer({files, [this] { return writeRefusal(); }, [this](const QString &m) { setPersistenceMessage(m); }})
 {
     startUp();
 }
@@ -105,20 +105,6 @@ QString ConfigStore::profileURL(const QUuid &bindingID) const
            + QStringLiteral(".json");
 }
 
-QString ConfigStore::writeFailureText(const QString &path, const QString &description)
-{
-    return QStringLiteral("保存 ") + fileName(path) + QStringLiteral(" 失败：") + description;
-}
-
-QString ConfigStore::keptAsideText(const QString &path, const QStringList &kept)
-{
-    QStringList names;
-    for (const QString &k : kept)
-        names.append(fileName(k));
-    return QStringLiteral("写入 ") + fileName(path) + QStringLiteral(" 前，已将无法载入的原有内容保留为：")
-           + names.join(QStringLiteral("、")) + QStringLiteral("。");
-}
-
 QString ConfigStore::interruptedRestoreText(AtomicFileStore::InterruptedBatch outcome)
 {
     switch (outcome) {
@@ -126,6 +112,8 @@ QString ConfigStore::interruptedRestoreText(AtomicFileStore::InterruptedBatch ou
         break;
     case AtomicFileStore::InterruptedBatch::rolledBack:
         return QStringLiteral("上次恢复完整配置备份时程序意外退出，配置已保持恢复前的内容。");
+    case AtomicFileStore::InterruptedBatch::rolledBackAfterQuit:
+        return QStringLiteral("上次恢复完整配置备份时程序退出，恢复已停止，配置已保持恢复前的内容。");
     case AtomicFileStore::InterruptedBatch::completed:
         return QStringLiteral("上次恢复的完整配置备份已全部写入并生效。");
     }
@@ -142,7 +130,7 @@ QString ConfigStore::tidyDataFolder()
     static const QRegularExpression dataNames(QStringLiteral(
         "^(config|app-profiles|sticky-notes|wake-settings)"
         "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"
-        "|^\\.kestavon-batch\\.(journal|done)$"));
+        "|^\\.kestavon-batch\\.(journal|done|quit)$"));
     static const QRegularExpression profileNames(QStringLiteral(
         "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"
         "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"));
@@ -208,92 +196,50 @@ ConfigStore::Loaded<AppConfiguration> ConfigStore::loadConfigurationFile(const Q
     if (m_runningRestore)
         return peekConfigurationFile(path);
     const auto r = m_files->loadConfiguration(path, AtomicFileStore::backupPath(path));
-    noteLoad(path, r);
+    m_writer.noteLoad(path, r);
     return outcome(path, r);
 }
 
 ConfigStore::Loaded<QList<AppProfileBinding>> ConfigStore::loadBindingListFile(const QString &path) const
 {
     const auto r = m_files->loadBindingList(path, AtomicFileStore::backupPath(path));
-    noteLoad(path, r);
+    m_writer.noteLoad(path, r);
     return outcome(path, r);
 }
 
 ConfigStore::Loaded<QList<ActionItem>> ConfigStore::loadActionListFile(const QString &path) const
 {
     const auto r = m_files->loadActionList(path, AtomicFileStore::backupPath(path));
-    noteLoad(path, r);
+    m_writer.noteLoad(path, r);
     return outcome(path, r);
 }
 
-std::optional<FileError> ConfigStore::keepDamagedBytes(const QString &path, QStringList &kept)
+QString ConfigStore::writeRefusal() const
 {
-    if (!m_damagedFiles.contains(path))
-        return std::nullopt;
-    auto names = m_files->keepAside(path);
-    if (!names.ok())
-        return names.error();
-    kept = names.value();
-    m_damagedFiles.remove(path);
-    return std::nullopt;
+    return m_runningRestore ? restoreRunningText() : QString();
 }
 
-QString ConfigStore::writeOrReport(const QByteArray &data, const QString &path)
+QString ConfigStore::saveDefaultConfiguration()
 {
-    if (m_runningRestore) {
-        const QString failure = writeFailureText(path, restoreRunningText());
-        setPersistenceMessage(failure);
-        return failure;
-    }
-    QStringList kept;
-    if (const auto e = keepDamagedBytes(path, kept)) {
-        const QString failure = writeFailureText(path, e->description());
-        setPersistenceMessage(failure);
-        return failure;
-    }
-    if (const auto e = m_files->write(data, path)) {
-        const QString failure = writeFailureText(path, e->description());
-        setPersistenceMessage(failure);
-        return failure;
-    }
-    if (!kept.isEmpty())
-        setPersistenceMessage(keptAsideText(path, kept));
-    return QString();
+    return m_writer.write(m_defaultConfiguration.encoded(), m_configURL);
 }
 
-QString ConfigStore::saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path)
+QString ConfigStore::saveBindings()
 {
-    return writeOrReport(configuration.encoded(), path);
-}
-
-QString ConfigStore::saveListFile(const QList<AppProfileBinding> &bindings, const QString &path)
-{
-    return writeOrReport(JsonFields::encode(AppProfileBinding::listToJson(bindings)), path);
+    return m_writer.write(JsonFields::encode(AppProfileBinding::listToJson(m_appProfileBindings)), m_bindingsURL);
 }
 
 QString ConfigStore::saveStickyNotes()
 {
-    const QString failure = saveListFile(m_globalStickyNotes, m_stickyNotesURL);
+    const QString failure = m_writer.write(JsonFields::encode(ActionItem::listToJson(m_globalStickyNotes)),
+                                           m_stickyNotesURL);
     m_stickyNotesUnsaved = !failure.isNull();
     return failure;
 }
 
-QString ConfigStore::saveListFile(const QList<ActionItem> &actions, const QString &path)
-{
-    return writeOrReport(JsonFields::encode(ActionItem::listToJson(actions)), path);
-}
-
 QString ConfigStore::saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID)
 {
-    const QString path = profileURL(bindingID);
-    if (m_runningRestore)
-        return writeFailureText(path, restoreRunningText());
-    QStringList kept;
-    if (const auto e = keepDamagedBytes(path, kept))
-        return writeFailureText(path, e->description());
-    if (const auto e = m_files->write(configuration.encoded(), path))
-        return writeFailureText(path, e->description());
-    return kept.isEmpty() ? QString() : keptAsideText(path, kept);
+    return m_writer.write(configuration.encoded(), profileURL(bindingID));
 }
 
 AppConfiguration ConfigStore::normalizedConfiguration(const AppConfiguration &configuration)
@@ -331,9 +277,11 @@ void ConfigStore::startUp()
         messages << tidied;
 
     if (!AtomicFileStore::exists(m_configURL) && AtomicFileStore::exists(legacyConfig)) {
+        // A copy that fails is not told: the ordinary load goes on without it (the
+        // messages of the start are set below).
         const auto bytes = m_files->read(legacyConfig);
         if (bytes.ok())
-            m_files->replaceAtomically(bytes.value(), m_configURL);
+            static_cast<void>(m_writer.write(bytes.value(), m_configURL));
     }
 
     bool legacyMigrated = false;
@@ -383,19 +331,19 @@ void ConfigStore::startUp()
     migrateStickyNotes();
 
     if (legacyMigrated) {
-        reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
-        reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
+        reportIfAny(saveDefaultConfiguration());
+        reportIfAny(saveBindings());
     } else if (loadedConfiguration
                && (loadedConfiguration->actions != defaultConfiguration.actions
                    || loadedConfiguration->wheelPresets != defaultConfiguration.wheelPresets
                    || loadedConfiguration->activeWheelPresetID != defaultConfiguration.activeWheelPresetID
                    || loadedConfiguration->wheelEnabled != defaultConfiguration.wheelEnabled)) {
-        reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
+        reportIfAny(saveDefaultConfiguration());
     } else if (!AtomicFileStore::exists(m_configURL)) {
-        reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
-        reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
+        reportIfAny(saveDefaultConfiguration());
+        reportIfAny(saveBindings());
     } else if (!AtomicFileStore::exists(m_bindingsURL) && !m_appProfileBindings.isEmpty()) {
-        reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
+        reportIfAny(saveBindings());
     }
 }
 
@@ -505,9 +453,9 @@ QString ConfigStore::saveConfiguration(const AppConfiguration &configuration, co
     QString written;
     if (selection.isDefault()) {
         setDefaultConfiguration(c);
-        written = saveDefaultConfiguration(c, m_configURL);
+        written = saveDefaultConfiguration();
     } else {
-        written = writeOrReport(c.encoded(), profileURL(*selection.appID()));
+        written = saveProfileConfiguration(c, *selection.appID());
     }
     if (failure.isNull())
         failure = written;
@@ -522,9 +470,10 @@ bool ConfigStore::refusedWhileRestoring()
     // kept only in memory would outlive a restore that fails or is stopped, and name
     // files that are not there (or leave files that nothing names). Told again, so that
     // a switch flipped by the user shows the state that holds.
-    if (!m_runningRestore)
+    const QString refused = m_writer.refusal(m_bindingsURL);
+    if (refused.isNull())
         return false;
-    reportIfAny(writeFailureText(m_bindingsURL, restoreRunningText()));
+    reportIfAny(refused);
     Q_EMIT appProfileBindingsChanged();
     return true;
 }
@@ -538,7 +487,7 @@ void ConfigStore::setProfileConfigEnabled(const ProfileSelection &selection, boo
         if (b.id == *selection.appID()) {
             b.configEnabled = enabled;
             setAppProfileBindings(bindings);
-            reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
+            reportIfAny(saveBindings());
             Q_EMIT changed();
             Q_EMIT wheelConfigurationDidChange();
             return;
@@ -559,7 +508,7 @@ std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier,
     bindings.append(binding);
     setAppProfileBindings(bindings);
     reportIfAny(saveProfileConfiguration(newDefaultConfiguration(), binding.id));
-    reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
+    reportIfAny(saveBindings());
     Q_EMIT wheelConfigurationDidChange();
     return binding.id;
 }
@@ -572,8 +521,10 @@ void ConfigStore::deleteAppProfile(const QUuid &bindingID)
     bindings.removeIf([&bindingID](const AppProfileBinding &b) { return b.id == bindingID; });
     if (bindings.size() != m_appProfileBindings.size())
         setAppProfileBindings(bindings);
-    QFile::remove(profileURL(bindingID));
-    reportIfAny(saveListFile(m_appProfileBindings, m_bindingsURL));
+    // The profile's file goes, durably; its backup copy stays. One that cannot be removed
+    // stays where it is: the profile has gone from the list either way.
+    m_writer.remove(profileURL(bindingID));
+    reportIfAny(saveBindings());
     Q_EMIT wheelConfigurationDidChange();
 }
 
@@ -651,7 +602,7 @@ void ConfigStore::migrateStickyNotes()
     });
     // A "config.json" that could not be read at all is left for the user to inspect.
     if (!m_configUnreadableAtStart)
-        reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
+        reportIfAny(saveDefaultConfiguration());
 }
 
 void ConfigStore::removeStickyNotesFromConfigurations()
@@ -660,7 +611,7 @@ void ConfigStore::removeStickyNotesFromConfigurations()
         AppConfiguration d = m_defaultConfiguration;
         d.removeStickyNoteActions();
         setDefaultConfiguration(normalizedConfiguration(d));
-        reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
+        reportIfAny(saveDefaultConfiguration());
     }
     changeEveryProfile([](AppConfiguration &c) {
         if (!hasStickyNotes(c))
@@ -744,7 +695,7 @@ void ConfigStore::deleteStickyNote(const ActionItem &action)
     d.clearSlotReferences(action.id);
     d.removeStickyNoteActions();
     setDefaultConfiguration(normalizedConfiguration(d));
-    reportIfAny(saveDefaultConfiguration(m_defaultConfiguration, m_configURL));
+    reportIfAny(saveDefaultConfiguration());
 
     changeEveryProfile([&action](AppConfiguration &c) {
         c.clearSlotReferences(action.id);

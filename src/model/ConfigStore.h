@@ -10,6 +10,7 @@
 #include "model/AppConfiguration.h"
 #include "model/AppProfileBinding.h"
 #include "model/AtomicFileStore.h"
+#include "model/DataFolderWriter.h"
 #include "model/FullBackupRestoreError.h"
 #include "model/KestavonFullBackup.h"
 #include "model/KestavonPaths.h"
@@ -91,7 +92,6 @@ public:
     QString stickyNotesURL() const { return m_stickyNotesURL; }
     QString profilesDirectory() const { return m_profilesDirectory; }
     QString profileURL(const QUuid &bindingID) const;
-    const AtomicFileStore &files() const { return *m_files; }
 
     // ---- New values --------------------------------------------------------------
     static AppConfiguration newDefaultConfiguration();
@@ -169,36 +169,25 @@ public:
     bool isRestoringFullBackup() const { return m_runningRestore != nullptr; }
     // Stops a running restore when the program ends: its writing stops at the next file
     // and puts back what it wrote, waiting up to the deadline. What is still under way
-    // then is put back by the next start (the journal). A restore whose files were all
+    // then is put back by the next start (the journal), which tells that the quit stopped
+    // the restore (the word left beside the journal). A restore whose files were all
     // written is taken into memory instead, so that nothing saved afterwards mixes the two.
     void abandonFullBackupRestore(QDeadlineTimer deadline);
     // Whether a thread of a restore still runs (also one of a restore already ended).
     bool hasRestoreThread() const;
     // Why a save fails while a restore runs.
     static QString restoreRunningText();
+    // Why nothing may write the data folder now: a full-backup restore replaces it
+    // (restoreRunningText), or a null string. The one place that decides it: the store's
+    // writes, those of the wake settings and the restore command ask here.
+    QString writeRefusal() const;
     // Grows by one with every successful restore, before anything is announced. A save
     // prepared before a restore carries an older value and must not be written.
     quint64 restoreGeneration() const { return m_restoreGeneration; }
 
     static AppConfiguration normalizedConfiguration(const AppConfiguration &configuration);
-    Loaded<AppConfiguration> loadConfigurationFile(const QString &path) const;
-    Loaded<QList<AppProfileBinding>> loadBindingListFile(const QString &path) const;
-    Loaded<QList<ActionItem>> loadActionListFile(const QString &path) const;
-    // Encode and write one file; on failure they set persistenceMessage and return its
-    // text (null when written).
-    [[nodiscard]] QString saveDefaultConfiguration(const AppConfiguration &configuration, const QString &path);
-    [[nodiscard]] QString saveListFile(const QList<AppProfileBinding> &bindings, const QString &path);
-    // Returns the failure text of the write (null when written).
-    [[nodiscard]] QString saveListFile(const QList<ActionItem> &actions, const QString &path);
-    // Encodes and writes a profile file; returns the failure text (null on success).
-    [[nodiscard]] QString saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID);
-
-    static QString writeFailureText(const QString &path, const QString &description);
+    // After a load that took a file's backup copy in its place.
     static QString recoveryText(const QString &path, const std::optional<QString> &preserved);
-    // After a save that first kept a file it could not use (and its backup copy) aside.
-    static QString keptAsideText(const QString &path, const QStringList &kept);
-    // What the start found of a full-backup restore that a crash interrupted.
-    static QString interruptedRestoreText(AtomicFileStore::InterruptedBatch outcome);
 
 Q_SIGNALS:
     void defaultConfigurationChanged();
@@ -220,6 +209,21 @@ Q_SIGNALS:
     void fullBackupRestoreFinished(const QString &failure);
 
 private:
+    // ---- The store's files ---------------------------------------------------------
+    Loaded<AppConfiguration> loadConfigurationFile(const QString &path) const;
+    Loaded<QList<AppProfileBinding>> loadBindingListFile(const QString &path) const;
+    Loaded<QList<ActionItem>> loadActionListFile(const QString &path) const;
+    // Encode and write one file through m_writer, which reports a failure (and what it
+    // kept aside) in persistenceMessage; they return the failure text (null when written).
+    [[nodiscard]] QString saveDefaultConfiguration();
+    [[nodiscard]] QString saveBindings();
+    // Writes the global sticky notes; remembers a failure, so that the next save of a
+    // configuration writes them again even when they did not change since.
+    [[nodiscard]] QString saveStickyNotes();
+    [[nodiscard]] QString saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID);
+    // What the start found of a full-backup restore that a crash or a quit interrupted.
+    static QString interruptedRestoreText(AtomicFileStore::InterruptedBatch outcome);
+
     void startUp();
     void migrateLegacyDocument(const class LegacyKestavonDocument &document, QStringList &messages);
     void migrateStickyNotes();
@@ -234,29 +238,8 @@ private:
     void setDefaultConfiguration(const AppConfiguration &configuration);
     void setAppProfileBindings(const QList<AppProfileBinding> &bindings);
     void setGlobalStickyNotes(const QList<ActionItem> &notes);
-    // Writes the global sticky notes; remembers a failure, so that the next save of a
-    // configuration writes them again even when they did not change since.
-    [[nodiscard]] QString saveStickyNotes();
-    // Writes one file; a failure sets persistenceMessage and its text is returned (null
-    // when the file was written).
-    [[nodiscard]] QString writeOrReport(const QByteArray &data, const QString &path);
     // While a restore runs: tells that the list of profiles cannot change now.
     bool refusedWhileRestoring();
-    // Remembers (or forgets) a file that is there but whose load gave nothing: neither
-    // it nor its backup copy decoded, it could not be read, or the recovery from the
-    // backup copy failed (then the backup copy holds the good content).
-    template <typename T>
-    void noteLoad(const QString &path, const Result<AtomicFileLoadResult<T>, AtomicFileStoreError> &r) const
-    {
-        if (!r.ok() && r.error().kind() != AtomicFileStoreError::Kind::filesNotFound)
-            m_damagedFiles.insert(path);
-        else
-            m_damagedFiles.remove(path);
-    }
-    // Before the first write over such a file: keeps it and its backup copy under
-    // preserved corrupt copies' names, since the write would push them out. The names
-    // kept go into `kept`; on failure nothing may be written over them.
-    std::optional<FileError> keepDamagedBytes(const QString &path, QStringList &kept);
     // The full-backup restore's steps (ConfigStoreBackup.cpp): what a decoded backup
     // writes and publishes, worked out without touching the store's state (any thread);
     // keeping unusable files aside; taking the written state into memory.
@@ -272,6 +255,9 @@ private:
     void takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings, const QStringList &kept);
     void continueRestore(const std::shared_ptr<RunningRestore> &run);
     void endRestore(const std::shared_ptr<RunningRestore> &run, const QString &failure);
+    // The end of the program waits for a restore's writing thread: false when the
+    // deadline came first (the next start then puts the batch back).
+    bool waitForWritingThread(const std::shared_ptr<RunningRestore> &run, QDeadlineTimer deadline);
     // Loads a file while a restore replaces it: no repair, no message.
     Loaded<AppConfiguration> peekConfigurationFile(const QString &path) const;
 
@@ -280,12 +266,14 @@ private:
     QString tidyDataFolder();
     // Sets persistenceMessage to a status text, when there is one. The failure of every
     // save the store makes of its own accord passes through here (the saves are
-    // [[nodiscard]]: a failure is never dropped unseen); those that write through
-    // writeOrReport have set it already.
+    // [[nodiscard]]: a failure is never dropped unseen); m_writer has set it already for
+    // its writes.
     void reportIfAny(const QString &message);
 
     KestavonPaths m_paths;
     const AtomicFileStore *m_files;
+    // Every write and removal of the store's files (not the restore's batch).
+    DataFolderWriter m_writer;
     FrontmostApplicationProvider m_frontmost;
 
     AppConfiguration m_defaultConfiguration;
@@ -302,7 +290,6 @@ private:
     // "config.json" exists but neither it nor its backup copy gave a configuration:
     // the start-up never writes over it.
     bool m_configUnreadableAtStart = false;
-    mutable QSet<QString> m_damagedFiles;
     quint64 m_restoreGeneration = 0;
     bool m_stickyNotesUnsaved = false;
     std::shared_ptr<RunningRestore> m_runningRestore;

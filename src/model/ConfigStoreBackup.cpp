@@ -79,6 +79,9 @@ struct ConfigStore::RunningRestore
     std::optional<PreparedRestore> prepared;
     std::optional<FullBackupRestoreError> error;
     QStringList kept;
+    // The program's end came while the batch was being written, and left word of it in
+    // the data folder (taken back once the batch has ended after all).
+    bool quitNoted = false;
 };
 
 std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const KestavonFullBackup &backup)
@@ -190,13 +193,11 @@ std::optional<FullBackupRestoreError> ConfigStore::keepDamagedBytesOf(const Prep
     if (const auto failure = wakeSettings.keepDamagedBytes(names))
         return FullBackupRestoreError(AtomicFileStoreError::writeFailed(*failure));
     kept += names;
-    if (m_damagedFiles.isEmpty())
+    if (!m_writer.hasDamagedFiles())
         return std::nullopt;
     for (const AtomicFileWrite &w : prepared.writes) {
-        if (!m_damagedFiles.contains(w.destination))
-            continue;
         names.clear();
-        if (const auto failure = keepDamagedBytes(w.destination, names))
+        if (const auto failure = m_writer.keepDamagedBytes(w.destination, names))
             return FullBackupRestoreError(AtomicFileStoreError::writeFailed(*failure));
         kept += names;
     }
@@ -207,7 +208,7 @@ void ConfigStore::takeRestoredState(const PreparedRestore &prepared, WakeSetting
                                     const QStringList &kept)
 {
     if (!kept.isEmpty())
-        setPersistenceMessage(keptAsideText(m_configURL, kept));
+        setPersistenceMessage(DataFolderWriter::keptAsideText(m_configURL, kept));
     // Written. From here on a save prepared before the restore is stale.
     m_restoreGeneration += 1;
     wakeSettings.applyRestoredSettings(prepared.wake.settings);
@@ -224,9 +225,9 @@ void ConfigStore::takeRestoredState(const PreparedRestore &prepared, WakeSetting
 std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const KestavonFullBackup &decoded,
                                                                      WakeSettingsStore &wakeSettings)
 {
-    if (m_runningRestore)
+    if (const QString refused = writeRefusal(); !refused.isNull())
         return FullBackupRestoreError(AtomicFileStoreError::writeFailed(
-            FileError::withReason(FileError::Operation::write, m_configURL, restoreRunningText())));
+            FileError::withReason(FileError::Operation::write, m_configURL, refused)));
     auto prepared = prepareRestore(decoded, wakeSettings);
     if (!prepared.ok())
         return prepared.error();
@@ -290,6 +291,8 @@ void ConfigStore::continueRestore(const std::shared_ptr<RunningRestore> &run)
     if (m_runningRestore != run || !run->thread)
         return;
     tidyThread();
+    if (run->quitNoted)
+        m_files->forgetQuitDuringBatch(m_paths.applicationSupportDirectory());
     if (run->error) {
         endRestore(run, run->error->description());
         return;
@@ -346,7 +349,7 @@ void ConfigStore::abandonFullBackupRestore(QDeadlineTimer deadline)
             // its thread stops at its next profile and is waited for below.
             m_endedRestores.append(run);
             endRestore(run, restoreCancelled().description());
-        } else if (run->thread && !run->thread->wait(deadline)) {
+        } else if (run->thread && !waitForWritingThread(run, deadline)) {
             // Still writing: the journal puts it back at the next start. The store goes on
             // refusing to save, so that nothing mixes with the files under way.
             return;
@@ -364,6 +367,17 @@ void ConfigStore::abandonFullBackupRestore(QDeadlineTimer deadline)
         if (ended->thread && ended->thread->wait(deadline))
             continueRestore(ended);
     }
+}
+
+bool ConfigStore::waitForWritingThread(const std::shared_ptr<RunningRestore> &run, QDeadlineTimer deadline)
+{
+    // Should the end come before the batch has put everything back, the next start tells
+    // that the quit stopped the restore, not a crash.
+    if (!run->quitNoted) {
+        m_files->noteQuitDuringBatch(m_paths.applicationSupportDirectory());
+        run->quitNoted = true;
+    }
+    return run->thread->wait(deadline);
 }
 
 bool ConfigStore::hasRestoreThread() const

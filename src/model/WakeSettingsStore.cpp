@@ -4,18 +4,19 @@
 
 WakeSettingsStore::WakeSettingsStore(const KestavonPaths &paths, ConfigStore *messages,
                                      const AtomicFileStore *files, QObject *parent)
-    : QObject(parent), m_messages(messages), m_files(files)
+    : QObject(parent), m_messages(messages), m_files(files),
+      m_writer({files, [this] { return m_messages ? m_messages->writeRefusal() : QString(); },
+                [this](const QString &m) { report(m); }})
 {
     m_settingsURL = paths.applicationSupportDirectory() + QStringLiteral("/wake-settings.json");
     const auto loaded = m_files->loadWakeSettings(m_settingsURL, AtomicFileStore::backupPath(m_settingsURL));
+    m_writer.noteLoad(m_settingsURL, loaded);
     if (!loaded.ok()) {
         m_settings = WheelWakeSettings();
-        if (loaded.error().kind() == AtomicFileStoreError::Kind::filesNotFound) {
+        if (loaded.error().kind() == AtomicFileStoreError::Kind::filesNotFound)
             save();
-        } else {
-            m_damaged = true;
+        else
             report(loaded.error().description());
-        }
         return;
     }
     m_settings = loaded.value().value.normalized();
@@ -37,32 +38,13 @@ void WakeSettingsStore::report(const QString &message)
 
 std::optional<FileError> WakeSettingsStore::keepDamagedBytes(QStringList &kept)
 {
-    if (!m_damaged)
-        return std::nullopt;
-    auto names = m_files->keepAside(m_settingsURL);
-    if (!names.ok())
-        return names.error();
-    kept = names.value();
-    m_damaged = false;
-    return std::nullopt;
+    return m_writer.keepDamagedBytes(m_settingsURL, kept);
 }
 
 void WakeSettingsStore::save()
 {
-    // A full-backup restore is replacing the file just now.
-    if (m_messages && m_messages->isRestoringFullBackup()) {
-        report(ConfigStore::writeFailureText(m_settingsURL, ConfigStore::restoreRunningText()));
-        return;
-    }
-    QStringList kept;
-    if (const auto e = keepDamagedBytes(kept)) {
-        report(ConfigStore::writeFailureText(m_settingsURL, e->description()));
-        return;
-    }
-    if (const auto e = m_files->write(m_settings.encoded(), m_settingsURL))
-        report(ConfigStore::writeFailureText(m_settingsURL, e->description()));
-    else if (!kept.isEmpty())
-        report(ConfigStore::keptAsideText(m_settingsURL, kept));
+    // The writer has reported a failure; the settings stay as they are.
+    static_cast<void>(m_writer.write(m_settings.encoded(), m_settingsURL));
 }
 
 void WakeSettingsStore::apply(const WheelWakeSettings &candidate)

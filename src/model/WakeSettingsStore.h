@@ -1,9 +1,11 @@
 #pragma once
 // Loads the wake settings from "wake-settings.json", keeps them normalised, saves every
 // effective change and announces it. Its load and save problems go into the
-// configuration store's persistence message. The wake controllers react to
-// wakeSettingsDidChange (connected by the application at start-up).
+// configuration store's persistence message, and it writes through the same steps as
+// that store (DataFolderWriter: nothing while a restore runs there). The wake controllers
+// react to wakeSettingsDidChange (connected by the application at start-up).
 #include "model/AtomicFileStore.h"
+#include "model/DataFolderWriter.h"
 #include "model/KestavonPaths.h"
 #include "model/WheelWakeSettings.h"
 
@@ -62,9 +64,7 @@ private:
 
     ConfigStore *m_messages;
     const AtomicFileStore *m_files;
+    DataFolderWriter m_writer;
     WheelWakeSettings m_settings;
     QString m_settingsURL;
-    // The file is there but the load gave nothing (damaged, unreadable, or the recovery
-    // from its backup copy failed): the next write must keep it first.
-    bool m_damaged = false;
 };

@@ -46,8 +46,9 @@ PanelCommandOutcome FullBackupPanels::restore(ConfigStore &store, WakeSettingsSt
     const auto failed = [](const QString &description) {
         return PanelCommandOutcome{false, QStringLiteral("恢复失败：") + description};
     };
-    if (store.isRestoringFullBackup())
-        return failed(ConfigStore::restoreRunningText() + QStringLiteral("。"));
+    // One restore at a time: none starts while the data folder may not be written.
+    if (const QString refused = store.writeRefusal(); !refused.isNull())
+        return failed(refused + QStringLiteral("。"));
     const JsonFileOpenResult opened = openJSONFileWithPanel(restorePanelTitle(), parent);
     if (opened.error)
         return failed(opened.error->description);
@@ -55,7 +56,7 @@ PanelCommandOutcome FullBackupPanels::restore(ConfigStore &store, WakeSettingsSt
         return {};
     // The file is decoded with the rest of the work, away from the window.
     if (!store.startFullBackupRestore(*opened.data, wakeSettings))
-        return failed(ConfigStore::restoreRunningText() + QStringLiteral("。"));
+        return failed(store.writeRefusal() + QStringLiteral("。"));
     return {true, std::nullopt};
 }
 

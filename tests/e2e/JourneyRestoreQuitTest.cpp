@@ -1,6 +1,7 @@
 // The session ends (SIGTERM) while "恢复本机配置" writes a large backup: the program ends
 // without waiting for the restore, cleanly, and the data folder is then wholly what it was
-// before the restore, never a mix of the two.
+// before the restore, never a mix of the two. What the quit left to the next start is
+// told there as a restore stopped by the quit, never as a crash.
 #include "JourneyDesktop.h"
 
 #include "model/ConfigStore.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <cstdio>
 
 namespace {
 
@@ -68,6 +71,10 @@ TEST_F(JourneyRestoreQuit, SigtermDuringARestoreEndsTheProgramAndLeavesTheFolder
 
     // The session ends: the program quits cleanly without finishing the restore.
     ASSERT_TRUE(stopProgram()) << programLog().toStdString();
+    // Whether the restore had put everything back before the end (then nothing is left to
+    // tell), or the end came first and left the rest to the next start.
+    const bool leftToTheNextStart = QFile::exists(journal);
+    std::printf("the restore was %s\n", leftToTheNextStart ? "left to the next start" : "put back before the end");
 
     // What the next start finds: the old profiles, whole, and nothing of the restore.
     const KestavonPaths paths(QFileInfo(dataDirectory()).path());
@@ -80,4 +87,10 @@ TEST_F(JourneyRestoreQuit, SigtermDuringARestoreEndsTheProgramAndLeavesTheFolder
     EXPECT_EQ(profileFiles.size(), before.size()) << "no profile of the backup was left behind";
     EXPECT_FALSE(QFile::exists(journal));
     EXPECT_FALSE(QFile::exists(dataDirectory() + QStringLiteral("/.kestavon-batch.done")));
+    EXPECT_FALSE(QFile::exists(dataDirectory() + QStringLiteral("/.kestavon-batch.quit")));
+    const QString stoppedByTheQuit = QStringLiteral("上次恢复完整配置备份时程序退出，恢复已停止，配置已保持恢复前的内容。");
+    if (leftToTheNextStart)
+        EXPECT_TRUE(store.startUpMessages().contains(stoppedByTheQuit)) << store.startUpMessages().join('|').toStdString();
+    for (const QString &message : store.startUpMessages())
+        EXPECT_FALSE(message.contains(QStringLiteral("意外退出"))) << message.toStdString();
 }

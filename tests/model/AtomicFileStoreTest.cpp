@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -310,4 +311,86 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
     EXPECT_FALSE(store.writeBatch({{"a1", a}}));
     EXPECT_EQ(readFile(a), QByteArray("a1"));
     EXPECT_FALSE(AtomicFileStore::exists(pending));
+}
+
+// A start that puts back a batch tells whether the program had quit while the batch was
+// under way (it left word of it beside the journal) or ended in any other way (a crash, a
+// kill). The word speaks only of the journal it was left for, outlives a putting back
+// that fails, and is gone once the batch is.
+TEST_F(AtomicFileWrites, AQuitDuringABatchIsToldApartFromACrash)
+{
+    using Outcome = AtomicFileStore::InterruptedBatch;
+    const QString a = file("a.json");
+    const QString pending = file(AtomicBatchJournal::pendingName());
+    const QString quit = file(AtomicBatchJournal::quitName());
+    // What a batch that writes a.json leaves when its process ends half-way: the old
+    // a.json is its backup copy, the new one in place, the journal pending.
+    const auto interruptBatch = [&] {
+        AtomicBatchJournal journal;
+        AtomicBatchJournal::Entry entry;
+        entry.path = "a.json";
+        entry.file = AtomicBatchJournal::FileIdentity::of(a);
+        entry.parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
+        journal.entries = {entry};
+        writeFile(pending, journal.encoded());
+        EXPECT_EQ(::rename(QFile::encodeName(a).constData(), QFile::encodeName(a + ".backup").constData()), 0);
+        writeFile(a, "a-restored");
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> end;
+        bool puttingBackFailsOnce;
+        Outcome told;
+    } cases[] = {
+        {"a crash", [] {}, false, Outcome::rolledBack},
+        {"a quit", [&] { store.noteQuitDuringBatch(dir()); }, false, Outcome::rolledBackAfterQuit},
+        {"a quit whose batch is put back only by a later start", [&] { store.noteQuitDuringBatch(dir()); }, true,
+         Outcome::rolledBackAfterQuit},
+        {"a crash after a quit left word of another batch",
+         [&] {
+             const QByteArray ours = *readFile(pending);
+             AtomicBatchJournal other = *AtomicBatchJournal::decode(ours);
+             other.entries.first().parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
+             writeFile(pending, other.encoded());
+             store.noteQuitDuringBatch(dir());
+             writeFile(pending, ours);
+         },
+         false, Outcome::rolledBack},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir()).removeRecursively();
+        ASSERT_FALSE(store.write("a0", a));
+        interruptBatch();
+        c.end();
+        if (c.puttingBackFailsOnce) {
+            failOn(AtomicFileStore::Step::rename, "/a.json");
+            ASSERT_FALSE(store.finishInterruptedBatch(dir()).ok());
+            store.setFaultInjector({});
+            EXPECT_TRUE(AtomicFileStore::exists(quit)) << "kept with the journal";
+        }
+        const auto finished = store.finishInterruptedBatch(dir());
+        ASSERT_TRUE(finished.ok()) << finished.error().description().toStdString();
+        EXPECT_EQ(finished.value(), c.told);
+        EXPECT_EQ(readFile(a), QByteArray("a0"));
+        EXPECT_FALSE(AtomicFileStore::exists(pending));
+        EXPECT_FALSE(AtomicFileStore::exists(quit));
+        EXPECT_EQ(store.finishInterruptedBatch(dir()).value(), Outcome::none);
+    }
+
+    // No batch under way: nothing to leave word of. A batch that ends after all (its
+    // journal gone) takes its word back; one still under way keeps it.
+    QDir(dir()).removeRecursively();
+    ASSERT_FALSE(store.write("a0", a));
+    store.noteQuitDuringBatch(dir());
+    EXPECT_FALSE(AtomicFileStore::exists(quit));
+    interruptBatch();
+    store.noteQuitDuringBatch(dir());
+    store.forgetQuitDuringBatch(dir());
+    EXPECT_TRUE(AtomicFileStore::exists(quit));
+    ASSERT_EQ(store.finishInterruptedBatch(dir()).value(), Outcome::rolledBackAfterQuit);
+    writeFile(quit, "left by a quit whose batch then ended");
+    store.forgetQuitDuringBatch(dir());
+    EXPECT_FALSE(AtomicFileStore::exists(quit));
 }

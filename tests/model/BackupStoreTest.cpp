@@ -1,16 +1,19 @@
 // The store's side of the full backup: collecting it, restoring it as one batch, and
 // the debounced draft save that must never write over a restore.
 #include "support/ManualDebounceTimer.h"
+#include "support/TestHelpers.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
 #include "model/KestavonFullBackup.h"
 #include "model/SettingsDraftSaveRequest.h"
 #include "model/WakeSettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -693,4 +698,89 @@ TEST(BackupStore, WhileARestoreRunsTheListOfProfilesStaysAsOnDisk)
     EXPECT_EQ(target.store->appProfileBindings(), bindings);
     for (const AppProfileBinding &b : bindings)
         EXPECT_TRUE(QFile::exists(target.store->profileURL(b.id))) << qPrintable(b.displayName);
+}
+
+namespace {
+
+// A program that restores the backup file args[1] over the data folder below args[0] and
+// ends while the restore's thread is in the middle of its renames: with "quit" as the
+// program's quit does (the restore told to stop, the end not waiting for it; the thread
+// dies with the process), with "kill" at once.
+int restoreThenEnd(int argc, char **argv, const QStringList &args)
+{
+    QCoreApplication app(argc, argv);
+    const KestavonPaths paths(args.value(0));
+    QFile file(args.value(1));
+    if (!file.open(QIODevice::ReadOnly))
+        return 3;
+    AtomicFileStore files;
+    ConfigStore store(paths, &files);
+    WakeSettingsStore wake(paths, &store, &files);
+    std::atomic<bool> reached{false};
+    files.setFaultInjector([&reached](AtomicFileStore::Step s, const QString &path) -> std::optional<FileError> {
+        if (s == AtomicFileStore::Step::rename && path.endsWith(QLatin1String("/sticky-notes.json"))) {
+            reached = true;
+            QSemaphore().acquire(); // held here until the process ends
+        }
+        return std::nullopt;
+    });
+    if (!store.startFullBackupRestore(file.readAll(), wake))
+        return 4;
+    if (!QTest::qWaitFor([&reached] { return reached.load(); }, 60000))
+        return 5;
+    if (args.value(2) == QLatin1String("quit")) {
+        store.abandonFullBackupRestore(QDeadlineTimer(0));
+        ::_exit(0);
+    }
+    ::kill(::getpid(), SIGKILL);
+    return 6;
+}
+
+KV_TEST_HELPER(restore_then_end, restoreThenEnd);
+
+} // namespace
+
+// The start after a restore that the end of the program cut short puts the folder back as
+// it was, and says how the restore ended: stopped by a quit, or cut by a crash.
+TEST(BackupStore, TheStartAfterARestoreCutShortTellsAQuitFromACrash)
+{
+    const QByteArray bytes = backupOfManyProfiles(40);
+    const struct
+    {
+        const char *how;
+        QString told;
+    } rows[] = {
+        {"quit", QStringLiteral("上次恢复完整配置备份时程序退出，恢复已停止，配置已保持恢复前的内容。")},
+        {"kill", QStringLiteral("上次恢复完整配置备份时程序意外退出，配置已保持恢复前的内容。")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.how);
+        Installation target;
+        furnish(target);
+        const auto bindings = target.store->appProfileBindings();
+        target.store.reset();
+        target.wake.reset();
+        const auto before = snapshot(target.dataDir());
+        const QString backupFile = target.base.path() + QStringLiteral("/backup.json");
+        {
+            QFile out(backupFile);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(bytes), bytes.size());
+        }
+        QProcess program;
+        program.start(kvtest::helperProgram(),
+                      kvtest::helperArguments(QStringLiteral("restore_then_end"),
+                                              {target.base.path(), backupFile, QLatin1String(row.how)}));
+        ASSERT_TRUE(program.waitForFinished(120000));
+        ASSERT_EQ(program.exitStatus() == QProcess::NormalExit, QByteArray(row.how) == "quit")
+            << program.exitCode() << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFile::exists(target.dataDir() + QStringLiteral("/.kestavon-batch.journal")))
+            << "the restore was cut short while it wrote";
+
+        target.start();
+        EXPECT_TRUE(target.store->startUpMessages().contains(row.told))
+            << target.store->startUpMessages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(target.store->appProfileBindings(), bindings);
+        EXPECT_EQ(snapshot(target.dataDir()), before);
+    }
 }

@@ -434,6 +434,67 @@ TEST_F(ConfigStoreFiles, AFailedSaveIsReportedAndKeptInMemory)
         << store->persistenceMessage().toStdString();
 }
 
+// Deleting a profile removes its file through the atomic file store (the removal reaches
+// the disk; the hook sees it), and its backup copy stays. A file that no load could use
+// is kept aside first, as before a write over it, and the user is told where; a removal
+// that fails leaves the file where it is and the profile goes from the list all the same.
+TEST_F(ConfigStoreFiles, DeletingAProfileRemovesItsFileThroughTheStore)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("{0B5C2F4E-6A7D-4E8F-9A1B-2C3D4E5F6A7B}"));
+    const QString name = "profiles/" + JsonFields::uuidText(id) + ".json";
+    const QByteArray damaged = "{ \"wheelPresets\": [ damaged";
+    const struct
+    {
+        const char *what;
+        bool damagedFile;
+        bool removalFails;
+    } cases[] = {
+        {"a healthy profile", false, false},
+        {"a profile whose file no load could use", true, false},
+        {"a profile whose file cannot be removed", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(data()).removeRecursively();
+        put("app-profiles.json", encode(QList<AppProfileBinding>{{id, "org.a", "A", true}}));
+        put("sticky-notes.json", encode(QList<ActionItem>{stickyNote("便签", "正文")}));
+        put(name, c.damagedFile ? damaged : normalizedDefault().encoded());
+        const QByteArray backupCopy = c.damagedFile ? damaged : QByteArray("the previous content");
+        put(name + ".backup", backupCopy);
+        auto store = start();
+        store->clearPersistenceMessage();
+        QStringList removals;
+        files.setFaultInjector([&](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
+            if (s != AtomicFileStore::Step::remove)
+                return std::nullopt;
+            removals << QFileInfo(p).fileName();
+            if (c.removalFails)
+                return FileError(FileError::Operation::remove, p, EACCES);
+            return std::nullopt;
+        });
+        store->deleteAppProfile(id);
+        files.setFaultInjector({});
+
+        EXPECT_TRUE(store->appProfileBindings().isEmpty());
+        EXPECT_EQ(readFile(path("app-profiles.json")), QByteArray("[\n]\n"));
+        EXPECT_EQ(removals, QStringList{QFileInfo(name).fileName()}) << "the removal goes through the store";
+        EXPECT_EQ(AtomicFileStore::exists(path(name)), c.removalFails);
+        EXPECT_EQ(readFile(path(name + ".backup")), backupCopy) << "the backup copy stays";
+        const QStringList kept = entries(path("profiles")).filter(".corrupt-");
+        if (c.damagedFile) {
+            ASSERT_EQ(kept.size(), 2) << kept.join(' ').toStdString();
+            for (const QString &k : kept)
+                EXPECT_EQ(readFile(path("profiles/" + k)), damaged) << k.toStdString();
+            EXPECT_EQ(store->persistenceMessage(), QStringLiteral("删除 ") + QFileInfo(name).fileName()
+                                                       + QStringLiteral(" 前，已将无法载入的原有内容保留为：")
+                                                       + kept.join(QStringLiteral("、")) + QStringLiteral("。"));
+        } else {
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_TRUE(store->persistenceMessage().isNull()) << store->persistenceMessage().toStdString();
+        }
+    }
+}
+
 // A save whose write fails says so to its caller, and once the disk is fixed the same
 // configuration saved again reaches every file it touches: also the sticky notes, which
 // no longer differ from the list in memory.

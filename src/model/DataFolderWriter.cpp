@@ -1,0 +1,93 @@
+#include "model/DataFolderWriter.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The names of the files kept aside, as the user sees them.
+QString keptNames(const QStringList &kept)
+{
+    QStringList names;
+    for (const QString &k : kept)
+        names.append(QFileInfo(k).fileName());
+    return names.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+DataFolderWriter::DataFolderWriter(Environment environment) : m_env(std::move(environment))
+{
+}
+
+QString DataFolderWriter::writeFailureText(const QString &path, const QString &description)
+{
+    return QStringLiteral("保存 ") + QFileInfo(path).fileName() + QStringLiteral(" 失败：") + description;
+}
+
+QString DataFolderWriter::keptAsideText(const QString &path, const QStringList &kept)
+{
+    return QStringLiteral("写入 ") + QFileInfo(path).fileName() + QStringLiteral(" 前，已将无法载入的原有内容保留为：")
+           + keptNames(kept) + QStringLiteral("。");
+}
+
+QString DataFolderWriter::keptAsideBeforeRemovalText(const QString &path, const QStringList &kept)
+{
+    return QStringLiteral("删除 ") + QFileInfo(path).fileName() + QStringLiteral(" 前，已将无法载入的原有内容保留为：")
+           + keptNames(kept) + QStringLiteral("。");
+}
+
+void DataFolderWriter::report(const QString &message) const
+{
+    if (m_env.report)
+        m_env.report(message);
+}
+
+QString DataFolderWriter::refusal(const QString &path) const
+{
+    const QString why = m_env.refusal ? m_env.refusal() : QString();
+    return why.isNull() ? QString() : writeFailureText(path, why);
+}
+
+std::optional<FileError> DataFolderWriter::keepDamagedBytes(const QString &path, QStringList &kept)
+{
+    if (!m_damagedFiles.contains(path))
+        return std::nullopt;
+    auto names = m_env.files->keepAside(path);
+    if (!names.ok())
+        return names.error();
+    kept = names.value();
+    m_damagedFiles.remove(path);
+    return std::nullopt;
+}
+
+QString DataFolderWriter::write(const QByteArray &data, const QString &path)
+{
+    if (const QString refused = refusal(path); !refused.isNull()) {
+        report(refused);
+        return refused;
+    }
+    QStringList kept;
+    std::optional<FileError> failure = keepDamagedBytes(path, kept);
+    if (!failure)
+        failure = m_env.files->write(data, path);
+    if (failure) {
+        const QString text = writeFailureText(path, failure->description());
+        report(text);
+        return text;
+    }
+    if (!kept.isEmpty())
+        report(keptAsideText(path, kept));
+    return QString();
+}
+
+void DataFolderWriter::remove(const QString &path)
+{
+    if (!refusal(path).isNull())
+        return;
+    QStringList kept;
+    if (keepDamagedBytes(path, kept))
+        return;
+    static_cast<void>(m_env.files->removeFile(path));
+    if (!kept.isEmpty())
+        report(keptAsideBeforeRemovalText(path, kept));
+}

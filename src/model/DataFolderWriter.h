@@ -1,0 +1,77 @@
+#pragma once
+// The one writer of the files that a store keeps in the data folder (the configuration
+// store's files, the wake settings). A write and a removal take the same steps:
+//   1. refused while a full-backup restore replaces the folder;
+//   2. a file that a load could not use (and its backup copy) is kept aside first, under
+//      preserved corrupt copies' names, since the change would push its bytes out; when
+//      that fails nothing changes on disk;
+//   3. the file is written, or removed, through the atomic file store, durably;
+//   4. the outcome is reported: a failure, or the names kept aside.
+// The full-backup restore writes its batch itself, but keeps the damaged files aside
+// through keepDamagedBytes first.
+#include "model/AtomicFileStore.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class DataFolderWriter
+{
+public:
+    struct Environment
+    {
+        const AtomicFileStore *files = nullptr;
+        // Why nothing may write the data folder now, or a null string.
+        std::function<QString()> refusal;
+        // Where a failure and the names kept aside are told; may be empty.
+        std::function<void(const QString &)> report;
+    };
+
+    explicit DataFolderWriter(Environment environment);
+
+    // After a load of the file: one that is there but gave nothing (neither it nor its
+    // backup copy decoded, it could not be read, or the recovery from the backup copy
+    // failed, which leaves the good content in the backup copy) is remembered until it
+    // has been kept aside; one that loaded, or is not there at all, is forgotten.
+    template <typename T>
+    void noteLoad(const QString &path, const Result<AtomicFileLoadResult<T>, AtomicFileStoreError> &r) const
+    {
+        if (!r.ok() && r.error().kind() != AtomicFileStoreError::Kind::filesNotFound)
+            m_damagedFiles.insert(path);
+        else
+            m_damagedFiles.remove(path);
+    }
+
+    // Writes the file (its old content becomes its backup copy). Returns the failure text,
+    // already reported, or a null string when the file was written.
+    [[nodiscard]] QString write(const QByteArray &data, const QString &path);
+    // Removes the file; its backup copy stays. The caller goes on without the file either
+    // way: a file that cannot be removed stays where it is and is not reported (a missing
+    // file is no failure). A refusal is the caller's to make before it changes anything.
+    void remove(const QString &path);
+
+    // What a write of the file is refused with now (already in the form a refused write
+    // reports), or a null string.
+    QString refusal(const QString &path) const;
+
+    // Step 2 alone: keeps the file and its backup copy aside when a load could not use
+    // the file; the names given go into `kept`. On failure nothing may be written over them.
+    std::optional<FileError> keepDamagedBytes(const QString &path, QStringList &kept);
+    bool hasDamagedFiles() const { return !m_damagedFiles.isEmpty(); }
+
+    static QString writeFailureText(const QString &path, const QString &description);
+    // After a write that first kept a file it could not use (and its backup copy) aside.
+    static QString keptAsideText(const QString &path, const QStringList &kept);
+    // The same before a removal.
+    static QString keptAsideBeforeRemovalText(const QString &path, const QStringList &kept);
+
+private:
+    void report(const QString &message) const;
+
+    Environment m_env;
+    mutable QSet<QString> m_damagedFiles;
+};

@@ -6,7 +6,9 @@
 //   memory  the program's resident memory then, and 2 s later
 //   toggle  on a data folder of T profiles: a click on a shown profile's switch, from the
 //           press to the column painted again with the switch turned (the store's save
-//           included), repeated
+//           included), repeated; and, for comparison, the store's own part: the same change
+//           asked of the store directly, with its save and its signals' handlers, and of
+//           that the time the window's handlers of the changed list take
 // The switch is found as a screen reader finds it ("启用配置", on the screen) and clicked
 // where it shows, so the figures do not depend on how the column is built.
 //
@@ -24,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -96,11 +99,19 @@ int runChild(int argc, char **argv)
         return 2;
 
     double startMs = -1, rssUp = -1, rssLater = -1;
-    QList<double> toggleMs;
+    QList<double> toggleMs, storeMs, handlersMs;
+    // The first and the last handler of the store's signal that the list changed.
+    qint64 listSignalled = 0;
+    QObject::connect(&ConfigStore::shared(), &ConfigStore::appProfileBindingsChanged, &app,
+                     [&] { listSignalled = monotonicMicros(); });
     const auto finish = [&] {
         std::printf("%.1f %.1f %.1f", startMs, rssUp, rssLater);
         for (double t : std::as_const(toggleMs))
             std::printf(" %.2f", t);
+        for (double t : std::as_const(storeMs))
+            std::printf(" s%.2f", t);
+        for (double t : std::as_const(handlersMs))
+            std::printf(" h%.2f", t);
         std::printf("\n");
         std::fflush(stdout);
         ::_exit(0);
@@ -116,6 +127,11 @@ int runChild(int argc, char **argv)
             finish();
         }
         const QPoint at = toggle->rect().center();
+        QObject::connect(&ConfigStore::shared(), &ConfigStore::appProfileBindingsChanged, &app, [&] {
+            if (listSignalled)
+                handlersMs << (monotonicMicros() - listSignalled) / 1000.0;
+            listSignalled = 0;
+        });
         for (int i = 0; i < toggles; ++i) {
             const qint64 t0 = monotonicMicros();
             clickAt(at);
@@ -124,6 +140,15 @@ int runChild(int argc, char **argv)
             QCoreApplication::processEvents();
             column->repaint();
             toggleMs << (monotonicMicros() - t0) / 1000.0;
+        }
+        // The store's part: the same change asked of it directly.
+        ConfigStore &store = ConfigStore::shared();
+        const AppProfileBinding first = store.appProfileBindings().first();
+        for (int i = 0; i < toggles; ++i) {
+            const bool on = store.appProfileBindings().first().configEnabled;
+            const qint64 t0 = monotonicMicros();
+            store.setProfileConfigEnabled(ProfileSelection::app(first.id), !on);
+            storeMs << (monotonicMicros() - t0) / 1000.0;
         }
         finish();
     };
@@ -202,7 +227,7 @@ int main(int argc, char **argv)
         child.waitForFinished(660000);
         QList<double> figures;
         for (const QByteArray &f : child.readAllStandardOutput().trimmed().split(' '))
-            figures << f.toDouble();
+            figures << (f.startsWith('s') ? -f.mid(1).toDouble() : f.startsWith('h') ? -1e6 - f.mid(1).toDouble() : f.toDouble());
         return figures;
     };
 
@@ -226,9 +251,18 @@ int main(int argc, char **argv)
         oneRss << one->at(1);
     }
     const auto toggle = runProgram(toggleProfiles, toggles);
-    QList<double> toggleMs;
-    if (toggle && toggle->size() > 3)
-        toggleMs = toggle->mid(3);
+    // The store's own times come back negative, the handlers' below -1e6, after the clicks'.
+    QList<double> toggleMs, storeMs, handlersMs;
+    if (toggle)
+        for (qsizetype i = 3; i < toggle->size(); ++i) {
+            const double v = toggle->at(i);
+            if (v >= 0)
+                toggleMs << v;
+            else if (v > -1e6)
+                storeMs << -v;
+            else
+                handlersMs << -v - 1e6;
+        }
     printMedianLine(qPrintable(QStringLiteral("start: exec to settings window, %1 profiles (ms)").arg(count)), manyMs);
     printMedianLine("start: exec to settings window, 1 profile (ms)", oneMs);
     std::printf("  start: ratio %d profiles / 1 profile   median %.2f   (%lld pairs)\n", count, median(ratio),
@@ -239,5 +273,8 @@ int main(int argc, char **argv)
     printMedianLine(qPrintable(QStringLiteral("toggle: one switch click to the column repainted, %1 profiles (ms)")
                                    .arg(toggleProfiles)),
                     toggleMs);
+    printMedianLine(qPrintable(QStringLiteral("toggle: the store's own change alone, %1 profiles (ms)").arg(toggleProfiles)),
+                    storeMs);
+    printMedianLine("toggle: of those, the handlers of the store's changed list (ms)", handlersMs);
     return 0;
 }

@@ -40,23 +40,26 @@ QRect trailingBox(const QRect &item, bool global)
     return QRect(content.right() + 1 - width, content.top() + (content.height() - height) / 2, width, height);
 }
 
-int textHeight(bool global)
+int textHeight(bool global, bool edited = false)
 {
-    const int title = QFontMetrics(AppProfileRowDelegate::titleFont(false)).height();
+    const int title = QFontMetrics(AppProfileRowDelegate::titleFont(edited)).height();
     if (!global)
         return title;
     return title + AppProfileRowDelegate::titleSubtitleSpacing
            + QFontMetrics(AppProfileRowDelegate::subtitleFont()).height();
 }
 
-// The column of the name (and subtitle), between the icon and the trailing box, centred.
-QRect textColumn(const QRect &item, bool global)
+// The column of the name (and subtitle), between the icon and the trailing box, centred
+// (the name of the edited row is semibold, whose line may be higher).
+QRect textColumn(const QRect &item, bool global, bool edited)
 {
     const QRect content = contentRect(item);
     const int left = content.left() + AppProfileRowDelegate::iconSize + AppProfileRowDelegate::spacing;
     const int right = trailingBox(item, global).left() - AppProfileRowDelegate::spacing;
-    const int height = textHeight(global);
-    return QRect(left, content.top() + (content.height() - height) / 2, std::max(0, right - left), height);
+    const int height = textHeight(global, edited);
+    // Two lines sit in the upper of two middle pixels, one line in the lower.
+    const int top = content.top() + (content.height() - height - (global ? 1 : 0)) / 2;
+    return QRect(left, top, std::max(0, right - left), height);
 }
 
 } // namespace
@@ -107,8 +110,9 @@ QRect AppProfileRowDelegate::iconRect(const QRect &item)
 
 QRect AppProfileRowDelegate::titleRect(const QRect &item, const QModelIndex &index)
 {
-    const QRect column = textColumn(item, isGlobalRow(index));
-    return QRect(column.left(), column.top(), column.width(), QFontMetrics(titleFont(false)).height());
+    const bool edited = isEditedRow(index);
+    const QRect column = textColumn(item, isGlobalRow(index), edited);
+    return QRect(column.left(), column.top(), column.width(), QFontMetrics(titleFont(edited)).height());
 }
 
 QRect AppProfileRowDelegate::subtitleRect(const QRect &item, const QModelIndex &index)

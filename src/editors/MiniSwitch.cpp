@@ -6,6 +6,19 @@
 
 void MiniSwitch::paint(QPainter &p, const QRectF &rect, bool on, const QPalette &pal)
 {
+    if (p.opacity() < 1.0) {
+        // Dimmed as a whole, as a faded control is: the knob hides the track under it.
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        QPixmap layer((rect.size() * dpr).toSize() + QSize(2, 2));
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            paint(lp, QRectF(QPointF(0, 0), rect.size()), on, pal);
+        }
+        p.drawPixmap(rect.topLeft(), layer);
+        return;
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = rect.adjusted(0.5, 0.5, -0.5, -0.5);

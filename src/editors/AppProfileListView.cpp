@@ -5,6 +5,7 @@
 #include "settings/ContextMenuDeleteButton.h"
 #include "ui/ListViewRows.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -117,7 +118,18 @@ void AppProfileListView::toggleConfig(int row)
     if (row <= 0 || row >= m_model->rowCount() || !m_callbacks.onSetConfigEnabled)
         return;
     // The row shows the store's value; the switch only asks for the change.
-    m_callbacks.onSetConfigEnabled(m_model->selectionAt(row), !m_model->configEnabledAt(row));
+    const ProfileSelection profile = m_model->selectionAt(row);
+    const bool before = m_model->configEnabledAt(row);
+    m_callbacks.onSetConfigEnabled(profile, !before);
+    // A screen reader hears the switch turn (when it did).
+    const int now = m_model->rowOf(profile);
+    if (QAccessible::isActive() && now > 0 && m_model->configEnabledAt(now) != before) {
+        auto *list = static_cast<AppProfileListAccessible *>(QAccessible::queryAccessibleInterface(this));
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(list->switchInterface(profile), changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void AppProfileListView::mousePressEvent(QMouseEvent *event)

@@ -3,6 +3,8 @@
 //   start   from the exec of the program on a data folder of N profiles to the settings
 //           window shown and its event loop free again, against the same start on a data
 //           folder of one profile, in turns; the ratio of each pair
+//           (and the processor time of the GUI thread until then, which the machine's load
+//           stretches less)
 //   memory  the program's resident memory then, and 2 s later
 //   toggle  on a data folder of T profiles: a click on a shown profile's switch, from the
 //           press to the column painted again with the switch turned (the store's save
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -40,6 +43,13 @@
 #include "support/BenchDesktop.h"
 
 namespace {
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 double residentMB()
 {
@@ -98,14 +108,14 @@ int runChild(int argc, char **argv)
     if (!kestavon.claimSingleInstance())
         return 2;
 
-    double startMs = -1, rssUp = -1, rssLater = -1;
+    double startMs = -1, startCpu = -1, rssUp = -1, rssLater = -1;
     QList<double> toggleMs, storeMs, handlersMs;
     // The first and the last handler of the store's signal that the list changed.
     qint64 listSignalled = 0;
     QObject::connect(&ConfigStore::shared(), &ConfigStore::appProfileBindingsChanged, &app,
                      [&] { listSignalled = monotonicMicros(); });
     const auto finish = [&] {
-        std::printf("%.1f %.1f %.1f", startMs, rssUp, rssLater);
+        std::printf("%.1f %.1f %.1f %.1f", startMs, rssUp, rssLater, startCpu);
         for (double t : std::as_const(toggleMs))
             std::printf(" %.2f", t);
         for (double t : std::as_const(storeMs))
@@ -165,6 +175,7 @@ int runChild(int argc, char **argv)
                 return;
             first->stop();
             startMs = (monotonicMicros() - spawned) / 1000.0;
+            startCpu = threadCpuMs();
             rssUp = residentMB();
             QTimer::singleShot(2000, &app, [&] {
                 rssLater = residentMB();
@@ -233,11 +244,11 @@ int main(int argc, char **argv)
 
     std::printf("start: %d profiles against 1, in turns\n", count);
     std::fflush(stdout);
-    QList<double> manyMs, oneMs, ratio, rssUp, rssLater, oneRss;
+    QList<double> manyMs, oneMs, ratio, rssUp, rssLater, oneRss, manyCpu, oneCpu, cpuRatio;
     for (int run = 0; run < runs; ++run) {
         const auto many = runProgram(count, 0);
         const auto one = runProgram(1, 0);
-        if (!many || !one || many->size() < 3 || one->size() < 3)
+        if (!many || !one || many->size() < 4 || one->size() < 4)
             return 1;
         std::printf("  run %d: %d profiles %.0f ms %.0f MB (%.0f MB 2 s later); 1 profile %.0f ms %.0f MB\n", run + 1,
                     count, many->at(0), many->at(1), many->at(2), one->at(0), one->at(1));
@@ -246,6 +257,10 @@ int main(int argc, char **argv)
         oneMs << one->at(0);
         if (many->at(0) > 0 && one->at(0) > 0)
             ratio << many->at(0) / one->at(0);
+        if (many->at(3) > 0 && one->at(3) > 0)
+            cpuRatio << many->at(3) / one->at(3);
+        manyCpu << many->at(3);
+        oneCpu << one->at(3);
         rssUp << many->at(1);
         rssLater << many->at(2);
         oneRss << one->at(1);
@@ -254,7 +269,7 @@ int main(int argc, char **argv)
     // The store's own times come back negative, the handlers' below -1e6, after the clicks'.
     QList<double> toggleMs, storeMs, handlersMs;
     if (toggle)
-        for (qsizetype i = 3; i < toggle->size(); ++i) {
+        for (qsizetype i = 4; i < toggle->size(); ++i) {
             const double v = toggle->at(i);
             if (v >= 0)
                 toggleMs << v;
@@ -267,6 +282,10 @@ int main(int argc, char **argv)
     printMedianLine("start: exec to settings window, 1 profile (ms)", oneMs);
     std::printf("  start: ratio %d profiles / 1 profile   median %.2f   (%lld pairs)\n", count, median(ratio),
                 qlonglong(ratio.size()));
+    printMedianLine(qPrintable(QStringLiteral("start: GUI thread CPU, %1 profiles (ms)").arg(count)), manyCpu);
+    printMedianLine("start: GUI thread CPU, 1 profile (ms)", oneCpu);
+    std::printf("  start: CPU ratio %d profiles / 1 profile   median %.2f   (%lld pairs)\n", count, median(cpuRatio),
+                qlonglong(cpuRatio.size()));
     std::printf("  resident memory, %d profiles, window up: median %.0f MB; 2 s later: median %.0f MB; 1 profile: "
                 "median %.0f MB\n",
                 count, median(rssUp), median(rssLater), median(oneRss));

@@ -14,7 +14,10 @@
 // as the program's main() does) as soon as the restore's journal is in the data folder,
 // and the time from the signal to the end of the event loop.
 //
-//   restore_in_program_bench [N=5000] [runs=3]
+//   restore_in_program_bench [N=5000] [runs=3] [light]
+//
+// "light" gives every profile one script and an empty wheel only, so that a backup of
+// 20,000 profiles stays within the 64 MB a backup file may have.
 //
 // Prints figures; it is not a test.
 #include <QAbstractButton>
@@ -244,6 +247,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const bool light = argc > 3 && QByteArray(argv[3]) == "light";
 
     BenchDesktop desktop;
     if (!desktop.startWithTray())
@@ -253,10 +257,10 @@ int main(int argc, char **argv)
     {
         QFile out(backupFile);
         if (!out.open(QIODevice::WriteOnly)
-            || out.write(KestavonFullBackup::encodeJSON(makeBenchBackup(count, QStringLiteral("org.example.new")))) < 0)
+            || out.write(KestavonFullBackup::encodeJSON(makeBenchBackup(count, QStringLiteral("org.example.new"), light))) < 0)
             return 1;
     }
-    const KestavonFullBackup inUse = makeBenchBackup(count, QStringLiteral("org.example.old"));
+    const KestavonFullBackup inUse = makeBenchBackup(count, QStringLiteral("org.example.old"), light);
     std::printf("%d profiles in the data folder, a backup of %d others (%.1f MB)\n", count, count,
                 QFile(backupFile).size() / 1e6);
     std::fflush(stdout);

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -105,6 +106,13 @@ void AppProfileListView::setHoveredRow(int row)
     for (int r : {before, row})
         if (r >= 0 && r < m_model->rowCount())
             viewport()->update(visualRect(m_model->index(r)));
+}
+
+void AppProfileListView::updateHoveredRow()
+{
+    const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
+    const bool inside = viewport()->rect().contains(pos) && viewport()->visibleRegion().contains(pos);
+    setHoveredRow(inside ? indexAt(pos).row() : -1);
 }
 
 void AppProfileListView::selectRow(int row)

@@ -44,6 +44,8 @@ public:
     QString shownTitle(int row) const;
     double rowOpacity(int row) const;
     int hoveredRow() const { return m_delegate->hoveredRow(); }
+    // The row under the pointer looked up again (the area scrolled the rows under it).
+    void updateHoveredRow();
 
     // The context menu of a row as it would open now (the caller owns it; empty for the
     // global row). Its entries act on the profile it was made for, whatever the row shows

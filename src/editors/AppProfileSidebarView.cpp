@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,6 +107,8 @@ AppProfileSidebarView::AppProfileSidebarView(ConfigStore &store, Callbacks callb
     column->addWidget(m_scroll, 1);
     setCallbacks(m_callbacks);
 
+    // Scrolling moves the rows under a resting pointer: the tinted row follows.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_list, &AppProfileListView::updateHoveredRow);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &AppProfileSidebarView::updateListHeight);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &AppProfileSidebarView::updateListHeight);
     connect(m_model, &QAbstractItemModel::modelReset, this, &AppProfileSidebarView::updateListHeight);

@@ -675,3 +675,22 @@ TEST(ProfileSidebar, ChangesOfTheListReachTheViewAsSmallAsTheyAre)
     for (int row = 1; row < rows->rowCount(); ++row)
         ASSERT_EQ(rows->titleAt(row), rig.store.appProfileBindings().at(row - 1).displayName) << row;
 }
+
+// The row under a resting pointer is tinted, also after the area scrolled other rows under it.
+TEST(ProfileSidebar, TheTintFollowsTheRowsUnderARestingPointer)
+{
+    SidebarRig rig;
+    for (int i = 0; i < 40; ++i)
+        rig.add(QStringLiteral("org.example.app%1").arg(i), QStringLiteral("应用 %1").arg(i));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.sidebar.get()));
+    AppProfileListView *list = rig.list();
+    const QRect row = list->partRect(3, AppProfileListView::Part::row);
+    QTest::mouseMove(list->viewport(), row.center());
+    QCursor::setPos(list->viewport()->mapToGlobal(row.center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hoveredRow() == 3; }, 10000));
+    auto *area = rig.sidebar->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->value()
+                                        + AppProfileRowDelegate::itemHeight(false) * 2);
+    EXPECT_EQ(list->hoveredRow(), 5);
+}

@@ -6,13 +6,18 @@
 //            end, restoring a backup of N other profiles over that folder
 // For each: the wall time and the processor time of the GUI thread; for the restore also
 // how the window answered meanwhile: the ticks of a 10 ms timer that came (of those
-// due) and the longest time without one.
+// due) and the longest time without one; and the restore's last step in the window: the
+// time the window's handlers of the restored profile list take (from the first handler of
+// the store's signal to the last), and the longest time without a tick from the signal on.
 //
 // Then, once more, the end of the session during a restore: SIGTERM (turned into a quit
 // as the program's main() does) as soon as the restore's journal is in the data folder,
 // and the time from the signal to the end of the event loop.
 //
-//   restore_in_program_bench [N=5000] [runs=3]
+//   restore_in_program_bench [N=5000] [runs=3] [light]
+//
+// "light" gives every profile one script and an empty wheel only, so that a backup of
+// 20,000 profiles stays within the 64 MB a backup file may have.
 //
 // Prints figures; it is not a test.
 #include <QAbstractButton>
@@ -73,12 +78,17 @@ int runChild(int argc, char **argv)
 
     // The ticker: every 10 ms; the longest time between two ticks while watched.
     qint64 lastTick = 0, longestGap = 0, ticks = 0;
+    // The restored list's arrival (the first of the store's signals once the restore runs),
+    // the end of the last handler, and the longest time without a tick since the arrival.
+    qint64 listArrived = 0, listHandled = 0, gapSinceList = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = monotonicMicros();
         if (lastTick)
             longestGap = std::max(longestGap, now - lastTick);
+        if (listArrived)
+            gapSinceList = std::max(gapSinceList, now - std::max(lastTick, listArrived));
         lastTick = now;
         ++ticks;
     });
@@ -88,6 +98,11 @@ int runChild(int argc, char **argv)
     qint64 restoreStarted = 0;
     double cpuAtRestore = 0;
     QString outcome;
+    // Connected before anything else: the first handler of the store's signal.
+    QObject::connect(&ConfigStore::shared(), &ConfigStore::appProfileBindingsChanged, &app, [&] {
+        if (restoreStarted && !listArrived)
+            listArrived = monotonicMicros();
+    });
 
     const auto watchForTheEnd = [&] {
         auto *poll = new QTimer(&app);
@@ -110,6 +125,8 @@ int runChild(int argc, char **argv)
                 restoreCpu = threadCpuMs() - cpuAtRestore;
                 // A window that never answered has no tick after the start at all.
                 restoreGapMs = std::max(longestGap, now - lastTick) / 1000.0;
+                if (listArrived)
+                    gapSinceList = std::max(gapSinceList, now - std::max(lastTick, listArrived));
                 const double due = (now - restoreStarted) / 10000.0;
                 answered = due > 0 ? std::min(1.0, ticks / due) : 1;
                 outcome = AlertLayout::informativeText(*box);
@@ -173,6 +190,11 @@ int runChild(int argc, char **argv)
 
     QObject::connect(&kestavon, &KestavonApp::didFinishLaunching, [&] {
         SettingsWindowController::shared().show();
+        // Connected after the window is built: the last handler of the store's signal.
+        QObject::connect(&ConfigStore::shared(), &ConfigStore::appProfileBindingsChanged, &app, [&] {
+            if (listArrived && !listHandled)
+                listHandled = monotonicMicros();
+        });
         lastTick = 0;
         ticks = 0;
         ticker.start(10);
@@ -182,11 +204,11 @@ int runChild(int argc, char **argv)
         QObject::connect(first, &QTimer::timeout, [&, first] {
             QMainWindow *window = SettingsWindowController::shared().window();
             auto *sidebar = window ? window->findChild<AppProfileSidebarView *>() : nullptr;
-            if (!sidebar || sidebar->rows().size() < profileCount + 1 || !window->windowHandle()
+            if (!sidebar || ConfigStore::shared().appProfileBindings().size() < profileCount || !window->windowHandle()
                 || !window->windowHandle()->isExposed()) {
                 if (qEnvironmentVariableIsSet("KV_BENCH_DEBUG"))
-                    std::fprintf(stderr, "waiting: window %d sidebar %d rows %lld exposed %d\n", window != nullptr,
-                                 sidebar != nullptr, sidebar ? (long long)sidebar->rows().size() : -1LL,
+                    std::fprintf(stderr, "waiting: window %d sidebar %d profiles %lld exposed %d\n", window != nullptr,
+                                 sidebar != nullptr, (long long)ConfigStore::shared().appProfileBindings().size(),
                                  window && window->windowHandle() && window->windowHandle()->isExposed());
                 return;
             }
@@ -206,7 +228,10 @@ int runChild(int argc, char **argv)
         std::fflush(stdout);
         ::_exit(0);
     }
-    std::printf("%.1f %.1f %.1f %.1f %.1f %.3f\n", startMs, startCpu, restoreMs, restoreCpu, restoreGapMs, answered);
+    const double handledMs = listArrived && listHandled ? (listHandled - listArrived) / 1000.0 : -1;
+    const double sinceListMs = listArrived ? gapSinceList / 1000.0 : -1;
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.3f %.1f %.1f\n", startMs, startCpu, restoreMs, restoreCpu, restoreGapMs,
+                answered, handledMs, sinceListMs);
     std::fprintf(stderr, "%s\n", qPrintable(outcome));
     std::fflush(stdout);
     ::_exit(0);
@@ -222,6 +247,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const bool light = argc > 3 && QByteArray(argv[3]) == "light";
 
     BenchDesktop desktop;
     if (!desktop.startWithTray())
@@ -231,10 +257,10 @@ int main(int argc, char **argv)
     {
         QFile out(backupFile);
         if (!out.open(QIODevice::WriteOnly)
-            || out.write(KestavonFullBackup::encodeJSON(makeBenchBackup(count, QStringLiteral("org.example.new")))) < 0)
+            || out.write(KestavonFullBackup::encodeJSON(makeBenchBackup(count, QStringLiteral("org.example.new"), light))) < 0)
             return 1;
     }
-    const KestavonFullBackup inUse = makeBenchBackup(count, QStringLiteral("org.example.old"));
+    const KestavonFullBackup inUse = makeBenchBackup(count, QStringLiteral("org.example.old"), light);
     std::printf("%d profiles in the data folder, a backup of %d others (%.1f MB)\n", count, count,
                 QFile(backupFile).size() / 1e6);
     std::fflush(stdout);
@@ -262,7 +288,7 @@ int main(int argc, char **argv)
         child.waitForFinished(660000);
         return child.readAllStandardOutput().trimmed();
     };
-    QList<double> startMs, startCpu, restoreMs, restoreCpu, gapMs, answered;
+    QList<double> startMs, startCpu, restoreMs, restoreCpu, gapMs, answered, handledMs, sinceListMs;
     for (int run = 0; run < runs; ++run) {
         const std::optional<QByteArray> ran = runProgram(false);
         if (!ran)
@@ -271,7 +297,7 @@ int main(int argc, char **argv)
         const QList<QByteArray> f = out.split(' ');
         std::printf("  run %d: %s\n", run + 1, out.constData());
         std::fflush(stdout);
-        if (f.size() != 6)
+        if (f.size() != 8)
             continue;
         startMs << f[0].toDouble();
         startCpu << f[1].toDouble();
@@ -279,6 +305,8 @@ int main(int argc, char **argv)
         restoreCpu << f[3].toDouble();
         gapMs << f[4].toDouble();
         answered << f[5].toDouble() * 100;
+        handledMs << f[6].toDouble();
+        sinceListMs << f[7].toDouble();
     }
     QList<double> quitMs;
     for (int run = 0; run < runs; ++run) {
@@ -297,6 +325,8 @@ int main(int argc, char **argv)
     printMedianLine("restore: GUI thread CPU (ms)", restoreCpu);
     printMedianLine("restore: longest time the window did not answer (ms)", gapMs);
     printMedianLine("restore: 10 ms ticks answered (%)", answered);
+    printMedianLine("restore: the window's handlers of the restored list (ms)", handledMs);
+    printMedianLine("restore: longest time without an answer from the restored list on (ms)", sinceListMs);
     printMedianLine("SIGTERM while the restore writes, to the end (ms)", quitMs);
     return 0;
 }

@@ -3,12 +3,16 @@
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
 
-KestavonFullBackup makeBenchBackup(int count, const QString &prefix)
+KestavonFullBackup makeBenchBackup(int count, const QString &prefix, bool light)
 {
     QList<KestavonBackupAppProfile> profiles;
     profiles.reserve(count);
     for (int i = 0; i < count; ++i) {
         AppConfiguration c = ConfigStore::newDefaultConfiguration();
+        if (light) {
+            c.actions.clear();
+            c.wheelPresets.first().layout = WheelLayout::defaultLayout({});
+        }
         ActionItem script;
         script.id = JsonFields::newUUID();
         script.type = ActionType::shellScript;

@@ -63,13 +63,13 @@ WheelPresetBar::WheelPresetBar(WheelConfigurationBinding configuration, QList<Pr
     m_lastActiveID = activePreset().id;
     m_chip->setName(activePreset().name);
     rebuildPresetMenu();
-    rebuildManageMenu();
+    // The manage menu is built as it opens: with thousands of profiles its copy targets
+    // are thousands of entries, which a start or a change of the profiles need not build.
 }
 
 void WheelPresetBar::setCopyTargets(QList<ProfileMoveTarget> targets)
 {
     m_copyTargets = std::move(targets);
-    rebuildManageMenu();
 }
 
 void WheelPresetBar::setDarkScheme(bool dark)

@@ -4,8 +4,6 @@
 // application profile's own configuration on or off, removes one, and adds one by
 // choosing an installed application. The column changes nothing itself except adding:
 // selecting, switching and removing are the settings window's, through the callbacks.
-#include <QHash>
-#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -13,17 +11,15 @@
 
 #include "model/AppProfileBinding.h"
 #include "model/ProfileSelection.h"
-#include "ui/OrderedTabStops.h"
 
 class ApplicationCatalogue;
-class AppProfileRow;
+class AppProfileListModel;
+class AppProfileListView;
 class ConfigStore;
-class QLabel;
 class QPushButton;
 class OverlayScrollView;
-class QVBoxLayout;
 
-class AppProfileSidebarView : public QWidget, public OrderedTabStops
+class AppProfileSidebarView : public QWidget
 {
 Q_OBJECT
 public:
@@ -49,40 +45,28 @@ public:
     AppProfileSidebarView(ConfigStore &store, Callbacks callbacks, Collaborators collaborators,
                           QWidget *parent = nullptr);
 
-    ProfileSelection selectedProfile() const { return m_selected; }
+    ProfileSelection selectedProfile() const;
     void setSelectedProfile(const ProfileSelection &selection);
-    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+    void setCallbacks(Callbacks callbacks);
 
     // "添加应用": picker, then the store adds the profile (off, last).
     void addApplication();
 
-    // Rows in order: the global row, then the application rows.
-    QList<AppProfileRow *> rows() const;
-    // What Tab visits in the column: "添加应用", then each row and its switch.
-    QList<QWidget *> tabStops() const override;
-    AppProfileRow *rowFor(const ProfileSelection &selection) const;
     QPushButton *addButton() const { return m_add; }
+    // The rows: the global row, then the application rows in the stored order.
+    AppProfileListView *listView() const { return m_list; }
+    AppProfileListModel *listModel() const { return m_model; }
 
 private:
-    void rebuildRows();
-    // The rows sit in blocks of this many, not side by side in one widget: drawing and
-    // laying out a row then looks at its block's rows only, so that thousands of profiles
-    // cost in proportion to their number.
-    static constexpr qsizetype RowsPerBlock = 48;
-    QWidget *blockFor(qsizetype index);
-    // Puts the rows from `first` (at most a block of them) in their block, in order.
-    void placeBlock(qsizetype first);
+    // The list is as tall as its rows; the area around it scrolls.
+    void updateListHeight();
 
     ConfigStore &m_store;
     Callbacks m_callbacks;
     ApplicationCatalogue &m_applications;
     std::function<std::optional<Choice>()> m_chooseApplication;
-    ProfileSelection m_selected;
     QPushButton *m_add;
     OverlayScrollView *m_scroll;
-    QVBoxLayout *m_rowsLayout;
-    AppProfileRow *m_globalRow;
-    QList<QUuid> m_order;
-    QHash<QUuid, AppProfileRow *> m_appRows;
-    QList<QWidget *> m_blocks;
+    AppProfileListModel *m_model;
+    AppProfileListView *m_list;
 };

@@ -1,14 +1,14 @@
 #pragma once
-// A small switch-style toggle (the mini control size): a pill with a sliding knob.
-#include <QAbstractButton>
+// A small switch (the mini control size, 26 × 15): a pill with a sliding knob, accent
+// coloured when on. Drawn by the rows of the profile column.
+#include <QRectF>
 
-class MiniSwitch : public QAbstractButton
-{
-Q_OBJECT
-public:
-    explicit MiniSwitch(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return QSize(26, 15); }
+class QPainter;
+class QPalette;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
+namespace MiniSwitch {
+constexpr int width = 26;
+constexpr int height = 15;
+// Draws the switch in `rect` (26 × 15) in the palette's appearance.
+void paint(QPainter &painter, const QRectF &rect, bool on, const QPalette &palette);
+} // namespace MiniSwitch

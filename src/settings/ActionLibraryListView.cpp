@@ -5,6 +5,7 @@
 #include "settings/ActionLibraryRow.h"
 #include "settings/ContextMenuDeleteButton.h"
 #include "ui/ListViewAccessible.h"
+#include "ui/ListViewRows.h"
 #include "ui/MenuItemTitle.h"
 #include "ui/WheelSymbolIcon.h"
 
@@ -15,7 +16,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -289,17 +289,15 @@ QMenu *ActionLibraryListView::makeContextMenu(int row)
 
 void ActionLibraryListView::contextMenuEvent(QContextMenuEvent *event)
 {
-    QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    const QModelIndex index = ListViewRows::contextMenuRow(this, event);
     if (!index.isValid())
         return;
     QMenu *menu = makeContextMenu(index.row());
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                  : viewport()->mapToGlobal(visualRect(index).center());
     m_openMenu = menu;
-    menu->popup(at);
+    menu->popup(ListViewRows::contextMenuPoint(this, event, index));
 }
 
 QMenu *ActionLibraryListView::openContextMenu() const
@@ -332,29 +330,15 @@ void ActionLibraryListView::focusInEvent(QFocusEvent *event)
     // Reached with the keyboard: a row is current at once, so that Return, the Menu key and
     // the focus ring have a row to act on (the list forgets its row when the category
     // changes).
-    if (event->reason() != Qt::MouseFocusReason && !currentIndex().isValid() && m_model->rowCount() > 0)
-        selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
-    revealCurrentRow();
+    ListViewRows::makeARowCurrent(this, event->reason(), 0);
+    ListViewRows::revealCurrentRow(this);
 }
 
 void ActionLibraryListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QListView::currentChanged(current, previous);
     if (hasFocus())
-        revealCurrentRow();
-}
-
-void ActionLibraryListView::revealCurrentRow()
-{
-    // The list is as tall as its rows; the scroll area around it does the scrolling.
-    const QModelIndex index = currentIndex();
-    QScrollArea *area = nullptr;
-    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QScrollArea *>(w);
-    if (!index.isValid() || !area || !area->widget() || !area->widget()->isAncestorOf(this))
-        return;
-    const QRect row = visualRect(index).translated(viewport()->mapTo(area->widget(), QPoint(0, 0)));
-    area->ensureVisible(row.center().x(), row.center().y(), 0, row.height() / 2 + 4);
+        ListViewRows::revealCurrentRow(this);
 }
 
 void ActionLibraryListView::startDrag(Qt::DropActions)

@@ -81,8 +81,6 @@ private:
     static Qt::DropAction takenAction(const QDropEvent *event);
     static void acceptDrop(QDropEvent *event);
     ActionItem actionAt(int row) const;
-    // Scrolls the area the list lies in so that the current row shows.
-    void revealCurrentRow();
     // After a reset of the rows: a current row again where there was one.
     void restoreCurrentRow();
 

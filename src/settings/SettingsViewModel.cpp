@@ -54,7 +54,26 @@ SettingsViewModel::SettingsViewModel(ConfigStore &store, RunningShellWheelGuard 
             &SettingsViewModel::handleFullBackupRestored);
     connect(&m_store, &ConfigStore::kestavonFlushSettingsDraft, this, &SettingsViewModel::flushDraftNow);
     connect(&m_store, &ConfigStore::globalStickyNotesChanged, this, &SettingsViewModel::mergeGlobalStickyNotes);
-    connect(&m_store, &ConfigStore::appProfileBindingsChanged, this, &SettingsViewModel::copyTargetsChanged);
+    // Copy targets are the profiles by name: a profile's switch changes none of them, and
+    // every menu of them is built again when they change.
+    m_copyTargetProfiles = copyTargetProfiles();
+    connect(&m_store, &ConfigStore::appProfileBindingsChanged, this, [this] {
+        QList<QPair<QUuid, QString>> profiles = copyTargetProfiles();
+        if (profiles == m_copyTargetProfiles)
+            return;
+        m_copyTargetProfiles = std::move(profiles);
+        Q_EMIT copyTargetsChanged();
+    });
+}
+
+QList<QPair<QUuid, QString>> SettingsViewModel::copyTargetProfiles() const
+{
+    QList<QPair<QUuid, QString>> profiles;
+    const QList<AppProfileBinding> bindings = m_store.appProfileBindings();
+    profiles.reserve(bindings.size());
+    for (const AppProfileBinding &binding : bindings)
+        profiles.append({binding.id, binding.displayName});
+    return profiles;
 }
 
 SettingsViewModel::~SettingsViewModel()

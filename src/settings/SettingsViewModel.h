@@ -212,6 +212,9 @@ private:
     AppConfiguration m_draft;
     quint64 m_draftGeneration = 0; // the store's restore count when the draft was loaded
     ProfileSelection m_selectedProfile;
+    // The profiles (id, name) the copy targets were last announced for.
+    QList<QPair<QUuid, QString>> m_copyTargetProfiles;
+    QList<QPair<QUuid, QString>> copyTargetProfiles() const;
     ActionType m_libraryCategory = ActionType::shortcut;
     std::optional<ActionItem> m_editingAction;
     std::optional<ActionItem> m_newActionDraft;

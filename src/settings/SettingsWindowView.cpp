@@ -15,7 +15,6 @@
 #include "settings/SettingsViewModel.h"
 #include "settings/SettingsWheelColumn.h"
 #include "settings/ShareablePresetPanels.h"
-#include "ui/OrderedTabStops.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,7 +22,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -123,47 +121,18 @@ QList<QWidget *> SettingsWindowView::focusOrder() const
             partIndex.insert(parts.at(i), i);
 
     // Each control of Qt's chain goes to the part that holds it (anything no part holds
-    // after them all), in the chain's order; a widget that keeps its own order (the
-    // profile column's rows) gives its stops in that order where its first control is.
-    // Linear in the number of widgets: the window may hold thousands of profile rows.
+    // after them all), in the chain's order: the columns' contents are made at wiring time
+    // and join the end of the chain. Lists are one stop each, whatever their rows.
     QList<QList<QWidget *>> buckets(parts.size() + 1);
-    QHash<const QWidget *, OrderedTabStops *> keeper;
-    QSet<const QWidget *> given;
-    int guard = 0;
-    for (QWidget *w = nextInFocusChain(); w && w != this && guard < 1000000; w = w->nextInFocusChain(), ++guard) {
-        if (!takesTabFocus(w) || given.contains(w))
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!takesTabFocus(w) || !isAncestorOf(w))
             continue;
         qsizetype part = parts.size();
-        QWidget *keeperWidget = nullptr;
-        bool inside = false;
-        for (QWidget *a = w; a; a = a->parentWidget()) {
-            if (a == this) {
-                inside = true;
-                break;
-            }
-            if (!keeperWidget && a != w && dynamic_cast<OrderedTabStops *>(a))
-                keeperWidget = a;
-            if (part == parts.size())
-                part = partIndex.value(a, parts.size());
-        }
-        if (!inside)
-            continue;
-        if (keeperWidget) {
-            for (QWidget *stop : dynamic_cast<OrderedTabStops *>(keeperWidget)->tabStops()) {
-                if (stop && takesTabFocus(stop) && keeperWidget->isAncestorOf(stop) && !given.contains(stop)) {
-                    given.insert(stop);
-                    buckets[part].append(stop);
-                }
-            }
-            // A control the keeper does not list still gets its turn, after its stops.
-            if (given.contains(w))
-                continue;
-        }
-        given.insert(w);
+        for (QWidget *a = w; a && a != this && part == parts.size(); a = a->parentWidget())
+            part = partIndex.value(a, parts.size());
         buckets[part].append(w);
     }
     QList<QWidget *> order;
-    order.reserve(given.size());
     for (const QList<QWidget *> &bucket : std::as_const(buckets))
         order << bucket;
     return order;

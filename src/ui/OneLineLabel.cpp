@@ -28,11 +28,16 @@ QSize OneLineLabel::sizeHint() const
 
 QString OneLineLabel::shownText() const
 {
-    const QString start = TextLines::onOneLine(text().left(std::max(0, width()) + 1));
-    QString shown = fontMetrics().elidedText(start, Qt::ElideRight, width());
+    return shownText(text(), fontMetrics(), width());
+}
+
+QString OneLineLabel::shownText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    const QString start = TextLines::onOneLine(text.left(std::max(0, width) + 1));
+    QString shown = metrics.elidedText(start, Qt::ElideRight, width);
     // Cut above: what did not fit ends in an ellipsis all the same.
-    if (shown == start && start.size() < text().size())
-        shown = fontMetrics().elidedText(start + QChar(0x2026) + QChar(0x2026), Qt::ElideRight, width());
+    if (shown == start && start.size() < text.size())
+        shown = metrics.elidedText(start + QChar(0x2026) + QChar(0x2026), Qt::ElideRight, width);
     return shown;
 }
 

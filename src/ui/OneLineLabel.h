@@ -14,6 +14,9 @@ public:
     QSize sizeHint() const override;
     // The text as drawn at the label's width.
     QString shownText() const;
+    // A text as such a line draws it in `width` with these metrics (also for rows that a
+    // list's delegate draws).
+    static QString shownText(const QString &text, const QFontMetrics &metrics, int width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -154,9 +154,9 @@ TEST(SettingsWindowKeyboard, TabFollowsTheReadingOrderOfTheThreeColumns)
     ASSERT_TRUE(rig.view);
     ASSERT_TRUE(rig.active);
 
-    QStringList expected = {QStringLiteral("添加应用"), QStringLiteral("全局"), QStringLiteral("XTerm"),
-                            QStringLiteral("启用配置"), SettingsLibraryColumn::helpMessage(),
-                            QStringLiteral("+ 新增动作")};
+    // The profile column: "添加应用", then its list (one stop, its rows under the arrow keys).
+    QStringList expected = {QStringLiteral("添加应用"), QStringLiteral("应用配置列表"),
+                            SettingsLibraryColumn::helpMessage(), QStringLiteral("+ 新增动作")};
     for (ActionType category : {ActionType::shortcut, ActionType::text, ActionType::openApp, ActionType::shellScript,
                                 ActionType::stickyNote, ActionType::macShortcut, ActionType::monitor})
         expected << ActionTypePresentation::title(category);
@@ -243,8 +243,8 @@ TEST(SettingsWindowKeyboard, TheTopBarShowsNoMarkUntilTheKeyboardMovesTheFocus)
 }
 
 // What the mouse does at a stop, its keys do: the help mark shows its message, a row's
-// menu opens with Shift+F10 (Delete does nothing), a profile's switch turns with Space,
-// the preset chip opens its menu, and ← → on the editor switch presets.
+// menu opens with Shift+F10 (Delete does nothing), a profile's switch turns with Space on
+// its row, the preset chip opens its menu, and ← → on the editor switch presets.
 TEST(SettingsWindowKeyboard, TheKeysDoWhatTheMouseDoesAtEachStop)
 {
     KeyboardContextMenu::installForApplication();
@@ -285,11 +285,16 @@ TEST(SettingsWindowKeyboard, TheKeysDoWhatTheMouseDoesAtEachStop)
     QCoreApplication::processEvents();
     EXPECT_FALSE(list->openContextMenu() && list->openContextMenu()->isVisible());
 
-    // The profile's switch: Space turns its configuration off and on again.
+    // The profile's switch: Space on its row turns its configuration off and on again.
     auto enabled = [] { return ConfigStore::shared().appProfileBindings().first().configEnabled; };
     const bool before = enabled();
-    QWidget *toggle = rig.tabTo(QStringLiteral("启用配置"));
-    ASSERT_TRUE(toggle);
+    auto *profiles = qobject_cast<QAbstractItemView *>(rig.tabTo(QStringLiteral("应用配置列表")));
+    ASSERT_TRUE(profiles);
+    ASSERT_TRUE(profiles->currentIndex().isValid());
+    for (int i = 0; i < 10 && profiles->currentIndex().data().toString() != QStringLiteral("XTerm"); ++i)
+        QTest::keyClick(profiles, Qt::Key_Down);
+    ASSERT_EQ(profiles->currentIndex().data().toString(), QStringLiteral("XTerm"));
+    QWidget *toggle = profiles;
     QTest::keyClick(toggle, Qt::Key_Space);
     EXPECT_TRUE(QTest::qWaitFor([&] { return enabled() != before; }, 5000));
     QTest::keyClick(toggle, Qt::Key_Space);

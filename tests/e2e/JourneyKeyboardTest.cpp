@@ -168,8 +168,7 @@ TEST_F(JourneyKeyboard, TabWalksTheWindowInReadingOrderAndEveryControlHasAName)
     ASSERT_TRUE(at && at->name == QStringLiteral("设置")) << "Tab never reached 设置";
 
     const QStringList expected = {
-        QStringLiteral("添加应用"), QStringLiteral("全局"), QStringLiteral("XTerm"), QStringLiteral("启用配置"),
-        QStringLiteral("当前应用动作只保存在此应用配置中。"), QStringLiteral("+ 新增动作"), QStringLiteral("快捷键"),
+        QStringLiteral("添加应用"), QStringLiteral("应用配置列表"), QStringLiteral("当前应用动作只保存在此应用配置中。"), QStringLiteral("+ 新增动作"), QStringLiteral("快捷键"),
         QStringLiteral("快捷输入"), QStringLiteral("快捷打开"), QStringLiteral("Shell 脚本"), QStringLiteral("便签"),
         QStringLiteral("快捷指令"), QStringLiteral("监视器"), QStringLiteral("动作列表"), QStringLiteral("启用轮盘"),
         QStringLiteral("切换轮盘预设"), QStringLiteral("编辑预设"), QStringLiteral("轮盘编辑器"),

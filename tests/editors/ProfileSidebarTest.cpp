@@ -1,8 +1,9 @@
-#include "editors/AppProfileRow.h"
+#include "editors/AppProfileListModel.h"
+#include "editors/AppProfileListView.h"
 #include "editors/AppProfileSidebarView.h"
 #include "editors/ApplicationListModel.h"
 #include "editors/ApplicationPickerDialog.h"
-#include "editors/MiniSwitch.h"
+#include "editors/EditorColors.h"
 #include "fakes/FakeApplicationCatalogue.h"
 #include "model/ConfigStore.h"
 #include "model/KestavonFullBackup.h"
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,6 +54,18 @@ struct SidebarRig
         answer = AppProfileSidebarView::Choice{id, name};
         QTest::mouseClick(sidebar->addButton(), Qt::LeftButton);
     }
+    AppProfileListView *list() const { return sidebar->listView(); }
+    AppProfileListModel *rows() const { return sidebar->listModel(); }
+    QString title(int row) const { return rows()->titleAt(row); }
+    bool isSelected(int row) const { return rows()->index(row).data(AppProfileListModel::EditedRole).toBool(); }
+    bool switchOn(int row) const { return rows()->configEnabledAt(row); }
+    int rowFor(const ProfileSelection &selection) const { return rows()->rowOf(selection); }
+    // A click on a part of a row, as the pointer makes it.
+    void click(int row, AppProfileListView::Part part = AppProfileListView::Part::row, QPoint offset = {}) const
+    {
+        const QRect r = list()->partRect(row, part);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, offset.isNull() ? r.center() : r.topLeft() + offset);
+    }
 
     QTemporaryDir dir;
     ConfigStore store;
@@ -67,15 +82,21 @@ struct SidebarRig
 TEST(ProfileSidebar, GlobalRowAloneThenAddedApplicationsAppendedOff)
 {
     SidebarRig rig;
-    ASSERT_EQ(rig.sidebar->rows().size(), 1);
-    AppProfileRow *global = rig.sidebar->rows().first();
-    EXPECT_EQ(global->titleText(), QStringLiteral("全局"));
-    EXPECT_TRUE(global->isSelected());
-    EXPECT_TRUE(global->selectedDot()->isVisibleTo(global));
-    EXPECT_EQ(global->configSwitch(), nullptr);
-    QScopedPointer<QMenu> globalMenu(global->makeContextMenu(nullptr));
+    ASSERT_EQ(rig.rows()->rowCount(), 1);
+    EXPECT_EQ(rig.title(0), QStringLiteral("全局"));
+    EXPECT_TRUE(rig.isSelected(0));
+    // The edited global row shows its accent dot, drawn in the row.
+    const QRect dot = rig.list()->partRect(0, AppProfileListView::Part::selectedDot);
+    ASSERT_FALSE(dot.isEmpty());
+    EXPECT_TRUE(rig.list()->partRect(0, AppProfileListView::Part::row).contains(dot));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.sidebar.get()));
+    const QImage painted = rig.list()->viewport()->grab().toImage();
+    const QColor atDot = painted.pixelColor(dot.center() * painted.devicePixelRatio());
+    EXPECT_EQ(atDot.rgb(), EditorColors::accent(rig.list()->palette()).rgb());
+    EXPECT_TRUE(rig.list()->partRect(0, AppProfileListView::Part::configSwitch).isEmpty());
+    QScopedPointer<QMenu> globalMenu(rig.list()->makeContextMenu(0, nullptr));
     EXPECT_TRUE(globalMenu->isEmpty());
-    QTest::mouseClick(global, Qt::LeftButton);
+    rig.click(0);
     ASSERT_EQ(rig.selected.size(), 1);
     EXPECT_TRUE(rig.selected.first().isDefault());
 
@@ -96,13 +117,14 @@ TEST(ProfileSidebar, GlobalRowAloneThenAddedApplicationsAppendedOff)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("org.gnome.TextEditor"));
 
-    const auto rows = rig.sidebar->rows();
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[2]->titleText(), QStringLiteral("文本编辑器"));
-    EXPECT_FALSE(rows[2]->isSelected()); // the selection stays where it was
-    EXPECT_DOUBLE_EQ(rows[2]->rowOpacity(), 0.55);
-    EXPECT_FALSE(rows[2]->configSwitch()->isChecked());
-    EXPECT_TRUE(rig.apps.iconRequests.contains(QStringLiteral("org.gnome.TextEditor")));
+    ASSERT_EQ(rig.rows()->rowCount(), 3);
+    EXPECT_EQ(rig.title(2), QStringLiteral("文本编辑器"));
+    EXPECT_FALSE(rig.isSelected(2)); // the selection stays where it was
+    EXPECT_DOUBLE_EQ(rig.list()->rowOpacity(2), 0.55);
+    EXPECT_FALSE(rig.switchOn(2));
+    // The row's icon is the application's, looked up when the row is drawn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.apps.iconRequests.contains(QStringLiteral("org.gnome.TextEditor")); },
+                                10000));
 }
 
 TEST(ProfileSidebar, SwitchContextMenuAndDeletion)
@@ -111,18 +133,18 @@ TEST(ProfileSidebar, SwitchContextMenuAndDeletion)
     rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
     const AppProfileBinding binding = rig.store.appProfileBindings().first();
     const ProfileSelection selection = ProfileSelection::app(binding.id);
-    AppProfileRow *row = rig.sidebar->rowFor(selection);
-    ASSERT_NE(row, nullptr);
+    const int row = rig.rowFor(selection);
+    ASSERT_EQ(row, 1);
 
-    QTest::mouseClick(row->configSwitch(), Qt::LeftButton);
+    rig.click(row, AppProfileListView::Part::configSwitch);
     ASSERT_EQ(rig.switched.size(), 1);
     EXPECT_EQ(rig.switched[0], qMakePair(selection, true));
     EXPECT_TRUE(rig.store.appProfileBindings().first().configEnabled);
-    EXPECT_EQ(rig.sidebar->rowFor(selection), row); // the same row, kept by id
-    EXPECT_DOUBLE_EQ(row->rowOpacity(), 1.0);
-    EXPECT_TRUE(row->configSwitch()->isChecked());
+    EXPECT_EQ(rig.rowFor(selection), row); // the same row, kept by id
+    EXPECT_DOUBLE_EQ(rig.list()->rowOpacity(row), 1.0);
+    EXPECT_TRUE(rig.switchOn(row));
 
-    QScopedPointer<QMenu> menu(row->makeContextMenu(nullptr));
+    QScopedPointer<QMenu> menu(rig.list()->makeContextMenu(row, nullptr));
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("停用配置"));
@@ -130,8 +152,8 @@ TEST(ProfileSidebar, SwitchContextMenuAndDeletion)
     EXPECT_EQ(actions[2]->text(), QStringLiteral("删除"));
     actions[0]->trigger();
     EXPECT_EQ(rig.switched.last(), qMakePair(selection, false));
-    EXPECT_DOUBLE_EQ(row->rowOpacity(), 0.55);
-    QScopedPointer<QMenu> again(row->makeContextMenu(nullptr));
+    EXPECT_DOUBLE_EQ(rig.list()->rowOpacity(row), 0.55);
+    QScopedPointer<QMenu> again(rig.list()->makeContextMenu(row, nullptr));
     EXPECT_EQ(again->actions().first()->text(), QStringLiteral("启用配置"));
 
     // Delete asks the window (which confirms); the column removes nothing itself.
@@ -141,13 +163,13 @@ TEST(ProfileSidebar, SwitchContextMenuAndDeletion)
     EXPECT_EQ(rig.store.appProfileBindings().size(), 1);
 
     // Selecting follows the window; confirmed deletion removes the row.
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+    rig.click(row, AppProfileListView::Part::row, QPoint(40, 10));
     EXPECT_EQ(rig.selected.last(), selection);
     rig.sidebar->setSelectedProfile(selection);
-    EXPECT_TRUE(row->isSelected());
-    EXPECT_FALSE(rig.sidebar->rows().first()->isSelected());
+    EXPECT_TRUE(rig.isSelected(row));
+    EXPECT_FALSE(rig.isSelected(0));
     rig.store.deleteAppProfile(binding.id);
-    EXPECT_EQ(rig.sidebar->rows().size(), 1);
+    EXPECT_EQ(rig.rows()->rowCount(), 1);
     EXPECT_FALSE(QFile::exists(rig.store.profileURL(binding.id)));
 }
 
@@ -157,17 +179,19 @@ TEST(ProfileSidebar, ARowsOpenMenuIsInTheAccessibilityTree)
 {
     SidebarRig rig;
     rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
-    AppProfileRow *row = rig.sidebar->rows().last();
+    AppProfileListView *list = rig.list();
+    const int row = rig.rows()->rowCount() - 1;
     QApplication::setActiveWindow(rig.sidebar.get());
-    row->setFocus(Qt::TabFocusReason);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(rig.rows()->index(row));
     QStringList entries;
     bool underTheRow = false;
-    QTimer::singleShot(0, row, [&] {
+    const auto look = [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
-            return;
-        QAccessibleInterface *rowAccessible = QAccessible::queryAccessibleInterface(row);
-        for (int i = 0; i < rowAccessible->childCount(); ++i) {
+            return false;
+        QAccessibleInterface *rowAccessible = QAccessible::queryAccessibleInterface(list)->child(row);
+        for (int i = 0; rowAccessible && i < rowAccessible->childCount(); ++i) {
             QAccessibleInterface *child = rowAccessible->child(i);
             if (!child || child->object() != menu)
                 continue;
@@ -177,8 +201,10 @@ TEST(ProfileSidebar, ARowsOpenMenuIsInTheAccessibilityTree)
                     entries << child->child(j)->text(QAccessible::Name);
         }
         menu->close();
-    });
-    QTest::keyClick(row, Qt::Key_Menu);
+        return true;
+    };
+    QTest::keyClick(list, Qt::Key_Menu);
+    EXPECT_TRUE(QTest::qWaitFor(look, 10000)) << "no menu opened";
     EXPECT_TRUE(underTheRow) << "the open menu is not in the tree";
     EXPECT_EQ(entries, (QStringList{QStringLiteral("启用配置"), QStringLiteral("删除")}));
 }
@@ -235,28 +261,33 @@ TEST(ProfileSidebar, LongNamesNeverPushTheSwitchOutOfView)
     for (const QString &name : names)
         rig.add(QStringLiteral("org.example.") + QString::number(qHash(name)), name);
     QApplication::processEvents();
-    const QList<AppProfileRow *> rows = rig.sidebar->rows();
-    ASSERT_EQ(rows.size(), 6);
+    ASSERT_EQ(rig.rows()->rowCount(), 6);
+    using Part = AppProfileListView::Part;
+    AppProfileListView *list = rig.list();
     const QRect view = rig.sidebar->rect();
-    auto inView = [&](const QWidget *w) {
-        return view.contains(QRect(w->mapTo(rig.sidebar.get(), QPoint(0, 0)), w->size()));
+    // A part of a row, in the column's coordinates.
+    auto inColumn = [&](int row, Part part) {
+        const QRect r = list->partRect(row, part);
+        return QRect(list->viewport()->mapTo(rig.sidebar.get(), r.topLeft()), r.size());
     };
-    EXPECT_TRUE(inView(rows.first()->selectedDot())) << "the selection dot";
-    for (int i = 1; i < rows.size(); ++i) {
-        const AppProfileRow *row = rows.at(i);
+    auto inView = [&](int row, Part part) { return view.contains(inColumn(row, part)); };
+    EXPECT_TRUE(inView(0, Part::selectedDot)) << "the selection dot";
+    for (int i = 1; i < rig.rows()->rowCount(); ++i) {
         const QString name = names[i - 1];
         SCOPED_TRACE(name.left(40).toStdString());
-        EXPECT_LE(row->width(), view.width());
-        EXPECT_TRUE(inView(row->configSwitch())) << "the switch";
-        const QRect title = row->titleLabel()->geometry();
-        EXPECT_LE(title.right(), row->configSwitch()->geometry().left());
-        EXPECT_FALSE(row->shownTitle().contains(u'\n'));
-        EXPECT_FALSE(row->shownTitle().contains(QChar::LineSeparator));
-        EXPECT_LE(QFontMetrics(row->titleLabel()->font()).horizontalAdvance(row->shownTitle()), title.width());
+        EXPECT_LE(inColumn(i, Part::row).width(), view.width());
+        EXPECT_TRUE(inView(i, Part::configSwitch)) << "the switch";
+        const QRect title = list->partRect(i, Part::title);
+        EXPECT_LE(title.right(), list->partRect(i, Part::configSwitch).left());
+        const QString shown = list->shownTitle(i);
+        EXPECT_FALSE(shown.contains(u'\n'));
+        EXPECT_FALSE(shown.contains(QChar::LineSeparator));
+        EXPECT_LE(QFontMetrics(AppProfileRowDelegate::titleFont(rig.isSelected(i))).horizontalAdvance(shown),
+                  title.width());
         if (name == QStringLiteral("Firefox"))
-            EXPECT_EQ(row->shownTitle(), name);
+            EXPECT_EQ(shown, name);
         else
-            EXPECT_TRUE(row->shownTitle().endsWith(QChar(0x2026))) << row->shownTitle().toStdString();
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     }
 }
 
@@ -306,27 +337,30 @@ TEST(ProfileSidebar, ManyProfilesAllGetTheirRowsInOrder)
     KestavonFullBackup backup(rig.store.defaultConfiguration(), {}, rig.store.globalStickyNotes(), WheelWakeSettings());
     for (const AppProfileBinding &b : bindings)
         backup.appProfiles.append({b, ConfigStore::newDefaultConfiguration()});
+    // The top of each row in the column, in order.
+    const auto rowTops = [](AppProfileSidebarView *column) {
+        QList<int> tops;
+        AppProfileListView *list = column->listView();
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            tops << list->viewport()->mapTo(column, list->visualRect(list->model()->index(row, 0)).topLeft()).y();
+        return tops;
+    };
+    // Laid out once the event loop runs: each row below the one before it, inside the list.
+    const auto laidOut = [](AppProfileSidebarView *column, const QList<int> &tops) {
+        for (qsizetype i = 1; i < tops.size(); ++i)
+            if (tops.at(i) <= tops.at(i - 1))
+                return false;
+        const QRect last = column->listView()->visualRect(column->listModel()->index(int(tops.size()) - 1));
+        return column->listView()->viewport()->rect().contains(last);
+    };
     for (int round = 0; round < 2; ++round) {
         WakeSettingsStore wake(KestavonPaths(rig.dir.path()), &rig.store);
         ASSERT_EQ(rig.store.restoreFullBackup(backup, wake), std::nullopt);
-        const QList<AppProfileRow *> rows = rig.sidebar->rows();
-        ASSERT_EQ(rows.size(), bindings.size() + 1);
-        // Laid out once the event loop runs.
-        const auto laidOut = [](QWidget *top, const QList<AppProfileRow *> &r) {
-            for (qsizetype i = 1; i < r.size(); ++i)
-                if (r.at(i)->mapTo(top, QPoint()).y() <= r.at(i - 1)->mapTo(top, QPoint()).y())
-                    return false;
-            return true;
-        };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut(rig.sidebar.get(), rows); }, 60000));
-        int lastY = rows.first()->mapTo(rig.sidebar.get(), QPoint()).y();
+        ASSERT_EQ(rig.rows()->rowCount(), bindings.size() + 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut(rig.sidebar.get(), rowTops(rig.sidebar.get())); }, 60000));
         for (int i = 0; i < bindings.size(); ++i) {
-            AppProfileRow *row = rows.at(i + 1);
-            ASSERT_EQ(row->titleText(), bindings.at(i).displayName) << i;
-            ASSERT_TRUE(row->isVisibleTo(rig.sidebar.get())) << i;
-            const int y = row->mapTo(rig.sidebar.get(), QPoint()).y();
-            ASSERT_GT(y, lastY) << i;
-            lastY = y;
+            ASSERT_EQ(rig.title(i + 1), bindings.at(i).displayName) << i;
+            ASSERT_EQ(rig.switchOn(i + 1), bindings.at(i).configEnabled) << i;
         }
         // A column made on a store that has them already (the program's start) shows them too.
         AppProfileSidebarView::Collaborators c;
@@ -335,17 +369,24 @@ TEST(ProfileSidebar, ManyProfilesAllGetTheirRowsInOrder)
         fresh.resize(260, 500);
         fresh.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut(&fresh, fresh.rows()); }, 60000));
-        ASSERT_EQ(fresh.rows().size(), bindings.size() + 1);
-        EXPECT_TRUE(fresh.rows().at(1)->isVisibleTo(&fresh));
-        EXPECT_TRUE(fresh.rows().last()->isVisibleTo(&fresh));
-        EXPECT_GT(fresh.rows().last()->mapTo(&fresh, QPoint()).y(), fresh.rows().at(1)->mapTo(&fresh, QPoint()).y());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut(&fresh, rowTops(&fresh)); }, 60000));
+        ASSERT_EQ(fresh.listModel()->rowCount(), bindings.size() + 1);
+        EXPECT_EQ(fresh.listModel()->titleAt(1), bindings.first().displayName);
+        EXPECT_EQ(fresh.listModel()->titleAt(int(bindings.size())), bindings.last().displayName);
+        const QList<int> tops = rowTops(&fresh);
+        EXPECT_GT(tops.last(), tops.at(1));
         // The scrolled content holds the last row (it can be scrolled to).
         auto *area = fresh.findChild<QScrollArea *>();
         ASSERT_NE(area, nullptr);
         const QWidget *content = area->widget();
-        const int lastBottom = fresh.rows().last()->mapTo(content, QPoint(0, fresh.rows().last()->height())).y();
+        AppProfileListView *list = fresh.listView();
+        const QRect last = list->visualRect(fresh.listModel()->index(int(bindings.size())));
+        const int lastBottom = list->viewport()->mapTo(content, last.bottomLeft()).y();
         EXPECT_GE(content->height(), lastBottom);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        EXPECT_TRUE(area->viewport()->rect().contains(
+            QRect(list->viewport()->mapTo(area->viewport(), last.topLeft()), last.size())))
+            << "the last row cannot be scrolled into sight";
         // The second round: other profiles in place of these.
         for (int i = 0; i < bindings.size(); ++i)
             bindings[i].id = QUuid::createUuid();
@@ -355,28 +396,6 @@ TEST(ProfileSidebar, ManyProfilesAllGetTheirRowsInOrder)
 }
 
 namespace {
-
-// A window that, like the settings window, asks the column for its stops whenever the
-// focus moves on: also when Qt moves it off a row that is being hidden.
-class StopsAskingWindow : public QWidget
-{
-public:
-    AppProfileSidebarView *column = nullptr;
-    int asked = 0;
-
-protected:
-    bool focusNextPrevChild(bool next) override
-    {
-        ++asked;
-        for (QWidget *stop : column->tabStops()) {
-            if (stop && stop->isVisible() && stop->focusPolicy() != Qt::NoFocus) {
-                stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-                return true;
-            }
-        }
-        return QWidget::focusNextPrevChild(next);
-    }
-};
 
 // A backup of the given number of new profiles, for restores that replace the column's rows.
 KestavonFullBackup backupOf(ConfigStore &store, int count, QList<AppProfileBinding> *bindings = nullptr)
@@ -394,19 +413,18 @@ KestavonFullBackup backupOf(ConfigStore &store, int count, QList<AppProfileBindi
 
 } // namespace
 
-// The focus on a row that a change of the list removes moves on to a stop that exists:
-// the column's stops are whole at every moment of the change, and the focus stays on a
-// row that stays.
+// The focus on a row that a change of the list removes moves on to a row that exists: the
+// list keeps the focus and its current row is a live one; and the current row stays on a
+// profile that stays.
 TEST(ProfileSidebar, TheFocusOnARowThatGoesMovesToALiveStop)
 {
     QTemporaryDir dir;
     ConfigStore store{KestavonPaths(dir.path())};
     FakeApplicationCatalogue apps;
-    StopsAskingWindow window;
+    QWidget window;
     AppProfileSidebarView::Collaborators c;
     c.applications = &apps;
     auto *column = new AppProfileSidebarView(store, {}, c, &window);
-    window.column = column;
     column->resize(260, 500);
     window.resize(260, 500);
     for (int i = 0; i < 3; ++i)
@@ -414,38 +432,39 @@ TEST(ProfileSidebar, TheFocusOnARowThatGoesMovesToALiveStop)
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    AppProfileListView *list = column->listView();
+    AppProfileListModel *rows = column->listModel();
 
-    // The last row's switch has the focus; a restore brings one profile in place of three.
-    QWidget *focused = column->rows().last()->configSwitch();
-    focused->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }, 10000));
+    // The last row is current in the focused list; a restore brings one profile in place of three.
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(rows->index(rows->rowCount() - 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 10000));
     {
         WakeSettingsStore wake(KestavonPaths(dir.path()), &store);
         ASSERT_EQ(store.restoreFullBackup(backupOf(store, 1), wake), std::nullopt);
     }
-    ASSERT_EQ(column->rows().size(), 2);
-    EXPECT_GT(window.asked, 0);
+    ASSERT_EQ(rows->rowCount(), 2);
     QWidget *now = QApplication::focusWidget();
     ASSERT_NE(now, nullptr);
-    EXPECT_TRUE(column->tabStops().contains(now));
+    EXPECT_EQ(now, list);
     EXPECT_TRUE(now->isVisible());
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_LT(list->currentIndex().row(), rows->rowCount());
 
-    // A row that stays keeps the focus while rows before it go and its block lays its rows
-    // out again.
+    // A row that stays stays current, with the focus, while rows before it go.
     QList<AppProfileBinding> bindings;
     {
         WakeSettingsStore wake(KestavonPaths(dir.path()), &store);
         ASSERT_EQ(store.restoreFullBackup(backupOf(store, 60, &bindings), wake), std::nullopt);
     }
-    AppProfileRow *keep = column->rowFor(ProfileSelection::app(bindings.at(20).id));
-    ASSERT_NE(keep, nullptr);
-    keep->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keep->hasFocus(); }, 10000));
+    const ProfileSelection keep = ProfileSelection::app(bindings.at(20).id);
+    ASSERT_GT(rows->rowOf(keep), 0);
+    list->setCurrentIndex(rows->index(rows->rowOf(keep)));
     for (int i = 0; i < 10; ++i)
         store.deleteAppProfile(bindings.at(i).id);
-    ASSERT_EQ(column->rows().size(), 51);
-    EXPECT_EQ(column->rowFor(ProfileSelection::app(bindings.at(20).id)), keep);
-    EXPECT_TRUE(keep->hasFocus());
+    ASSERT_EQ(rows->rowCount(), 51);
+    EXPECT_EQ(rows->selectionAt(list->currentIndex().row()), keep);
+    EXPECT_TRUE(list->hasFocus());
 }
 
 // A row's menu acts on the profile it was opened for, even when a change of the list gives
@@ -455,9 +474,9 @@ TEST(ProfileSidebar, AnOpenMenuActsOnItsOwnProfileWhenItsRowServesAnother)
     SidebarRig rig;
     rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
     const AppProfileBinding old = rig.store.appProfileBindings().first();
-    AppProfileRow *row = rig.sidebar->rowFor(ProfileSelection::app(old.id));
-    ASSERT_NE(row, nullptr);
-    QScopedPointer<QMenu> menu(row->makeContextMenu(nullptr));
+    const int row = rig.rowFor(ProfileSelection::app(old.id));
+    ASSERT_GT(row, 0);
+    QScopedPointer<QMenu> menu(rig.list()->makeContextMenu(row, nullptr));
 
     // A restore replaces the profile; its row serves the new one.
     QList<AppProfileBinding> bindings;
@@ -465,7 +484,7 @@ TEST(ProfileSidebar, AnOpenMenuActsOnItsOwnProfileWhenItsRowServesAnother)
         WakeSettingsStore wake(KestavonPaths(rig.dir.path()), &rig.store);
         ASSERT_EQ(rig.store.restoreFullBackup(backupOf(rig.store, 1, &bindings), wake), std::nullopt);
     }
-    ASSERT_EQ(rig.sidebar->rowFor(ProfileSelection::app(bindings.first().id)), row);
+    ASSERT_EQ(rig.rowFor(ProfileSelection::app(bindings.first().id)), row);
 
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 3);
@@ -476,4 +495,202 @@ TEST(ProfileSidebar, AnOpenMenuActsOnItsOwnProfileWhenItsRowServesAnother)
     EXPECT_TRUE(rig.store.appProfileBindings().first().configEnabled);
     for (const AppProfileBinding &b : std::as_const(rig.removed))
         EXPECT_NE(b.id, bindings.first().id);
+}
+
+// From the keyboard the list is one stop with a current row: it starts on the edited
+// profile's row, ↑ ↓ move it, Space turns an application row's switch (and picks the
+// global row, which has none), Return picks the row's profile.
+TEST(ProfileSidebar, TheKeysActOnTheCurrentRow)
+{
+    SidebarRig rig;
+    rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    rig.add(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("文本编辑器"));
+    const ProfileSelection firefox = rig.rows()->selectionAt(1);
+    const ProfileSelection editor = rig.rows()->selectionAt(2);
+    rig.sidebar->setSelectedProfile(editor);
+    QApplication::setActiveWindow(rig.sidebar.get());
+    AppProfileListView *list = rig.list();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 10000));
+    EXPECT_EQ(list->currentIndex().row(), 2) << "the list starts on the edited profile's row";
+
+    struct Step
+    {
+        const char *what;
+        Qt::Key key;
+        int currentAfter;
+        std::optional<QPair<ProfileSelection, bool>> switched;
+        std::optional<ProfileSelection> selected;
+    } steps[] = {
+        {"Space turns the switch on", Qt::Key_Space, 2, qMakePair(editor, true), std::nullopt},
+        {"↑ moves up", Qt::Key_Up, 1, std::nullopt, std::nullopt},
+        {"Return picks the row", Qt::Key_Return, 1, std::nullopt, firefox},
+        {"Space turns its switch on", Qt::Key_Space, 1, qMakePair(firefox, true), std::nullopt},
+        {"Space turns it off again", Qt::Key_Space, 1, qMakePair(firefox, false), std::nullopt},
+        {"↑ to the global row", Qt::Key_Up, 0, std::nullopt, std::nullopt},
+        {"Space picks the global row", Qt::Key_Space, 0, std::nullopt, ProfileSelection::defaultProfile()},
+        {"↓ moves down", Qt::Key_Down, 1, std::nullopt, std::nullopt},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const qsizetype switchedBefore = rig.switched.size();
+        const qsizetype selectedBefore = rig.selected.size();
+        QTest::keyClick(list, step.key);
+        EXPECT_EQ(list->currentIndex().row(), step.currentAfter);
+        EXPECT_TRUE(list->hasFocus());
+        if (step.switched) {
+            ASSERT_EQ(rig.switched.size(), switchedBefore + 1);
+            EXPECT_EQ(rig.switched.last(), *step.switched);
+            EXPECT_EQ(rig.switchOn(step.currentAfter), step.switched->second);
+        } else {
+            EXPECT_EQ(rig.switched.size(), switchedBefore);
+        }
+        if (step.selected) {
+            ASSERT_EQ(rig.selected.size(), selectedBefore + 1);
+            EXPECT_EQ(rig.selected.last(), *step.selected);
+        } else {
+            EXPECT_EQ(rig.selected.size(), selectedBefore);
+        }
+    }
+}
+
+// A screen reader finds each row as a list item named by its profile, the edited one
+// selected, and under an application row its switch: a check box "启用配置" with the
+// profile's state, on the row's place on the screen, that turns when pressed. A row that
+// goes leaves the tree.
+TEST(ProfileSidebar, AScreenReaderFindsEveryRowAndItsSwitch)
+{
+    SidebarRig rig;
+    rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.sidebar.get()));
+    AppProfileListView *list = rig.list();
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->role(), QAccessible::List);
+    EXPECT_EQ(tree->text(QAccessible::Name), QStringLiteral("应用配置列表"));
+    ASSERT_EQ(tree->childCount(), 2);
+
+    QAccessibleInterface *global = tree->child(0);
+    QAccessibleInterface *firefox = tree->child(1);
+    ASSERT_TRUE(global && firefox);
+    EXPECT_EQ(global->role(), QAccessible::ListItem);
+    EXPECT_EQ(global->text(QAccessible::Name), QStringLiteral("全局"));
+    EXPECT_EQ(global->text(QAccessible::Description), QStringLiteral("未单独配置的应用均适用"));
+    EXPECT_TRUE(global->state().selected);
+    EXPECT_EQ(global->childCount(), 0);
+    EXPECT_EQ(firefox->text(QAccessible::Name), QStringLiteral("Firefox"));
+    EXPECT_EQ(firefox->text(QAccessible::Description), QStringLiteral("未启用配置"));
+    EXPECT_FALSE(firefox->state().selected);
+    EXPECT_FALSE(firefox->state().invisible);
+    EXPECT_EQ(tree->indexOfChild(firefox), 1);
+    EXPECT_EQ(firefox->parent(), tree);
+    const QRect rowRect = list->partRect(1, AppProfileListView::Part::row);
+    EXPECT_EQ(firefox->rect(), QRect(list->viewport()->mapToGlobal(rowRect.topLeft()), rowRect.size()));
+    EXPECT_EQ(tree->childAt(firefox->rect().center().x(), firefox->rect().center().y()), firefox);
+
+    ASSERT_EQ(firefox->childCount(), 1);
+    QAccessibleInterface *toggle = firefox->child(0);
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(QAccessible::Name), QStringLiteral("启用配置"));
+    EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(toggle->state().checkable);
+    EXPECT_FALSE(toggle->state().checked);
+    EXPECT_EQ(toggle->parent(), firefox);
+    const QRect switchRect = list->partRect(1, AppProfileListView::Part::configSwitch);
+    EXPECT_EQ(toggle->rect(), QRect(list->viewport()->mapToGlobal(switchRect.topLeft()), switchRect.size()));
+    ASSERT_TRUE(toggle->actionInterface());
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_EQ(rig.switched.size(), 1);
+    EXPECT_TRUE(rig.switched.last().second);
+    EXPECT_TRUE(toggle->state().checked);
+    EXPECT_EQ(firefox->text(QAccessible::Description), QStringLiteral("已启用配置"));
+    // The same interfaces while the row is there.
+    EXPECT_EQ(tree->child(1), firefox);
+    EXPECT_EQ(firefox->child(0), toggle);
+    // Pressing the row picks its profile.
+    firefox->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_FALSE(rig.selected.isEmpty());
+    EXPECT_EQ(rig.selected.last(), rig.rows()->selectionAt(1));
+
+    const QAccessible::Id gone = QAccessible::uniqueId(firefox);
+    rig.store.deleteAppProfile(rig.store.appProfileBindings().first().id);
+    EXPECT_EQ(tree->childCount(), 1);
+    EXPECT_EQ(QAccessible::accessibleInterface(gone), nullptr);
+}
+
+// A change of the list reaches the view as small as it is: a switch or a name changes the
+// row's contents, an added or deleted profile one row, and the current row stays on its
+// profile; a restore that replaces every profile keeps the current row where it stays.
+TEST(ProfileSidebar, ChangesOfTheListReachTheViewAsSmallAsTheyAre)
+{
+    SidebarRig rig;
+    for (int i = 0; i < 5; ++i)
+        rig.add(QStringLiteral("org.example.app%1").arg(i), QStringLiteral("应用 %1").arg(i));
+    AppProfileListModel *rows = rig.rows();
+    AppProfileListView *list = rig.list();
+    const ProfileSelection third = rows->selectionAt(3);
+    list->setCurrentIndex(rows->index(3));
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        int resets, inserted, removed;
+        bool dataChanged;
+    } steps[] = {
+        {"a switch", [&] { rig.store.setProfileConfigEnabled(third, true); }, 0, 0, 0, true},
+        {"an added profile", [&] { rig.add(QStringLiteral("org.example.new"), QStringLiteral("新")); }, 0, 1, 0, false},
+        {"a deleted profile", [&] { rig.store.deleteAppProfile(*rows->selectionAt(1).appID()); }, 0, 0, 1, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        for (QSignalSpy *spy : {&resets, &inserted, &removed, &changed})
+            spy->clear();
+        step.change();
+        EXPECT_EQ(resets.size(), step.resets);
+        EXPECT_EQ(inserted.size(), step.inserted);
+        EXPECT_EQ(removed.size(), step.removed);
+        if (step.dataChanged)
+            EXPECT_FALSE(changed.isEmpty());
+        EXPECT_EQ(rows->selectionAt(list->currentIndex().row()), third);
+        for (int row = 1; row < rows->rowCount(); ++row)
+            EXPECT_EQ(rows->titleAt(row), rig.store.appProfileBindings().at(row - 1).displayName);
+    }
+    EXPECT_TRUE(rig.switchOn(rows->rowOf(third)));
+
+    // A restore: the profiles of the backup, the third among them at another place.
+    KestavonFullBackup backup = backupOf(rig.store, 40);
+    AppProfileBinding kept = *rows->bindingAt(rows->rowOf(third));
+    backup.appProfiles.insert(30, {kept, ConfigStore::newDefaultConfiguration()});
+    {
+        WakeSettingsStore wake(KestavonPaths(rig.dir.path()), &rig.store);
+        ASSERT_EQ(rig.store.restoreFullBackup(backup, wake), std::nullopt);
+    }
+    ASSERT_EQ(rows->rowCount(), 42);
+    EXPECT_EQ(rows->rowOf(third), 31);
+    EXPECT_EQ(rows->selectionAt(list->currentIndex().row()), third);
+    for (int row = 1; row < rows->rowCount(); ++row)
+        ASSERT_EQ(rows->titleAt(row), rig.store.appProfileBindings().at(row - 1).displayName) << row;
+}
+
+// The row under a resting pointer is tinted, also after the area scrolled other rows under it.
+TEST(ProfileSidebar, TheTintFollowsTheRowsUnderARestingPointer)
+{
+    SidebarRig rig;
+    for (int i = 0; i < 40; ++i)
+        rig.add(QStringLiteral("org.example.app%1").arg(i), QStringLiteral("应用 %1").arg(i));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.sidebar.get()));
+    AppProfileListView *list = rig.list();
+    const QRect row = list->partRect(3, AppProfileListView::Part::row);
+    QTest::mouseMove(list->viewport(), row.center());
+    QCursor::setPos(list->viewport()->mapToGlobal(row.center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hoveredRow() == 3; }, 10000));
+    auto *area = rig.sidebar->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->value()
+                                        + AppProfileRowDelegate::itemHeight(false) * 2);
+    EXPECT_EQ(list->hoveredRow(), 5);
 }

@@ -363,6 +363,20 @@ TEST(SettingsViewModel, CopyTargetsFollowTheStoresProfiles)
     EXPECT_EQ(titles(), QStringList{QStringLiteral("乙")});
 }
 
+// A profile's switch changes no copy target: the menus of them (thousands of entries with
+// thousands of profiles) are not built again for it; a new name is a change.
+TEST(SettingsViewModel, CopyTargetsStayWhileOnlyASwitchTurns)
+{
+    Rig rig;
+    const QUuid a = rig.addProfile(QStringLiteral("甲"));
+    QSignalSpy changed(rig.model.get(), &SettingsViewModel::copyTargetsChanged);
+    rig.store->setProfileConfigEnabled(ProfileSelection::app(a), false);
+    rig.store->setProfileConfigEnabled(ProfileSelection::app(a), true);
+    EXPECT_EQ(changed.count(), 0);
+    rig.addProfile(QStringLiteral("乙"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
 TEST(SettingsViewModel, ImportAndExportReportThroughTheWheelAlert)
 {
     Rig rig;

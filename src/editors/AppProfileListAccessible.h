@@ -1,0 +1,42 @@
+#pragma once
+// What a screen reader finds in the profile column's list: one list item per row, named
+// by its profile ("全局" or the application's name; the description says whether the
+// application's own configuration is on), marked selected while its profile is the one
+// being edited; under each application row its switch, a check box "启用配置" whose state is
+// the profile's and which turns when pressed; and under a row, while it is open, the menu
+// opened on it. Rows are known by their profile, so that a row keeps its interface while
+// others come and go.
+#include <QAccessibleWidget>
+#include <QHash>
+
+#include "model/ProfileSelection.h"
+
+class AppProfileListView;
+
+class AppProfileListAccessible : public QAccessibleWidget
+{
+public:
+    explicit AppProfileListAccessible(AppProfileListView *view);
+    ~AppProfileListAccessible() override;
+
+    // Makes lists of AppProfileListView read as this; once, before the first list exists.
+    static void registerFactory();
+
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+
+    // The interfaces of a row and of its switch (the same one each time while the row is there).
+    QAccessibleInterface *rowInterface(const ProfileSelection &profile) const;
+    QAccessibleInterface *switchInterface(const ProfileSelection &profile) const;
+
+private:
+    AppProfileListView *view() const;
+    // Lets go of the interfaces of rows that are gone.
+    void forgetGoneRows();
+
+    mutable QHash<ProfileSelection, QAccessible::Id> m_rows;
+    mutable QHash<ProfileSelection, QAccessible::Id> m_switches;
+    QList<QMetaObject::Connection> m_connections;
+};

@@ -13,7 +13,7 @@
 namespace {
 
 // A segment: a flat push button of the style sheet below, with the program's focus ring.
-class Segment : public QPushButton
+class PickerSegment : public QPushButton
 {
 public:
     using QPushButton::QPushButton;
@@ -40,7 +40,7 @@ SegmentedPicker::SegmentedPicker(const QString &accessibleLabel, const QStringLi
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
     for (int i = 0; i < titles.size(); ++i) {
-        auto *b = new Segment(titles[i], this);
+        auto *b = new PickerSegment(titles[i], this);
         b->setCheckable(true);
         b->setAccessibleName(titles[i]);
         b->setCursor(Qt::PointingHandCursor);

@@ -57,8 +57,9 @@ void HttpTestServer::listen()
 HttpTestServer::~HttpTestServer()
 {
     // Connections still open (a slow or silent answer) go first, while the tables their
-    // signals reach are still there.
-    const auto sockets = m_server->findChildren<QTcpSocket *>();
+    // signals reach are still there. Direct children only: a TLS connection holds its plain
+    // socket as a child, which goes with it.
+    const auto sockets = m_server->findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
     for (QTcpSocket *socket : sockets) {
         socket->disconnect(this);
         delete socket;

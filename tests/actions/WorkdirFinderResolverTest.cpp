@@ -104,7 +104,6 @@ TEST(WorkdirFinderResolver, AnswersBecomeFolders)
     {
         std::optional<QString> text;
         std::optional<QString> expected;
-        bool waits; // the loop turns while the tool runs
     } rows[] = {
         {std::nullopt, std::nullopt},
         {QStringLiteral(" \n "), std::nullopt},
@@ -116,9 +115,10 @@ TEST(WorkdirFinderResolver, AnswersBecomeFolders)
         {file, std::nullopt},
         {folder + "/gone", std::nullopt},
     };
-    for (const Row &row : rows)
+    for (const Row &row : rows) {
         EXPECT_EQ(FinderFolderResolver::folderURL(row.text), row.expected)
             << row.text.value_or("<none>").toStdString();
+    }
 }
 
 TEST(WorkdirFinderResolver, ResultText)
@@ -209,8 +209,9 @@ TEST(WorkdirFinderResolver, ALookupNeverBlocksAndEndsWithinItsLimit)
         }
         ASSERT_TRUE(loopUntil([&] { return run.answer.has_value(); }));
         EXPECT_EQ(*run.answer, row.expected);
-        if (row.waits)
+        if (row.waits) {
             EXPECT_GT(run.ticksBeforeAnswer, 3);
+        }
         // Exactly one answer, also once the deadline has passed.
         if (run.expire)
             run.runOutOfTime();

@@ -14,18 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 const QPoint centre(700, 480);
 const QRect probeRect(100, 80, 1200, 800);
-
-QPoint polar(double radius, double clockDegrees)
-{
-    const double a = clockDegrees * std::numbers::pi / 180 - std::numbers::pi / 2;
-    return QPoint(int(std::lround(radius * std::cos(a))), int(std::lround(radius * std::sin(a))));
-}
 
 // The main wheel: a note at 12 o'clock, a shortcut, a folder, then shortcuts.
 struct Layout
@@ -80,7 +73,7 @@ protected:
         if (pictures) {
             // The program's first-start windows go out of the picture.
             QThread::msleep(1500);
-            for (const QString &name : {"^用户手册$", "^Kestavon$"})
+            for (const char *name : {"^用户手册$", "^Kestavon$"})
                 for (const QString &id : xdoOutput({"search", "--onlyvisible", "--name", name}).split('\n', Qt::SkipEmptyParts))
                     xdo({"windowminimize", id});
         }

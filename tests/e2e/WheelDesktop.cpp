@@ -180,14 +180,15 @@ bool WheelDesktop::startWindowManager()
     return failedStep(QStringLiteral("openbox: ") + failure);
 }
 
-bool WheelDesktop::startTrayHost()
+bool WheelDesktop::startTrayHost(const QString &edge, bool strut)
 {
     // The tray is there once its panel shows (the panel of a tray host holds the icons).
-    QProcess *tray = spawn("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
-                                      "--SetDockType", "true"},
+    QProcess *tray = spawn("trayer", {"--edge", edge, "--align", "right", "--widthtype", "request", "--height", "28",
+                                      "--SetDockType", "true", "--SetPartialStrut", strut ? "true" : "false"},
                            desktopLog());
     if (!tray)
         return failedStep(QStringLiteral("trayer could not be started"));
+    m_trayHost = tray;
     if (waitUntil([this] { return !trayHostWindow().isEmpty(); }, 60000))
         return true;
     tray->waitForFinished(0);
@@ -250,7 +251,19 @@ bool WheelDesktop::stopProgram()
     return clean;
 }
 
-std::optional<QPoint> WheelDesktop::trayIconCentre()
+bool WheelDesktop::stopTrayHost()
+{
+    if (!m_trayHost || m_trayHost->state() == QProcess::NotRunning)
+        return failedStep(QStringLiteral("no tray host to stop: it has ended"));
+    ::kill(-pid_t(m_trayHost->processId()), SIGTERM);
+    if (!m_trayHost->waitForFinished(30000))
+        return failedStep(QStringLiteral("the tray host did not end within 30 s of SIGTERM"));
+    m_trayHost = nullptr;
+    return waitUntil([this] { return trayHostWindow().isEmpty(); })
+           || failedStep(QStringLiteral("the tray host's panel stayed after it ended"));
+}
+
+std::optional<QRect> WheelDesktop::trayIcon()
 {
     // A small window of the program's class: the icon docked in the tray host.
     QString tree;
@@ -262,10 +275,17 @@ std::optional<QPoint> WheelDesktop::trayIconCentre()
             continue;
         const QRegularExpressionMatch m = geometry.match(line);
         if (m.hasMatch() && m.captured(1).toInt() <= 64 && m.captured(2).toInt() <= 64)
-            return QPoint(m.captured(3).toInt() + m.captured(1).toInt() / 2,
-                          m.captured(4).toInt() + m.captured(2).toInt() / 2);
+            return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
     }
     return std::nullopt;
+}
+
+std::optional<QPoint> WheelDesktop::trayIconCentre()
+{
+    const std::optional<QRect> icon = trayIcon();
+    if (!icon)
+        return std::nullopt;
+    return QPoint(icon->x() + icon->width() / 2, icon->y() + icon->height() / 2);
 }
 
 QString WheelDesktop::desktopLog() const

@@ -1,6 +1,7 @@
 #include "support/ActionFixtures.h"
 #include "WheelDesktop.h"
 
+#include "WindowPing.h"
 #include "support/XServer.h"
 
 #include "app/AppDelegate.h"
@@ -333,16 +334,47 @@ QString WheelDesktop::startWindow(const QString &program, const QStringList &arg
     });
     if (id.isEmpty())
         return id;
-    // The program opens its own windows shortly after it starts; the probe must be in
-    // front once they are up, and stay there.
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    // The program's first windows come to the front as they show: the window comes to the
+    // front once they have.
+    settleStartupWindows();
+    for (int attempt = 0; attempt < 3 && activeWindow() != id; ++attempt) {
         xdo({"windowactivate", "--sync", id});
-        waitUntil([&] { return activeWindow() == id; }, 2000);
-        QThread::msleep(700);
-        if (activeWindow() == id)
-            break;
+        waitUntil([&] { return activeWindow() == id; }, 10000);
     }
     return id;
+}
+
+void WheelDesktop::settleStartupWindows()
+{
+    if (programPid() == 0)
+        return;
+    // The settings window and, until it has been read, the manual: shown 0.4 s after the
+    // start. A window of the program's stays once made, shown or not; the icon in the tray
+    // bears the settings window's name too, and is small.
+    QStringList names = {QStringLiteral("^Kestavon$")};
+    if (userSetting(QString::fromLatin1(AppDelegate::ManualSeenVersionKey)).toInt() < 1)
+        names << QStringLiteral("^用户手册$");
+    for (const QString &name : std::as_const(names)) {
+        const auto made = [&] {
+            const QStringList ids =
+                xdoOutput({"search", "--name", name}).split('\n', Qt::SkipEmptyParts);
+            for (const QString &id : ids) {
+                const QRect frame = windowGeometry(id);
+                if (frame.width() > 64 && frame.height() > 64)
+                    return id;
+            }
+            return QString();
+        };
+        QString id;
+        if (!waitUntil([&] { return !(id = made()).isEmpty() || programPid() == 0; }) || id.isEmpty())
+            return;
+        // A shown window: the program brings it to the front once it has seen it mapped, and
+        // answers a ping only after that. A hidden one was shown and handled long before.
+        const QStringList shown =
+            xdoOutput({"search", "--onlyvisible", "--name", name}).split('\n', Qt::SkipEmptyParts);
+        if (shown.contains(id) && !pingWindow(display, id.toULong(), 30000))
+            failedStep(QStringLiteral("the program did not answer a ping of its window \"%1\" within 30 s").arg(name));
+    }
 }
 
 QString WheelDesktop::probeLog()

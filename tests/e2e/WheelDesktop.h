@@ -63,8 +63,13 @@ protected:
     // Starts xev in a window at rect and gives it the focus; its window id.
     QString startProbe(QRect rect);
     // Starts a window of another program, waits until it is shown (by name) and gives it
-    // the focus; its window id.
+    // the focus; its window id. The program's first windows, which take the focus as they
+    // come, have come by then (settleStartupWindows).
     QString startWindow(const QString &program, const QStringList &args, const QString &name);
+    // Waits until the running program has shown its first windows (the settings window and,
+    // until it has been read, the manual) and has handled their showing, the focus it asks
+    // for included.
+    void settleStartupWindows();
     // Everything xev printed so far.
     QString probeLog();
     int probeCount(const QString &needle);

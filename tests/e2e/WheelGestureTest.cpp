@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
@@ -72,7 +73,7 @@ protected:
         const bool pictures = qEnvironmentVariableIsSet("KV_WHEEL_DOCS");
         if (pictures) {
             // The program's first-start windows go out of the picture.
-            QThread::msleep(1500);
+            settleStartupWindows();
             for (const char *name : {"^用户手册$", "^Kestavon$"})
                 for (const QString &id : xdoOutput({"search", "--onlyvisible", "--name", name}).split('\n', Qt::SkipEmptyParts))
                     xdo({"windowminimize", id});
@@ -246,9 +247,26 @@ TEST_F(WheelProfile, TheFrontApplicationsProfileOpensItsOwnWheel)
     pressAt(centre);
     dragBy(polar(80, 200), 5); // one sector: anywhere in the ring is the note
     ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
-    QThread::msleep(400);
-    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS"))
+    // The wheel of the profile holds the note alone, and the pointer rests on it: its
+    // preview shows (the main wheel has no such note).
+    QString preview;
+    ASSERT_TRUE(waitUntil([&] { return !(preview = visibleWindow("^应用便签$")).isEmpty(); }))
+        << programLog().toStdString();
+    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS")) {
+        // The picture once the wheel has sprung open: two looks in a row alike.
+        QImage previous;
+        waitUntil([&] {
+            const QImage now = screenshot();
+            const bool settled = now == previous;
+            previous = now;
+            return settled;
+        });
         screenshot(qEnvironmentVariable("KV_WHEEL_DOCS") + "/wheel-app-profile.png");
+    }
     release();
-    EXPECT_TRUE(waitUntil([&] { return !visibleWindow("^应用便签$").isEmpty(); })) << programLog().toStdString();
+    // Releasing pins the note: a note window of its own, once the wheel has gone.
+    EXPECT_TRUE(waitUntil([&] {
+        const QString pinned = visibleWindow("^应用便签$");
+        return visibleOverlay().isEmpty() && !pinned.isEmpty() && pinned != preview;
+    })) << programLog().toStdString();
 }

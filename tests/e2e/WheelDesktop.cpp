@@ -349,8 +349,8 @@ void WheelDesktop::settleStartupWindows()
     if (programPid() == 0)
         return;
     // The settings window and, until it has been read, the manual: shown 0.4 s after the
-    // start. A window of the program's stays once made, shown or not; the icon in the tray
-    // bears the settings window's name too, and is small.
+    // start. A window of the program's stays once made, shown or not; small windows of the
+    // program (its client leader, the icon in the tray) bear the settings window's name too.
     QStringList names = {QStringLiteral("^Kestavon$")};
     if (userSetting(QString::fromLatin1(AppDelegate::ManualSeenVersionKey)).toInt() < 1)
         names << QStringLiteral("^用户手册$");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Kestavon and runs every test (unit, widget and real X server tests). The
-# program's code must build without a warning here.
+# program's code, its tests and its benchmarks must build without a warning here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh -DKESTAVON_WERROR=ON

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,20 +16,27 @@ int signalPipe[2] = {-1, -1};
 
 void onQuitSignal(int)
 {
+    // The handler interrupts code that may be about to read errno, and must never wait:
+    // both ends are non-blocking, so a socket already full of quits takes no more (one
+    // is as good as many) instead of stopping the thread that alone empties it.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
 
 void QuitSignals::install(QCoreApplication &app)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char byte;
-        [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &byte, 1);
+        // Every signal so far asks for the same quit.
+        char bytes[256];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
         QuitCoordinator::shared().quitWithoutAsking();
     });
     struct sigaction sa = {};

@@ -5,20 +5,13 @@
 #include "wheel/WheelMetrics.h"
 
 #include <algorithm>
+#include <chrono>
 
-WheelOverlayViewModel::WheelOverlayViewModel(QList<RunningActionSource> runningSources, QObject *parent)
-    : QObject(parent), m_sources(std::move(runningSources))
+WheelOverlayViewModel::WheelOverlayViewModel(QList<RunningActionSource> runningSources, QObject *parent,
+                                             DebounceTimerFactory folderCollapseTimer)
+    : QObject(parent), m_sources(std::move(runningSources)),
+      m_folderCollapseTask(folderCollapseTimer ? folderCollapseTimer() : std::make_unique<QtDebounceTimer>())
 {
-    m_folderCollapseTask.setSingleShot(true);
-    m_folderCollapseTask.setInterval(160);
-    connect(&m_folderCollapseTask, &QTimer::timeout, this, [this] {
-        // The ring has faded out: forget the folder.
-        m_expandedFolder.reset();
-        Q_EMIT expandedFolderChanged();
-        m_folderSlots.clear();
-        Q_EMIT folderSlotsChanged();
-        setFolderHighlightedIndex(std::nullopt);
-    });
 }
 
 void WheelOverlayViewModel::setHighlightedIndex(std::optional<int> index)
@@ -94,13 +87,13 @@ void WheelOverlayViewModel::configure(const AppConfiguration &configuration,
     }
     setFolderHighlightedIndex(std::nullopt);
     setFolderRingPresented(false);
-    m_folderCollapseTask.stop();
+    m_folderCollapseTask->stop();
     observeRunningActions();
 }
 
 void WheelOverlayViewModel::expandFolder(const WheelFolder &folder, const AppConfiguration &configuration)
 {
-    m_folderCollapseTask.stop();
+    m_folderCollapseTask->stop();
     const QList<WheelSlotContent> items = resolveSlots(folder.slotIDs, configuration);
     if (m_expandedFolder && m_expandedFolder->id == folder.id && m_folderRingPresented) {
         m_folderSlots = items;
@@ -121,7 +114,7 @@ void WheelOverlayViewModel::expandFolder(const WheelFolder &folder, const AppCon
 
 void WheelOverlayViewModel::collapseFolder(bool animated)
 {
-    m_folderCollapseTask.stop();
+    m_folderCollapseTask->stop();
     if (!m_expandedFolder) {
         setFolderRingPresented(false);
         return;
@@ -131,7 +124,14 @@ void WheelOverlayViewModel::collapseFolder(bool animated)
             WheelAnimationTransaction dismiss(WheelAnimation::dismiss());
             setFolderRingPresented(false);
         }
-        m_folderCollapseTask.start();
+        m_folderCollapseTask->start(std::chrono::milliseconds(160), [this] {
+            // The ring has faded out: forget the folder.
+            m_expandedFolder.reset();
+            Q_EMIT expandedFolderChanged();
+            m_folderSlots.clear();
+            Q_EMIT folderSlotsChanged();
+            setFolderHighlightedIndex(std::nullopt);
+        });
         return;
     }
     setFolderRingPresented(false);

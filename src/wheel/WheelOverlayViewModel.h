@@ -3,6 +3,7 @@
 // running actions and centre texts. The overlay controller fills and moves it; the overlay
 // view draws it; the gesture controller reads the chosen action at release.
 #include "model/AppConfiguration.h"
+#include "model/DebounceTimer.h"
 #include "model/WheelSlotContent.h"
 #include "wheel/FolderRingExpansion.h"
 #include "wheel/WheelOverlayIdentity.h"
@@ -10,10 +11,10 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
-#include <QTimer>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class WheelOverlayViewModel : public QObject
@@ -35,8 +36,11 @@ public:
         std::function<QMetaObject::Connection(QObject *context, std::function<void()> onChange)> subscribe;
     };
 
+    // folderCollapseTimer: the wait from an animated collapse to forgetting the folder (the
+    // ring's fade-out); none: a timer of the event loop.
     explicit WheelOverlayViewModel(QList<RunningActionSource> runningSources = {},
-                                   QObject *parent = nullptr);
+                                   QObject *parent = nullptr,
+                                   DebounceTimerFactory folderCollapseTimer = {});
 
     int sectorCount() const { return m_sectorCount; }
     const QList<WheelSlotContent> &slotContents() const { return m_slots; }
@@ -68,7 +72,7 @@ public:
     // Drops both running-set subscriptions (when the wheel is hidden).
     void stopObservingRunningActions();
     bool isObservingRunningActions() const;
-    bool isFolderCollapsePending() const { return m_folderCollapseTask.isActive(); }
+    bool isFolderCollapsePending() const { return m_folderCollapseTask->isActive(); }
 
     // A list of slot ids resolved in the configuration, empty entries dropped unless all
     // are empty.
@@ -101,5 +105,5 @@ private:
     WheelOverlayIdentity m_identity;
     QMetaObject::Connection m_shellRunningObserver;
     QMetaObject::Connection m_shortcutRunningObserver;
-    QTimer m_folderCollapseTask;
+    std::unique_ptr<DebounceTimer> m_folderCollapseTask;
 };

@@ -227,8 +227,9 @@ TEST(ProcessRunner, CancelDuringTheRunEndsTheWholeGroup)
         const ProcessRunOutcome outcome = future.get();
         ASSERT_TRUE(outcome.isResult());
         EXPECT_EQ(outcome.result().output, QStringLiteral("ready\n"));
-        if (c.exitCode)
+        if (c.exitCode) {
             EXPECT_EQ(outcome.result().exitCode, *c.exitCode);
+        }
         EXPECT_TRUE(waitUntil([&] { return livingProcessesInGroup(group).empty(); }, deadline));
     }
 }

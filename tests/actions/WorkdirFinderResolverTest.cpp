@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -104,7 +105,6 @@ TEST(WorkdirFinderResolver, AnswersBecomeFolders)
     {
         std::optional<QString> text;
         std::optional<QString> expected;
-        bool waits; // the loop turns while the tool runs
     } rows[] = {
         {std::nullopt, std::nullopt},
         {QStringLiteral(" \n "), std::nullopt},
@@ -116,9 +116,10 @@ TEST(WorkdirFinderResolver, AnswersBecomeFolders)
         {file, std::nullopt},
         {folder + "/gone", std::nullopt},
     };
-    for (const Row &row : rows)
+    for (const Row &row : rows) {
         EXPECT_EQ(FinderFolderResolver::folderURL(row.text), row.expected)
             << row.text.value_or("<none>").toStdString();
+    }
 }
 
 TEST(WorkdirFinderResolver, ResultText)
@@ -180,6 +181,12 @@ TEST(WorkdirFinderResolver, ALookupNeverBlocksAndEndsWithinItsLimit)
     const QString slow = writeTool(dir, "slow", QStringLiteral(
         "sleep 0.4\necho 'warning: slow' >&2\necho '%1/'\n").arg(dir.path()));
 
+    // The hanging tool has started its background child and written both ids.
+    const auto pidsWritten = [&pids] {
+        QFile f(pids);
+        return f.open(QIODevice::ReadOnly) && f.readAll().endsWith('\n');
+    };
+
     struct Row
     {
         const char *name;
@@ -188,10 +195,11 @@ TEST(WorkdirFinderResolver, ALookupNeverBlocksAndEndsWithinItsLimit)
         std::optional<QString> expected;
         bool answersItself; // else only the deadline ends it
         bool waits;         // the loop turns while the tool runs
+        std::function<bool()> running; // the tool has got as far as the test needs (or empty)
     } rows[] = {
-        {"never answers", hanging, std::chrono::milliseconds(600), std::nullopt, false, true},
-        {"answers slowly", slow, std::chrono::milliseconds(10000), dir.path(), true, true},
-        {"no tool", dir.filePath("missing"), FinderFolderResolver::timeLimit, std::nullopt, true, false},
+        {"never answers", hanging, std::chrono::milliseconds(600), std::nullopt, false, true, pidsWritten},
+        {"answers slowly", slow, std::chrono::milliseconds(10000), dir.path(), true, true, {}},
+        {"no tool", dir.filePath("missing"), FinderFolderResolver::timeLimit, std::nullopt, true, false, {}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -204,13 +212,18 @@ TEST(WorkdirFinderResolver, ALookupNeverBlocksAndEndsWithinItsLimit)
         ASSERT_TRUE(run.expire);
         if (!row.answersItself) {
             ASSERT_TRUE(loopUntil([&] { return run.ticksBeforeAnswer > 3; }));
+            // Its time runs out only once it has started all it leaves behind.
+            if (row.running) {
+                ASSERT_TRUE(loopUntil(row.running));
+            }
             EXPECT_FALSE(run.answer) << "answered before its time ran out";
             run.runOutOfTime();
         }
         ASSERT_TRUE(loopUntil([&] { return run.answer.has_value(); }));
         EXPECT_EQ(*run.answer, row.expected);
-        if (row.waits)
+        if (row.waits) {
             EXPECT_GT(run.ticksBeforeAnswer, 3);
+        }
         // Exactly one answer, also once the deadline has passed.
         if (run.expire)
             run.runOutOfTime();

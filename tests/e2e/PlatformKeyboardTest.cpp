@@ -81,8 +81,9 @@ TEST_F(PlatformKeyboard, PostedKeysArriveWithExactlyTheirModifiersAndNothingStay
     for (bool userHoldsAlt : {false, true}) {
         for (const PostCase &c : kPostCases) {
             SCOPED_TRACE(std::string(c.name) + (userHoldsAlt ? " while Alt is held" : ""));
-            if (userHoldsAlt)
+            if (userHoldsAlt) {
                 ASSERT_TRUE(xdo({"keydown", "alt"}));
+            }
             {
                 auto session = poster.openSession();
                 for (const auto &[code, down, flags] : c.strokes)
@@ -94,8 +95,9 @@ TEST_F(PlatformKeyboard, PostedKeysArriveWithExactlyTheirModifiersAndNothingStay
             ASSERT_TRUE(probe.process->waitForLine([](const QString &l) { return l.startsWith("key "); }, 15000, &line));
             EXPECT_EQ(line, c.expected); // the held Alt never merges in
             EXPECT_EQ(modifiers.currentFlags() & Mask, 0u);
-            if (userHoldsAlt)
+            if (userHoldsAlt) {
                 ASSERT_TRUE(xdo({"keyup", "alt"}));
+            }
         }
     }
 }

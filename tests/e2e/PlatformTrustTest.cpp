@@ -33,8 +33,9 @@ TEST(PlatformTrust, TheServersAnswerStandsOnceGiven)
         ASSERT_TRUE(x.start()) << x.error().toStdString();
         X11TrustProbe probe(x.display());
         EXPECT_FALSE(probe.isSettled());
-        if (c.askBeforeTheServerGoes)
+        if (c.askBeforeTheServerGoes) {
             EXPECT_EQ(probe.isTrusted(), c.trusted);
+        }
         // Later questions are answered without the server.
         x.killServer();
         EXPECT_EQ(probe.isTrusted(), c.trusted);

@@ -1,6 +1,7 @@
 #include "support/ActionFixtures.h"
 #include "WheelDesktop.h"
 
+#include "WindowPing.h"
 #include "support/XServer.h"
 
 #include "app/AppDelegate.h"
@@ -180,14 +181,15 @@ bool WheelDesktop::startWindowManager()
     return failedStep(QStringLiteral("openbox: ") + failure);
 }
 
-bool WheelDesktop::startTrayHost()
+bool WheelDesktop::startTrayHost(const QString &edge, bool strut)
 {
     // The tray is there once its panel shows (the panel of a tray host holds the icons).
-    QProcess *tray = spawn("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
-                                      "--SetDockType", "true"},
+    QProcess *tray = spawn("trayer", {"--edge", edge, "--align", "right", "--widthtype", "request", "--height", "28",
+                                      "--SetDockType", "true", "--SetPartialStrut", strut ? "true" : "false"},
                            desktopLog());
     if (!tray)
         return failedStep(QStringLiteral("trayer could not be started"));
+    m_trayHost = tray;
     if (waitUntil([this] { return !trayHostWindow().isEmpty(); }, 60000))
         return true;
     tray->waitForFinished(0);
@@ -250,7 +252,19 @@ bool WheelDesktop::stopProgram()
     return clean;
 }
 
-std::optional<QPoint> WheelDesktop::trayIconCentre()
+bool WheelDesktop::stopTrayHost()
+{
+    if (!m_trayHost || m_trayHost->state() == QProcess::NotRunning)
+        return failedStep(QStringLiteral("no tray host to stop: it has ended"));
+    ::kill(-pid_t(m_trayHost->processId()), SIGTERM);
+    if (!m_trayHost->waitForFinished(30000))
+        return failedStep(QStringLiteral("the tray host did not end within 30 s of SIGTERM"));
+    m_trayHost = nullptr;
+    return waitUntil([this] { return trayHostWindow().isEmpty(); })
+           || failedStep(QStringLiteral("the tray host's panel stayed after it ended"));
+}
+
+std::optional<QRect> WheelDesktop::trayIcon()
 {
     // A small window of the program's class: the icon docked in the tray host.
     QString tree;
@@ -262,10 +276,17 @@ std::optional<QPoint> WheelDesktop::trayIconCentre()
             continue;
         const QRegularExpressionMatch m = geometry.match(line);
         if (m.hasMatch() && m.captured(1).toInt() <= 64 && m.captured(2).toInt() <= 64)
-            return QPoint(m.captured(3).toInt() + m.captured(1).toInt() / 2,
-                          m.captured(4).toInt() + m.captured(2).toInt() / 2);
+            return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
     }
     return std::nullopt;
+}
+
+std::optional<QPoint> WheelDesktop::trayIconCentre()
+{
+    const std::optional<QRect> icon = trayIcon();
+    if (!icon)
+        return std::nullopt;
+    return QPoint(icon->x() + icon->width() / 2, icon->y() + icon->height() / 2);
 }
 
 QString WheelDesktop::desktopLog() const
@@ -313,16 +334,47 @@ QString WheelDesktop::startWindow(const QString &program, const QStringList &arg
     });
     if (id.isEmpty())
         return id;
-    // The program opens its own windows shortly after it starts; the probe must be in
-    // front once they are up, and stay there.
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    // The program's first windows come to the front as they show: the window comes to the
+    // front once they have.
+    settleStartupWindows();
+    for (int attempt = 0; attempt < 3 && activeWindow() != id; ++attempt) {
         xdo({"windowactivate", "--sync", id});
-        waitUntil([&] { return activeWindow() == id; }, 2000);
-        QThread::msleep(700);
-        if (activeWindow() == id)
-            break;
+        waitUntil([&] { return activeWindow() == id; }, 10000);
     }
     return id;
+}
+
+void WheelDesktop::settleStartupWindows()
+{
+    if (programPid() == 0)
+        return;
+    // The settings window and, until it has been read, the manual: shown 0.4 s after the
+    // start. A window of the program's stays once made, shown or not; small windows of the
+    // program (its client leader, the icon in the tray) bear the settings window's name too.
+    QStringList names = {QStringLiteral("^Kestavon$")};
+    if (userSetting(QString::fromLatin1(AppDelegate::ManualSeenVersionKey)).toInt() < 1)
+        names << QStringLiteral("^用户手册$");
+    for (const QString &name : std::as_const(names)) {
+        const auto made = [&] {
+            const QStringList ids =
+                xdoOutput({"search", "--name", name}).split('\n', Qt::SkipEmptyParts);
+            for (const QString &id : ids) {
+                const QRect frame = windowGeometry(id);
+                if (frame.width() > 64 && frame.height() > 64)
+                    return id;
+            }
+            return QString();
+        };
+        QString id;
+        if (!waitUntil([&] { return !(id = made()).isEmpty() || programPid() == 0; }) || id.isEmpty())
+            return;
+        // A shown window: the program brings it to the front once it has seen it mapped, and
+        // answers a ping only after that. A hidden one was shown and handled long before.
+        const QStringList shown =
+            xdoOutput({"search", "--onlyvisible", "--name", name}).split('\n', Qt::SkipEmptyParts);
+        if (shown.contains(id) && !pingWindow(display, id.toULong(), 30000))
+            failedStep(QStringLiteral("the program did not answer a ping of its window \"%1\" within 30 s").arg(name));
+    }
 }
 
 QString WheelDesktop::probeLog()

@@ -48,15 +48,28 @@ protected:
     bool stopProgram();
     // Adds a failure "test desktop: <step>"; false.
     static bool failedStep(const QString &step);
+    // Starts a tray host: trayer's panel on a screen edge ("top", "bottom", "left" or
+    // "right", at its right or lower end); with strut, the panel keeps its strip of the
+    // screen from other windows. startDesktop starts one at the top right, without.
+    bool startTrayHost(const QString &edge = QStringLiteral("top"), bool strut = false);
+    // Ends the tray host; true once its panel has gone. The program's icon docks in the
+    // next one.
+    bool stopTrayHost();
     // The tray host's panel window (empty without one).
     QString trayHostWindow() { return visibleWindow(QStringLiteral("^panel$")); }
-    // The centre of the program's icon docked in the tray host, when it is there.
+    // The program's icon docked in the tray host (its place on the screen), when it is there.
+    std::optional<QRect> trayIcon();
     std::optional<QPoint> trayIconCentre();
     // Starts xev in a window at rect and gives it the focus; its window id.
     QString startProbe(QRect rect);
     // Starts a window of another program, waits until it is shown (by name) and gives it
-    // the focus; its window id.
+    // the focus; its window id. The program's first windows, which take the focus as they
+    // come, have come by then (settleStartupWindows).
     QString startWindow(const QString &program, const QStringList &args, const QString &name);
+    // Waits until the running program has shown its first windows (the settings window and,
+    // until it has been read, the manual) and has handled their showing, the focus it asks
+    // for included.
+    void settleStartupWindows();
     // Everything xev printed so far.
     QString probeLog();
     int probeCount(const QString &needle);
@@ -153,11 +166,11 @@ private:
                     const std::function<void(QProcess &)> &adjust = {});
     bool startSessionBus();
     bool startWindowManager();
-    bool startTrayHost();
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::unique_ptr<AccessibleControls> m_controls;
     QString m_busAddress;
     QProcess *m_program = nullptr;
+    QProcess *m_trayHost = nullptr;
     QProcess *m_probe = nullptr;
     QString m_probeLog;
 };

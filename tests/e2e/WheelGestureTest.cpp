@@ -8,24 +8,18 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 const QPoint centre(700, 480);
 const QRect probeRect(100, 80, 1200, 800);
-
-QPoint polar(double radius, double clockDegrees)
-{
-    const double a = clockDegrees * std::numbers::pi / 180 - std::numbers::pi / 2;
-    return QPoint(int(std::lround(radius * std::cos(a))), int(std::lround(radius * std::sin(a))));
-}
 
 // The main wheel: a note at 12 o'clock, a shortcut, a folder, then shortcuts.
 struct Layout
@@ -79,8 +73,8 @@ protected:
         const bool pictures = qEnvironmentVariableIsSet("KV_WHEEL_DOCS");
         if (pictures) {
             // The program's first-start windows go out of the picture.
-            QThread::msleep(1500);
-            for (const QString &name : {"^用户手册$", "^Kestavon$"})
+            settleStartupWindows();
+            for (const char *name : {"^用户手册$", "^Kestavon$"})
                 for (const QString &id : xdoOutput({"search", "--onlyvisible", "--name", name}).split('\n', Qt::SkipEmptyParts))
                     xdo({"windowminimize", id});
         }
@@ -253,9 +247,26 @@ TEST_F(WheelProfile, TheFrontApplicationsProfileOpensItsOwnWheel)
     pressAt(centre);
     dragBy(polar(80, 200), 5); // one sector: anywhere in the ring is the note
     ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
-    QThread::msleep(400);
-    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS"))
+    // The wheel of the profile holds the note alone, and the pointer rests on it: its
+    // preview shows (the main wheel has no such note).
+    QString preview;
+    ASSERT_TRUE(waitUntil([&] { return !(preview = visibleWindow("^应用便签$")).isEmpty(); }))
+        << programLog().toStdString();
+    if (qEnvironmentVariableIsSet("KV_WHEEL_DOCS")) {
+        // The picture once the wheel has sprung open: two looks in a row alike.
+        QImage previous;
+        waitUntil([&] {
+            const QImage now = screenshot();
+            const bool settled = now == previous;
+            previous = now;
+            return settled;
+        });
         screenshot(qEnvironmentVariable("KV_WHEEL_DOCS") + "/wheel-app-profile.png");
+    }
     release();
-    EXPECT_TRUE(waitUntil([&] { return !visibleWindow("^应用便签$").isEmpty(); })) << programLog().toStdString();
+    // Releasing pins the note: a note window of its own, once the wheel has gone.
+    EXPECT_TRUE(waitUntil([&] {
+        const QString pinned = visibleWindow("^应用便签$");
+        return visibleOverlay().isEmpty() && !pinned.isEmpty() && pinned != preview;
+    })) << programLog().toStdString();
 }

@@ -372,7 +372,8 @@ TEST_F(GeneralSettings, WhileARestoreRunsTheWindowShowsHowFarItIs)
     std::atomic<bool> armed{true};
     const auto letGo = qScopeGuard([&] {
         release.release();
-        QTest::qWaitFor([this] { return !store->isRestoringFullBackup(); }, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !store->isRestoringFullBackup(); }, 60000))
+            << "the restore did not end";
         files.setFaultInjector({});
     });
     files.setFaultInjector([&](AtomicFileStore::Step step, const QString &path) -> std::optional<FileError> {

@@ -622,10 +622,14 @@ TEST(BackupStore, AbandoningARestoreLeavesTheFolderWhollyOldOrWhollyNew)
         } else if (!row.endsAtOnce) {
             EXPECT_EQ(snapshot(target.dataDir()), before) << row.what;
         }
-        if (!row.restored)
+        if (!row.restored) {
             EXPECT_EQ(target.store->appProfileBindings(), bindings) << row.what;
+        }
         // What the end saves now goes over a consistent folder.
-        target.store->updateStickyNote(target.store->globalStickyNotes().first().id, {}, QStringLiteral("结束时保存"));
+        EXPECT_TRUE(target.store
+                        ->updateStickyNote(target.store->globalStickyNotes().first().id, {}, QStringLiteral("结束时保存"))
+                        .isSaved())
+            << row.what;
         target.start();
         EXPECT_EQ(target.store->appProfileBindings().size(), row.restored ? 40 : bindings.size()) << row.what;
         EXPECT_EQ(target.store->globalStickyNotes().first().content, QStringLiteral("结束时保存")) << row.what;

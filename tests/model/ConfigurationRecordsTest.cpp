@@ -124,8 +124,9 @@ TEST(AppConfiguration, DecodingFailuresAndFallbacks)
     for (const auto &c : cases) {
         const auto r = AppConfiguration::fromJson(obj(c.json));
         EXPECT_EQ(r.ok(), c.ok) << c.json.toStdString();
-        if (!r.ok() && !c.ok)
+        if (!r.ok() && !c.ok) {
             EXPECT_EQ(r.error().path(), QString::fromLatin1(c.path)) << c.json.toStdString();
+        }
     }
     EXPECT_EQ(AppConfiguration::decode("{not json").error().kind(), JsonDecodeError::Kind::invalidJSON);
     EXPECT_EQ(AppConfiguration::decode("[]").error().kind(), JsonDecodeError::Kind::wrongType);

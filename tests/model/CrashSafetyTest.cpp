@@ -109,8 +109,9 @@ TEST(CrashSafety, KilledWriterLeavesOldOrNewContent)
         // save is checked however slowly a busy disk syncs.
         qint64 firstReported = 0;
         const bool afterASave = round == 29;
-        if (afterASave)
+        if (afterASave) {
             ASSERT_EQ(::read(fds[0], &firstReported, sizeof firstReported), ssize_t(sizeof firstReported));
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -43,8 +43,9 @@ TEST(JsonTree, AcceptsAndRejectsLikeStrictJson)
     for (const auto &c : cases) {
         const auto tree = JsonTree::parse(QByteArray(c.json));
         EXPECT_EQ(tree.ok(), c.ok) << c.json;
-        if (!tree.ok())
+        if (!tree.ok()) {
             EXPECT_EQ(tree.error().kind(), JsonDecodeError::Kind::invalidJSON);
+        }
     }
     QByteArray deep(600, '[');
     deep += QByteArray(600, ']');

@@ -56,8 +56,9 @@ TEST(KestavonPaths, LegacyFoldersAreAdoptedOnlyUntilTheProductFolderExists)
         } else {
             EXPECT_FALSE(QFileInfo::exists(dir + "/marker"));
         }
-        if (c.quennet && c.lumbrisk && c.adopted)
+        if (c.quennet && c.lumbrisk && c.adopted) {
             EXPECT_TRUE(QFileInfo::exists(b + "/Lumbrisk/marker")); // left in place
+        }
         const QStringList before = entries(b);
         EXPECT_EQ(paths.applicationSupportDirectory(), dir); // a second call changes nothing
         EXPECT_EQ(entries(b), before);

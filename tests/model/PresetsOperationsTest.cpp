@@ -22,14 +22,6 @@ AppConfiguration withPresets(std::initializer_list<QString> names, int active = 
     return c;
 }
 
-QStringList presetNames(const AppConfiguration &c)
-{
-    QStringList names;
-    for (const WheelPreset &p : c.wheelPresets)
-        names << p.name;
-    return names;
-}
-
 // A resolver that stands in for the store's global sticky notes.
 struct NoteResolver
 {
@@ -71,8 +63,9 @@ TEST(PresetStepping, WrapsAroundAndNeedsTwoPresets)
         c.activeWheelPresetID = c.wheelPresets.at(row.active).id;
         const auto id = c.presetIDAtOffset(row.offset);
         ASSERT_EQ(id.has_value(), row.expected.has_value()) << row.presets << "/" << row.offset;
-        if (id)
+        if (id) {
             EXPECT_EQ(*id, c.wheelPresets.at(*row.expected).id);
+        }
     }
     AppConfiguration unknownActive = withPresets({QStringLiteral("a"), QStringLiteral("b")});
     unknownActive.activeWheelPresetID = kUnknown; // counts as the first

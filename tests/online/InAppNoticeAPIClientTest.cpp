@@ -191,8 +191,9 @@ TEST_F(InAppNoticeRequests, RepliesOverTheSizeLimitAreRefusedBeforeTheyAreRead)
         EXPECT_EQ(h.error().description(), QStringLiteral("服务响应过大（超过 4 MB），已停止接收。"));
         // The transfer stopped near the limit instead of running to the end of the body
         // (what the sockets' buffers took on the way counts too).
-        if (c.bytes > 2 * limit)
+        if (c.bytes > 2 * limit) {
             EXPECT_LT(server.bodyBytesSent() - sentBefore, c.bytes / 4);
+        }
     }
 
     // A long notice within the limit still arrives whole.

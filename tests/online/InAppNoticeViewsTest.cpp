@@ -441,8 +441,9 @@ TEST(InAppNoticeBodyText, LongBodiesShowInPiecesOfBoundedLength)
         InAppNoticeBodyText text(c.body);
         const QString display = text.bodyText();
         QTextDocument *doc = text.document();
-        if (c.whole)
+        if (c.whole) {
             EXPECT_EQ(display, c.body);
+        }
         EXPECT_EQ(display.contains(QStringLiteral("正文过长")), c.cut);
         EXPECT_LE(display.size(), shown + shown / paragraph + 64);
         // Every piece of text is laid out on its own, none longer than the piece length.

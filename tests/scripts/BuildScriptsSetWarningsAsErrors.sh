@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's commands and warnings: the plain build (scripts/build.sh) takes a new
 # compiler's new warning as a warning, the test command (scripts/run-tests.sh, which CI
-# runs) fails on it. First the option itself, on a configured tree (the real cmake); then
+# runs) fails on it, in the program's code, its tests and its benchmarks alike. First the
+# option itself, on a configured tree (the real cmake); then
 # the scripts, with cmake and ctest as stand-ins that only log their arguments.
 #   bash BuildScriptsSetWarningsAsErrors.sh <source-dir>
 set -euo pipefail
@@ -10,16 +11,26 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 
-cmake -S "$root" -B "$work/tree" -G Ninja -DKESTAVON_BUILD_TESTS=OFF -DKESTAVON_BUILD_BENCH=OFF >/dev/null
-if grep -q -- '-Werror' "$work/tree/compile_commands.json"; then
-  echo "a build configured without options treats warnings as errors"
-  status=1
-fi
+# The compile commands of one folder's code (src, tests or bench) in the configured tree,
+# and how many of them treat warnings as errors.
+commands() { grep -E '"command": .* -o '"$1"'/' "$work/tree/compile_commands.json" || true; }
+count() { grep -c -- "$2" <<< "$(commands "$1")" || true; }
+cmake -S "$root" -B "$work/tree" -G Ninja >/dev/null
+for folder in src tests bench; do
+  if [ "$(count "$folder" ' -Werror')" -ne 0 ]; then
+    echo "a build configured without options treats warnings in $folder/ as errors"
+    status=1
+  fi
+done
 cmake "$work/tree" -DKESTAVON_WERROR=ON >/dev/null
-if ! grep -q -- '-Werror' "$work/tree/compile_commands.json"; then
-  echo "KESTAVON_WERROR=ON does not treat warnings as errors"
-  status=1
-fi
+for folder in src tests bench; do
+  all=$(count "$folder" ' -o ')
+  strict=$(count "$folder" ' -Werror')
+  if [ "$all" -eq 0 ] || [ "$strict" -ne "$all" ]; then
+    echo "KESTAVON_WERROR=ON treats warnings as errors in $strict of the $all files of $folder/"
+    status=1
+  fi
+done
 
 mkdir "$work/shims"
 for tool in cmake ctest; do
@@ -46,6 +57,6 @@ if ! grep -q '^ctest ' "$work/calls"; then
   status=1
 fi
 if [ "$status" -eq 0 ]; then
-  echo "build.sh: warnings stay warnings; run-tests.sh: warnings are errors"
+  echo "build.sh: warnings stay warnings; run-tests.sh: warnings in src/, tests/ and bench/ are errors"
 fi
 exit "$status"

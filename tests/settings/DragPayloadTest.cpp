@@ -92,8 +92,9 @@ TEST(DragPayload, ReadingTable)
         if (!p)
             continue;
         EXPECT_EQ(p->kind(), *row.kind);
-        if (*row.kind == K::slot || *row.kind == K::folderSlot || *row.kind == K::libraryPosition)
+        if (*row.kind == K::slot || *row.kind == K::folderSlot || *row.kind == K::libraryPosition) {
             EXPECT_EQ(p->index(), row.index);
+        }
     }
     EXPECT_EQ(DragPayload::parse("monitor:diskIO")->metric(), MonitorMetric::diskIO);
     EXPECT_EQ(DragPayload::parse("macshortcut:SGk=")->shortcutName(), "Hi");

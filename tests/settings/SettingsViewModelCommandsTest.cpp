@@ -71,8 +71,9 @@ TEST_P(SettingsCommands, ChangeTheDraftAndSignalOnlyRealChanges)
         EXPECT_GE(spies.draft.count(), 1);
     else
         EXPECT_EQ(spies.draft.count(), c.draftSignals);
-    if (spies.draft.count() == 0)
+    if (spies.draft.count() == 0) {
         EXPECT_EQ(spies.actions.count() + spies.preset.count() + spies.enabled.count(), 0);
+    }
 }
 
 static const CommandCase kCommands[] = {

@@ -71,9 +71,10 @@ TEST(WheelSymbolIcon, EveryBuiltInNameHasAnInstalledIcon)
                                                     << " is not installed";
         const QString file = WheelSymbolIcon::iconFilePath(name);
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-        if (name != WheelSymbolIcon::defaultSymbolName())
+        if (name != WheelSymbolIcon::defaultSymbolName()) {
             EXPECT_NE(file.toStdString(), WheelSymbolIcon::iconFilePath(QStringLiteral("no.such.symbol")).toStdString())
                 << "drawn as the default icon";
+        }
     }
 }
 

@@ -389,7 +389,8 @@ TEST(GestureController, TheFileManagerFolderIsAwaitedWithoutBlockingAndANewGestu
         EXPECT_EQ(fx.workingDirectories.isEmpty() ? QString() : fx.workingDirectories.first(),
                   k.workingDirectory) << k.name;
         EXPECT_LE(fx.scripts.size(), 1) << k.name;
-        if (!k.newerGestureFirst)
+        if (!k.newerGestureFirst) {
             EXPECT_FALSE(fx.gestures->isWheelVisible()) << k.name;
+        }
     }
 }

@@ -41,7 +41,7 @@ struct Fixture
     Fixture()
     {
         Builder b;
-        for (const QString &label : {"A", "B", "C", "D"})
+        for (const char *label : {"A", "B", "C", "D"})
             b.addAction(action(label));
         configuration = b.build();
         pointer.pos = origin();

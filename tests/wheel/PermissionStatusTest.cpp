@@ -19,7 +19,7 @@ TEST(PermissionStatus, GrantStartsBothControllersOnceAndRecordsTheMilestone)
     QStringList opened;
     PermissionStatus status({&trust, [&] { ++gestures; }, [&] { ++modifier; },
                              [&](const QString &m) { milestones << m; },
-                             [&](const QString &a) { opened << a; return false; }});
+                             [&](const QString &a) { opened << a; return false; }, nullptr, {}});
     EXPECT_FALSE(status.isAccessibilityGranted());
     QSignalSpy spy(&status, &PermissionStatus::isAccessibilityGrantedChanged);
     status.refresh();
@@ -48,7 +48,7 @@ TEST(PermissionStatus, MonitoringPollsAndStops)
     trust.trusted = false;
     int starts = 0;
     std::function<void()> poll; // the wait before the next poll, fired by hand
-    PermissionStatus::Environment env{&trust, [&] { ++starts; }, {}, {}, {}};
+    PermissionStatus::Environment env{&trust, [&] { ++starts; }, {}, {}, {}, nullptr, {}};
     env.pollTimer = [&] { return std::make_unique<kvtest::ManualTimer>(&poll); };
     PermissionStatus status(env);
     status.startMonitoring();
@@ -93,7 +93,7 @@ TEST(PermissionStatus, ObserversHearOfChangesOnly)
         SCOPED_TRACE(c.name);
         FakeTrustProbe trust;
         trust.trusted = c.start;
-        PermissionStatus status({&trust, {}, {}, {}, {}});
+        PermissionStatus status({&trust, {}, {}, {}, {}, nullptr, {}});
         QSignalSpy spy(&status, &PermissionStatus::isAccessibilityGrantedChanged);
         for (bool answer : c.answers) {
             trust.trusted = answer;
@@ -123,7 +123,7 @@ TEST(PermissionStatus, TheOnceASecondPollRunsWhileMonitoringWhateverTheAnswer)
         FakeTrustProbe trust;
         trust.settled = c.settled;
         ScreenParametersWatch screens;
-        PermissionStatus::Environment env{&trust, {}, {}, {}, {}};
+        PermissionStatus::Environment env{&trust, {}, {}, {}, {}, nullptr, {}};
         env.screens = &screens;
         PermissionStatus status(env);
         status.startMonitoring();
@@ -147,7 +147,7 @@ TEST(PermissionStatus, AScreenChangeChecksAtOnceWithoutWaitingForThePoll)
     trust.trusted = false;
     int starts = 0;
     ScreenParametersWatch screens;
-    PermissionStatus::Environment env{&trust, [&] { ++starts; }, {}, {}, {}};
+    PermissionStatus::Environment env{&trust, [&] { ++starts; }, {}, {}, {}, nullptr, {}};
     env.screens = &screens;
     PermissionStatus status(env);
     status.startMonitoring();

@@ -155,8 +155,9 @@ TEST(WheelCanvasView, AQuickOpenSectorShowsItsTargetIconElseItsSymbol)
                 const int n = pixelsOf(image, c.labelCenter(i), colours[i], dpr);
                 EXPECT_NEAR(n, side * side * scale, 3 * side) << "sector " << i;
                 for (int j = 0; j < 4; ++j)
-                    if (j != i)
+                    if (j != i) {
                         EXPECT_EQ(pixelsOf(image, c.labelCenter(j), colours[i], dpr), 0) << i << " in " << j;
+                    }
             }
         }
     }

@@ -483,8 +483,9 @@ TEST(StickyNoteWindowController, AQuitNobodyWatchesStoresEveryTextWithoutAsking)
         EXPECT_EQ(fx.controller->storeTextsWithoutAsking(), k.failures);
         EXPECT_EQ(fx.questions + fx.deletedQuestions, 0);
         EXPECT_EQ(fx.saves.size(), k.updates);
-        if (k.updates == 1)
+        if (k.updates == 1) {
             EXPECT_EQ(fx.saves[0], qMakePair(note.id, text));
+        }
         ASSERT_EQ(fx.restored.size(), k.restores);
         if (k.restores == 1) {
             EXPECT_EQ(fx.restored[0].id, note.id);

@@ -2,8 +2,12 @@
 
 #include "wheel/WheelOverlayViewModel.h"
 
+#include "support/ManualDebounceTimer.h"
+
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace wheeltest;
 
@@ -41,7 +45,14 @@ TEST(WheelOverlayViewModel, FolderExpandRefreshCollapse)
     const WheelFolder f = b.addFolder("F", {action("F1"), action("F2")});
     const WheelFolder g = b.addFolder("G", {action("G1")});
     const AppConfiguration c = b.build();
-    WheelOverlayViewModel vm;
+    // The wait from an animated collapse to forgetting the folder, fired by hand.
+    std::function<void()> collapseWait;
+    kvtest::ManualTimer *collapseTimer = nullptr;
+    WheelOverlayViewModel vm({}, nullptr, [&] {
+        auto timer = std::make_unique<kvtest::ManualTimer>(&collapseWait);
+        collapseTimer = timer.get();
+        return timer;
+    });
     vm.configure(c, std::nullopt, "全局", "默认");
     vm.expandFolder(f, c);
     EXPECT_TRUE(vm.folderRingPresented());
@@ -57,13 +68,16 @@ TEST(WheelOverlayViewModel, FolderExpandRefreshCollapse)
     vm.setFolderHighlightedIndex(7);
     vm.setHighlightedIndex(0);
     EXPECT_EQ(vm.selectedAction()->label, "A");
-    // Collapse with animation, then the same folder again within 160 ms: it stays.
+    // Collapse with animation, then the same folder again before the ring has faded out
+    // (160 ms): it stays, and the end of the fade-out forgets nothing.
     vm.collapseFolder(true);
     EXPECT_FALSE(vm.folderRingPresented());
     EXPECT_TRUE(vm.expandedFolder());
+    ASSERT_TRUE(collapseWait);
     vm.expandFolder(f, c);
     EXPECT_TRUE(vm.folderRingPresented());
-    QTest::qWait(200);
+    EXPECT_FALSE(collapseWait) << "the fade-out's end still forgets the folder";
+    EXPECT_FALSE(vm.isFolderCollapsePending());
     EXPECT_TRUE(vm.expandedFolder());
     // Switching folders springs the new ring open from closed.
     QSignalSpy presented(&vm, &WheelOverlayViewModel::folderRingPresentedChanged);
@@ -73,6 +87,17 @@ TEST(WheelOverlayViewModel, FolderExpandRefreshCollapse)
     vm.collapseFolder(false);
     EXPECT_FALSE(vm.expandedFolder());
     EXPECT_TRUE(vm.folderSlots().isEmpty());
+    // An animated collapse forgets the folder once the ring has faded out.
+    vm.expandFolder(g, c);
+    vm.setFolderHighlightedIndex(0);
+    vm.collapseFolder(true);
+    EXPECT_TRUE(vm.expandedFolder());
+    ASSERT_TRUE(collapseWait);
+    EXPECT_EQ(collapseTimer->lastDelay, std::chrono::milliseconds(160));
+    std::exchange(collapseWait, nullptr)();
+    EXPECT_FALSE(vm.expandedFolder());
+    EXPECT_TRUE(vm.folderSlots().isEmpty());
+    EXPECT_EQ(vm.folderHighlightedIndex(), std::nullopt);
 }
 
 TEST(WheelOverlayViewModel, RunningActionsFollowTheirSourcesWhileObserved)

@@ -288,8 +288,9 @@ TEST(XdgAutostartLoginItem, AFailedChangeLeavesTheEarlierState)
     for (QString dir = a.folder(); dir.startsWith(a.base.path()); dir = QFileInfo(dir).path())
         ::chmod(QFile::encodeName(dir).constData(), 0755);
     ::chmod(QFile::encodeName(a.folder()).constData(), 0555);
-    if (::geteuid() == 0) // the entry stays the unprivileged user's own, the folder does not
+    if (::geteuid() == 0) { // the entry stays the unprivileged user's own, the folder does not
         ASSERT_EQ(::chown(QFile::encodeName(a.entry()).constData(), 65534, 65534), 0);
+    }
 
     QString message;
     const bool offFailed = runUnprivileged(

@@ -186,8 +186,9 @@ TEST_F(JourneyKeyboard, TabWalksTheWindowInReadingOrderAndEveryControlHasAName)
         seen << (at ? at->name : QStringLiteral("(nothing)"));
         // The stop alone has the focus (a row the list had, or a control left, says
         // nothing of it).
-        if (at)
+        if (at) {
             EXPECT_EQ(alsoFocused(all, *at).join(QStringLiteral(", ")).toStdString(), "") << "at " << at->name.toStdString();
+        }
     }
     EXPECT_EQ(seen.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString());
 

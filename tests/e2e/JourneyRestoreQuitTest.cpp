@@ -89,8 +89,9 @@ TEST_F(JourneyRestoreQuit, SigtermDuringARestoreEndsTheProgramAndLeavesTheFolder
     EXPECT_FALSE(QFile::exists(dataDirectory() + QStringLiteral("/.kestavon-batch.done")));
     EXPECT_FALSE(QFile::exists(dataDirectory() + QStringLiteral("/.kestavon-batch.quit")));
     const QString stoppedByTheQuit = QStringLiteral("上次恢复完整配置备份时程序退出，恢复已停止，配置已保持恢复前的内容。");
-    if (leftToTheNextStart)
+    if (leftToTheNextStart) {
         EXPECT_TRUE(store.startUpMessages().contains(stoppedByTheQuit)) << store.startUpMessages().join('|').toStdString();
+    }
     for (const QString &message : store.startUpMessages())
         EXPECT_FALSE(message.contains(QStringLiteral("意外退出"))) << message.toStdString();
 }

@@ -653,8 +653,9 @@ TEST(ProfileSidebar, ChangesOfTheListReachTheViewAsSmallAsTheyAre)
         EXPECT_EQ(resets.size(), step.resets);
         EXPECT_EQ(inserted.size(), step.inserted);
         EXPECT_EQ(removed.size(), step.removed);
-        if (step.dataChanged)
+        if (step.dataChanged) {
             EXPECT_FALSE(changed.isEmpty());
+        }
         EXPECT_EQ(rows->selectionAt(list->currentIndex().row()), third);
         for (int row = 1; row < rows->rowCount(); ++row)
             EXPECT_EQ(rows->titleAt(row), rig.store.appProfileBindings().at(row - 1).displayName);

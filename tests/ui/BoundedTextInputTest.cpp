@@ -114,8 +114,9 @@ TEST(BoundedPlainTextEdit, CutsWhatComesInPastTheBoundAndSaysSo)
         SCOPED_TRACE(row.what);
         PlainField f;
         row.input(f.field);
-        if (!row.expected.isNull())
+        if (!row.expected.isNull()) {
             EXPECT_EQ(f.field->toPlainText(), row.expected);
+        }
         EXPECT_LE(TextBounds::characterCount(f.field->toPlainText()), 10);
         EXPECT_EQ(f.notice->isVisibleTo(&f.window), row.noticed);
         if (row.noticed) {

@@ -226,7 +226,7 @@ QString ConfigStore::saveDefaultConfiguration()
 
 QString ConfigStore::saveBindings()
 {
-    return m_writer.write(JsonFields::encode(AppProfileBinding::listToJson(m_appProfileBindings)), m_bindingsURL);
+    return m_writer.write(AppProfileBinding::encodedList(m_appProfileBindings), m_bindingsURL);
 }
 
 QString ConfigStore::saveStickyNotes()

@@ -131,7 +131,7 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
     QList<AtomicFileWrite> &writes = prepared.writes;
     writes.reserve(backup.appProfiles.size() + 4);
     writes.append({prepared.defaultConfiguration.encoded(), m_configURL});
-    writes.append({JsonFields::encode(AppProfileBinding::listToJson(prepared.bindings)), m_bindingsURL});
+    writes.append({AppProfileBinding::encodedList(prepared.bindings), m_bindingsURL});
     writes.append({JsonFields::encode(ActionItem::listToJson(prepared.notes)), m_stickyNotesURL});
     // Thousands of profiles: encoded side by side; a stop is seen between profiles.
     const qsizetype profiles = backup.appProfiles.size();

@@ -230,6 +230,58 @@ QByteArray JsonFields::encode(const QJsonArray &array)
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
+void JsonFields::appendString(QByteArray &out, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto escapeUnit = [&out](char16_t u) {
+        const char e[] = {'\\', 'u', hex[(u >> 12) & 0xf], hex[(u >> 8) & 0xf], hex[(u >> 4) & 0xf], hex[u & 0xf]};
+        out.append(e, sizeof e);
+    };
+    out.append('"');
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p != end) {
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                out.append(char(u));
+                continue;
+            }
+            switch (u) {
+            case '"': out.append("\\\"", 2); break;
+            case '\\': out.append("\\\\", 2); break;
+            case '\b': out.append("\\b", 2); break;
+            case '\f': out.append("\\f", 2); break;
+            case '\n': out.append("\\n", 2); break;
+            case '\r': out.append("\\r", 2); break;
+            case '\t': out.append("\\t", 2); break;
+            default: escapeUnit(u); break;
+            }
+        } else if (u < 0x800) {
+            const char b[] = {char(0xc0 | (u >> 6)), char(0x80 | (u & 0x3f))};
+            out.append(b, sizeof b);
+        } else if (!QChar::isSurrogate(u)) {
+            const char b[] = {char(0xe0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3f)), char(0x80 | (u & 0x3f))};
+            out.append(b, sizeof b);
+        } else if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *p++);
+            const char b[] = {char(0xf0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3f)), char(0x80 | ((c >> 6) & 0x3f)),
+                              char(0x80 | (c & 0x3f))};
+            out.append(b, sizeof b);
+        } else {
+            escapeUnit(u); // a lone surrogate has no UTF-8 form
+        }
+    }
+    out.append('"');
+}
+
+void JsonFields::appendUUID(QByteArray &out, const QUuid &id)
+{
+    out.append('"');
+    out.append(id.toByteArray(QUuid::WithoutBraces).toUpper());
+    out.append('"');
+}
+
 // ---- The same readers over QJsonObject, for records read from QJsonValue trees ----
 
 namespace {

@@ -158,7 +158,7 @@ void switches(int profiles, int count)
     const QByteArray dir = QFile::encodeName(folder.path());
     const QByteArray file = dir + "/list.json", temporary = dir + "/.list.json.tmp", link = dir + "/.list.json.link";
     QFile::remove(QString::fromLocal8Bit(file));
-    std::vector<double> writeNew, fsyncFile, renameFile, fsyncFolder, hardLink, readBack;
+    std::vector<double> writeNew, fsyncFile, renameFile, fsyncFolder, hardLink, fsyncUnchanged, readBack;
     const int folderFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int i = 0; i < count; ++i) {
         double w = nowMs();
@@ -183,6 +183,12 @@ void switches(int profiles, int count)
         hardLink.push_back(nowMs() - w);
         ::unlink(link.constData());
         w = nowMs();
+        if (const int unchanged = ::open(file.constData(), O_RDONLY | O_CLOEXEC); unchanged >= 0) {
+            ::fsync(unchanged);
+            ::close(unchanged);
+        }
+        fsyncUnchanged.push_back(nowMs() - w);
+        w = nowMs();
         const auto back = files.read(QString::fromLocal8Bit(file));
         readBack.push_back(nowMs() - w);
         if (!back.ok())
@@ -195,6 +201,7 @@ void switches(int profiles, int count)
     printFigures("rename", renameFile);
     printFigures("the folder's fsync", fsyncFolder);
     printFigures("a hard link", hardLink);
+    printFigures("open and fsync of the file, unchanged since its fsync", fsyncUnchanged);
     printFigures("AtomicFileStore::read of it", readBack);
 }
 

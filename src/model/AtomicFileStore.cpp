@@ -263,10 +263,57 @@ std::optional<FileError> AtomicFileStore::write(const QByteArray &data, const QS
         auto current = read(destination);
         if (!current.ok())
             return current.error();
-        if (auto e = replaceAtomically(current.value(), backupPath(destination)))
-            return e;
+        std::optional<FileError> failure;
+        if (!linkAsBackup(destination, failure))
+            failure = replaceAtomically(current.value(), backupPath(destination));
+        if (failure)
+            return failure;
     }
     return replaceAtomically(data, destination);
+}
+
+bool AtomicFileStore::linkAsBackup(const QString &destination, std::optional<FileError> &failure) const
+{
+    // Only a file of our own that nothing else reaches: a regular file (not a link to one),
+    // 0600, of this user, with no other name through which its bytes could change later.
+    const QByteArray name = nativePath(destination);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1
+                      && (st.st_mode & 07777) == 0600 && st.st_uid == ::geteuid();
+    // On the disk before a name relies on it, as a copy would be (a file this store wrote
+    // is there already, and the sync returns at once).
+    const bool flushed = ours && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!flushed)
+        return false;
+    const QString backup = backupPath(destination);
+    const QString temporary = temporaryPath(backup);
+    const QByteArray temporaryName = nativePath(temporary);
+    if (inject(Step::link, temporary) || ::link(name.constData(), temporaryName.constData()) != 0)
+        return false;
+    // The name given is that of the file looked at (it was not replaced in between).
+    struct stat linked;
+    if (::lstat(temporaryName.constData(), &linked) != 0 || linked.st_dev != st.st_dev || linked.st_ino != st.st_ino) {
+        ::unlink(temporaryName.constData());
+        return false;
+    }
+    // From here on as the atomic replacement of the backup copy with a copy's temporary file.
+    if ((failure = inject(Step::rename, backup))) {
+        ::unlink(temporaryName.constData());
+        return true;
+    }
+    if (::rename(temporaryName.constData(), nativePath(backup).constData()) != 0) {
+        const int e = errno;
+        ::unlink(temporaryName.constData());
+        failure = FileError(FileError::Operation::replace, backup, e);
+        return true;
+    }
+    if (const int e = syncFolder(folderOf(backup)))
+        failure = FileError(FileError::Operation::sync, backup, e);
+    return true;
 }
 
 std::optional<FileError> AtomicFileStore::remove(const QString &path) const

@@ -6,14 +6,16 @@
 #include "model/JsonFields.h"
 #include "model/JsonFileLimits.h"
 #include "model/KestavonPaths.h"
+#include "model/ParallelWork.h"
 #include "model/PosixFileCalls.h"
 #include "model/WheelWakeSettings.h"
 
 #include <QFile>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +57,23 @@ int writeExclusive(const QString &path, const QByteArray &data, bool sync = true
     if (::close(fd) != 0)
         return errno;
     return 0;
+}
+
+// The names in a folder that begin with a dot (a temporary file's do). Read straight
+// from the folder: a profiles folder holds tens of thousands of other names, which a
+// QDir listing would look at one by one.
+QStringList hiddenNames(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(nativePath(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *d = ::readdir(dir)) {
+        if (d->d_name[0] == '.' && std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+            names.append(QFile::decodeName(d->d_name));
+    }
+    ::closedir(dir);
+    return names;
 }
 
 } // namespace
@@ -211,6 +230,25 @@ Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &pa
     }
     ::close(fd);
     return bytes;
+}
+
+void AtomicFileStore::readEach(const QStringList &paths,
+                               const std::function<void(qsizetype, const Result<QByteArray, FileError> &)> &use) const
+{
+    std::mutex hookLock;
+    ParallelWork::forRanges(paths.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            std::optional<FileError> injected;
+            if (m_faultInjector) {
+                const std::lock_guard<std::mutex> hold(hookLock);
+                injected = inject(Step::read, paths.at(i));
+            }
+            if (injected)
+                use(i, *injected);
+            else
+                use(i, readWithoutHook(paths.at(i)));
+        }
+    });
 }
 
 std::optional<FileError> AtomicFileStore::writeNewFile(const QByteArray &data, const QString &path) const
@@ -428,9 +466,8 @@ void AtomicFileStore::removeStaleTemporaryFiles(const QString &folder, const QRe
 {
     static const QRegularExpression temporary(QStringLiteral(
         "^\\.(.+)\\.(tmp|batch)-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     bool removed = false;
-    for (const QString &name : names) {
+    for (const QString &name : hiddenNames(folder)) {
         const auto match = temporary.match(name);
         if (!match.hasMatch() || !ourNames.match(match.captured(1)).hasMatch())
             continue;

@@ -132,6 +132,13 @@ public:
     // failure. Never blocks on a FIFO or a device.
     Result<QByteArray, FileError> read(const QString &path) const;
 
+    // read() of each of the paths, on up to four threads (ParallelWork), each outcome handed
+    // to `use` on the thread that read it: `use` runs on several threads at once and must
+    // keep to what belongs to its index. Returns when every path is done. The hook sees
+    // the reads one at a time.
+    void readEach(const QStringList &paths,
+                  const std::function<void(qsizetype index, const Result<QByteArray, FileError> &bytes)> &use) const;
+
     template <typename T>
     using Decoder = std::function<Result<T, JsonDecodeError>(const QByteArray &)>;
 

@@ -335,6 +335,8 @@ TEST(AppProfileBinding, TheListIsWrittenByteForByteAsQJsonDocumentWritesIt)
     QList<AppProfileBinding> bindings;
     for (qsizetype i = 0; i < names.size(); ++i)
         bindings.append({uuid(int(i) + 1), names.at(names.size() - 1 - i), names.at(i), i % 2 == 0});
+    bindings.append({QUuid(), QStringLiteral("org.null"), QStringLiteral("零"), true});
+    bindings.append({QUuid::fromString(QStringLiteral("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}")), "a", "b", false});
     // Seeded random texts of any UTF-16 units, weighted towards the ones that need care.
     std::mt19937 random(42);
     const char16_t special[] = {0, 0x1f, '"', '\\', 0x7f, 0x80, 0x7ff, 0x800, 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xffff};

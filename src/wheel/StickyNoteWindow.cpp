@@ -50,6 +50,15 @@ StickyNoteWindow::StickyNoteWindow(Mode mode, QWidget *parent)
         layout->addWidget(m_notice);
     }
     layout->addWidget(m_textView);
+    if (mode == Mode::pinned) {
+        // Under the text, in the colours of the notice above it.
+        m_boundNotice = BoundedTextInput::makeNotice(static_cast<StickyNoteTextView *>(m_textView), this);
+        m_boundNotice->setContentsMargins(8, 6, 8, 6);
+        m_boundNotice->setAutoFillBackground(true);
+        m_boundNotice->setBackgroundRole(QPalette::ToolTipBase);
+        m_boundNotice->setForegroundRole(QPalette::ToolTipText);
+        layout->addWidget(m_boundNotice);
+    }
     m_textView->setAccessibleName(QStringLiteral("便签内容"));
     m_textView->setReadOnly(mode == Mode::preview);
     m_textView->setTextInteractionFlags(mode == Mode::preview ? Qt::TextSelectableByMouse

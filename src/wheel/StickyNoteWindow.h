@@ -1,8 +1,8 @@
 #pragma once
 // The window of one sticky note: a scrolling plain-text view under a title bar. A pinned
 // note is an ordinary, editable window that saves with Ctrl+S (the Command-S of the
-// stored shortcut table); a preview floats above the wheel, read-only, never focused and
-// never taking the pointer.
+// stored shortcut table), whose text takes at most 1,000,000 characters; a preview floats
+// above the wheel, read-only, never focused and never taking the pointer.
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -25,6 +25,10 @@ public:
     QString notice() const;
     // The height the notice takes at the window's width (0 while hidden).
     int noticeHeight() const;
+    // A pinned note's line under the text that says when what came in passed the text's
+    // bound and was cut (BoundedTextInput's notice, as under the sheets' fields); null in
+    // a preview.
+    QLabel *boundNotice() const { return m_boundNotice; }
 
     // Asked when Ctrl+S is pressed in a pinned note.
     std::function<void()> onSaveRequested;
@@ -47,4 +51,5 @@ private:
     QPlainTextEdit *m_textView;
     QLabel *m_titleLabel = nullptr; // the preview draws its own title bar
     QLabel *m_notice = nullptr;
+    QLabel *m_boundNotice = nullptr;
 };

@@ -51,13 +51,14 @@ StickyNoteWindow::StickyNoteWindow(Mode mode, QWidget *parent)
     }
     layout->addWidget(m_textView);
     if (mode == Mode::pinned) {
-        // Under the text, in the colours of the notice above it.
-        m_boundNotice = BoundedTextInput::makeNotice(static_cast<StickyNoteTextView *>(m_textView), this);
-        m_boundNotice->setContentsMargins(8, 6, 8, 6);
-        m_boundNotice->setAutoFillBackground(true);
-        m_boundNotice->setBackgroundRole(QPalette::ToolTipBase);
-        m_boundNotice->setForegroundRole(QPalette::ToolTipText);
-        layout->addWidget(m_boundNotice);
+        // Under the text, the line that says when what came in passed the text's bound and
+        // was cut (as under the sheets' fields), in the colours of the notice above it.
+        QLabel *bound = BoundedTextInput::makeNotice(static_cast<StickyNoteTextView *>(m_textView), this);
+        bound->setContentsMargins(8, 6, 8, 6);
+        bound->setAutoFillBackground(true);
+        bound->setBackgroundRole(QPalette::ToolTipBase);
+        bound->setForegroundRole(QPalette::ToolTipText);
+        layout->addWidget(bound);
     }
     m_textView->setAccessibleName(QStringLiteral("便签内容"));
     m_textView->setReadOnly(mode == Mode::preview);

@@ -25,10 +25,6 @@ public:
     QString notice() const;
     // The height the notice takes at the window's width (0 while hidden).
     int noticeHeight() const;
-    // A pinned note's line under the text that says when what came in passed the text's
-    // bound and was cut (BoundedTextInput's notice, as under the sheets' fields); null in
-    // a preview.
-    QLabel *boundNotice() const { return m_boundNotice; }
 
     // Asked when Ctrl+S is pressed in a pinned note.
     std::function<void()> onSaveRequested;
@@ -51,5 +47,4 @@ private:
     QPlainTextEdit *m_textView;
     QLabel *m_titleLabel = nullptr; // the preview draws its own title bar
     QLabel *m_notice = nullptr;
-    QLabel *m_boundNotice = nullptr;
 };

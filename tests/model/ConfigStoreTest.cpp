@@ -1,5 +1,6 @@
 #include "support/ActionFixtures.h"
 #include "support/ManualDebounceTimer.h"
+#include "support/QtTestPrinters.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
 #include "model/SettingsDraftSaveRequest.h"
@@ -651,11 +652,13 @@ TEST_F(ConfigStoreFiles, ASaveOfAFileALoadWouldRefuseIsRefusedBeforeAnythingChan
         const auto disk = hostile::snapshot(data());
 
         const QString refused = row.save(*store, id, past);
-        EXPECT_EQ(refused, tooLargeMessage(QFileInfo(file).fileName(), QStringLiteral("65,536 字节")));
+        EXPECT_EQ(refused.toStdString(),
+                  tooLargeMessage(QFileInfo(file).fileName(), QStringLiteral("65,536 字节")).toStdString());
         EXPECT_EQ(store->persistenceMessage(), refused) << "the message reaches the user";
         EXPECT_EQ(hostile::snapshot(data()), disk) << "nothing on disk changed";
 
-        ASSERT_TRUE(row.save(*store, id, fits).isNull());
+        const QString written = row.save(*store, id, fits);
+        EXPECT_TRUE(written.isNull()) << written.toStdString();
         store.reset();
         store = start();
         EXPECT_TRUE(store->startUpMessages().isEmpty()) << store->startUpMessages().join(" / ").toStdString();

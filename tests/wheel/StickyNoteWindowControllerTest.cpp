@@ -37,13 +37,13 @@ struct Fixture
     {
         StickyNoteWindowController::Environment env;
         env.globalStickyNotes = [this] { return notes; };
-        // As the store does it: the note in memory changes, then the file is written.
+        // As the store does it: the file is written, then the note in memory changes.
         env.updateStickyNote = [this](const QUuid &id, const QString &text) {
             for (ActionItem &n : notes)
                 if (n.id == id) {
-                    n.content = text;
                     if (writeFailure)
                         return StickyNoteSaveResult::writeFailed(*writeFailure);
+                    n.content = text;
                     saves.append({id, text});
                     return StickyNoteSaveResult::saved();
                 }

@@ -308,6 +308,31 @@ TEST(StickyNoteWindowController, AFailedSaveIsShownAndKeepsTheText)
     EXPECT_TRUE(window->window()->notice().isEmpty());
 }
 
+// A notice that grows a window standing on the bottom of the screen moves it up as far,
+// so its lower edge (and the notice) stays on screen.
+TEST(StickyNoteWindowController, ANoticeThatGrowsTheWindowKeepsItOnScreen)
+{
+    Fixture fx;
+    const ActionItem note = action("便签", ActionType::stickyNote);
+    fx.notes = {note};
+    fx.controller->pin(note, false, {400, 400});
+    StickyNoteNativeWindow *window = fx.controller->pinnedWindows().value(note.id);
+    ASSERT_TRUE(window);
+    StickyNoteWindow *w = window->window();
+    ASSERT_TRUE(w->isVisible());
+    w->textView()->setPlainText(QString(40, QLatin1Char('\n')).repeated(10));
+    const QRect area = w->screen()->availableGeometry();
+    w->move(w->x(), area.bottom() - w->frameGeometry().height() + 1);
+    ASSERT_EQ(w->frameGeometry().bottom(), area.bottom());
+    const int heightBefore = w->height();
+    fx.writeFailure = QStringLiteral("无法写入“sticky-notes.json”：磁盘已满");
+    pressSave(window);
+    ASSERT_FALSE(window->window()->notice().isEmpty());
+    EXPECT_GT(w->height(), heightBefore);
+    EXPECT_LE(w->frameGeometry().bottom(), area.bottom());
+    EXPECT_GE(w->frameGeometry().top(), area.top());
+}
+
 // A note deleted elsewhere while its window is open: the window says so, keeps the text,
 // and the text can be kept as the note again (Ctrl+S, or "存为新便签" when closing).
 TEST(StickyNoteWindowController, ANoteDeletedMeanwhileIsNeverSilentlyLost)

@@ -181,7 +181,7 @@ Result<QByteArray, FileError> AtomicFileStore::read(const QString &path) const
     return readWithoutHook(path);
 }
 
-Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &path)
+Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &path) const
 {
     const QByteArray name = nativePath(path);
     const auto notRegular = [&path](const struct stat &st) {
@@ -196,7 +196,7 @@ Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &pa
         return FileError(FileError::Operation::read, path, errno);
     if (!S_ISREG(st.st_mode))
         return notRegular(st);
-    if (st.st_size > maximumJSONFileBytes)
+    if (st.st_size > m_maximumFileBytes)
         return FileError(FileError::Operation::read, path, EFBIG);
     // Non-blocking all the same: the entry may have been replaced in between.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -208,7 +208,7 @@ Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &pa
         return e;
     }
     QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(qMin<qint64>(st.st_size, maximumJSONFileBytes)) + 1);
+    bytes.reserve(static_cast<qsizetype>(qMin<qint64>(st.st_size, m_maximumFileBytes)) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -222,7 +222,7 @@ Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &pa
         if (n == 0)
             break;
         // A file that grows while it is read is bounded all the same.
-        if (bytes.size() + n > maximumJSONFileBytes) {
+        if (bytes.size() + n > m_maximumFileBytes) {
             ::close(fd);
             return FileError(FileError::Operation::read, path, EFBIG);
         }

@@ -7,11 +7,14 @@
 //
 // Every read is bounded and never blocks: only regular files are opened (a FIFO, a
 // device or a folder in place of a data file is unreadable, like a file without
-// permission), and a file larger than any configuration is not read at all.
+// permission), and a file larger than any configuration is not read at all. The writers
+// of the data folder keep to the same bound (DataFolderWriter, the full-backup restore),
+// so that nothing is written that a load would refuse.
 #include "model/AtomicBatchJournal.h"
 #include "model/AtomicFileStoreError.h"
 #include "model/FileError.h"
 #include "model/JsonDecodeError.h"
+#include "model/JsonFileLimits.h"
 #include "model/Result.h"
 
 #include <QByteArray>
@@ -73,6 +76,11 @@ public:
     static AtomicFileStore &shared();
 
     void setFaultInjector(FaultInjector injector) { m_faultInjector = std::move(injector); }
+    // The largest file read() takes, and so the largest that the data folder's writers
+    // write: maximumJSONFileBytes. Test hook: a lower bound, so that a test need not
+    // make 64 MiB of data to pass it.
+    qint64 maximumFileBytes() const { return m_maximumFileBytes; }
+    void setMaximumFileBytes(qint64 bytes) { m_maximumFileBytes = bytes; }
 
     static QString backupPath(const QString &primary); // primary + ".backup"
     // The preserved corrupt copy's path for a primary file, with a fresh UUID.
@@ -127,7 +135,7 @@ public:
     // With bytes: rewrite the file atomically; without: remove it when it exists.
     std::optional<FileError> rollBack(const std::optional<QByteArray> &data, const QString &path) const;
 
-    // Reads a whole regular file of at most maximumJSONFileBytes. A missing file, a
+    // Reads a whole regular file of at most maximumFileBytes(). A missing file, a
     // file that is not a regular file and a larger one are errors like any other read
     // failure. Never blocks on a FIFO or a device.
     Result<QByteArray, FileError> read(const QString &path) const;
@@ -171,7 +179,7 @@ public:
 private:
     std::optional<FileError> inject(Step step, const QString &path) const;
     // read() once the hook has been called.
-    static Result<QByteArray, FileError> readWithoutHook(const QString &path);
+    Result<QByteArray, FileError> readWithoutHook(const QString &path) const;
     std::optional<FileError> createFolder(const QString &folder) const;
     // Writes a new file that must not exist yet (O_EXCL), fsyncs it and its folder.
     std::optional<FileError> writeNewFile(const QByteArray &data, const QString &path) const;
@@ -218,6 +226,7 @@ private:
     static QString notPutBackText(const QStringList &files, bool journalKept);
 
     FaultInjector m_faultInjector;
+    qint64 m_maximumFileBytes = maximumJSONFileBytes;
 };
 
 template <typename T>

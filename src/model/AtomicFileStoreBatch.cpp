@@ -411,7 +411,7 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
                 }
                 if (injected) {
                     unreadable[i] = injected;
-                } else if (const auto bytes = readWithoutHook(w.destination); !bytes.ok()) {
+                } else if (const auto bytes = m_store.readWithoutHook(w.destination); !bytes.ok()) {
                     unreadable[i] = bytes.error();
                 }
             }

@@ -506,6 +506,13 @@ std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier,
     const AppProfileBinding binding{QUuid::createUuid(), bundleIdentifier, displayName, false};
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     bindings.append(binding);
+    // A list that no start could load is not taken, and no file of the profile written.
+    const QString refused =
+        m_writer.refusal(JsonFields::encode(AppProfileBinding::listToJson(bindings)), m_bindingsURL);
+    if (!refused.isNull()) {
+        reportIfAny(refused);
+        return std::nullopt;
+    }
     setAppProfileBindings(bindings);
     reportIfAny(saveProfileConfiguration(newDefaultConfiguration(), binding.id));
     reportIfAny(saveBindings());
@@ -668,13 +675,21 @@ StickyNoteSaveResult ConfigStore::updateStickyNote(const QUuid &noteID, const st
             n.label = *label;
         if (content)
             n.content = *content;
-        setGlobalStickyNotes(notes);
-        const QString failure = saveStickyNotes();
-        Q_EMIT changed();
-        Q_EMIT wheelConfigurationDidChange();
-        return failure.isNull() ? StickyNoteSaveResult::saved() : StickyNoteSaveResult::writeFailed(failure);
+        return saveStickyNotesFromWindow(notes);
     }
     return StickyNoteSaveResult::noteMissing();
+}
+
+StickyNoteSaveResult ConfigStore::saveStickyNotesFromWindow(const QList<ActionItem> &notes)
+{
+    const QString failure = m_writer.write(JsonFields::encode(ActionItem::listToJson(notes)), m_stickyNotesURL);
+    if (!failure.isNull())
+        return StickyNoteSaveResult::writeFailed(failure);
+    m_stickyNotesUnsaved = false;
+    setGlobalStickyNotes(notes);
+    Q_EMIT changed();
+    Q_EMIT wheelConfigurationDidChange();
+    return StickyNoteSaveResult::saved();
 }
 
 StickyNoteSaveResult ConfigStore::restoreStickyNote(const ActionItem &note)
@@ -687,11 +702,7 @@ StickyNoteSaveResult ConfigStore::restoreStickyNote(const ActionItem &note)
     QList<ActionItem> notes = m_globalStickyNotes;
     notes.append(note);
     ActionItem::sortByLabel(notes);
-    setGlobalStickyNotes(notes);
-    const QString failure = saveStickyNotes();
-    Q_EMIT changed();
-    Q_EMIT wheelConfigurationDidChange();
-    return failure.isNull() ? StickyNoteSaveResult::saved() : StickyNoteSaveResult::writeFailed(failure);
+    return saveStickyNotesFromWindow(notes);
 }
 
 QUuid ConfigStore::resolveGlobalStickyNote(const ActionItem &action)

@@ -126,12 +126,16 @@ public:
     // write (a profile that has no binding any more).
     [[nodiscard]] QString saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection);
     void setProfileConfigEnabled(const ProfileSelection &selection, bool enabled);
+    // None when the application has a profile already, or the list of profiles cannot be
+    // written (a restore runs, or the list would pass the size a load reads: told).
     std::optional<QUuid> addAppProfile(const QString &bundleIdentifier, const QString &displayName);
     void deleteAppProfile(const QUuid &bindingID);
 
     // ---- Global sticky notes -----------------------------------------------------
     // Changes a global note and writes the list; tells whether the text reached the file
-    // (a missing note changes and announces nothing).
+    // (a missing note changes and announces nothing). The change is taken into the list
+    // only once it is on disk: a text the disk refused stays the note window's alone (it
+    // shows it unsaved), and nothing else writes or shows it in the meantime.
     [[nodiscard]] StickyNoteSaveResult updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,
                                                         const std::optional<QString> &content);
     // Puts a note back into the global list with its own id, label and text, as a copied
@@ -222,6 +226,9 @@ private:
     // configuration writes them again even when they did not change since.
     [[nodiscard]] QString saveStickyNotes();
     [[nodiscard]] QString saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID);
+    // A note window's save: writes the list, then takes it into memory and announces it;
+    // a failure changes nothing but the persistence message.
+    StickyNoteSaveResult saveStickyNotesFromWindow(const QList<ActionItem> &notes);
     // What the start found of a full-backup restore that a crash or a quit interrupted.
     static QString interruptedRestoreText(AtomicFileStore::InterruptedBatch outcome);
 

@@ -174,6 +174,15 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
     writes.append(prepared.wake.write);
     if (cancelled())
         return restoreCancelled();
+    // A file that the next start could not load is not written. A backup within its own
+    // bound may still give a larger file: normalising gives every action that comes
+    // without an icon its default one.
+    const qint64 maximum = m_files->maximumFileBytes();
+    for (const AtomicFileWrite &w : std::as_const(writes)) {
+        if (!w.removes && w.data.size() > maximum)
+            return FullBackupRestoreError(AtomicFileStoreError::writeFailed(FileError::withReason(
+                FileError::Operation::write, w.destination, DataFolderWriter::tooLargeReason(maximum))));
+    }
     return prepared;
 }
 

@@ -1,5 +1,7 @@
 #include "model/DataFolderWriter.h"
 
+#include "model/TextBounds.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -22,6 +24,17 @@ DataFolderWriter::DataFolderWriter(Environment environment) : m_env(std::move(en
 QString DataFolderWriter::writeFailureText(const QString &path, const QString &description)
 {
     return QStringLiteral("保存 ") + QFileInfo(path).fileName() + QStringLiteral(" 失败：") + description;
+}
+
+QString DataFolderWriter::tooLargeReason(qint64 maximumBytes)
+{
+    return QStringLiteral("内容超过 %1的大小上限，写入后将无法载入").arg(TextBounds::byteBoundText(maximumBytes));
+}
+
+QString DataFolderWriter::tooLargeText(const QString &path, qint64 maximumBytes)
+{
+    return writeFailureText(path, tooLargeReason(maximumBytes))
+           + QStringLiteral("。文件保持原样，请缩短其中较长的文字。");
 }
 
 QString DataFolderWriter::keptAsideText(const QString &path, const QStringList &kept)
@@ -48,6 +61,15 @@ QString DataFolderWriter::refusal(const QString &path) const
     return why.isNull() ? QString() : writeFailureText(path, why);
 }
 
+QString DataFolderWriter::refusal(const QByteArray &data, const QString &path) const
+{
+    if (const QString refused = refusal(path); !refused.isNull())
+        return refused;
+    // Checked before anything changes on disk (keeping a damaged file aside included).
+    const qint64 maximum = m_env.files->maximumFileBytes();
+    return data.size() > maximum ? tooLargeText(path, maximum) : QString();
+}
+
 std::optional<FileError> DataFolderWriter::keepDamagedBytes(const QString &path, QStringList &kept)
 {
     if (!m_damagedFiles.contains(path))
@@ -62,7 +84,7 @@ std::optional<FileError> DataFolderWriter::keepDamagedBytes(const QString &path,
 
 QString DataFolderWriter::write(const QByteArray &data, const QString &path)
 {
-    if (const QString refused = refusal(path); !refused.isNull()) {
+    if (const QString refused = refusal(data, path); !refused.isNull()) {
         report(refused);
         return refused;
     }

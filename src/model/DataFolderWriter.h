@@ -1,7 +1,9 @@
 #pragma once
 // The one writer of the files that a store keeps in the data folder (the configuration
 // store's files, the wake settings). A write and a removal take the same steps:
-//   1. refused while a full-backup restore replaces the folder;
+//   1. refused while a full-backup restore replaces the folder; a write is refused too
+//      when its file would be larger than a load reads (the atomic file store's
+//      maximumFileBytes): the next start could not use it;
 //   2. a file that a load could not use (and its backup copy) is kept aside first, under
 //      preserved corrupt copies' names, since the change would push its bytes out; when
 //      that fails nothing changes on disk;
@@ -55,8 +57,9 @@ public:
     void remove(const QString &path);
 
     // What a write of the file is refused with now (already in the form a refused write
-    // reports), or a null string.
+    // reports), or a null string. With the bytes: also a file a load would not read.
     QString refusal(const QString &path) const;
+    QString refusal(const QByteArray &data, const QString &path) const;
 
     // Step 2 alone: keeps the file and its backup copy aside when a load could not use
     // the file; the names given go into `kept`. On failure nothing may be written over them.
@@ -64,6 +67,11 @@ public:
     bool hasDamagedFiles() const { return !m_damagedFiles.isEmpty(); }
 
     static QString writeFailureText(const QString &path, const QString &description);
+    // Why a file of more than `maximumBytes` is not written: "内容超过 64 MiB（67,108,864
+    // 字节）的大小上限，写入后将无法载入".
+    static QString tooLargeReason(qint64 maximumBytes);
+    // A write refused for its size: the file stays as it was.
+    static QString tooLargeText(const QString &path, qint64 maximumBytes);
     // After a write that first kept a file it could not use (and its backup copy) aside.
     static QString keptAsideText(const QString &path, const QStringList &kept);
     // The same before a removal.

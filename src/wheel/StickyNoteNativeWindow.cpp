@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 StickyNoteNativeWindow::StickyNoteNativeWindow(const QUuid &actionID, const QString &title,
@@ -87,9 +89,23 @@ int StickyNoteNativeWindow::heightForText(const QString &text, Mode mode)
 
 void StickyNoteNativeWindow::resizeForText()
 {
+    if (!m_window)
+        return;
     // A notice comes on top of the text's own room.
-    if (m_window)
-        m_window->resize(width, heightForText(text(), m_mode) + m_window->noticeHeight());
+    m_window->resize(width, heightForText(text(), m_mode) + m_window->noticeHeight());
+    // A shown window that grew past the bottom of its screen's free area moves up as far
+    // as it grew past it (never above the area's top), so the notice under the text and
+    // the window's lower edge stay on screen.
+    if (!m_window->isVisible())
+        return;
+    const QScreen *screen = m_window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = m_window->frameGeometry();
+    const int past = frame.bottom() - area.bottom();
+    if (past > 0)
+        m_window->move(m_window->pos().x(), std::max(area.top(), frame.top() - past));
 }
 
 void StickyNoteNativeWindow::refreshTitle()

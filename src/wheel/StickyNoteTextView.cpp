@@ -3,7 +3,7 @@
 #include <QPainter>
 
 StickyNoteTextView::StickyNoteTextView(QWidget *parent)
-    : QPlainTextEdit(parent)
+    : BoundedPlainTextEdit(parent)
 {
     setViewportMargins(horizontalInset, 0, horizontalInset, 0);
     // The room around the view is the text's background, not the window's.
@@ -15,7 +15,7 @@ StickyNoteTextView::StickyNoteTextView(QWidget *parent)
 
 void StickyNoteTextView::paintEvent(QPaintEvent *event)
 {
-    QPlainTextEdit::paintEvent(event);
+    BoundedPlainTextEdit::paintEvent(event);
     // Where and when Qt would draw its caret: the paint context names the position only
     // while the caret blinks on and the view shows one.
     const bool showsCaret = !isReadOnly() || (textInteractionFlags() & Qt::TextSelectableByKeyboard);

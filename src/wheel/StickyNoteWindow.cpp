@@ -50,6 +50,16 @@ StickyNoteWindow::StickyNoteWindow(Mode mode, QWidget *parent)
         layout->addWidget(m_notice);
     }
     layout->addWidget(m_textView);
+    if (mode == Mode::pinned) {
+        // Under the text, the line that says when what came in passed the text's bound and
+        // was cut (as under the sheets' fields), in the colours of the notice above it.
+        QLabel *bound = BoundedTextInput::makeNotice(static_cast<StickyNoteTextView *>(m_textView), this);
+        bound->setContentsMargins(8, 6, 8, 6);
+        bound->setAutoFillBackground(true);
+        bound->setBackgroundRole(QPalette::ToolTipBase);
+        bound->setForegroundRole(QPalette::ToolTipText);
+        layout->addWidget(bound);
+    }
     m_textView->setAccessibleName(QStringLiteral("便签内容"));
     m_textView->setReadOnly(mode == Mode::preview);
     m_textView->setTextInteractionFlags(mode == Mode::preview ? Qt::TextSelectableByMouse

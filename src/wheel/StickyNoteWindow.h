@@ -1,8 +1,8 @@
 #pragma once
 // The window of one sticky note: a scrolling plain-text view under a title bar. A pinned
 // note is an ordinary, editable window that saves with Ctrl+S (the Command-S of the
-// stored shortcut table); a preview floats above the wheel, read-only, never focused and
-// never taking the pointer.
+// stored shortcut table), whose text takes at most 1,000,000 characters; a preview floats
+// above the wheel, read-only, never focused and never taking the pointer.
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QWidget>

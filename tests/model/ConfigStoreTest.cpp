@@ -1,7 +1,12 @@
 #include "support/ActionFixtures.h"
+#include "support/ManualDebounceTimer.h"
+#include "support/QtTestPrinters.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
+#include "model/SettingsDraftSaveRequest.h"
+#include "model/WakeSettingsStore.h"
 
+#include "HostileFiles.h"
 #include "ModelFiles.h"
 
 #include <QJsonArray>
@@ -11,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace modeltest;
@@ -45,6 +51,24 @@ protected:
 };
 
 using kvtest::stickyNote;
+
+ActionItem textAction(const QString &label, const QString &content)
+{
+    ActionItem a;
+    a.id = QUuid::createUuid();
+    a.type = ActionType::text;
+    a.label = label;
+    a.content = content;
+    a.icon = QStringLiteral("text.bubble.fill");
+    return a;
+}
+
+// What a save refused for its size says, word for word.
+QString tooLargeMessage(const QString &file, const QString &bound)
+{
+    return QStringLiteral("保存 ") + file + QStringLiteral(" 失败：内容超过 ") + bound
+           + QStringLiteral("的大小上限，写入后将无法载入。文件保持原样，请缩短其中较长的文字。");
+}
 
 } // namespace
 
@@ -542,3 +566,178 @@ TEST_F(ConfigStoreFiles, AFailedSaveReturnsItsFailureAndTheSameSaveLaterWritesIt
     }
 }
 
+
+// What the store writes, it reads back: a load reads no file larger than the atomic file
+// store's bound (64 MiB; 64 KiB here), so a save that would make one is refused before
+// anything on disk changes (no file, no backup copy, nothing kept aside), with a message
+// naming the file and the bound; the store's memory of the notes keeps what is on disk.
+// A save that fits is written and loads at the next start.
+TEST_F(ConfigStoreFiles, ASaveOfAFileALoadWouldRefuseIsRefusedBeforeAnythingChanges)
+{
+    const qint64 bound = 64 * 1024;
+    const QString past(70'000, QLatin1Char('a')); // one text makes any file pass the bound
+    const QString fits(30'000, QLatin1Char('b'));
+    struct Row
+    {
+        const char *what;
+        const char *file;
+        // Saves the text where the row says; returns the failure (null when written).
+        std::function<QString(ConfigStore &, const QUuid &profile, const QString &text)> save;
+    };
+    // The configuration with one action of the kind and label holding the text, as a
+    // user edits it in the settings window.
+    const auto holding = [](ConfigStore &store, const ProfileSelection &selection, const ActionItem &action,
+                            const QString &text) {
+        AppConfiguration c = store.configuration(selection);
+        auto it = std::find_if(c.actions.begin(), c.actions.end(),
+                               [&action](const ActionItem &a) { return a.label == action.label; });
+        if (it == c.actions.end())
+            it = c.actions.insert(c.actions.end(), action);
+        it->content = text;
+        return c;
+    };
+    const auto withText = [&holding](ConfigStore &store, const ProfileSelection &selection, const QString &text) {
+        return store.saveConfiguration(holding(store, selection, textAction(QStringLiteral("长文本"), {}), text),
+                                       selection);
+    };
+    const Row rows[] = {
+        {"global configuration", "config.json",
+         [&](ConfigStore &store, const QUuid &, const QString &text) {
+             return withText(store, ProfileSelection::defaultProfile(), text);
+         }},
+        {"application profile", "profiles/<id>.json",
+         [&](ConfigStore &store, const QUuid &id, const QString &text) {
+             return withText(store, ProfileSelection::app(id), text);
+         }},
+        {"sticky notes, from the settings window", "sticky-notes.json",
+         [&holding](ConfigStore &store, const QUuid &, const QString &text) {
+             const ProfileSelection global = ProfileSelection::defaultProfile();
+             return store.saveConfiguration(holding(store, global, stickyNote(QStringLiteral("长便签"), {}), text),
+                                            global);
+         }},
+        {"sticky notes, from a note's window", "sticky-notes.json",
+         [](ConfigStore &store, const QUuid &, const QString &text) {
+             const QList<ActionItem> before = store.globalStickyNotes();
+             const StickyNoteSaveResult r = store.updateStickyNote(before.first().id, std::nullopt, text);
+             if (r.isSaved())
+                 return QString();
+             EXPECT_EQ(r.status, StickyNoteSaveResult::Status::writeFailed);
+             EXPECT_EQ(store.globalStickyNotes(), before) << "a text the disk refused stays the window's";
+             return r.message;
+         }},
+        {"list of application profiles", "app-profiles.json",
+         [](ConfigStore &store, const QUuid &, const QString &text) {
+             const QList<AppProfileBinding> before = store.appProfileBindings();
+             if (store.addAppProfile(QStringLiteral("org.long.%1").arg(text.size()), text))
+                 return QString();
+             EXPECT_EQ(store.appProfileBindings(), before);
+             return store.persistenceMessage();
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(data()).removeRecursively();
+        files.setMaximumFileBytes(maximumJSONFileBytes);
+        QUuid id;
+        {
+            auto store = start();
+            id = *store->addAppProfile(QStringLiteral("org.a"), QStringLiteral("A"));
+        }
+        const QString file = QString::fromUtf8(row.file).replace("<id>", JsonFields::uuidText(id));
+        files.setMaximumFileBytes(bound);
+        auto store = start();
+        ASSERT_TRUE(store->startUpMessages().isEmpty());
+        // Once written, the file has a backup copy that a refused save must leave too.
+        ASSERT_TRUE(row.save(*store, id, QStringLiteral("先写一次")).isNull());
+        const auto disk = hostile::snapshot(data());
+
+        const QString refused = row.save(*store, id, past);
+        EXPECT_EQ(refused.toStdString(),
+                  tooLargeMessage(QFileInfo(file).fileName(), QStringLiteral("65,536 字节")).toStdString());
+        EXPECT_EQ(store->persistenceMessage(), refused) << "the message reaches the user";
+        EXPECT_EQ(hostile::snapshot(data()), disk) << "nothing on disk changed";
+
+        const QString written = row.save(*store, id, fits);
+        EXPECT_TRUE(written.isNull()) << written.toStdString();
+        store.reset();
+        store = start();
+        EXPECT_TRUE(store->startUpMessages().isEmpty()) << store->startUpMessages().join(" / ").toStdString();
+        EXPECT_TRUE(readFile(path(file)).value_or(QByteArray()).contains(fits.toUtf8())) << "read back";
+    }
+    files.setMaximumFileBytes(maximumJSONFileBytes);
+}
+
+// The wake settings keep to the same writer and bound, though their few fields never come
+// near 64 MiB; and a full-backup restore writes no file the next start could not load.
+TEST_F(ConfigStoreFiles, TheWakeSettingsAndARestoreKeepToTheBoundToo)
+{
+    auto store = start();
+    WakeSettingsStore wake(KestavonPaths(base()), store.get(), &files);
+    const KestavonFullBackup backup(
+        [] {
+            AppConfiguration c = normalizedDefault();
+            c.actions.append(textAction(QStringLiteral("长文本"), QString(1'100'000, QLatin1Char('a'))));
+            return c;
+        }(),
+        {}, store->globalStickyNotes(), wake.settings());
+    const auto disk = hostile::snapshot(data());
+
+    files.setMaximumFileBytes(16);
+    wake.setMouseWakeEnabled(!wake.settings().mouseWakeEnabled);
+    EXPECT_EQ(store->persistenceMessage(), tooLargeMessage(QStringLiteral("wake-settings.json"), QStringLiteral("16 字节")));
+    EXPECT_EQ(hostile::snapshot(data()), disk);
+
+    files.setMaximumFileBytes(1024 * 1024);
+    const auto error = store->restoreFullBackup(backup, wake);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->description(),
+              QStringLiteral("无法写入文件“config.json”：内容超过 1 MiB（1,048,576 字节）的大小上限，写入后将无法载入。"
+                             "配置文件均保持恢复前的内容。"));
+    EXPECT_EQ(hostile::snapshot(data()), disk);
+    files.setMaximumFileBytes(maximumJSONFileBytes);
+}
+
+// The settings window's draft that the store refused for its size waits, unsaved, until
+// the user trims it; nothing of it reaches the disk meanwhile.
+TEST_F(ConfigStoreFiles, ADraftPastTheBoundStaysPendingUntilItFits)
+{
+    auto store = start();
+    files.setMaximumFileBytes(1024 * 1024);
+    std::function<void()> due;
+    auto persistence =
+        makeSettingsDraftPersistence(*store, [&due] { return std::make_unique<kvtest::ManualTimer>(&due); });
+    const QByteArray before = *readFile(path("config.json"));
+    AppConfiguration draft = store->configuration(ProfileSelection::defaultProfile());
+    draft.actions.append(textAction(QStringLiteral("长文本"), QString(1'100'000, QLatin1Char('a'))));
+    persistence->schedule(SettingsDraftSaveRequest::make(*store, draft, ProfileSelection::defaultProfile()));
+    ASSERT_TRUE(due);
+    std::exchange(due, nullptr)();
+    ASSERT_TRUE(persistence->pendingValue(ProfileSelection::defaultProfile()).has_value());
+    EXPECT_EQ(persistence->pendingValue(ProfileSelection::defaultProfile())->draft, draft);
+    EXPECT_EQ(readFile(path("config.json")), before);
+    EXPECT_EQ(store->persistenceMessage(), tooLargeMessage(QStringLiteral("config.json"), QStringLiteral("1 MiB（1,048,576 字节）")));
+    EXPECT_FALSE(persistence->flush()) << "every flush tries it again while it does not fit";
+
+    draft.actions.last().content = QString(1'000, QLatin1Char('a'));
+    persistence->schedule(SettingsDraftSaveRequest::make(*store, draft, ProfileSelection::defaultProfile()));
+    EXPECT_TRUE(persistence->flush());
+    EXPECT_FALSE(persistence->hasPendingValues());
+    EXPECT_TRUE(readFile(path("config.json"))->contains(QByteArray(1'000, 'a')));
+    files.setMaximumFileBytes(maximumJSONFileBytes);
+}
+
+// The bound itself: about 23 texts of 1,000,000 Chinese characters in one configuration
+// (69 MB) would make a config.json that no start reads.
+TEST_F(ConfigStoreFiles, AConfigurationPast64MiBIsNotWritten)
+{
+    auto store = start();
+    const QByteArray before = *readFile(path("config.json"));
+    AppConfiguration c = store->configuration(ProfileSelection::defaultProfile());
+    const QString chinese(1'000'000, QChar(0x654F)); // 敏: 3 bytes in UTF-8
+    for (int i = 0; i < 23; ++i)
+        c.actions.append(textAction(QStringLiteral("长文本 %1").arg(i), chinese));
+    EXPECT_EQ(store->saveConfiguration(c, ProfileSelection::defaultProfile()),
+              QStringLiteral("保存 config.json 失败：内容超过 64 MiB（67,108,864 字节）的大小上限，写入后将无法载入。"
+                             "文件保持原样，请缩短其中较长的文字。"));
+    EXPECT_EQ(readFile(path("config.json")), before);
+}

@@ -37,13 +37,13 @@ struct Fixture
     {
         StickyNoteWindowController::Environment env;
         env.globalStickyNotes = [this] { return notes; };
-        // As the store does it: the note in memory changes, then the file is written.
+        // As the store does it: the file is written, then the note in memory changes.
         env.updateStickyNote = [this](const QUuid &id, const QString &text) {
             for (ActionItem &n : notes)
                 if (n.id == id) {
-                    n.content = text;
                     if (writeFailure)
                         return StickyNoteSaveResult::writeFailed(*writeFailure);
+                    n.content = text;
                     saves.append({id, text});
                     return StickyNoteSaveResult::saved();
                 }
@@ -306,6 +306,31 @@ TEST(StickyNoteWindowController, AFailedSaveIsShownAndKeepsTheText)
     EXPECT_EQ(window->window()->windowTitle(), "便签 — 已保存");
     EXPECT_FALSE(window->hasUnsavedEdits());
     EXPECT_TRUE(window->window()->notice().isEmpty());
+}
+
+// A notice that grows a window standing on the bottom of the screen moves it up as far,
+// so its lower edge (and the notice) stays on screen.
+TEST(StickyNoteWindowController, ANoticeThatGrowsTheWindowKeepsItOnScreen)
+{
+    Fixture fx;
+    const ActionItem note = action("便签", ActionType::stickyNote);
+    fx.notes = {note};
+    fx.controller->pin(note, false, {400, 400});
+    StickyNoteNativeWindow *window = fx.controller->pinnedWindows().value(note.id);
+    ASSERT_TRUE(window);
+    StickyNoteWindow *w = window->window();
+    ASSERT_TRUE(w->isVisible());
+    w->textView()->setPlainText(QString(40, QLatin1Char('\n')).repeated(10));
+    const QRect area = w->screen()->availableGeometry();
+    w->move(w->x(), area.bottom() - w->frameGeometry().height() + 1);
+    ASSERT_EQ(w->frameGeometry().bottom(), area.bottom());
+    const int heightBefore = w->height();
+    fx.writeFailure = QStringLiteral("无法写入“sticky-notes.json”：磁盘已满");
+    pressSave(window);
+    ASSERT_FALSE(window->window()->notice().isEmpty());
+    EXPECT_GT(w->height(), heightBefore);
+    EXPECT_LE(w->frameGeometry().bottom(), area.bottom());
+    EXPECT_GE(w->frameGeometry().top(), area.top());
 }
 
 // A note deleted elsewhere while its window is open: the window says so, keeps the text,

@@ -1,9 +1,13 @@
-// A note's window: its text keeps a margin from the window's edges, and the text caret
-// stands clear of the character after it.
+// A note's window: its text keeps a margin from the window's edges, the text caret
+// stands clear of the character after it, and a pinned note's text keeps to its bound.
 #include "wheel/StickyNoteWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +74,52 @@ TEST(StickyNoteWindow, TheTextKeepsClearOfTheEdgeAndTheCaretOfTheFirstCharacter)
         EXPECT_LE(ink.last(), window.width() - 8);
     }
     QApplication::setCursorFlashTime(flashTime);
+}
+
+// A pinned note's text takes what a sheet's content field takes, 1,000,000 characters:
+// a paste past it is cut, a key at the bound adds nothing, and the line under the text
+// says so until the text next changes without a cut. A preview (read-only) has no such line.
+TEST(StickyNoteWindow, APinnedNoteTakesItsBoundAndSaysSoUnderTheText)
+{
+    const QString said = QStringLiteral("已达 100 万个字符的上限，超出的部分没有加入。");
+    const auto noticeOf = [&said](const StickyNoteWindow &window) -> QLabel * {
+        for (QLabel *label : window.findChildren<QLabel *>())
+            if (label->text() == said)
+                return label;
+        return nullptr;
+    };
+    StickyNoteWindow preview(StickyNoteWindow::Mode::preview);
+    EXPECT_EQ(noticeOf(preview), nullptr);
+
+    StickyNoteWindow window(StickyNoteWindow::Mode::pinned);
+    QPlainTextEdit *text = window.textView();
+    text->setPlainText(QStringLiteral("会议要点"));
+    QLabel *notice = noticeOf(window);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisibleTo(&window));
+    // Under the text.
+    auto *layout = window.layout();
+    EXPECT_GT(layout->indexOf(notice), layout->indexOf(text));
+
+    // 1,000,001 characters in lines of 50 (lays out faster than one paragraph).
+    const QString line = QString(49, QChar(0x654F)) + QLatin1Char('\n');
+    text->selectAll();
+    QApplication::clipboard()->setText(line.repeated(20'000) + QStringLiteral("敏"));
+    text->paste();
+    EXPECT_EQ(text->document()->characterCount() - 1, 1'000'000);
+    EXPECT_TRUE(notice->isVisibleTo(&window));
+    QCoreApplication::processEvents();
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QApplication::sendEvent(text, &key);
+    EXPECT_EQ(text->document()->characterCount() - 1, 1'000'000);
+    EXPECT_TRUE(notice->isVisibleTo(&window));
+    QCoreApplication::processEvents();
+
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(text, &backspace);
+    EXPECT_EQ(text->document()->characterCount() - 1, 999'999);
+    EXPECT_FALSE(notice->isVisibleTo(&window));
 }
 
 } // namespace

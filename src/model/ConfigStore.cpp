@@ -507,8 +507,7 @@ std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier,
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     bindings.append(binding);
     // A list that no start could load is not taken, and no file of the profile written.
-    const QString refused =
-        m_writer.refusal(JsonFields::encode(AppProfileBinding::listToJson(bindings)), m_bindingsURL);
+    const QString refused = m_writer.refusal(AppProfileBinding::encodedList(bindings), m_bindingsURL);
     if (!refused.isNull()) {
         reportIfAny(refused);
         return std::nullopt;

@@ -171,6 +171,11 @@ public:
     // says why; a profile read is answered from what is on disk without repairing
     // anything). False, and nothing starts, while another restore runs.
     bool startFullBackupRestore(const QByteArray &backupFile, WakeSettingsStore &wakeSettings);
+    // The same with the backup file read on that thread too (a backup of tens of
+    // megabytes takes a tenth of a second and more to read): `readFile` gives its bytes,
+    // or the text of why they cannot be read, which ends the restore as its failure.
+    bool startFullBackupRestore(std::function<Result<QByteArray, QString>()> readFile,
+                                WakeSettingsStore &wakeSettings);
     bool isRestoringFullBackup() const { return m_runningRestore != nullptr; }
     // Stops a running restore when the program ends: its writing stops at the next file
     // and puts back what it wrote, waiting up to the deadline. What is still under way

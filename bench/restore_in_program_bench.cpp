@@ -16,6 +16,10 @@
 //
 //   restore_in_program_bench [N=5000] [runs=3] [light]
 //
+// With KV_BENCH_DEBUG=1 in the environment, the program also tells on stderr each time the
+// window did not answer for more than 40 ms during the restore, and when the handlers of
+// the store's signals at the restore's end were done: where the longest waits come from.
+//
 // "light" gives every profile one script and an empty wheel only, so that a backup of
 // 20,000 profiles stays within the 64 MB a backup file may have.
 //
@@ -81,12 +85,19 @@ int runChild(int argc, char **argv)
     // The restored list's arrival (the first of the store's signals once the restore runs),
     // the end of the last handler, and the longest time without a tick since the arrival.
     qint64 listArrived = 0, listHandled = 0, gapSinceList = 0;
+    qint64 restoreStarted = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = monotonicMicros();
         if (lastTick)
             longestGap = std::max(longestGap, now - lastTick);
+        // With KV_BENCH_DEBUG: each long gap of the restore, and where it lies.
+        if (restoreStarted && lastTick && now - lastTick > 40000 && qEnvironmentVariableIsSet("KV_BENCH_DEBUG"))
+            std::fprintf(stderr, "gap %.1f ms ending %.1f ms after the restore's start (the list %s)\n",
+                         (now - lastTick) / 1000.0, (now - restoreStarted) / 1000.0,
+                         listArrived ? qPrintable(QStringLiteral("came %1 ms after it").arg((listArrived - restoreStarted) / 1000.0))
+                                     : "not yet");
         if (listArrived)
             gapSinceList = std::max(gapSinceList, now - std::max(lastTick, listArrived));
         lastTick = now;
@@ -95,7 +106,6 @@ int runChild(int argc, char **argv)
 
     double startMs = -1, startCpu = -1;
     double restoreMs = -1, restoreCpu = -1, restoreGapMs = -1, answered = -1;
-    qint64 restoreStarted = 0;
     double cpuAtRestore = 0;
     QString outcome;
     // Connected before anything else: the first handler of the store's signal.
@@ -195,6 +205,18 @@ int runChild(int argc, char **argv)
             if (listArrived && !listHandled)
                 listHandled = monotonicMicros();
         });
+        if (qEnvironmentVariableIsSet("KV_BENCH_DEBUG")) {
+            const auto mark = [&](const char *what) {
+                if (restoreStarted)
+                    std::fprintf(stderr, "%s at %.1f ms\n", what, (monotonicMicros() - restoreStarted) / 1000.0);
+            };
+            QObject::connect(&ConfigStore::shared(), &ConfigStore::kestavonFullBackupDidRestore, &app,
+                             [mark] { mark("the restore's handlers done"); });
+            QObject::connect(&ConfigStore::shared(), &ConfigStore::fullBackupRestoreFinished, &app,
+                             [mark] { mark("the restore's end told"); });
+            QObject::connect(&ConfigStore::shared(), &ConfigStore::appProfileBindingsChanged, &app,
+                             [mark] { mark("the list's handlers done"); });
+        }
         lastTick = 0;
         ticks = 0;
         ticker.start(10);

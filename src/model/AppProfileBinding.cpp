@@ -50,6 +50,28 @@ QJsonArray AppProfileBinding::listToJson(const QList<AppProfileBinding> &binding
     return a;
 }
 
+QByteArray AppProfileBinding::encodedList(const QList<AppProfileBinding> &bindings)
+{
+    // Indented as QJsonDocument indents, the keys in the sorted order QJsonObject keeps.
+    QByteArray out;
+    out.reserve(4 + bindings.size() * 200);
+    out.append("[\n");
+    for (qsizetype i = 0; i < bindings.size(); ++i) {
+        const AppProfileBinding &b = bindings.at(i);
+        out.append("    {\n        \"bundleIdentifier\": ");
+        JsonFields::appendString(out, b.bundleIdentifier);
+        out.append(",\n        \"configEnabled\": ");
+        out.append(b.configEnabled ? "true" : "false");
+        out.append(",\n        \"displayName\": ");
+        JsonFields::appendString(out, b.displayName);
+        out.append(",\n        \"id\": ");
+        JsonFields::appendUUID(out, b.id);
+        out.append(i + 1 < bindings.size() ? "\n    },\n" : "\n    }\n");
+    }
+    out.append("]\n");
+    return out;
+}
+
 Result<QList<AppProfileBinding>, JsonDecodeError> AppProfileBinding::listFromJson(const QJsonValue &value)
 {
     return JsonFields::decodeValue<QList<AppProfileBinding>>(value, &AppProfileBinding::listFromJsonNode);

@@ -29,6 +29,10 @@ public:
     static Result<AppProfileBinding, JsonDecodeError> fromJson(const QJsonValue &value);
     static Result<AppProfileBinding, JsonDecodeError> fromJsonNode(const JsonNode &value);
     static QJsonArray listToJson(const QList<AppProfileBinding> &bindings);
+    // The file of the list: the bytes JsonFields::encode(listToJson(bindings)) gives, written
+    // straight from the list (several times faster for thousands of profiles, whose list is
+    // written at every switch of one of them).
+    static QByteArray encodedList(const QList<AppProfileBinding> &bindings);
     static Result<QList<AppProfileBinding>, JsonDecodeError> listFromJson(const QJsonValue &value);
     static Result<QList<AppProfileBinding>, JsonDecodeError> listFromJsonNode(const JsonNode &value);
 

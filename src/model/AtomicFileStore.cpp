@@ -6,14 +6,16 @@
 #include "model/JsonFields.h"
 #include "model/JsonFileLimits.h"
 #include "model/KestavonPaths.h"
+#include "model/ParallelWork.h"
 #include "model/PosixFileCalls.h"
 #include "model/WheelWakeSettings.h"
 
 #include <QFile>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +57,23 @@ int writeExclusive(const QString &path, const QByteArray &data, bool sync = true
     if (::close(fd) != 0)
         return errno;
     return 0;
+}
+
+// The names in a folder that begin with a dot (a temporary file's do). Read straight
+// from the folder: a profiles folder holds tens of thousands of other names, which a
+// QDir listing would look at one by one.
+QStringList hiddenNames(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(nativePath(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *d = ::readdir(dir)) {
+        if (d->d_name[0] == '.' && std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+            names.append(QFile::decodeName(d->d_name));
+    }
+    ::closedir(dir);
+    return names;
 }
 
 } // namespace
@@ -213,6 +232,25 @@ Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &pa
     return bytes;
 }
 
+void AtomicFileStore::readEach(const QStringList &paths,
+                               const std::function<void(qsizetype, const Result<QByteArray, FileError> &)> &use) const
+{
+    std::mutex hookLock;
+    ParallelWork::forRanges(paths.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            std::optional<FileError> injected;
+            if (m_faultInjector) {
+                const std::lock_guard<std::mutex> hold(hookLock);
+                injected = inject(Step::read, paths.at(i));
+            }
+            if (injected)
+                use(i, *injected);
+            else
+                use(i, readWithoutHook(paths.at(i)));
+        }
+    });
+}
+
 std::optional<FileError> AtomicFileStore::writeNewFile(const QByteArray &data, const QString &path) const
 {
     if (auto e = inject(Step::writeTemporary, path))
@@ -263,10 +301,57 @@ std::optional<FileError> AtomicFileStore::write(const QByteArray &data, const QS
         auto current = read(destination);
         if (!current.ok())
             return current.error();
-        if (auto e = replaceAtomically(current.value(), backupPath(destination)))
-            return e;
+        std::optional<FileError> failure;
+        if (!linkAsBackup(destination, failure))
+            failure = replaceAtomically(current.value(), backupPath(destination));
+        if (failure)
+            return failure;
     }
     return replaceAtomically(data, destination);
+}
+
+bool AtomicFileStore::linkAsBackup(const QString &destination, std::optional<FileError> &failure) const
+{
+    // Only a file of our own that nothing else reaches: a regular file (not a link to one),
+    // 0600, of this user, with no other name through which its bytes could change later.
+    const QByteArray name = nativePath(destination);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1
+                      && (st.st_mode & 07777) == 0600 && st.st_uid == ::geteuid();
+    // On the disk before a name relies on it, as a copy would be (a file this store wrote
+    // is there already, and the sync returns at once).
+    const bool flushed = ours && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!flushed)
+        return false;
+    const QString backup = backupPath(destination);
+    const QString temporary = temporaryPath(backup);
+    const QByteArray temporaryName = nativePath(temporary);
+    if (inject(Step::link, temporary) || ::link(name.constData(), temporaryName.constData()) != 0)
+        return false;
+    // The name given is that of the file looked at (it was not replaced in between).
+    struct stat linked;
+    if (::lstat(temporaryName.constData(), &linked) != 0 || linked.st_dev != st.st_dev || linked.st_ino != st.st_ino) {
+        ::unlink(temporaryName.constData());
+        return false;
+    }
+    // From here on as the atomic replacement of the backup copy with a copy's temporary file.
+    if ((failure = inject(Step::rename, backup))) {
+        ::unlink(temporaryName.constData());
+        return true;
+    }
+    if (::rename(temporaryName.constData(), nativePath(backup).constData()) != 0) {
+        const int e = errno;
+        ::unlink(temporaryName.constData());
+        failure = FileError(FileError::Operation::replace, backup, e);
+        return true;
+    }
+    if (const int e = syncFolder(folderOf(backup)))
+        failure = FileError(FileError::Operation::sync, backup, e);
+    return true;
 }
 
 std::optional<FileError> AtomicFileStore::remove(const QString &path) const
@@ -381,9 +466,8 @@ void AtomicFileStore::removeStaleTemporaryFiles(const QString &folder, const QRe
 {
     static const QRegularExpression temporary(QStringLiteral(
         "^\\.(.+)\\.(tmp|batch)-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     bool removed = false;
-    for (const QString &name : names) {
+    for (const QString &name : hiddenNames(folder)) {
         const auto match = temporary.match(name);
         if (!match.hasMatch() || !ourNames.match(match.captured(1)).hasMatch())
             continue;

@@ -87,6 +87,9 @@ public:
     static QString preserveCorruptFile(const QString &primary);
 
     std::optional<FileError> replaceAtomically(const QByteArray &data, const QString &destination) const;
+    // Creates the folder; an existing file, which must be readable (else nothing changes),
+    // becomes the backup copy (given the new name where it is one of ours, else copied);
+    // then the file is replaced atomically.
     std::optional<FileError> write(const QByteArray &data, const QString &destination) const;
     // Removes a file when it exists, durably (its folder is synced); its backup copy stays.
     std::optional<FileError> removeFile(const QString &path) const;
@@ -137,6 +140,13 @@ public:
     // failure. Never blocks on a FIFO or a device.
     Result<QByteArray, FileError> read(const QString &path) const;
 
+    // read() of each of the paths, on up to four threads (ParallelWork), each outcome handed
+    // to `use` on the thread that read it: `use` runs on several threads at once and must
+    // keep to what belongs to its index. Returns when every path is done. The hook sees
+    // the reads one at a time.
+    void readEach(const QStringList &paths,
+                  const std::function<void(qsizetype index, const Result<QByteArray, FileError> &bytes)> &use) const;
+
     template <typename T>
     using Decoder = std::function<Result<T, JsonDecodeError>(const QByteArray &)>;
 
@@ -176,6 +186,14 @@ private:
     // The temporary name beside a file that a write uses (".<name>.tmp-<UUID>").
     static QString temporaryPath(const QString &destination);
     std::optional<FileError> remove(const QString &path) const;
+    // The backup step of write() without copying bytes: the file itself becomes its backup
+    // copy under a second name (a hard link under a temporary name, renamed to the backup
+    // copy's name), so that the write that follows gives the file's name to a new file and
+    // the old content stays, unchanged, as the backup copy. Only for a regular file of ours
+    // that no other name reaches (0600, this user, one link), flushed first. False, with
+    // nothing changed, where the bytes must be copied instead; true once the link was
+    // made, with `failure` set when putting it in place failed (the temporary name gone).
+    bool linkAsBackup(const QString &destination, std::optional<FileError> &failure) const;
     // Steps 5.1-5.3 of a load that recovers from the backup copy.
     std::optional<QString> restoreFromBackup(const QString &primary,
                                              const std::optional<QByteArray> &damaged,

@@ -226,7 +226,7 @@ QString ConfigStore::saveDefaultConfiguration()
 
 QString ConfigStore::saveBindings()
 {
-    return m_writer.write(JsonFields::encode(AppProfileBinding::listToJson(m_appProfileBindings)), m_bindingsURL);
+    return m_writer.write(AppProfileBinding::encodedList(m_appProfileBindings), m_bindingsURL);
 }
 
 QString ConfigStore::saveStickyNotes()
@@ -507,8 +507,7 @@ std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier,
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     bindings.append(binding);
     // A list that no start could load is not taken, and no file of the profile written.
-    const QString refused =
-        m_writer.refusal(JsonFields::encode(AppProfileBinding::listToJson(bindings)), m_bindingsURL);
+    const QString refused = m_writer.refusal(AppProfileBinding::encodedList(bindings), m_bindingsURL);
     if (!refused.isNull()) {
         reportIfAny(refused);
         return std::nullopt;
@@ -537,9 +536,13 @@ void ConfigStore::deleteAppProfile(const QUuid &bindingID)
 
 // ---- Global sticky notes -----------------------------------------------------------
 
-void ConfigStore::changeEveryProfile(const std::function<bool(AppConfiguration &)> &change)
+void ConfigStore::changeEveryProfile(const std::function<bool(AppConfiguration &)> &change,
+                                     const std::vector<char> *leaveAlone)
 {
-    for (const AppProfileBinding &b : std::as_const(m_appProfileBindings)) {
+    for (qsizetype i = 0; i < m_appProfileBindings.size(); ++i) {
+        if (leaveAlone && (*leaveAlone)[size_t(i)])
+            continue;
+        const AppProfileBinding &b = m_appProfileBindings.at(i);
         auto loaded = loadConfigurationFile(profileURL(b.id));
         reportIfAny(loaded.message);
         if (!loaded.value)
@@ -620,12 +623,44 @@ void ConfigStore::removeStickyNotesFromConfigurations()
         setDefaultConfiguration(normalizedConfiguration(d));
         reportIfAny(saveDefaultConfiguration());
     }
+    // Every start comes here and nearly always finds nothing to do, so the profiles' files
+    // are first read and decoded side by side; only one that still holds a note, or whose
+    // file does not load as it is (its load reports it, may recover it from the backup
+    // copy, and remembers a damaged file), takes the load, change and save, in the list's
+    // order.
+    const std::vector<char> clean = profilesLoadingWithoutStickyNotes();
     changeEveryProfile([](AppConfiguration &c) {
         if (!hasStickyNotes(c))
             return false;
         c.removeStickyNoteActions();
         return true;
+    }, &clean);
+}
+
+std::vector<char> ConfigStore::profilesLoadingWithoutStickyNotes() const
+{
+    const qsizetype count = m_appProfileBindings.size();
+    QStringList paths;
+    paths.reserve(count);
+    // A later binding of a profile is loaded again as before: the first may change its file.
+    std::vector<char> later(size_t(count), 0);
+    QSet<QUuid> seen;
+    seen.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QUuid id = m_appProfileBindings.at(i).id;
+        paths.append(profileURL(id));
+        later[size_t(i)] = seen.contains(id);
+        seen.insert(id);
+    }
+    // One byte per binding (not vector<bool>'s bits): the threads write their own.
+    std::vector<char> clean(size_t(count), 0);
+    m_files->readEach(paths, [&](qsizetype i, const Result<QByteArray, FileError> &bytes) {
+        if (later[size_t(i)] || !bytes.ok())
+            return;
+        const auto decoded = AppConfiguration::decode(bytes.value());
+        clean[size_t(i)] = decoded.ok() && !hasStickyNotes(decoded.value());
     });
+    return clean;
 }
 
 StickyNoteSaveResult ConfigStore::updateStickyNote(const QUuid &noteID, const std::optional<QString> &label,

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class WakeSettingsStore;
 
@@ -170,6 +171,11 @@ public:
     // says why; a profile read is answered from what is on disk without repairing
     // anything). False, and nothing starts, while another restore runs.
     bool startFullBackupRestore(const QByteArray &backupFile, WakeSettingsStore &wakeSettings);
+    // The same with the backup file read on that thread too (a backup of tens of
+    // megabytes takes a tenth of a second and more to read): `readFile` gives its bytes,
+    // or the text of why they cannot be read, which ends the restore as its failure.
+    bool startFullBackupRestore(std::function<Result<QByteArray, QString>()> readFile,
+                                WakeSettingsStore &wakeSettings);
     bool isRestoringFullBackup() const { return m_runningRestore != nullptr; }
     // Stops a running restore when the program ends: its writing stops at the next file
     // and puts back what it wrote, waiting up to the deadline. What is still under way
@@ -241,7 +247,15 @@ private:
     // configuration, normalised (a load text goes to persistenceMessage; a profile whose
     // file gives nothing is left alone), is handed to `change`, and written back,
     // normalised, when `change` returns true.
-    void changeEveryProfile(const std::function<bool(AppConfiguration &)> &change);
+    // Profiles marked in `leaveAlone` (by their place in the list) are skipped.
+    void changeEveryProfile(const std::function<bool(AppConfiguration &)> &change,
+                            const std::vector<char> *leaveAlone = nullptr);
+    // For each binding, whether its profile's file decodes as it is and holds no
+    // sticky-note action: its load would take it unchanged, with nothing to repair, report
+    // or remember (at the start nothing is remembered of it yet), and the clean-up would
+    // not write it. Read and decoded on up to four threads. A later binding of the same
+    // profile is never marked.
+    std::vector<char> profilesLoadingWithoutStickyNotes() const;
     void setDefaultConfiguration(const AppConfiguration &configuration);
     void setAppProfileBindings(const QList<AppProfileBinding> &bindings);
     void setGlobalStickyNotes(const QList<ActionItem> &notes);

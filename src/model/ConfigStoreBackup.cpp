@@ -78,6 +78,8 @@ struct ConfigStore::RunningRestore
     enum class Step { preparing, writing } step = Step::preparing;
     std::optional<PreparedRestore> prepared;
     std::optional<FullBackupRestoreError> error;
+    // Why the backup file could not be read (its own text), or null.
+    QString readFailure;
     QStringList kept;
     // The program's end came while the batch was being written, and left word of it in
     // the data folder (taken back once the batch has ended after all).
@@ -131,7 +133,7 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
     QList<AtomicFileWrite> &writes = prepared.writes;
     writes.reserve(backup.appProfiles.size() + 4);
     writes.append({prepared.defaultConfiguration.encoded(), m_configURL});
-    writes.append({JsonFields::encode(AppProfileBinding::listToJson(prepared.bindings)), m_bindingsURL});
+    writes.append({AppProfileBinding::encodedList(prepared.bindings), m_bindingsURL});
     writes.append({JsonFields::encode(ActionItem::listToJson(prepared.notes)), m_stickyNotesURL});
     // Thousands of profiles: encoded side by side; a stop is seen between profiles.
     const qsizetype profiles = backup.appProfiles.size();
@@ -253,6 +255,12 @@ std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const Kesta
 
 bool ConfigStore::startFullBackupRestore(const QByteArray &backupFile, WakeSettingsStore &wakeSettings)
 {
+    return startFullBackupRestore([backupFile]() -> Result<QByteArray, QString> { return backupFile; }, wakeSettings);
+}
+
+bool ConfigStore::startFullBackupRestore(std::function<Result<QByteArray, QString>()> readFile,
+                                         WakeSettingsStore &wakeSettings)
+{
     if (m_runningRestore)
         return false;
     auto run = std::make_shared<RunningRestore>();
@@ -260,8 +268,13 @@ bool ConfigStore::startFullBackupRestore(const QByteArray &backupFile, WakeSetti
     m_runningRestore = run;
     // Decoding and preparing read nothing of the store that changes: the paths are set
     // at start-up, and the wake-settings store only lends its encoder and file name.
-    run->thread = QThread::create([this, run, backupFile] {
-        auto decoded = KestavonFullBackup::decodeJSON(backupFile);
+    run->thread = QThread::create([this, run, readFile = std::move(readFile)] {
+        auto backupFile = readFile();
+        if (!backupFile.ok()) {
+            run->readFailure = std::move(backupFile).error();
+            return;
+        }
+        auto decoded = KestavonFullBackup::decodeJSON(backupFile.value());
         if (!decoded.ok()) {
             run->error = FullBackupRestoreError(decoded.error());
             return;
@@ -302,6 +315,10 @@ void ConfigStore::continueRestore(const std::shared_ptr<RunningRestore> &run)
     tidyThread();
     if (run->quitNoted)
         m_files->forgetQuitDuringBatch(m_paths.applicationSupportDirectory());
+    if (!run->readFailure.isNull()) {
+        endRestore(run, run->readFailure);
+        return;
+    }
     if (run->error) {
         endRestore(run, run->error->description());
         return;

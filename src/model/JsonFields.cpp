@@ -230,6 +230,92 @@ QByteArray JsonFields::encode(const QJsonArray &array)
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
+void JsonFields::appendString(QByteArray &out, QStringView text)
+{
+    // Written through a pointer into room made first: at most six bytes per UTF-16 unit
+    // (a \u escape) and the quotes.
+    static constexpr char hex[] = "0123456789abcdef";
+    const qsizetype start = out.size();
+    out.resize(start + 2 + 6 * text.size());
+    char *o = out.data() + start;
+    const auto escapeUnit = [&o](char16_t u) {
+        *o++ = '\\';
+        *o++ = 'u';
+        *o++ = hex[(u >> 12) & 0xf];
+        *o++ = hex[(u >> 8) & 0xf];
+        *o++ = hex[(u >> 4) & 0xf];
+        *o++ = hex[u & 0xf];
+    };
+    *o++ = '"';
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p != end) {
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                *o++ = char(u);
+                continue;
+            }
+            *o++ = '\\';
+            switch (u) {
+            case '"': *o++ = '"'; break;
+            case '\\': *o++ = '\\'; break;
+            case '\b': *o++ = 'b'; break;
+            case '\f': *o++ = 'f'; break;
+            case '\n': *o++ = 'n'; break;
+            case '\r': *o++ = 'r'; break;
+            case '\t': *o++ = 't'; break;
+            default:
+                --o;
+                escapeUnit(u);
+                break;
+            }
+        } else if (u < 0x800) {
+            *o++ = char(0xc0 | (u >> 6));
+            *o++ = char(0x80 | (u & 0x3f));
+        } else if (!QChar::isSurrogate(u)) {
+            *o++ = char(0xe0 | (u >> 12));
+            *o++ = char(0x80 | ((u >> 6) & 0x3f));
+            *o++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *p++);
+            *o++ = char(0xf0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3f));
+            *o++ = char(0x80 | ((c >> 6) & 0x3f));
+            *o++ = char(0x80 | (c & 0x3f));
+        } else {
+            escapeUnit(u); // a lone surrogate has no UTF-8 form
+        }
+    }
+    *o++ = '"';
+    out.resize(o - out.constData());
+}
+
+void JsonFields::appendUUID(QByteArray &out, const QUuid &id)
+{
+    // 8-4-4-4-12 upper-case hex digits in quotes, as uuidText() gives them.
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const qsizetype start = out.size();
+    out.resize(start + 38);
+    char *o = out.data() + start;
+    const auto digits = [&o](quint64 value, int count) {
+        for (int shift = 4 * (count - 1); shift >= 0; shift -= 4)
+            *o++ = hex[(value >> shift) & 0xf];
+    };
+    *o++ = '"';
+    digits(id.data1, 8);
+    *o++ = '-';
+    digits(id.data2, 4);
+    *o++ = '-';
+    digits(id.data3, 4);
+    *o++ = '-';
+    digits(quint64(id.data4[0]) << 8 | id.data4[1], 4);
+    *o++ = '-';
+    for (int i = 2; i < 8; ++i)
+        digits(id.data4[i], 2);
+    *o = '"';
+}
+
 // ---- The same readers over QJsonObject, for records read from QJsonValue trees ----
 
 namespace {

@@ -89,6 +89,13 @@ public:
     // Pretty-printed with sorted keys (QJsonObject keeps keys sorted).
     static QByteArray encode(const QJsonObject &object);
     static QByteArray encode(const QJsonArray &array);
+    // Appends the text as a JSON string, quotes included, byte for byte as encode() writes
+    // a string: UTF-8, with \" \\ \b \f \n \r \t, \u00xx for the other control
+    // characters and \uxxxx (lower-case hex) for a lone surrogate. For writers that put a
+    // simple document together themselves.
+    static void appendString(QByteArray &out, QStringView text);
+    // Appends the UUID as uuidText() gives it, in quotes.
+    static void appendUUID(QByteArray &out, const QUuid &id);
 
     // ---- The few readers the backup file needs over QJsonValue trees ----
     static Decoded<QJsonObject> object(const QJsonValue &value);

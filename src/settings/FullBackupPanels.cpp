@@ -49,13 +49,18 @@ PanelCommandOutcome FullBackupPanels::restore(ConfigStore &store, WakeSettingsSt
     // One restore at a time: none starts while the data folder may not be written.
     if (const QString refused = store.writeRefusal(); !refused.isNull())
         return failed(refused + QStringLiteral("。"));
-    const JsonFileOpenResult opened = openJSONFileWithPanel(restorePanelTitle(), parent);
-    if (opened.error)
-        return failed(opened.error->description);
-    if (!opened.data)
+    const std::optional<QString> chosen = chooseJSONFileToOpen(restorePanelTitle(), parent);
+    if (!chosen)
         return {};
-    // The file is decoded with the rest of the work, away from the window.
-    if (!store.startFullBackupRestore(*opened.data, wakeSettings))
+    // The file is read and decoded with the rest of the work, away from the window; a
+    // file that cannot be read ends the restore with the same text.
+    const auto readFile = [path = *chosen]() -> Result<QByteArray, QString> {
+        JsonFileOpenResult opened = readJSONFile(path);
+        if (opened.error)
+            return opened.error->description;
+        return std::move(*opened.data);
+    };
+    if (!store.startFullBackupRestore(readFile, wakeSettings))
         return failed(store.writeRefusal() + QStringLiteral("。"));
     return {true, std::nullopt};
 }

@@ -102,6 +102,14 @@ JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &
 
 JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent, qint64 limitBytes)
 {
+    const std::optional<QString> chosen = chooseJSONFileToOpen(title, parent);
+    if (!chosen)
+        return {std::nullopt, std::nullopt};
+    return readJSONFile(*chosen, limitBytes);
+}
+
+std::optional<QString> chooseJSONFileToOpen(const QString &title, QWidget *parent)
+{
     FileDialogSettings::prepare();
     QFileDialog dialog(parent, title, startFolder());
     dialog.setWindowTitle(title);
@@ -110,9 +118,9 @@ JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent, 
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(jsonNameFilter);
     if (dialog.exec() != QDialog::Accepted)
-        return {std::nullopt, std::nullopt};
+        return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
-        return {std::nullopt, std::nullopt};
-    return readJSONFile(chosen.first(), limitBytes);
+        return std::nullopt;
+    return chosen.first();
 }

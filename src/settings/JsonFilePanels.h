@@ -50,6 +50,8 @@ JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &
 // file that is larger).
 JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent = nullptr,
                                          qint64 limitBytes = maximumJSONFileBytes);
+// The same panel alone: the chosen file's path, or none when the panel was cancelled.
+std::optional<QString> chooseJSONFileToOpen(const QString &title, QWidget *parent = nullptr);
 
 // The steps after the panels, for callers that already know the path.
 JsonFileSaveResult writeJSONFileAtomically(const QByteArray &data, const QString &path,

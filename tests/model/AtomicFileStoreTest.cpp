@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <QTemporaryDir>
@@ -96,6 +98,85 @@ TEST_F(AtomicFileWrites, AFailedWriteLeavesTheOldContentAndNoTemporaryFile)
         if (c.backupAfter) {
             EXPECT_EQ(readFile(path + ".backup"), QByteArray(c.backupAfter));
         }
+    }
+}
+
+// A file of the store's own becomes its backup copy under the new name, its bytes not
+// copied again; any other file is copied, so that the backup copy never shares its bytes
+// with a name through which they could change.
+TEST_F(AtomicFileWrites, TheOldContentBecomesTheBackupCopyWithoutACopyOnlyWhereNothingElseReachesIt)
+{
+    const auto inode = [](const QString &p) -> qint64 {
+        struct stat st;
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? qint64(st.st_ino) : -1;
+    };
+    const auto links = [](const QString &p) -> qint64 {
+        struct stat st;
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? qint64(st.st_nlink) : -1;
+    };
+    const struct {
+        const char *what;
+        std::function<void(const QString &path, const QString &other)> prepare;
+        bool sameBytes; // the old file itself is the backup copy now
+    } cases[] = {
+        {"written by the store", [&](const QString &path, const QString &) { ASSERT_FALSE(store.write("old", path)); },
+         true},
+        {"made by hand, readable by others",
+         [](const QString &path, const QString &) {
+             writeFile(path, "old");
+             ::chmod(QFile::encodeName(path).constData(), 0644);
+         },
+         false},
+        {"with a second name",
+         [&](const QString &path, const QString &other) {
+             ASSERT_FALSE(store.write("old", path));
+             ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+         },
+         false},
+        {"a symbolic link to the file",
+         [](const QString &path, const QString &other) {
+             writeFile(other, "old");
+             ::chmod(QFile::encodeName(other).constData(), 0600);
+             ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+         },
+         false},
+        {"where no link can be made",
+         [&](const QString &path, const QString &) {
+             ASSERT_FALSE(store.write("old", path));
+             store.setFaultInjector([](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
+                 if (s == AtomicFileStore::Step::link)
+                     return FileError(FileError::Operation::write, p, EPERM);
+                 return std::nullopt;
+             });
+         },
+         false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(QStringLiteral("case%1/config.json").arg(n));
+        const QString other = file(QStringLiteral("other%1.json").arg(n++));
+        QDir().mkpath(QFileInfo(path).path());
+        store.setFaultInjector({});
+        c.prepare(path, other);
+        const qint64 old = inode(path);
+        ASSERT_FALSE(store.write("new", path));
+        store.setFaultInjector({});
+        EXPECT_EQ(readFile(path), QByteArray("new"));
+        EXPECT_EQ(readFile(path + ".backup"), QByteArray("old"));
+        EXPECT_EQ(mode(path), 0600);
+        EXPECT_EQ(mode(path + ".backup"), 0600);
+        EXPECT_NE(inode(path), old);
+        EXPECT_EQ(inode(path + ".backup") == old, c.sameBytes);
+        EXPECT_EQ(links(path + ".backup"), 1);
+        EXPECT_EQ(links(path), 1);
+        if (QFileInfo::exists(other)) {
+            EXPECT_EQ(readFile(other), QByteArray("old"));
+        }
+        EXPECT_TRUE(entries(QFileInfo(path).path()).filter(QRegularExpression("\\.tmp-")).isEmpty());
+        // And the next write again keeps the content before it.
+        ASSERT_FALSE(store.write("newer", path));
+        EXPECT_EQ(readFile(path + ".backup"), QByteArray("new"));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -521,6 +522,28 @@ TEST(BackupStore, ARestoreInTheBackgroundTellsItsProgressAndEndsAsTheDirectOne)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 60000));
     EXPECT_EQ(finished.at(1).at(0).toString(), QStringLiteral("无法识别的 Kestavon 本机配置备份。"));
     EXPECT_EQ(snapshot(target.dataDir()), disk);
+
+    // The backup file can be read on the restore's thread too, so that the caller's thread
+    // does not wait for a large file; one that cannot be read ends the restore with the
+    // reader's own text, nothing written.
+    std::atomic<bool> readOnAnotherThread{false};
+    ASSERT_TRUE(target.store->startFullBackupRestore(
+        [&]() -> Result<QByteArray, QString> {
+            readOnAnotherThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+            return bytes;
+        },
+        *target.wake));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 3; }, 60000));
+    EXPECT_TRUE(finished.at(2).at(0).toString().isNull()) << finished.at(2).at(0).toString().toStdString();
+    EXPECT_TRUE(readOnAnotherThread);
+    const QString unreadable = QStringLiteral("无法读取文件“备份.json”：不是普通文件");
+    const auto before = snapshot(target.dataDir());
+    ASSERT_TRUE(target.store->startFullBackupRestore([&]() -> Result<QByteArray, QString> { return unreadable; },
+                                                     *target.wake));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 4; }, 60000));
+    EXPECT_EQ(finished.at(3).at(0).toString(), unreadable);
+    EXPECT_EQ(snapshot(target.dataDir()), before);
+    EXPECT_FALSE(target.store->isRestoringFullBackup());
 }
 
 // While the files are being written nothing else touches the data folder: a save fails and

@@ -6,6 +6,9 @@
 #include "model/ProfileMoveTarget.h"
 
 #include <QJsonDocument>
+
+#include <iterator>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -305,6 +308,62 @@ TEST(AppProfileBinding, DecodingAndEncoding)
     list.append(obj(cases[0].json));
     list.append(obj(cases[4].json));
     EXPECT_FALSE(AppProfileBinding::listFromJson(list).ok());
+}
+
+// The list's file is written without QJsonDocument; its bytes must stay exactly those that
+// QJsonDocument writes (older files, backups and the tests' fixtures compare them).
+TEST(AppProfileBinding, TheListIsWrittenByteForByteAsQJsonDocumentWritesIt)
+{
+    const auto units = [](std::initializer_list<char16_t> u) { return QString(reinterpret_cast<const QChar *>(u.begin()), qsizetype(u.size())); };
+    QString everyAscii;
+    for (char16_t u = 0; u < 0x80; ++u)
+        everyAscii.append(QChar(u));
+    const QList<QString> names = {
+        QString(),
+        QStringLiteral("应用 1"),
+        QStringLiteral("org.example.app"),
+        everyAscii,
+        QStringLiteral("quote \" backslash \\ slash / tab \t newline \n"),
+        QStringLiteral("Latin-1 ÿ é, ß; U+07FF \u07FF, U+0800 \u0800, U+FFFD \uFFFD"),
+        units({0xFFFE, 0xFFFF, 0xFEFF, 0x2028, 0x2029}),
+        units({0xD83D, 0xDE00}),                 // a pair: one character, four bytes
+        units({'a', 0xD83D}),                    // a high surrogate at the end
+        units({0xD83D, 'b', 0xDE00, 'c'}),       // each half alone
+        units({0xDE00, 0xD83D}),                 // the halves the wrong way round
+        units({0xD83D, 0xD83D, 0xDE00}),         // a lone half before a pair
+    };
+    QList<AppProfileBinding> bindings;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        bindings.append({uuid(int(i) + 1), names.at(names.size() - 1 - i), names.at(i), i % 2 == 0});
+    bindings.append({QUuid(), QStringLiteral("org.null"), QStringLiteral("零"), true});
+    bindings.append({QUuid::fromString(QStringLiteral("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}")), "a", "b", false});
+    // Seeded random texts of any UTF-16 units, weighted towards the ones that need care.
+    std::mt19937 random(42);
+    const char16_t special[] = {0, 0x1f, '"', '\\', 0x7f, 0x80, 0x7ff, 0x800, 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xffff};
+    for (int i = 0; i < 300; ++i) {
+        QString a, b;
+        for (QString *t : {&a, &b}) {
+            const int length = int(random() % 12);
+            for (int k = 0; k < length; ++k) {
+                const char16_t u = random() % 3 == 0 ? special[random() % std::size(special)] : char16_t(random() % 0x10000);
+                t->append(QChar(u));
+            }
+        }
+        bindings.append({QUuid::createUuid(), a, b, random() % 2 == 0});
+    }
+    for (const qsizetype count : {qsizetype(0), qsizetype(1), qsizetype(2), bindings.size()}) {
+        const QList<AppProfileBinding> list = bindings.first(count);
+        const QByteArray expected = JsonFields::encode(AppProfileBinding::listToJson(list));
+        const QByteArray written = AppProfileBinding::encodedList(list);
+        if (written != expected) {
+            // Name the first binding whose text differs.
+            for (const AppProfileBinding &b : list) {
+                ASSERT_EQ(AppProfileBinding::encodedList({b}), JsonFields::encode(AppProfileBinding::listToJson({b})))
+                    << "bundle " << b.bundleIdentifier.toStdString() << ", name " << b.displayName.toStdString();
+            }
+        }
+        ASSERT_EQ(written, expected) << count << " bindings";
+    }
 }
 
 TEST(ProfileMoveTarget, CopyTargets)

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -215,4 +216,104 @@ TEST_F(StickyNotes, SavesTellWhetherTheTextWasWrittenAndDeletedNotesComeBack)
     EXPECT_TRUE(store->restoreStickyNote(again).isSaved());
     EXPECT_EQ(store->globalStickyNotes()[0].label, "A 会议");
     EXPECT_EQ(store->globalStickyNotes()[0].content, "又改了");
+}
+
+// Every start cleans the profiles of stray notes. With many profiles (their files read
+// side by side first) it must still do exactly what loading each profile in the list's
+// order does: write only the profiles that hold notes, recover or report each file that
+// does not load as it is, in the list's order (the last text stays), and leave every
+// other file as it is.
+TEST_F(StickyNotes, TheStartsCleanUpOfManyProfilesTouchesOnlyWhatNeedsIt)
+{
+    writeFile(path("sticky-notes.json"), JsonFields::encode(ActionItem::listToJson({stickyNote("全局", "g")})));
+    writeFile(path("config.json"), holding({}).encoded());
+    enum class Kind { clean, holdingNotes, damagedWithBackup, damagedWithoutBackup, missing, unreadable };
+    const auto kindAt = [](int i) {
+        switch (i) {
+        case 7: return Kind::missing;
+        case 50: case 120: return Kind::damagedWithBackup;
+        case 90: return Kind::damagedWithoutBackup;
+        case 150: return Kind::unreadable; // the hook refuses its reads
+        default: return i % 17 == 3 ? Kind::holdingNotes : Kind::clean;
+        }
+    };
+    const int count = 200;
+    QList<AppProfileBinding> bindings;
+    QList<QString> paths;
+    const AppConfiguration clean = holding({});
+    const QByteArray damaged = "{\"actions\": [";
+    for (int i = 0; i < count; ++i) {
+        const QUuid id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')));
+        bindings.append({id, QStringLiteral("org.example.app%1").arg(i), QStringLiteral("应用 %1").arg(i), true});
+        const QString file = path("profiles/" + JsonFields::uuidText(id) + ".json");
+        paths.append(file);
+        switch (kindAt(i)) {
+        case Kind::clean: case Kind::unreadable: writeFile(file, clean.encoded()); break;
+        case Kind::holdingNotes: writeFile(file, holding({stickyNote("残留", QString::number(i))}).encoded()); break;
+        case Kind::damagedWithBackup:
+            writeFile(file, damaged);
+            writeFile(file + ".backup", clean.encoded());
+            break;
+        case Kind::damagedWithoutBackup: writeFile(file, damaged); break;
+        case Kind::missing: break;
+        }
+    }
+    // A second binding of a profile that holds notes, and of a clean one.
+    bindings.append(bindings.at(3));
+    bindings.append(bindings.at(4));
+    writeFile(path("app-profiles.json"), JsonFields::encode(AppProfileBinding::listToJson(bindings)));
+    QHash<QString, QByteArray> before;
+    for (const QString &file : std::as_const(paths))
+        before.insert(file, readFile(file).value_or(QByteArray()));
+
+    // The hook sees the steps one at a time; the profiles' files are written (a recovery
+    // or a clean-up) in the list's order.
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    QStringList written;
+    files.setFaultInjector([&](AtomicFileStore::Step step, const QString &p) -> std::optional<FileError> {
+        if (++inside > 1)
+            overlapped = true;
+        std::optional<FileError> refused;
+        if (step == AtomicFileStore::Step::read && p == paths.at(150))
+            refused = FileError(FileError::Operation::read, p, EACCES);
+        if (step == AtomicFileStore::Step::rename && p.contains("/profiles/") && !p.endsWith(".backup"))
+            written.append(QFileInfo(p).fileName());
+        --inside;
+        return refused;
+    });
+    auto store = start();
+    files.setFaultInjector({});
+    EXPECT_FALSE(overlapped);
+
+    QStringList expectedWrites;
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const QString file = paths.at(i);
+        switch (kindAt(i)) {
+        case Kind::clean: case Kind::unreadable:
+            EXPECT_EQ(readFile(file), before.value(file));
+            EXPECT_FALSE(QFile::exists(file + ".backup"));
+            break;
+        case Kind::holdingNotes:
+            expectedWrites.append(QFileInfo(file).fileName());
+            EXPECT_EQ(stickyCount(profileOnDisk(bindings.at(i).id)), 0);
+            EXPECT_EQ(readFile(file + ".backup"), before.value(file));
+            break;
+        case Kind::damagedWithBackup:
+            expectedWrites.append(QFileInfo(file).fileName()); // recovered from its backup copy
+            EXPECT_EQ(readFile(file), clean.encoded());
+            EXPECT_EQ(QDir(data() + "/profiles").entryList({JsonFields::uuidText(bindings.at(i).id) + ".corrupt-*.json"}).size(), 1);
+            break;
+        case Kind::damagedWithoutBackup: EXPECT_EQ(readFile(file), damaged); break;
+        case Kind::missing: EXPECT_FALSE(QFile::exists(file)); break;
+        }
+    }
+    EXPECT_EQ(written.join(' ').toStdString(), expectedWrites.join(' ').toStdString());
+    // The texts replace one another in the list's order: the last problem's stays.
+    EXPECT_EQ(store->persistenceMessage(),
+              AtomicFileStoreError::fileUnreadable(paths.at(150), paths.at(150) + ".backup",
+                                                   FileError(FileError::Operation::read, paths.at(150), EACCES).reason())
+                  .description());
+    EXPECT_EQ(store->appProfileBindings(), bindings);
 }

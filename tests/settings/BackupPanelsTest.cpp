@@ -171,6 +171,17 @@ TEST_F(PanelCommands, FailuresCarryTheirPrefix)
     EXPECT_FALSE(restored.succeeded);
     EXPECT_EQ(restored.message, QStringLiteral("恢复失败：无法识别的 Kestavon 本机配置备份。"));
     EXPECT_EQ(readFile(in.store->configURL()), configBefore);
+
+    // A chosen file that cannot be read (a FIFO: opening it would wait for a writer):
+    // told with the reader's text, nothing changes.
+    const QString fifo = file(QStringLiteral("pipe.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, fifo); });
+    const auto unread = restoreAndWait(*in.store, *in.wake);
+    EXPECT_FALSE(unread.succeeded);
+    EXPECT_EQ(unread.message, QStringLiteral("恢复失败：") + readJSONFile(fifo).error->description);
+    EXPECT_TRUE(unread.message->startsWith(QStringLiteral("恢复失败：无法读取文件“") + fifo + QStringLiteral("”")));
+    EXPECT_EQ(readFile(in.store->configURL()), configBefore);
 }
 
 TEST_F(PanelCommands, ExportFromOneProfileImportIntoAnother)

@@ -11,6 +11,7 @@
 #include "editors/ShellScriptRunResultPanel.h"
 #include "editors/ShellTextContextHelpButton.h"
 #include "ui/ThemeIcon.h"
+#include "ui/SchemeColours.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,7 +99,7 @@ void ShellScriptEditSheet::build()
 
     // The warning: orange caption text on orange at 10 %.
     auto *warning = new TintedBox(0.10, 8, form);
-    warning->setTint(EditorColors::orange(palette()));
+    warning->setTint(EditorColors::orange);
     auto *warningRow = new QHBoxLayout(warning);
     warningRow->setContentsMargins(10, 10, 10, 10);
     warningRow->setSpacing(6);
@@ -108,7 +109,7 @@ void ShellScriptEditSheet::build()
     auto *warningText = new QLabel(QStringLiteral("脚本可删除或覆盖文件、读取隐私数据并访问网络。只运行你理解且信任的内容，执行前请备份重要数据。"), warning);
     warningText->setWordWrap(true);
     warningText->setFont(EditorColors::captionFont());
-    warningText->setStyleSheet(QStringLiteral("color: %1;").arg(EditorColors::css(EditorColors::orange(palette()))));
+    SchemeColours::follow(warningText, QPalette::WindowText, EditorColors::orange);
     warningRow->addWidget(warningText, 1);
     items->addWidget(warning);
 
@@ -119,10 +120,12 @@ void ShellScriptEditSheet::build()
     m_script->setAccessibleName(QStringLiteral("脚本内容"));
     m_script->setTabChangesFocus(false);
     m_script->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    const QColor secondary = EditorColors::secondary(palette());
-    m_script->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px; padding: 8px; }")
-                                .arg(EditorColors::css(EditorColors::textBackground(palette())),
-                                     EditorColors::css(EditorColors::withOpacity(secondary, 0.35 / secondary.alphaF()))));
+    SchemeColours::followStyleSheet(m_script, [](const QPalette &around) {
+        const QColor secondary = EditorColors::secondary(around);
+        return QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px; padding: 8px; }")
+            .arg(EditorColors::css(EditorColors::textBackground(around)),
+                 EditorColors::css(EditorColors::withOpacity(secondary, 0.35 / secondary.alphaF())));
+    });
     items->addWidget(m_script);
 
     items->addWidget(EditorSheetParts::makeCaption(QStringLiteral("工作目录"), form));

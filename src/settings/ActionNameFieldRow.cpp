@@ -1,6 +1,7 @@
 #include "settings/ActionNameFieldRow.h"
 
 #include "settings/SettingsDesign.h"
+#include "ui/SchemeColours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,9 +18,7 @@ ActionNameFieldRow::ActionNameFieldRow(const QString &title, const QString &prom
     m_title->setFont(SettingsDesign::subheadlineFont());
     m_title->setFixedWidth(64);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette p = m_title->palette();
-    p.setColor(QPalette::WindowText, SettingsDesign::secondary(SettingsDesign::schemeOf(this)));
-    m_title->setPalette(p);
+    SchemeColours::follow(m_title, QPalette::WindowText, SchemeColours::byScheme(SettingsDesign::secondary));
     m_field = new QLineEdit;
     m_field->setPlaceholderText(prompt);
     m_field->setAccessibleName(title);

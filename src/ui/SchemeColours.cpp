@@ -29,6 +29,11 @@ public:
         m_styleSheet = std::move(styleSheet);
         apply();
     }
+    void copyPalette()
+    {
+        m_copyPalette = true;
+        apply();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -62,6 +67,14 @@ private:
         }
         QPalette palette = m_widget->palette();
         bool changed = false;
+        // Only when the palette around has changed: the widget's own style sheet may set
+        // colours of its palette again at each change.
+        if (m_copyPalette && (!m_copied || around != m_lastAround)) {
+            palette = around;
+            m_lastAround = around;
+            m_copied = true;
+            changed = true;
+        }
         for (auto it = m_colours.cbegin(); it != m_colours.cend(); ++it) {
             const QColor colour = it.value()(around);
             for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -94,6 +107,9 @@ private:
     QPointer<QWidget> m_parent;
     QHash<QPalette::ColorRole, SchemeColours::Colour> m_colours;
     SchemeColours::StyleSheet m_styleSheet;
+    bool m_copyPalette = false;
+    bool m_copied = false;
+    QPalette m_lastAround;
     bool m_applying = false;
 };
 
@@ -137,4 +153,10 @@ void SchemeColours::followStyleSheet(QWidget *widget, StyleSheet styleSheet)
 {
     if (widget && styleSheet)
         followerOf(widget)->setStyleSheet(std::move(styleSheet));
+}
+
+void SchemeColours::followPalette(QWidget *widget)
+{
+    if (widget)
+        followerOf(widget)->copyPalette();
 }

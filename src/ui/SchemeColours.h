@@ -33,5 +33,9 @@ void follow(QWidget *widget, QPalette::ColorRole role, Colour colour);
 // outline); given again, it replaces the earlier one.
 using StyleSheet = std::function<QString(const QPalette &around)>;
 void followStyleSheet(QWidget *widget, StyleSheet styleSheet);
+// Keeps widget's palette the one around it. Qt gives a widget that has a style sheet of its
+// own no palette of its parent's: what it draws from its palette, and what it does at a
+// change of its palette, would stay in the scheme it was made in.
+void followPalette(QWidget *widget);
 
 } // namespace SchemeColours

@@ -2,6 +2,7 @@
 // "深色" and back, each label's text stands out from what lies behind it, in the settings
 // window, "高级设置", the manual and every sheet the settings window opens, as it does in
 // a window opened in that scheme.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -60,8 +61,8 @@ struct LabelReading
     double ratio = 0;
 };
 
-// Every shown label with text of every shown window, as the window draws it: the colour
-// most of the label's area has (what lies behind the text) and the colour of its text
+// Every shown label and button with text of every shown window, as the window draws it:
+// the colour most of its area has (what lies behind the text) and the colour of its text
 // that stands out most from it.
 QList<LabelReading> readLabels()
 {
@@ -71,13 +72,20 @@ QList<LabelReading> readLabels()
             continue;
         const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const double ratio = picture.devicePixelRatio();
-        for (QLabel *label : window->findChildren<QLabel *>()) {
-            // Labels of this window's own (a sheet is a window of its own, and a child of it).
-            if (label->window() != window || !label->isVisibleTo(window) || label->text().trimmed().isEmpty()
-                || !label->isEnabled())
+        // Its labels and the text of its buttons (a segment of a picker is a button).
+        QList<std::pair<QWidget *, QString>> texts;
+        for (QLabel *label : window->findChildren<QLabel *>())
+            texts.append({label, label->text()});
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+            texts.append({button, button->text()});
+        for (const auto &[widget, text] : std::as_const(texts)) {
+            // This window's own (a sheet is a window of its own, and a child of it).
+            if (widget->window() != window || !widget->isVisibleTo(window) || text.trimmed().isEmpty()
+                || !widget->isEnabled())
                 continue;
-            const QRect inWindow(label->mapTo(window, label->contentsRect().topLeft()), label->contentsRect().size());
-            const QRect pixels = QRect(QPointF(inWindow.topLeft()) .toPoint() * ratio, inWindow.size() * ratio)
+            const QRect area = widget->contentsRect();
+            const QRect inWindow(widget->mapTo(window, area.topLeft()), area.size());
+            const QRect pixels = QRect(QPointF(inWindow.topLeft()).toPoint() * ratio, inWindow.size() * ratio)
                                      & picture.rect();
             if (pixels.isEmpty())
                 continue;
@@ -90,7 +98,7 @@ QList<LabelReading> readLabels()
             for (const auto &[colour, count] : counts)
                 if (count > most)
                     most = count, background = colour;
-            LabelReading r{window->windowTitle(), label->text(), background, background, 1.0};
+            LabelReading r{window->windowTitle(), text, background, background, 1.0};
             for (const auto &[colour, count] : counts)
                 if (const double c = contrast(colour, background); c > r.ratio)
                     r.ratio = c, r.ink = colour;

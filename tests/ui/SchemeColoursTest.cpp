@@ -54,3 +54,18 @@ TEST(SchemeColours, AStyleSheetFollowsThePaletteAroundTheWidget)
                                          .arg(AppearanceSettingsStore::palette(scheme).color(QPalette::Base).name()));
     }
 }
+
+TEST(SchemeColours, AWidgetWithAStyleSheetOfItsOwnTakesThePaletteAround)
+{
+    // Qt leaves a widget with a style sheet of its own out of its parent's palette changes.
+    QWidget window;
+    window.setPalette(AppearanceSettingsStore::palette(ColorScheme::Light));
+    auto *picker = new QWidget(&window);
+    picker->setStyleSheet(QStringLiteral("QWidget { border-radius: 7px; }"));
+    SchemeColours::followPalette(picker);
+    for (const ColorScheme scheme : {ColorScheme::Dark, ColorScheme::Light}) {
+        window.setPalette(AppearanceSettingsStore::palette(scheme));
+        EXPECT_EQ(picker->palette().color(QPalette::WindowText),
+                  AppearanceSettingsStore::palette(scheme).color(QPalette::WindowText));
+    }
+}

@@ -19,6 +19,7 @@
 #include "ui/AppearanceSettingsStore.h"
 #include "ui/WindowAppearance.h"
 #include "ui/WindowPresenter.h"
+#include "platform/x11/TransientForHint.h"
 
 SettingsWindowController &SettingsWindowController::shared()
 {
@@ -176,7 +177,10 @@ void SettingsWindowController::keepInFront(QWidget *window)
         return;
     // The window stays a window of its own for Qt (a child window would be blocked by
     // every sheet and alert of the settings window) and for the window manager (which
-    // would minimise a transient window with its owner); the program keeps it in front.
-    WindowPresenter::keepInFrontOf(window, settings);
+    // would minimise a transient window with its owner), told only while the settings
+    // window shows a dialog; the program keeps it in front.
+    WindowPresenter::keepInFrontOf(window, settings, [](QWidget *kept, QWidget *owner) {
+        TransientForHint::set(kept->winId(), owner ? owner->winId() : 0);
+    });
     window->raise();
 }

@@ -18,6 +18,8 @@ struct KeptInFront
 {
     QPointer<QWidget> window;
     QPointer<QWidget> owner;
+    WindowPresenter::OwnerHint hint;
+    bool hinted = false; // the window manager has the hint now
 };
 
 // The windows kept in front of others, the latest shown or activated last.
@@ -90,8 +92,7 @@ bool isModalDialog(const QObject *object)
     return widget && widget->isWindow() && widget->windowModality() != Qt::NonModal && widget->parentWidget();
 }
 
-// Whether a sheet, a pop-up or an alert of window is shown: until it goes, what the user
-// answers is in front, not the windows kept in front of window.
+// Whether a sheet, a pop-up or an alert of window is shown.
 bool waitsForDialog(const QWidget *window)
 {
     for (QObject *child : window->children())
@@ -100,15 +101,41 @@ bool waitsForDialog(const QWidget *window)
     return false;
 }
 
-// The window, then its shown dialogs other than alerts (its sheets), which stay above it.
-void raiseWithSheets(QWidget *window)
+// The shown dialogs of window other than alerts (its sheets and pop-ups), which stay above
+// it and above what is kept in front of it.
+void raiseSheetsOf(QWidget *window)
 {
-    window->raise();
     for (QObject *child : window->children()) {
         auto *dialog = qobject_cast<QWidget *>(child);
         if (dialog && dialog->isWindow() && onScreen(dialog) && !isAlert(dialog))
             dialog->raise();
     }
+}
+
+void raiseKeptInFrontOf(const QWidget *owner)
+{
+    for (const KeptInFront &entry : keptInFront()) {
+        if (entry.owner == owner && onScreen(entry.window)) {
+            entry.window->raise();
+            raiseSheetsOf(entry.window);
+        }
+    }
+}
+
+// The owner, the windows kept in front of it, then the owner's sheets.
+void raiseInOrder(QWidget *owner)
+{
+    owner->raise();
+    raiseKeptInFrontOf(owner);
+    raiseSheetsOf(owner);
+}
+
+bool isOwner(const QWidget *window)
+{
+    for (const KeptInFront &entry : keptInFront())
+        if (entry.owner == window)
+            return true;
+    return false;
 }
 
 // Every alert on the screen above all the program's windows, the latest last, each right
@@ -119,18 +146,30 @@ void liftAlerts()
     for (const QPointer<QWidget> &alert : alerts) {
         if (!alert || alert->isMinimized())
             continue;
-        for (QWidget *window : blockedBy(alert))
-            if (onScreen(window))
+        for (QWidget *window : blockedBy(alert)) {
+            if (!onScreen(window))
+                continue;
+            if (isOwner(window))
+                raiseInOrder(window);
+            else
                 window->raise();
+        }
         alert->raise();
     }
 }
 
-void raiseKeptInFrontOf(const QWidget *owner)
+// The window manager keeps the windows kept in front of owner above it, under its dialogs,
+// exactly while owner shows one: told at any other time, it would minimise them together.
+void updateHints(QWidget *owner)
 {
-    for (const KeptInFront &entry : keptInFront())
-        if (entry.owner == owner && onScreen(entry.window))
-            raiseWithSheets(entry.window);
+    const bool wanted = onScreen(owner) && waitsForDialog(owner);
+    for (KeptInFront &entry : keptInFront()) {
+        if (entry.owner != owner || !entry.hint || !entry.window || !entry.window->isVisible()
+            || entry.hinted == wanted)
+            continue;
+        entry.hint(entry.window, wanted ? owner : nullptr);
+        entry.hinted = wanted;
+    }
 }
 
 // Follows the changes that may leave the program's windows out of order and puts them
@@ -159,6 +198,12 @@ protected:
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::Hide:
+            // A dialog of an owner: the window manager is told while there is one (before
+            // the dialog is mapped, so that it comes up above the windows kept in front).
+            if (isModalDialog(watched))
+                if (const QList<QWidget *> blocked = blockedBy(static_cast<QWidget *>(watched));
+                    !blocked.isEmpty() && isOwner(blocked.first()))
+                    updateHints(blocked.first());
             if (isAlert(watched)) {
                 auto *alert = static_cast<QWidget *>(watched);
                 QList<QPointer<QWidget>> &alerts = shownAlerts();
@@ -201,14 +246,6 @@ protected:
         return false;
     }
 
-    static bool isOwner(const QWidget *window)
-    {
-        for (const KeptInFront &entry : keptInFront())
-            if (entry.owner == window)
-                return true;
-        return false;
-    }
-
 private:
     bool m_scheduled = false;
     QPointer<QWidget> m_userAt; // the owner the user has just clicked, activated or answered
@@ -236,6 +273,13 @@ void WindowPresenter::bringToFront(QWidget *window)
         window->showNormal();
     window->show();
     makeLatest(window);
+    // Qt's show clears the window manager's hint of an ordinary window.
+    for (KeptInFront &entry : keptInFront())
+        if (entry.window == window) {
+            entry.hinted = false;
+            if (entry.owner)
+                updateHints(entry.owner);
+        }
     ActivationPolicy::shared().activateApplication();
     window->raise();
     window->activateWindow();
@@ -243,13 +287,14 @@ void WindowPresenter::bringToFront(QWidget *window)
     ActivationPolicy::shared().updateActivationPolicy(nullptr);
 }
 
-void WindowPresenter::keepInFrontOf(QWidget *window, QWidget *owner)
+void WindowPresenter::keepInFrontOf(QWidget *window, QWidget *owner, OwnerHint hint)
 {
     if (!window || !owner || window == owner)
         return;
     QList<KeptInFront> &list = keptInFront();
     list.removeIf([window](const KeptInFront &entry) { return !entry.window || entry.window == window; });
-    list.append(KeptInFront{window, owner});
+    list.append(KeptInFront{window, owner, std::move(hint), false});
+    updateHints(owner);
 }
 
 QWidget *WindowPresenter::ownerOf(QWidget *window)
@@ -281,8 +326,8 @@ void WindowPresenter::raiseGroup(QWidget *window)
         owner = window;
     // Its sheets and alerts, which a window manager keeps above it; without one, a raise
     // of the owner alone would bury them.
-    raiseWithSheets(owner);
-    raiseKeptInFrontOf(owner);
+    updateHints(owner);
+    raiseInOrder(owner);
     liftAlerts();
 }
 
@@ -290,9 +335,11 @@ void WindowPresenter::restack(QWidget *userAt)
 {
     // The window manager raises the owner the user clicks or activates, or whose dialog
     // the user has just answered, over the windows kept in front of it: they go back above
-    // it, unless a dialog of it is what the user answers now.
-    if (userAt && onScreen(userAt) && !waitsForDialog(userAt))
+    // it, under its dialogs.
+    if (userAt && onScreen(userAt) && isOwner(userAt)) {
         raiseKeptInFrontOf(userAt);
+        raiseSheetsOf(userAt);
+    }
     liftAlerts();
 }
 

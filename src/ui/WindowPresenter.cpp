@@ -92,24 +92,29 @@ bool isModalDialog(const QObject *object)
     return widget && widget->isWindow() && widget->windowModality() != Qt::NonModal && widget->parentWidget();
 }
 
+// The shown dialogs of window (sheets, pop-ups and alerts made by any widget in it).
+QList<QWidget *> dialogsOf(const QWidget *window)
+{
+    QList<QWidget *> dialogs;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (isModalDialog(widget) && widget->isVisible() && widget->parentWidget()->window() == window)
+            dialogs << widget;
+    return dialogs;
+}
+
 // Whether a sheet, a pop-up or an alert of window is shown.
 bool waitsForDialog(const QWidget *window)
 {
-    for (QObject *child : window->children())
-        if (isModalDialog(child) && static_cast<QWidget *>(child)->isVisible())
-            return true;
-    return false;
+    return !dialogsOf(window).isEmpty();
 }
 
 // The shown dialogs of window other than alerts (its sheets and pop-ups), which stay above
 // it and above what is kept in front of it.
 void raiseSheetsOf(QWidget *window)
 {
-    for (QObject *child : window->children()) {
-        auto *dialog = qobject_cast<QWidget *>(child);
-        if (dialog && dialog->isWindow() && onScreen(dialog) && !isAlert(dialog))
+    for (QWidget *dialog : dialogsOf(window))
+        if (!dialog->isMinimized() && !isAlert(dialog))
             dialog->raise();
-    }
 }
 
 void raiseKeptInFrontOf(const QWidget *owner)

@@ -186,8 +186,13 @@ protected:
             const auto control = controls->find(name, role, windowName);
             const QRect inside = geometryOf(window).adjusted(0, 40, 0, -10);
             if (control && !control->rect.isEmpty() && inside.contains(control->rect)) {
-                click(control->rect.center());
-                return true;
+                // Where it rests: a scroll may still be moving it.
+                const auto again = controls->find(name, role, windowName);
+                if (again && again->rect == control->rect) {
+                    click(control->rect.center());
+                    return true;
+                }
+                continue;
             }
             // Without "--sync": it waits for a motion, and none comes when the pointer is there.
             x->run("xdotool", {"mousemove", QString::number(inside.center().x()), QString::number(inside.center().y())});

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "ui/ActivationPolicy.h"
+#include "ui/WindowPresenter.h"
 #include "ui/AppMainMenu.h"
 #include "app/AppShellServices.h"
 #include "ui/AppearanceSettingsStore.h"
@@ -48,6 +49,7 @@ AppDelegate::Steps AppDelegate::programSteps()
     s.applyAppearance = [] { AppearanceSettingsStore::shared().applyAppearance(); };
     s.installActivationPolicyObservers = [] {
         ActivationPolicy::shared().installActivationPolicyObservers();
+        WindowPresenter::keepWindowOrder();
     };
     s.recordFirstOpen = [] {
         UsageAnalytics::shared().recordMilestone(UsageAnalytics::Milestone::AppFirstOpen);

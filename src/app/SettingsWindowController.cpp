@@ -154,7 +154,6 @@ void SettingsWindowController::show()
     // that is not placed yet (the first start's manual then stayed in the screen's corner).
     // Those windows stay in front of it, with or without a window manager.
     m_window->show();
-    WindowPresenter::renewOwnerHints(m_window);
     WindowPresenter::raiseGroup(m_window);
     m_window->activateWindow();
     ActivationPolicy::shared().activateApplication();
@@ -177,10 +176,11 @@ void SettingsWindowController::keepInFront(QWidget *window)
     if (!window || !settings || !settings->isVisible())
         return;
     // The window stays a window of its own for Qt (a child window would be blocked by
-    // every sheet and alert of the settings window); the window manager learns that it
-    // belongs to the settings window and keeps it above it.
+    // every sheet and alert of the settings window) and for the window manager (which
+    // would minimise a transient window with its owner), told only while the settings
+    // window shows a dialog; the program keeps it in front.
     WindowPresenter::keepInFrontOf(window, settings, [](QWidget *kept, QWidget *owner) {
-        TransientForHint::set(kept->winId(), owner->winId());
+        TransientForHint::set(kept->winId(), owner ? owner->winId() : 0);
     });
     window->raise();
 }

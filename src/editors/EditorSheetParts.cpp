@@ -1,6 +1,7 @@
 #include "editors/EditorSheetParts.h"
 
 #include "editors/EditorColors.h"
+#include "ui/SchemeColours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,7 @@ QLabel *makeCaption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(EditorColors::subheadlineFont());
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(EditorColors::css(EditorColors::secondary(parent->palette()))));
+    SchemeColours::follow(label, QPalette::WindowText, EditorColors::secondary);
     return label;
 }
 
@@ -44,7 +45,7 @@ void TintedBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor base = m_tint.isValid() ? m_tint : EditorColors::secondary(palette());
+    QColor base = m_tint ? m_tint(palette()) : EditorColors::secondary(palette());
     base.setAlphaF(m_opacity);
     p.setPen(Qt::NoPen);
     p.setBrush(base);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 
 class QLabel;
 
@@ -25,7 +26,8 @@ class TintedBox : public QWidget
 Q_OBJECT
 public:
     TintedBox(double opacity, double radius, QWidget *parent = nullptr);
-    void setTint(const QColor &colour) { m_tint = colour; update(); }
+    // The tint from the box's palette (the secondary text colour when none is given).
+    void setTint(std::function<QColor(const QPalette &)> tint) { m_tint = std::move(tint); update(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -33,5 +35,5 @@ protected:
 private:
     double m_opacity;
     double m_radius;
-    QColor m_tint;
+    std::function<QColor(const QPalette &)> m_tint;
 };

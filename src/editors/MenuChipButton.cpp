@@ -3,6 +3,7 @@
 #include "editors/EditorColors.h"
 #include "ui/FocusRing.h"
 #include "ui/MenuOwnerAccessible.h"
+#include "ui/SchemeColours.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -45,6 +46,9 @@ MenuChipButton::MenuChipButton(Style style, const QString &caption, QWidget *par
     }
     row->addWidget(m_chevron);
     restyle();
+    // Its style sheet keeps Qt's palette changes away from it: a switch of scheme comes
+    // through the palette around it.
+    SchemeColours::followPalette(this);
 }
 
 void MenuChipButton::setValue(const QString &value)

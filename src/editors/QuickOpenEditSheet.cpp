@@ -10,6 +10,7 @@
 #include "editors/MiddleElidedLabel.h"
 #include "editors/SegmentedPicker.h"
 #include "platform/Platform.h"
+#include "ui/SchemeColours.h"
 #include "ui/TabChain.h"
 
 #include <QHBoxLayout>
@@ -151,7 +152,7 @@ void QuickOpenEditSheet::build()
     texts->addWidget(m_targetValue);
     row->addWidget(m_texts, 1);
     m_placeholder = new QLabel(targetRow);
-    m_placeholder->setStyleSheet(QStringLiteral("color: %1;").arg(EditorColors::css(EditorColors::secondary(palette()))));
+    SchemeColours::follow(m_placeholder, QPalette::WindowText, EditorColors::secondary);
     row->addWidget(m_placeholder, 1);
     m_choose = new QPushButton(targetRow);
     row->addWidget(m_choose);

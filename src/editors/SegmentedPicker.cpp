@@ -1,6 +1,7 @@
 #include "editors/SegmentedPicker.h"
 
 #include "editors/EditorColors.h"
+#include "ui/SchemeColours.h"
 
 #include "ui/FocusRing.h"
 
@@ -57,6 +58,9 @@ SegmentedPicker::SegmentedPicker(const QString &accessibleLabel, const QStringLi
         Q_EMIT activated(id);
     });
     restyle();
+    // Its style sheet keeps Qt's palette changes away from it: a switch of scheme comes
+    // through the palette around it.
+    SchemeColours::followPalette(this);
 }
 
 void SegmentedPicker::setCurrentIndex(int index)

@@ -14,6 +14,7 @@
 #include "ui/FocusRing.h"
 #include "ui/TabChain.h"
 #include "ui/ThemeIcon.h"
+#include "ui/SchemeColours.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,7 +104,7 @@ void ShellScriptEditSheet::build()
 
     // The warning: orange caption text on orange at 10 %.
     auto *warning = new TintedBox(0.10, 8, form);
-    warning->setTint(EditorColors::orange(palette()));
+    warning->setTint(EditorColors::orange);
     auto *warningRow = new QHBoxLayout(warning);
     warningRow->setContentsMargins(10, 10, 10, 10);
     warningRow->setSpacing(6);
@@ -113,7 +114,7 @@ void ShellScriptEditSheet::build()
     auto *warningText = new QLabel(QStringLiteral("脚本可删除或覆盖文件、读取隐私数据并访问网络。只运行你理解且信任的内容，执行前请备份重要数据。"), warning);
     warningText->setWordWrap(true);
     warningText->setFont(EditorColors::captionFont());
-    warningText->setStyleSheet(QStringLiteral("color: %1;").arg(EditorColors::css(EditorColors::orange(palette()))));
+    SchemeColours::follow(warningText, QPalette::WindowText, EditorColors::orange);
     warningRow->addWidget(warningText, 1);
     items->addWidget(warning);
 
@@ -127,18 +128,20 @@ void ShellScriptEditSheet::build()
     // tab character comes in by pasting.
     m_script->setTabChangesFocus(true);
     m_script->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    const QColor secondary = EditorColors::secondary(palette());
     // With the focus, the program's focus ring takes the hairline's place (its padding one
     // point less: the text stays where it was).
-    m_script->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px; padding: 8px; }"
-                                           "QPlainTextEdit:focus { border: 2px solid %3; padding: 7px; }")
-                                .arg(EditorColors::css(EditorColors::textBackground(palette())),
-                                     EditorColors::css(EditorColors::withOpacity(secondary, 0.35 / secondary.alphaF())),
-                                     EditorColors::css(FocusRing::colour(palette()))));
+    SchemeColours::followStyleSheet(m_script, [](const QPalette &around) {
+        const QColor secondary = EditorColors::secondary(around);
+        return QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px; padding: 8px; }"
+                              "QPlainTextEdit:focus { border: 2px solid %3; padding: 7px; }")
+            .arg(EditorColors::css(EditorColors::textBackground(around)),
+                 EditorColors::css(EditorColors::withOpacity(secondary, 0.35 / secondary.alphaF())),
+                 EditorColors::css(FocusRing::colour(around)));
+    });
     items->addWidget(m_script);
     QLabel *scriptNotice = BoundedTextInput::makeNotice(m_script, form);
     scriptNotice->setFont(EditorColors::captionFont());
-    scriptNotice->setStyleSheet(QStringLiteral("color: %1;").arg(EditorColors::css(EditorColors::orange(palette()))));
+    SchemeColours::follow(scriptNotice, QPalette::WindowText, [](const QPalette &around) { return EditorColors::orange(around); });
     items->addWidget(scriptNotice);
 
     items->addWidget(EditorSheetParts::makeCaption(QStringLiteral("工作目录"), form));

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsDesign.h"
 #include "ui/BoundedTextInput.h"
+#include "ui/SchemeColours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,9 +23,7 @@ ActionNameFieldRow::ActionNameFieldRow(const QString &title, const QString &prom
     m_title->setFont(SettingsDesign::subheadlineFont());
     m_title->setFixedWidth(64);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette p = m_title->palette();
-    p.setColor(QPalette::WindowText, SettingsDesign::secondary(SettingsDesign::schemeOf(this)));
-    m_title->setPalette(p);
+    SchemeColours::follow(m_title, QPalette::WindowText, SchemeColours::byScheme(SettingsDesign::secondary));
     m_field = new QLineEdit;
     m_field->setPlaceholderText(prompt);
     m_field->setAccessibleName(title);
@@ -35,7 +34,7 @@ ActionNameFieldRow::ActionNameFieldRow(const QString &title, const QString &prom
     // The notice lines up with the field.
     m_notice = BoundedTextInput::makeNotice(m_field, this);
     m_notice->setFont(SettingsDesign::subheadlineFont());
-    m_notice->setPalette(p);
+    SchemeColours::follow(m_notice, QPalette::WindowText, SchemeColours::byScheme(SettingsDesign::secondary));
     m_notice->setContentsMargins(64 + 10, 0, 0, 0);
     column->addWidget(m_notice);
     connect(m_field, &QLineEdit::textChanged, this, &ActionNameFieldRow::textChanged);

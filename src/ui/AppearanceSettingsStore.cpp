@@ -121,7 +121,7 @@ void AppearanceSettingsStore::applyAppearance()
 {
     const ColorScheme resolved = resolve();
     m_resolved = resolved;
-    emit resolvedSchemeChanged();
+    // The palettes change first: whoever hears of the new scheme reads its colours.
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QApplication::setPalette(palette(resolved));
         // Windows that carry their own palette follow too; the window controllers set
@@ -135,6 +135,7 @@ void AppearanceSettingsStore::applyAppearance()
             }
         }
     }
+    emit resolvedSchemeChanged();
     emit appearanceSettingsDidChange();
 }
 

@@ -114,6 +114,14 @@ void paintShadow(QPainter &painter, const QPainterPath &path, const QColor &colo
     paintBlurred(painter, path, radius, [&](QPainter &p) { p.fillPath(path, colour); }, offset);
 }
 
+double shadowSpread(double radius)
+{
+    // Three box passes of half-width round(radius * ratio / 2) device pixels each reach
+    // 1.5 * radius + 1.5 / ratio logical pixels, and the path's antialiased edge one
+    // device pixel more.
+    return 1.5 * radius + 2.5;
+}
+
 void paintBlurredStroke(QPainter &painter, const QPainterPath &path, const QBrush &brush,
                         double width, double radius)
 {

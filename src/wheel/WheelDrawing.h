@@ -17,6 +17,9 @@ void blurImage(QImage &image, double radius);
 // The painter's transform is respected; the shadow is rendered at the device's ratio.
 void paintShadow(QPainter &painter, const QPainterPath &path, const QColor &colour,
                  double radius, QPointF offset);
+// How far beyond its path (offset) a shadow of radius reaches at most, in logical pixels,
+// at any device-pixel ratio: beyond it paintShadow changes nothing.
+double shadowSpread(double radius);
 
 // Strokes path with a pen of width and brush, blurred by radius.
 void paintBlurredStroke(QPainter &painter, const QPainterPath &path, const QBrush &brush,

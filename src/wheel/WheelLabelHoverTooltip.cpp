@@ -46,6 +46,9 @@ QStringList wrapped(const QString &fullText, const QFont &font, double width, do
     layout.endLayout();
     return lines;
 }
+constexpr double cornerRadius = 8;
+constexpr double shadowRadius = 8;
+constexpr QPointF shadowDrop(0, 2);
 } // namespace
 
 QSizeF WheelLabelHoverTooltip::size() const
@@ -68,8 +71,8 @@ void WheelLabelHoverTooltip::paint(QPainter &painter, QPointF centre, bool dark)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(box, 8, 8);
-    WheelDrawing::paintShadow(painter, path, rgb(0, 0, 0, 0.12), 8, {0, 2});
+    path.addRoundedRect(box, cornerRadius, cornerRadius);
+    WheelDrawing::paintShadow(painter, path, rgb(0, 0, 0, 0.12), shadowRadius, shadowDrop);
     painter.fillPath(path, WheelDrawing::materialColour(dark));
     WheelDrawing::strokePath(painter, path, outlineColor(dark, false), 1);
     painter.setFont(font);
@@ -81,4 +84,17 @@ void WheelLabelHoverTooltip::paint(QPainter &painter, QPointF centre, bool dark)
         y += lineHeight;
     }
     painter.restore();
+}
+
+QPainterPath WheelLabelHoverTooltip::paintedArea(QPointF centre) const
+{
+    QRectF box(QPointF(), size());
+    box.moveCenter(centre);
+    const double spread = WheelDrawing::shadowSpread(shadowRadius);
+    QPainterPath area;
+    area.addRoundedRect(box.adjusted(-1, -1, 1, 1), cornerRadius, cornerRadius); // its outline's half
+    QPainterPath shadow;
+    shadow.addRoundedRect(box.translated(shadowDrop).adjusted(-spread, -spread, spread, spread), cornerRadius,
+                          cornerRadius);
+    return area.united(shadow);
 }

@@ -1,17 +1,16 @@
 #include "wheel/WheelOverlayPanel.h"
 
-#include "wheel/WheelDrawing.h"
 #include "wheel/WheelOverlayView.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
 namespace {
 
-// A soft copy of the screen under rect: what the glass frosts.
-QPixmap blurredBackdrop(const QRect &rect)
+// A copy of the screen under rect, at the screen's ratio, so that painting it under the
+// wheel is a plain copy of pixels.
+QPixmap screenCopy(const QRect &rect)
 {
     QScreen *screen = QGuiApplication::screenAt(rect.center());
     if (!screen)
@@ -19,34 +18,11 @@ QPixmap blurredBackdrop(const QRect &rect)
     if (!screen)
         return {};
     const QRect local = rect.translated(-screen->geometry().topLeft());
-    // Blur a quarter-size copy and stretch it back: cheap and soft enough for frosted glass.
-    // The screen's copy is converted where it lies and let go before the result is made,
-    // so that the result takes its memory instead of growing the heap.
-    QImage small;
-    {
-        QImage screenCopy;
-        {
-            const QPixmap grab = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
-            if (grab.isNull())
-                return {};
-            screenCopy = grab.toImage();
-        }
-        screenCopy.convertTo(QImage::Format_ARGB32_Premultiplied); // alone with its pixels: in place
-        small = screenCopy.scaled(qMax(1, rect.width() / 4), qMax(1, rect.height() / 4), Qt::IgnoreAspectRatio,
-                                  Qt::SmoothTransformation);
-    }
-    WheelDrawing::blurImage(small, 6);
-    // At the screen's ratio, so that painting it under the wheel is a plain copy.
-    const double dpr = screen->devicePixelRatio();
-    QPixmap result(rect.size() * dpr);
-    result.setDevicePixelRatio(dpr);
-    result.fill(Qt::black);
-    {
-        QPainter p(&result);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect(QPoint(), rect.size()), small);
-    }
-    return result;
+    QPixmap grab = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
+    if (grab.isNull())
+        return {};
+    grab.setDevicePixelRatio(screen->devicePixelRatio());
+    return grab;
 }
 
 } // namespace
@@ -113,7 +89,7 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level)
         }
         // The old copy goes first: its memory serves the new one.
         m_view->setBackdrop(QPixmap());
-        m_view->setBackdrop(blurredBackdrop(frame));
+        m_view->setBackdrop(screenCopy(frame));
     }
     setGeometry(frame);
     if (m_view)

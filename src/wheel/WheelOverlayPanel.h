@@ -2,7 +2,7 @@
 #include <functional>
 // The overlay window: frameless, above other windows, never focused, never taking the
 // pointer, translucent where a compositing manager blends it, otherwise shaped to the
-// wheel with a blurred copy of the screen behind it painted under the glass.
+// wheel with a copy of the screen behind it painted under the glass, frosted.
 #include <QWidget>
 
 class WheelOverlayView;

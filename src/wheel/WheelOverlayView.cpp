@@ -1,5 +1,7 @@
 #include "wheel/WheelOverlayView.h"
 
+#include "wheel/WheelDrawing.h"
+#include "wheel/WheelLabelHoverTooltip.h"
 #include "wheel/WheelMetrics.h"
 #include "wheel/WheelOverlayViewModel.h"
 
@@ -219,13 +221,54 @@ bool WheelOverlayView::isAnimating() const
     return m_animator.isAnimating(now());
 }
 
-void WheelOverlayView::setBackdrop(const QPixmap &backdrop)
+void WheelOverlayView::setBackdrop(QPixmap screen)
 {
-    // Kept as its image (the same pixels, shared), copied in device pixels when painted.
-    m_backdrop = backdrop.toImage();
-    m_backdropRatio = backdrop.isNull() ? 1 : backdrop.devicePixelRatio();
-    m_backdrop.setDevicePixelRatio(1);
+    // The old pictures go first: their memory serves the new ones.
+    m_backdrop = QImage();
+    m_frost = QImage();
+    // Kept as its image, converted where it lies once the pixmap has let go of it,
+    // copied in device pixels when painted.
+    m_screen = screen.toImage();
+    m_backdropRatio = screen.isNull() ? 1 : screen.devicePixelRatio();
+    screen = QPixmap();
+    if (!m_screen.isNull()) {
+        m_screen.setDevicePixelRatio(1);
+        if (m_screen.hasAlphaChannel()) {
+            // The screen is opaque: what of a copy is not (nothing painted there) shows black.
+            QImage opaque(m_screen.size(), QImage::Format_ARGB32_Premultiplied);
+            opaque.fill(Qt::black);
+            QPainter(&opaque).drawImage(0, 0, m_screen);
+            m_screen = opaque;
+        } else {
+            m_screen.convertTo(QImage::Format_ARGB32_Premultiplied);
+        }
+        // Blur a quarter-size copy, stretched back when painted: cheap and soft enough for
+        // frosted glass.
+        const QSize logical = (QSizeF(m_screen.size()) / m_backdropRatio).toSize();
+        m_frost = m_screen.scaled(qMax(1, logical.width() / 4), qMax(1, logical.height() / 4), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation);
+        WheelDrawing::blurImage(m_frost, 6);
+    }
+    composeBackdrop(m_lastFolderShown);
     repaintRegion(rect());
+}
+
+void WheelOverlayView::composeBackdrop(bool withFolderRing)
+{
+    m_backdropFolderRing = withFolderRing;
+    m_backdrop = QImage();
+    if (m_screen.isNull())
+        return;
+    // The screen as it is, frosted only under the glass: around the hover bubble, which
+    // may reach past the glass, the window shows the screen unchanged.
+    m_backdrop = m_screen.copy();
+    QRegion glass;
+    for (const QRect &disc : glassRegion(withFolderRing, m_backdropRatio))
+        glass += disc;
+    QPainter p(&m_backdrop);
+    p.setClipRegion(glass);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(QPoint(), m_backdrop.size()), m_frost);
 }
 
 void WheelOverlayView::modelChanged()
@@ -235,6 +278,8 @@ void WheelOverlayView::modelChanged()
     // The window's shape follows the folder ring and the tooltip's bubble wherever it goes.
     const bool folderShown = c.folderExpansion.has_value();
     const QRect tooltip = tooltipArea(c);
+    if (folderShown != m_backdropFolderRing && !m_screen.isNull())
+        composeBackdrop(folderShown); // the folder ring's glass frosts what lies under it
     if (folderShown != m_lastFolderShown || tooltip != m_lastTooltipArea) {
         m_lastFolderShown = folderShown;
         m_lastTooltipArea = tooltip;
@@ -255,21 +300,22 @@ void WheelOverlayView::modelChanged()
 
 QRegion WheelOverlayView::coveredRegion() const
 {
+    // The main ring with its shadows, the folder ring with its shadows, the tooltip's
+    // bubble with its shadow.
     const WheelCanvasView c = canvas();
-    const QPointF centre(WheelMetrics::windowSide / 2, WheelMetrics::windowSide / 2);
-    // The main ring with its shadows, the folder ring with its shadows, the tooltip.
-    const double main = WheelMetrics::outerRadius + 16;
-    QRegion region(QRect(qRound(centre.x() - main), qRound(centre.y() - main), qRound(2 * main),
-                         qRound(2 * main)),
-                   QRegion::Ellipse);
-    if (c.folderExpansion) {
-        const double r = c.folderExpansion->outerRadius + 14;
-        region += QRegion(QRect(qRound(centre.x() - r), qRound(centre.y() - r), qRound(2 * r), qRound(2 * r)),
-                          QRegion::Ellipse);
-    }
-    // The tooltip's bubble with its shadow: exactly what a repaint of it covers, so that
-    // nothing of the shape is left unpainted.
-    region += tooltipArea(c);
+    return glassRegion(c.folderExpansion.has_value()) + tooltipShape(c);
+}
+
+QRegion WheelOverlayView::glassRegion(bool withFolderRing, double scale)
+{
+    const double centre = WheelMetrics::windowSide / 2;
+    auto disc = [&](double r) {
+        return QRegion(QRectF((centre - r) * scale, (centre - r) * scale, 2 * r * scale, 2 * r * scale).toRect(),
+                       QRegion::Ellipse);
+    };
+    QRegion region = disc(WheelMetrics::outerRadius + 16);
+    if (withFolderRing)
+        region += disc(WheelMetrics::folderRingOuterRadius + 14);
     return region;
 }
 
@@ -296,6 +342,23 @@ QRect WheelOverlayView::tooltipArea(const WheelCanvasView &canvas)
     return tip.translated(canvasOffset()).toAlignedRect();
 }
 
+QRegion WheelOverlayView::tooltipShape(const WheelCanvasView &canvas)
+{
+    const auto tip = canvas.hoverTooltip();
+    if (!tip)
+        return {};
+    // The bubble and its soft shadow, rounded as they are drawn (not their rectangle),
+    // with every pixel they touch: the region of a polygon takes the pixels whose centres
+    // lie inside, so it is grown by one. Never past what a repaint of the bubble reaches.
+    const QPainterPath area = WheelLabelHoverTooltip{tip->first, WheelMetrics::hoverTooltipMaxWidth}
+                                  .paintedArea(tip->second)
+                                  .translated(canvasOffset());
+    const QRegion inside(area.toFillPolygon().toPolygon());
+    const QRegion grown = inside + inside.translated(1, 0) + inside.translated(-1, 0) + inside.translated(0, 1)
+                          + inside.translated(0, -1);
+    return grown & tooltipArea(canvas);
+}
+
 void WheelOverlayView::paintEvent(QPaintEvent *event)
 {
     m_repaintAsked = false; // one paint event holds every part asked for before it
@@ -315,18 +378,26 @@ namespace {
 // Qt puts those of a paint event's region at that ratio (each corner rounded on its own),
 // so that at a fractional ratio the clip meets the region's rectangles exactly and
 // neighbouring parts neither overlap nor leave a row between them.
+// The rectangle of whole device pixels that rect (in transform's coordinates) takes: its
+// edges land where Qt puts those of a paint event's region at that ratio (each corner
+// rounded on its own).
+QRect devicePixels(const QTransform &transform, const QRect &rect, double ratio)
+{
+    const QTransform toDevice = transform * QTransform::fromScale(ratio, ratio);
+    const QPoint topLeft = toDevice.map(QPointF(rect.topLeft())).toPoint();
+    const QPoint bottomRight = toDevice.map(QPointF(rect.x() + rect.width(), rect.y() + rect.height())).toPoint();
+    return QRect::span(topLeft, bottomRight).adjusted(0, 0, -1, -1);
+}
+
 void clipTo(QPainter &painter, const QRect &rect, double ratio)
 {
     const QTransform world = painter.worldTransform();
-    const QTransform toDevice = world * QTransform::fromScale(ratio, ratio);
-    if (toDevice.type() > QTransform::TxScale) {
+    if ((world * QTransform::fromScale(ratio, ratio)).type() > QTransform::TxScale) {
         painter.setClipRect(rect);
         return;
     }
-    const QPoint topLeft = toDevice.map(QPointF(rect.topLeft())).toPoint();
-    const QPoint bottomRight = toDevice.map(QPointF(rect.x() + rect.width(), rect.y() + rect.height())).toPoint();
     painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    painter.setClipRect(QRect::span(topLeft, bottomRight).adjusted(0, 0, -1, -1));
+    painter.setClipRect(devicePixels(world, rect, ratio));
     painter.setWorldTransform(world);
 }
 
@@ -350,15 +421,16 @@ void WheelOverlayView::paintArea(QPainter &painter, const QRegion &area)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         const QTransform t = painter.worldTransform();
         if (!m_backdrop.isNull() && t.type() <= QTransform::TxTranslate && std::abs(deviceRatio - m_backdropRatio) < 1e-9) {
-            // In device pixels: a plain copy of rows.
+            // In device pixels: a plain copy of rows, each pixel of the screen's copy onto
+            // the device pixel of the window that lies over it.
             const double dpr = m_backdropRatio;
-            const QPointF at = t.map(QPointF(r.topLeft())) * dpr;
+            const QRect source = devicePixels(QTransform(), r, dpr);
+            const QPoint at = devicePixels(t, r, dpr).topLeft();
             painter.save();
             painter.resetTransform();
             if (dpr != 1)
                 painter.scale(1 / dpr, 1 / dpr);
-            painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())), m_backdrop,
-                              QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+            painter.drawImage(at, m_backdrop, source);
             painter.restore();
         } else if (!m_backdrop.isNull()) {
             painter.drawImage(QRectF(r), m_backdrop,

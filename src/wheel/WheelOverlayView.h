@@ -41,8 +41,10 @@ public:
     // bounding rectangle), always what the window shows there now.
     void paintArea(QPainter &painter, const QRegion &area);
 
-    // What lies behind the window, painted under the wheel (empty: nothing).
-    void setBackdrop(const QPixmap &backdrop);
+    // What lies behind the window, a copy of the screen at the screen's ratio (empty:
+    // nothing). Under the wheel's glass it shows frosted, anywhere else (around the hover
+    // bubble) as it is, so that the window shows the screen there unchanged.
+    void setBackdrop(QPixmap screen);
     // The region the wheel covers now, in the view's coordinates (for a window shape).
     QRegion coveredRegion() const;
     // The part of the view the screen shows, the window's shape (empty: all of it). A
@@ -65,14 +67,21 @@ protected:
     QRegion movingRegion() const;
     // Where the canvas lies in the window.
     static QPoint canvasOffset();
-    // The tooltip's bubble with its shadow in the window (empty: no tooltip).
+    // The tooltip's bubble with its shadow in the window (empty: no tooltip): the
+    // rectangle its repaints take, and what of the window it paints at all.
     static QRect tooltipArea(const WheelCanvasView &canvas);
+    static QRegion tooltipShape(const WheelCanvasView &canvas);
+    // The discs of the wheel's glass with their shadows: the main ring's, and the folder
+    // ring's with withFolderRing (window coordinates, times scale).
+    static QRegion glassRegion(bool withFolderRing, double scale = 1);
 
 private:
     void modelChanged();
     // Repaints what changed between two canvases; the part asked for.
     QRegion repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
     void repaintRegion(const QRegion &region);
+    // The backdrop the window paints: the screen, frosted under the glass that shows.
+    void composeBackdrop(bool withFolderRing);
     // The connected parts of area (inside the window), each as its bounding rectangle.
     QList<QRect> separateParts(const QRegion &area) const;
 
@@ -84,7 +93,10 @@ private:
     bool m_repaintAsked = false; // a repaint was asked for and not painted yet
     QRegion m_requested; // what was asked to be repainted since the last paint: rectangles apart
     QRegion m_shownArea; // the shape's parts as rectangles, a pixel wider (empty: the whole view)
-    QImage m_backdrop; // device pixels of the screen behind the window
+    QImage m_screen; // device pixels of the screen behind the window, as it is
+    QImage m_frost; // that screen blurred, at a quarter of its size
+    QImage m_backdrop; // what is painted behind the wheel: m_screen, frosted under the glass
+    bool m_backdropFolderRing = false; // whether m_backdrop frosts the folder ring's disc
     double m_backdropRatio = 1;
     QString m_renderIdentity;
     bool m_lastFolderShown = false;

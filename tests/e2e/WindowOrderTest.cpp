@@ -1,14 +1,19 @@
 // The first start's windows on a desktop with a window manager (openbox) and on one
 // without any: the manual comes up in front of the settings window and takes the keys,
 // also once the notice pop-up that comes up over the settings window has been answered.
-// What is checked is what the user meets: which window the screen shows on top, which
-// one the keyboard reaches, and the manual turning its page on Return.
+// The manual and "高级设置" come up in front of the settings window whenever they are
+// opened, and minimising one of them takes that window alone. Every alert comes up in
+// front of the program's windows, above the window it blocks, and stays there while
+// another window's alert comes and goes. What is checked is what the user meets: which
+// window the screen shows on top, which one the keyboard reaches, and the manual turning
+// its page on Return.
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -30,13 +35,13 @@ protected:
 
     // A fresh desktop, with or without a window manager, and a user who never started the
     // program: the manual opens at the first start.
-    bool startDesktop(bool withWindowManager)
+    bool startDesktop(bool withWindowManager, QSize size = {1600, 1000})
     {
         controls.reset();
         x.reset();
         windowManager = withWindowManager;
         kvtest::XServer::Options options;
-        options.size = {1600, 1000};
+        options.size = size;
         options.windowManager = withWindowManager;
         x = std::make_unique<kvtest::XServer>(options);
         if (!x->start())
@@ -121,6 +126,162 @@ protected:
 
     QString focusedWindow() { return xOutput("xdotool", {"getwindowfocus"}); }
 
+    // Minimised: the window manager keeps the window unmapped in its iconic state.
+    bool iconic(const QString &window)
+    {
+        return xOutput("xprop", {"-id", window, "WM_STATE"}).contains(QStringLiteral("Iconic"));
+    }
+    // On the screen (mapped, and so are its parents).
+    bool viewable(const QString &window)
+    {
+        return xOutput("xwininfo", {"-id", window}).contains(QStringLiteral("Map State: IsViewable"));
+    }
+    // Above every other window of the program.
+    bool inFrontOfAll(const QString &window)
+    {
+        const QStringList order = topToBottom();
+        const QStringList ours = xOutput("xdotool", {"search", "--onlyvisible", "--classname", "^kestavon$"})
+                                     .split('\n', Qt::SkipEmptyParts);
+        const qsizetype at = order.indexOf(window);
+        if (at < 0)
+            return false;
+        for (const QString &other : ours)
+            if (other != window && order.indexOf(other) >= 0 && order.indexOf(other) < at)
+                return false;
+        return true;
+    }
+
+    std::optional<AccessibleControl> waitForControl(const QString &name, const QString &role = {},
+                                                    const QString &window = {}, int timeoutMs = 15000)
+    {
+        std::optional<AccessibleControl> found;
+        kvtest::waitUntil([&] {
+            found = controls->find(name, role, window);
+            return found && !found->rect.isEmpty();
+        }, timeoutMs);
+        return found;
+    }
+    bool clickControl(const QString &name, const QString &role = {}, const QString &window = {})
+    {
+        const auto control = waitForControl(name, role, window);
+        if (!control)
+            return false;
+        click(control->rect.center());
+        return true;
+    }
+    QRect geometryOf(const QString &window)
+    {
+        const QString info = xOutput("xwininfo", {"-id", window});
+        auto field = [&](const QString &name) {
+            const int at = info.indexOf(name);
+            return at < 0 ? 0 : info.mid(at + name.size()).section('\n', 0, 0).trimmed().toInt();
+        };
+        return QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"), field("Height:"));
+    }
+    // Scrolls window (a scrolled column) with the mouse wheel until the control named name
+    // shows inside it, and clicks it.
+    bool scrollToAndClick(const QString &window, const QString &name, const QString &role, const QString &windowName)
+    {
+        for (int turn = 0; turn < 40; ++turn) {
+            const auto control = controls->find(name, role, windowName);
+            const QRect inside = geometryOf(window).adjusted(0, 40, 0, -10);
+            if (control && !control->rect.isEmpty() && inside.contains(control->rect)) {
+                // Where it rests: a scroll may still be moving it.
+                const auto again = controls->find(name, role, windowName);
+                if (again && again->rect == control->rect) {
+                    click(control->rect.center());
+                    return true;
+                }
+                continue;
+            }
+            // Without "--sync": it waits for a motion, and none comes when the pointer is there.
+            x->run("xdotool", {"mousemove", QString::number(inside.center().x()), QString::number(inside.center().y())});
+            const bool up = control && !control->rect.isEmpty() && control->rect.top() < inside.top();
+            x->run("xdotool", {"click", "--repeat", "3", up ? "4" : "5"});
+            kvtest::waitUntil([&] {
+                const auto now = controls->find(name, role, windowName);
+                return now.has_value() != control.has_value() || (now && now->rect != control->rect);
+            }, 1000);
+        }
+        return false;
+    }
+    // The program's shown window that holds a control: the smallest one around it.
+    QString windowAround(const AccessibleControl &control)
+    {
+        QString best;
+        qint64 bestArea = 0;
+        for (const QString &id : xOutput("xdotool", {"search", "--onlyvisible", "--classname", "^kestavon$"})
+                                     .split('\n', Qt::SkipEmptyParts)) {
+            const QString info = xOutput("xwininfo", {"-id", id});
+            auto field = [&](const QString &name) {
+                const int at = info.indexOf(name);
+                return at < 0 ? 0 : info.mid(at + name.size()).section('\n', 0, 0).trimmed().toInt();
+            };
+            const QRect r(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"),
+                          field("Height:"));
+            const qint64 area = qint64(r.width()) * r.height();
+            if (r.contains(control.rect) && (best.isEmpty() || area < bestArea)) {
+                best = id;
+                bestArea = area;
+            }
+        }
+        return best;
+    }
+    // Puts the keys into window, as a click on its title bar (or, without a window manager,
+    // on the window itself) does.
+    void focusWindow(const QString &window)
+    {
+        if (windowManager) {
+            x->run("xdotool", {"windowactivate", "--sync", window});
+        } else {
+            x->run("xdotool", {"windowraise", window});
+            x->run("xdotool", {"windowfocus", "--sync", window});
+        }
+    }
+    // Answers the save panel titled title with path, typed into its focused file name field.
+    bool answerFilePanel(const QString &title, const QString &path)
+    {
+        const QString name = QStringLiteral("^") + QRegularExpression::escape(title) + QStringLiteral("$");
+        const QString panel = waitForWindow(name, 15000);
+        if (panel.isEmpty()) {
+            ADD_FAILURE() << "no file panel \"" << title.toStdString() << "\"; shown: "
+                          << xOutput("xdotool", {"search", "--onlyvisible", "--name", "."}).toStdString();
+            return false;
+        }
+        focusWindow(panel);
+        // Its file name field ("文件名称(N)"), whatever had the focus inside it.
+        x->run("xdotool", {"key", "--clearmodifiers", "alt+n", "ctrl+a", "BackSpace"});
+        x->run("xdotool", {"type", "--delay", "20", path});
+        x->run("xdotool", {"key", "--clearmodifiers", "Return"});
+        return kvtest::waitUntil([&] { return windowNamed(name).isEmpty(); }, 10000);
+    }
+    // Opens the menu of the button named button and chooses an entry with keys.
+    bool chooseMenuEntry(const QString &button, const QStringList &keys)
+    {
+        // The menu is a window of its own: it is up once one more of the program's shows.
+        const auto programWindows = [this] {
+            return xOutput("xdotool", {"search", "--onlyvisible", "--classname", "^kestavon$"})
+                .split('\n', Qt::SkipEmptyParts);
+        };
+        const QStringList before = programWindows();
+        if (!clickControl(button))
+            return false;
+        QStringList menu;
+        if (!kvtest::waitUntil([&] {
+                menu.clear();
+                for (const QString &id : programWindows())
+                    if (!before.contains(id))
+                        menu << id;
+                return !menu.isEmpty();
+            }, 5000))
+            return false;
+        x->run("xdotool", QStringList{"key", "--clearmodifiers"} + keys);
+        return kvtest::waitUntil([&] {
+            const QStringList now = programWindows();
+            return std::none_of(menu.begin(), menu.end(), [&](const QString &id) { return now.contains(id); });
+        }, 5000);
+    }
+
     // The manual's page counter ("2 / 5"): the page it shows.
     std::optional<int> manualPage()
     {
@@ -135,7 +296,10 @@ protected:
 
     void click(QPoint at)
     {
-        x->run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        // "--sync" waits for a motion, and none comes when the pointer is there already.
+        const QString where = xOutput("xdotool", {"getmouselocation", "--shell"});
+        if (!where.contains(QStringLiteral("X=%1\n").arg(at.x())) || !where.contains(QStringLiteral("Y=%1\n").arg(at.y())))
+            x->run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
         x->run("xdotool", {"click", "1"});
     }
 
@@ -207,5 +371,127 @@ TEST_F(WindowOrder, TheManualHasTheKeysAgainOnceTheNoticePopUpIsAnswered)
         ASSERT_TRUE(kvtest::waitUntil([&] { return windowNamed(QStringLiteral("^E2E 窗口公告$")).isEmpty(); }, 10000))
             << "the pop-up stayed";
         expectTheManualInFrontWithTheKeys(manual, settings);
+    }
+}
+
+// "高级设置" and the manual come up in front of the settings window each time they are
+// opened, and stay in front of it when the user clicks the settings window. With a window
+// manager, minimising one of them ("_" on its title bar) takes that window alone: the
+// settings window and the other one stay on the screen.
+TEST_F(WindowOrder, MinimisingTheManualOrTheGeneralSettingsTakesThatWindowAlone)
+{
+    for (const auto &desktop : desktops) {
+        SCOPED_TRACE(desktop.name);
+        ASSERT_TRUE(startDesktop(desktop.windowManager)) << x->error().toStdString();
+        launch(nobodyListens());
+        const QString settings = waitForWindow(QStringLiteral("^Kestavon$"));
+        ASSERT_FALSE(settings.isEmpty()) << "no settings window";
+        const QString manual = waitForWindow(QStringLiteral("^用户手册$"));
+        ASSERT_FALSE(manual.isEmpty()) << "no manual at the first start";
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(manual, settings); }, 10000));
+
+        // The top bar's "设置": "高级设置" comes up in front of the settings window.
+        ASSERT_TRUE(clickControl(QStringLiteral("设置"), QStringLiteral("push button"), QStringLiteral("Kestavon")));
+        const QString general = waitForWindow(QStringLiteral("^高级设置$"));
+        ASSERT_FALSE(general.isEmpty()) << "no \"高级设置\"";
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(general, settings); }, 10000))
+            << "\"高级设置\" came up behind the settings window";
+
+        // A click into the settings window leaves both in front of it.
+        const auto profiles = waitForControl(QStringLiteral("应用配置"));
+        ASSERT_TRUE(profiles) << "no profile column";
+        click(profiles->rect.center());
+        EXPECT_TRUE(kvtest::waitUntil([&] { return focusedWindow() == settings; }, 10000));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(general, settings) && inFrontOf(manual, settings); },
+                                      10000))
+            << "a click into the settings window buried the windows kept in front of it";
+
+        if (desktop.windowManager) {
+            x->run("xdotool", {"windowminimize", manual});
+            EXPECT_TRUE(kvtest::waitUntil([&] { return iconic(manual); }, 10000)) << "the manual was not minimised";
+            EXPECT_FALSE(iconic(settings)) << "minimising the manual minimised the settings window";
+            EXPECT_FALSE(iconic(general)) << "minimising the manual minimised \"高级设置\"";
+            EXPECT_TRUE(viewable(settings) && viewable(general));
+        } else {
+            // Something put the settings window over the manual ("高级设置" on top of it).
+            x->run("xdotool", {"windowraise", settings});
+            x->run("xdotool", {"windowraise", general});
+            ASSERT_TRUE(kvtest::waitUntil([&] { return inFrontOf(settings, manual); }, 10000));
+        }
+        // "打开用户手册" brings the manual in front of the settings window again.
+        ASSERT_TRUE(scrollToAndClick(general, QStringLiteral("打开用户手册"), QStringLiteral("push button"),
+                                     QStringLiteral("高级设置")));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return viewable(manual) && inFrontOf(manual, settings); }, 10000))
+            << "the manual did not come up in front of the settings window";
+
+        if (desktop.windowManager) {
+            x->run("xdotool", {"windowminimize", general});
+            EXPECT_TRUE(kvtest::waitUntil([&] { return iconic(general); }, 10000))
+                << "\"高级设置\" was not minimised";
+            EXPECT_FALSE(iconic(settings)) << "minimising \"高级设置\" minimised the settings window";
+            EXPECT_FALSE(iconic(manual)) << "minimising \"高级设置\" minimised the manual";
+            EXPECT_TRUE(viewable(settings) && viewable(manual));
+        } else {
+            x->run("xdotool", {"windowraise", settings});
+            ASSERT_TRUE(kvtest::waitUntil([&] { return inFrontOf(settings, general); }, 10000));
+        }
+        ASSERT_TRUE(clickControl(QStringLiteral("设置"), QStringLiteral("push button"), QStringLiteral("Kestavon")));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return viewable(general) && inFrontOf(general, settings); }, 10000))
+            << "\"高级设置\" did not come up in front of the settings window";
+    }
+}
+
+// An alert of the settings window ("删除预设？") comes up in front of every window of the
+// program, the windows kept in front of the settings window too; while it is up, an alert
+// of "高级设置" comes and is answered, and the first alert is still in front of them all.
+// Once it is answered, "高级设置" is in front of the settings window again.
+TEST_F(WindowOrder, AnAlertComesUpAndStaysInFrontOfTheProgramsWindows)
+{
+    for (const auto &desktop : desktops) {
+        SCOPED_TRACE(desktop.name);
+        // Wide enough for "高级设置" beside the settings window, as a user moves it aside.
+        ASSERT_TRUE(startDesktop(desktop.windowManager, {2300, 1000})) << x->error().toStdString();
+        launch(nobodyListens());
+        const QString settings = waitForWindow(QStringLiteral("^Kestavon$"));
+        ASSERT_FALSE(settings.isEmpty()) << "no settings window";
+        const QString manual = waitForWindow(QStringLiteral("^用户手册$"));
+        ASSERT_FALSE(manual.isEmpty()) << "no manual at the first start";
+        ASSERT_TRUE(clickControl(QStringLiteral("设置"), QStringLiteral("push button"), QStringLiteral("Kestavon")));
+        const QString general = waitForWindow(QStringLiteral("^高级设置$"));
+        ASSERT_FALSE(general.isEmpty()) << "no \"高级设置\"";
+        x->run("xdotool", {"windowmove", "--sync", general, "1830", "60"});
+
+        // A second preset, then "删除当前预设" (the last entry): the settings window's alert.
+        ASSERT_TRUE(chooseMenuEntry(QStringLiteral("编辑预设"), {"Down", "Down", "Return"})) << "no \"新建预设\"";
+        ASSERT_TRUE(chooseMenuEntry(QStringLiteral("编辑预设"), {"Up", "Return"})) << "no \"删除当前预设\"";
+        const auto cancel = waitForControl(QStringLiteral("取消"), QStringLiteral("push button"), QStringLiteral("删除预设？"));
+        ASSERT_TRUE(cancel) << "no alert \"删除预设？\"";
+        const QString alert = windowAround(*cancel);
+        ASSERT_FALSE(alert.isEmpty());
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(alert, settings); }, 10000));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOfAll(alert); }, 10000))
+            << "the alert came up behind a window of the program";
+
+        // "高级设置" is not blocked: its backup runs and its own alert comes and goes.
+        ASSERT_TRUE(clickControl(QStringLiteral("备份本机配置"), QStringLiteral("push button"), QStringLiteral("高级设置")));
+        ASSERT_TRUE(answerFilePanel(QStringLiteral("备份本机配置（包含全部设置）"), home.path() + (desktop.windowManager ? "/wm.json" : "/bare.json")))
+            << "no backup panel";
+        const auto ok = waitForControl(QStringLiteral("好"), QStringLiteral("push button"), QStringLiteral("备份与恢复"));
+        ASSERT_TRUE(ok) << "no backup alert";
+        click(ok->rect.center());
+        ASSERT_TRUE(kvtest::waitUntil([&] {
+            return !controls->find(QStringLiteral("好"), QStringLiteral("push button"), QStringLiteral("备份与恢复"));
+        }, 10000)) << "the backup alert stayed";
+
+        EXPECT_TRUE(viewable(alert)) << "the settings window's alert went";
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOfAll(alert); }, 10000))
+            << "the settings window's alert is behind another window of the program";
+
+        // Answered: "高级设置" and the manual are in front of the settings window again.
+        ASSERT_TRUE(clickControl(QStringLiteral("取消"), QStringLiteral("push button"), QStringLiteral("删除预设？")));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return !viewable(alert); }, 10000));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(general, settings) && inFrontOf(manual, settings); },
+                                      10000))
+            << "the windows kept in front of the settings window stayed behind it";
     }
 }

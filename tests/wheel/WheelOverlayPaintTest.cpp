@@ -12,6 +12,7 @@
 #include "actions/SystemMonitorSampler.h"
 #include "model/MonitorMetric.h"
 #include "wheel/WheelCenterButtonView.h"
+#include "wheel/WheelLabelHoverTooltip.h"
 #include "wheel/WheelMetrics.h"
 #include "wheel/WheelOverlayController.h"
 #include "wheel/WheelOverlayPanel.h"
@@ -332,6 +333,76 @@ TEST(WheelOverlayPaint, AShapedWindowWithoutACompositorShowsWhatAWholePaintDraws
     }
 }
 
+namespace {
+
+// Where the hover bubble of canvas paints anything at all, its soft shadow included, in
+// the window (empty without a bubble).
+QRegion bubbleFootprint(const WheelCanvasView &canvas, QSize window)
+{
+    const auto tip = canvas.hoverTooltip();
+    if (!tip)
+        return {};
+    QImage image(window, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        const QPointF centre = tip->second + QPointF(WheelMetrics::windowMargin, WheelMetrics::windowMargin);
+        WheelLabelHoverTooltip{tip->first, WheelMetrics::hoverTooltipMaxWidth}.paint(p, centre, canvas.darkScheme);
+    }
+    QRegion painted;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width();) {
+            if (!qAlpha(row[x])) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < image.width() && qAlpha(row[x]))
+                ++x;
+            painted += QRect(start, y, x - start, 1);
+        }
+    }
+    return painted;
+}
+
+// The disc of the main ring's glass with its shadow, where the frosted copy of the screen
+// lies under the wheel (window coordinates).
+QRegion mainGlass()
+{
+    const double r = WheelMetrics::outerRadius + 16;
+    const double c = WheelMetrics::windowSide / 2;
+    return QRegion(QRectF(c - r, c - r, 2 * r, 2 * r).toAlignedRect(), QRegion::Ellipse);
+}
+
+// A screen full of fine detail (seeded noise), on which any blur or shift shows.
+class NoisyScreen : public QWidget
+{
+public:
+    NoisyScreen() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+        m_picture = QImage(size(), QImage::Format_RGB32);
+        quint32 seed = 12345;
+        for (int y = 0; y < m_picture.height(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(m_picture.scanLine(y));
+            for (int x = 0; x < m_picture.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = qRgb(seed >> 24, (seed >> 16) & 0xff, (seed >> 8) & 0xff);
+            }
+        }
+    }
+    QImage picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_picture); }
+
+private:
+    QImage m_picture;
+};
+
+} // namespace
+
 TEST(WheelOverlayPaint, WithoutACompositorATooltipLiesInTheShapeWithNothingDarkAroundIt)
 {
     // Without a compositor the window shows whatever its shape lets through, and a part of
@@ -361,16 +432,66 @@ TEST(WheelOverlayPaint, WithoutACompositorATooltipLiesInTheShapeWithNothingDarkA
             SCOPED_TRACE(testing::Message() << "dark " << dark << " at " << clock);
             const QRegion shape = fx.controller.panel()->shape();
             ASSERT_FALSE(shape.isEmpty());
-            const QRectF tip = WheelCanvasAnimator::tooltipRect(fx.view()->canvas());
-            if (!tip.isEmpty()) {
+            // Everything the bubble paints, its soft shadow too (its rectangle beyond them
+            // shows the screen as it is).
+            const QRegion bubble = bubbleFootprint(fx.view()->canvas(), fx.view()->size());
+            if (!bubble.isEmpty()) {
                 ++bubbles;
-                const QRect bubble = tip.translated(WheelMetrics::windowMargin, WheelMetrics::windowMargin)
-                                         .toAlignedRect() & fx.view()->rect();
-                EXPECT_TRUE((QRegion(bubble) - shape).isEmpty()) << "the bubble is cut by the shape";
+                EXPECT_TRUE((bubble - shape).isEmpty()) << "the bubble is cut by the shape";
+                EXPECT_TRUE((shape - QRegion(WheelCanvasAnimator::tooltipRect(fx.view()->canvas())
+                                                .translated(WheelMetrics::windowMargin, WheelMetrics::windowMargin)
+                                                .toAlignedRect())
+                             - mainGlass())
+                                .isEmpty())
+                    << "the shape reaches past what a repaint of the bubble paints";
             }
             EXPECT_LE(maxDifferenceIn(fx.shown(), fx.wholePaint(), shape), 2);
         }
         EXPECT_EQ(bubbles, 4);
+    }
+}
+
+TEST(WheelOverlayPaint, WithoutACompositorTheScreenAroundTheBubbleShowsAsItIs)
+{
+    // Without a compositor the window shows a copy of the screen under the wheel's glass.
+    // Around a cut label's bubble the screen must show unchanged: outside what the bubble
+    // and its soft shadow paint, every pixel of the window as the screen shows it (the
+    // window where its shape lets it through, the screen elsewhere) is the screen's own.
+    Builder b;
+    for (const char *label : {"复制", "粘贴", "撤销", "重做", "全选"})
+        b.addAction(action(QString::fromUtf8(label)));
+    b.addAction(action(QStringLiteral("一个很长很长很长很长很长很长的动作名称")));
+    b.addAction(action(QStringLiteral("另一个很长很长很长很长很长的动作名称")));
+    b.addAction(action(QStringLiteral("第三个很长很长很长很长很长的动作名称")));
+    const AppConfiguration wheel = b.build();
+    NoisyScreen screen;
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    for (const bool dark : {false, true}) {
+        Fixture fx(false);
+        fx.dark = dark;
+        fx.present(wheel);
+        const QRect frame = fx.controller.panelFrame();
+        ASSERT_TRUE(screen.geometry().contains(frame));
+        const QImage under = screen.picture().copy(frame.translated(-screen.geometry().topLeft()));
+        for (const double clock : {337.0, 292.0, 247.0}) { // sectors 7, 6 and 5, each cut
+            fx.move(90, clock);
+            fx.settle();
+            SCOPED_TRACE(testing::Message() << "dark " << dark << " at " << clock);
+            const QRegion footprint = bubbleFootprint(fx.view()->canvas(), fx.view()->size());
+            ASSERT_FALSE(footprint.isEmpty());
+            const QRegion shape = fx.controller.panel()->shape();
+            EXPECT_TRUE((footprint - shape).isEmpty()) << "the shape cuts the bubble or its shadow";
+            // What the screen shows: the window inside its shape, the screen outside it.
+            QImage seen = under.convertToFormat(QImage::Format_RGB32);
+            {
+                QPainter p(&seen);
+                p.setClipRegion(shape);
+                p.drawImage(0, 0, fx.shown());
+            }
+            const QRegion around = QRegion(fx.view()->rect()) - mainGlass() - footprint;
+            EXPECT_EQ(maxDifferenceIn(seen, under, around), 0);
+        }
     }
 }
 

@@ -59,6 +59,8 @@ FolderEditSheet::FolderEditSheet(const QString &title, const QString &label, con
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     updateSaveEnabled();
+    // The sheet opens on the name, selected: a name typed at once replaces the proposed one.
+    m_field->selectAll();
 }
 
 QString FolderEditSheet::label() const

@@ -332,6 +332,7 @@ void QuickOpenEditSheet::showEvent(QShowEvent *event)
     if (!m_focusPlaced) {
         m_focusPlaced = true;
         m_name->setFocus(Qt::OtherFocusReason);
+        m_name->selectAll();
     }
 }
 

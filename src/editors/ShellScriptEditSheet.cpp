@@ -407,8 +407,10 @@ void ShellScriptEditSheet::placeFocus()
         m_script->moveCursor(QTextCursor::End);
         m_script->setFocus(Qt::OtherFocusReason);
     }
-    else
+    else {
         m_name->setFocus(Qt::OtherFocusReason);
+        m_name->selectAll();
+    }
 }
 
 void ShellScriptEditSheet::keyPressEvent(QKeyEvent *event)

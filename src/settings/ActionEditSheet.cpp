@@ -207,8 +207,14 @@ QString ActionEditSheet::contentText() const
 void ActionEditSheet::showEvent(QShowEvent *event)
 {
     ActionEditorSheet::showEvent(event);
-    // The name field takes the focus when the sheet appears.
-    QTimer::singleShot(0, m_name->field(), [field = m_name->field()] { field->setFocus(Qt::OtherFocusReason); });
+    // The name field takes the focus when the sheet appears, its text selected as a GTK
+    // entry's is: a name typed at once replaces "新快捷输入" instead of joining it.
+    QTimer::singleShot(0, m_name->field(), [field = m_name->field()] {
+        if (field->hasFocus())
+            return;
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    });
 }
 
 void ActionEditSheet::updateSaveButton()

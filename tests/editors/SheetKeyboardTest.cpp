@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -418,18 +420,25 @@ TEST(SheetKeyboard, ASheetOpensOnItsFirstFieldRingedWhenTheKeyboardOpenedIt)
             EXPECT_EQ(nameOf(focus), c.first);
             EXPECT_FALSE(qobject_cast<QPushButton *>(focus)) << "the sheet opens on a button";
             EXPECT_EQ(FocusRing::windowShowsMarks(focus), byKeyboard);
+            // A name field that takes the first focus has its text selected, so that a
+            // name typed at once replaces the one the sheet proposes.
+            if (auto *field = qobject_cast<QLineEdit *>(focus)) {
+                EXPECT_EQ(field->selectedText(), field->text());
+            }
         }
     }
 }
 
 // The reported draft: in a new text action a user types the name, presses Tab and types
 // the content with spaces in it. The content is typed, the sheet stays open, and "保存"
-// keeps both.
+// keeps both, the typed name in place of the proposed one.
 TEST(SheetKeyboard, TypingAfterTabFillsTheContentInsteadOfCancelling)
 {
-    for (ActionType type : {ActionType::text, ActionType::stickyNote}) {
+    const std::pair<ActionType, QString> kinds[] = {{ActionType::text, QStringLiteral("新快捷输入")},
+                                                    {ActionType::stickyNote, QStringLiteral("新便签")}};
+    for (const auto &[type, proposed] : kinds) {
         SheetRig rig;
-        QDialog *sheet = rig.openAction(actionOf(type, QString()), true);
+        QDialog *sheet = rig.openAction(actionOf(type, proposed), true);
         ASSERT_TRUE(sheet);
         auto *editSheet = sheet->findChild<ActionEditSheet *>();
         ASSERT_TRUE(editSheet);

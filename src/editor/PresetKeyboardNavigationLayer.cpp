@@ -34,15 +34,18 @@ void PresetKeyboardNavigationLayer::updateDescription()
 void PresetKeyboardNavigationLayer::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
 }
 
 void PresetKeyboardNavigationLayer::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    m_keyboardFocus = false;
     update();
+}
+
+bool PresetKeyboardNavigationLayer::showsFocusRing() const
+{
+    return FocusRing::isShown(this);
 }
 
 void PresetKeyboardNavigationLayer::paintEvent(QPaintEvent *)

@@ -23,7 +23,7 @@ public:
     void refresh();
 
     // Whether the ring shows now.
-    bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
+    bool showsFocusRing() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -35,5 +35,4 @@ private:
     void updateDescription();
 
     bool m_enabled = false;
-    bool m_keyboardFocus = false;
 };

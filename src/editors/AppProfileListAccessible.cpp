@@ -268,6 +268,14 @@ QAccessibleInterface *AppProfileListAccessible::child(int index) const
     return rowInterface(view()->listModel()->selectionAt(index));
 }
 
+QAccessibleInterface *AppProfileListAccessible::focusChild() const
+{
+    const QModelIndex current = view()->currentIndex();
+    if (view()->hasFocus() && current.isValid())
+        return child(current.row());
+    return QAccessibleWidget::focusChild();
+}
+
 int AppProfileListAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
     const auto *row = dynamic_cast<const ProfileRowInterface *>(child);

@@ -26,6 +26,8 @@ public:
     QAccessibleInterface *child(int index) const override;
     int indexOfChild(const QAccessibleInterface *child) const override;
     QAccessibleInterface *childAt(int x, int y) const override;
+    // The current row while the list has the focus, as the library list answers.
+    QAccessibleInterface *focusChild() const override;
 
     // The interfaces of a row and of its switch (the same one each time while the row is there).
     QAccessibleInterface *rowInterface(const ProfileSelection &profile) const;

@@ -181,7 +181,10 @@ void AppProfileListView::mouseMoveEvent(QMouseEvent *event)
     int row = -1;
     const RowPart part = partAt(event->position().toPoint(), &row);
     setHoveredRow(row);
-    viewport()->setCursor(part == RowPart::none ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // Told to the window system only when it changes, not at every move.
+    const Qt::CursorShape cursor = part == RowPart::none ? Qt::ArrowCursor : Qt::PointingHandCursor;
+    if (viewport()->cursor().shape() != cursor)
+        viewport()->setCursor(cursor);
     event->accept();
 }
 

@@ -4,6 +4,7 @@
 #include "editors/EditorColors.h"
 #include "editors/MiniSwitch.h"
 #include "settings/OverlayScrollView.h"
+#include "ui/FocusRing.h"
 #include "ui/OneLineLabel.h"
 #include "ui/WheelSymbolIcon.h"
 
@@ -168,7 +169,9 @@ void AppProfileRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
     const bool global = isGlobalRow(index);
     const bool edited = isEditedRow(index);
     const bool hovered = index.row() == m_hoveredRow;
-    const bool focused = option.state & QStyle::State_HasFocus;
+    // The current row while the list has the focus and its window shows its focus marks
+    // (ui/FocusRing): the one ring of the program, drawn at full strength on a dimmed row too.
+    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     // The whole row, fill and switch too, is dimmed while its own configuration is off.
@@ -178,11 +181,6 @@ void AppProfileRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
         p->setPen(Qt::NoPen);
         p->setBrush(EditorColors::withOpacity(accent, edited ? 0.14 : 0.07));
         p->drawRoundedRect(QRectF(row), cornerRadius, cornerRadius);
-    }
-    if (focused) {
-        p->setPen(QPen(EditorColors::withOpacity(accent, 0.5), 1.5));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
     }
 
     const QRect icon = iconRect(item);
@@ -219,4 +217,6 @@ void AppProfileRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
                           index.data(AppProfileListModel::ConfigEnabledRole).toBool(), palette);
     }
     p->restore();
+    if (focused)
+        FocusRing::paint(*p, QRectF(row), cornerRadius, FocusRing::colour(palette));
 }

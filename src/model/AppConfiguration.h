@@ -134,8 +134,6 @@ public:
     // Adds the imported wheel as a new active preset; its actions are added to the
     // library or matched to actions already there.
     ImportCounts mergeImportedPreset(const WheelConfigurationExport &imported);
-    static std::optional<QUuid> reusableActionIDForImport(const ActionItem &imported,
-                                                          const QList<ActionItem> &actions);
 };
 
 Q_DECLARE_METATYPE(AppConfiguration)

@@ -9,37 +9,6 @@
 #include <QHash>
 #include <QSet>
 
-std::optional<QUuid> AppConfiguration::reusableActionIDForImport(const ActionItem &imported,
-                                                                 const QList<ActionItem> &actions)
-{
-    if (!WheelConfigurationExport::isExportable(imported.type))
-        return std::nullopt;
-    for (const ActionItem &a : actions) {
-        if (a.id == imported.id && a.type == imported.type)
-            return a.id;
-    }
-    if (imported.type == ActionType::shortcut) {
-        const QString keys = imported.shortcut.value_or(QString()).trimmed();
-        if (keys.isEmpty())
-            return std::nullopt;
-        for (const ActionItem &a : actions) {
-            if (a.type == ActionType::shortcut && a.shortcut
-                && QString::compare(*a.shortcut, keys, Qt::CaseInsensitive) == 0)
-                return a.id;
-        }
-        return std::nullopt;
-    }
-    if (imported.type == ActionType::text) {
-        if (!imported.content)
-            return std::nullopt;
-        for (const ActionItem &a : actions) {
-            if (a.type == ActionType::text && a.content && *a.content == *imported.content)
-                return a.id;
-        }
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 // The library's actions as the merge looks them up, kept current as it adds to them, so
@@ -77,7 +46,9 @@ public:
         return m_kinds.value(id) & exportable;
     }
 
-    // AppConfiguration::reusableActionIDForImport, answered from the indices.
+    // The library's action that an imported one is matched to, answered from the indices:
+    // the same id and kind; else, for a shortcut, the same keys (case aside); for a text,
+    // the same content. Only kinds a preset file carries are matched.
     std::optional<QUuid> reusableID(const ActionItem &imported) const
     {
         if (!WheelConfigurationExport::isExportable(imported.type))

@@ -211,9 +211,7 @@ void AtomicFileStore::forgetQuitDuringBatch(const QString &folder) const
 
 void AtomicFileStore::removeQuitNote(const QString &folder) const
 {
-    const QString quit = folder + QLatin1Char('/') + AtomicBatchJournal::quitName();
-    if (exists(quit) && !remove(quit))
-        syncFolder(folder);
+    static_cast<void>(removeFile(folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
 }
 
 Result<AtomicFileStore::InterruptedBatch, AtomicFileStoreError>

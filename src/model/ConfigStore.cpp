@@ -277,8 +277,8 @@ void ConfigStore::startUp()
         messages << tidied;
 
     if (!AtomicFileStore::exists(m_configURL) && AtomicFileStore::exists(legacyConfig)) {
-        // A copy that fails is not told: the ordinary load goes on without it (the
-        // messages of the start are set below).
+        // A copy that fails does not stop the start: the ordinary load goes on without it,
+        // and the start's own messages (set below) take the place of the writer's report.
         const auto bytes = m_files->read(legacyConfig);
         if (bytes.ok())
             static_cast<void>(m_writer.write(bytes.value(), m_configURL));
@@ -506,15 +506,17 @@ std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier,
     const AppProfileBinding binding{QUuid::createUuid(), bundleIdentifier, displayName, false};
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     bindings.append(binding);
-    // A list that no start could load is not taken, and no file of the profile written.
-    const QString refused = m_writer.refusal(AppProfileBinding::encodedList(bindings), m_bindingsURL);
+    // A list that no start could load is not taken, and no file of the profile written;
+    // the bytes checked are the bytes written.
+    const QByteArray list = AppProfileBinding::encodedList(bindings);
+    const QString refused = m_writer.refusal(list, m_bindingsURL);
     if (!refused.isNull()) {
         reportIfAny(refused);
         return std::nullopt;
     }
     setAppProfileBindings(bindings);
     reportIfAny(saveProfileConfiguration(newDefaultConfiguration(), binding.id));
-    reportIfAny(saveBindings());
+    reportIfAny(m_writer.write(list, m_bindingsURL));
     Q_EMIT wheelConfigurationDidChange();
     return binding.id;
 }

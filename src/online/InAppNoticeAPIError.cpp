@@ -1,6 +1,7 @@
 #include "online/InAppNoticeAPIError.h"
 
-#include <algorithm>
+#include "model/TextBounds.h"
+
 
 InAppNoticeAPIError InAppNoticeAPIError::serverMessage(int statusCode)
 {
@@ -21,9 +22,9 @@ InAppNoticeAPIError InAppNoticeAPIError::invalidResponse()
 
 InAppNoticeAPIError InAppNoticeAPIError::responseTooLarge(qint64 limitBytes)
 {
-    const qint64 megabytes = std::max<qint64>(1, limitBytes / (1024 * 1024));
-    InAppNoticeAPIError e(Kind::ResponseTooLarge,
-                          QStringLiteral("服务响应过大（超过 %1 MB），已停止接收。").arg(megabytes));
+    // The bound as the other size messages give it: 4 MiB（4,194,304 字节）.
+    InAppNoticeAPIError e(Kind::ResponseTooLarge, QStringLiteral("服务响应超过 %1的大小上限，已停止接收。")
+                                                      .arg(TextBounds::byteBoundText(limitBytes)));
     e.m_detail = QStringLiteral("reply over %1 bytes").arg(limitBytes);
     return e;
 }

@@ -8,7 +8,7 @@
 // Why a request of the notice client failed, with the text the notice window shows. The
 // service's own failures read 请求失败（<status>）; a base URL that cannot be used reads
 // 服务地址无效; an answer that is not HTTP reads 服务响应无效; an answer over the size
-// limit reads 服务响应过大（超过 <n> MB），已停止接收. Failures of the transfer and
+// limit reads 服务响应超过 <n> MiB（<bytes> 字节）的大小上限，已停止接收. Failures of the transfer and
 // of the JSON keep their own kind and read as the desktop tells them to a Chinese user.
 class InAppNoticeAPIError
 {

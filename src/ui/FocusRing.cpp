@@ -1,5 +1,7 @@
 #include "ui/FocusRing.h"
 
+#include "ui/DesktopColorScheme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -97,7 +99,7 @@ QColor colour(ColorScheme scheme)
 
 QColor colour(const QPalette &palette)
 {
-    return colour(palette.color(QPalette::Window).lightness() < 128 ? ColorScheme::Dark : ColorScheme::Light);
+    return colour(DesktopColorScheme::isDarkPalette(palette) ? ColorScheme::Dark : ColorScheme::Light);
 }
 
 bool windowShowsMarks(const QWidget *widget)

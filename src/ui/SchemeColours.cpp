@@ -1,5 +1,7 @@
 #include "ui/SchemeColours.h"
 
+#include "ui/DesktopColorScheme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
@@ -117,7 +119,7 @@ private:
 
 ColorScheme SchemeColours::schemeOf(const QPalette &palette)
 {
-    return palette.color(QPalette::WindowText).lightness() > 128 ? ColorScheme::Dark : ColorScheme::Light;
+    return DesktopColorScheme::isDarkPalette(palette) ? ColorScheme::Dark : ColorScheme::Light;
 }
 
 QPalette SchemeColours::around(const QWidget *widget)

@@ -262,11 +262,8 @@ void WheelOverlayView::composeBackdrop(bool withFolderRing)
     // The screen as it is, frosted only under the glass: around the hover bubble, which
     // may reach past the glass, the window shows the screen unchanged.
     m_backdrop = m_screen.copy();
-    QRegion glass;
-    for (const QRect &disc : glassRegion(withFolderRing, m_backdropRatio))
-        glass += disc;
     QPainter p(&m_backdrop);
-    p.setClipRegion(glass);
+    p.setClipRegion(glassRegion(withFolderRing, m_backdropRatio));
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(QPoint(), m_backdrop.size()), m_frost);
 }

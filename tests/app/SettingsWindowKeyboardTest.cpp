@@ -22,6 +22,7 @@
 #include "ui/KeyboardContextMenu.h"
 
 #include "support/FocusRingChecks.h"
+#include "support/KeyboardStops.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -76,15 +77,7 @@ struct KeyboardRig
     QWidget *settingsButton() const { return view->topBar()->settingsButton(); }
 
     // Tab (or Shift+Tab) from the focused control, as a key press.
-    QWidget *step(bool forward = true)
-    {
-        QWidget *from = QApplication::focusWidget();
-        if (!from)
-            return nullptr;
-        QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
-        QCoreApplication::processEvents();
-        return QApplication::focusWidget();
-    }
+    QWidget *step(bool forward = true) { return kvtest::tabStep(forward); }
 
     // Tabs from "设置" to the stop named name; null when Tab does not get there.
     QWidget *tabTo(const QString &name)

@@ -42,6 +42,33 @@ QList<Node> readNodes(const QVariant &value)
     return nodes;
 }
 
+// One method call on a node of the tree; nothing when it fails or runs past its time.
+QVariantList callNode(QDBusConnection &bus, const Node &n, const QString &interface, const QString &method,
+                      const QVariantList &args = {})
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(n.service, n.path, interface, method);
+    m.setArguments(args);
+    QElapsedTimer callTimer;
+    callTimer.start();
+    const QDBusMessage reply = bus.call(m, QDBus::Block, kCallTimeoutMs);
+    if (qEnvironmentVariableIsSet("KV_A11Y_DEBUG") && callTimer.elapsed() > 50)
+        std::fprintf(stderr, "a11y: %s %s took %lld ms\n", qPrintable(method), qPrintable(n.path), callTimer.elapsed());
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QVariantList{};
+}
+
+QString nodeName(QDBusConnection &bus, const Node &n)
+{
+    const QVariantList r = callNode(bus, n, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {kAccessible, QStringLiteral("Name")});
+    return r.isEmpty() ? QString() : r.first().value<QDBusVariant>().variant().toString();
+}
+
+QList<Node> nodeChildren(QDBusConnection &bus, const Node &n)
+{
+    const QVariantList r = callNode(bus, n, kAccessible, QStringLiteral("GetChildren"));
+    return r.isEmpty() ? QList<Node>{} : readNodes(r.first());
+}
+
 } // namespace
 
 AccessibleControls::AccessibleControls(QString sessionBusAddress)
@@ -87,26 +114,11 @@ QList<AccessibleControl> AccessibleControls::shownControls(const QString &applic
     if (!connect())
         return out;
     QDBusConnection &bus = *m_bus;
-    auto call = [&](const Node &n, const QString &interface, const QString &method,
-                    const QVariantList &args = {}) -> QVariantList {
-        QDBusMessage m = QDBusMessage::createMethodCall(n.service, n.path, interface, method);
-        m.setArguments(args);
-        QElapsedTimer callTimer;
-        callTimer.start();
-        const QDBusMessage reply = bus.call(m, QDBus::Block, kCallTimeoutMs);
-        if (qEnvironmentVariableIsSet("KV_A11Y_DEBUG") && callTimer.elapsed() > 50)
-            std::fprintf(stderr, "a11y: %s %s took %lld ms\n", qPrintable(method), qPrintable(n.path), callTimer.elapsed());
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QVariantList{};
+    auto call = [&](const Node &n, const QString &interface, const QString &method, const QVariantList &args = {}) {
+        return callNode(bus, n, interface, method, args);
     };
-    auto name = [&](const Node &n) {
-        const QVariantList r = call(n, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                    {kAccessible, QStringLiteral("Name")});
-        return r.isEmpty() ? QString() : r.first().value<QDBusVariant>().variant().toString();
-    };
-    auto children = [&](const Node &n) {
-        const QVariantList r = call(n, kAccessible, QStringLiteral("GetChildren"));
-        return r.isEmpty() ? QList<Node>{} : readNodes(r.first());
-    };
+    auto name = [&](const Node &n) { return nodeName(bus, n); };
+    auto children = [&](const Node &n) { return nodeChildren(bus, n); };
     auto state = [&](const Node &n) {
         const QVariantList r = call(n, kAccessible, QStringLiteral("GetState"));
         if (r.isEmpty())
@@ -241,21 +253,9 @@ QStringList AccessibleControls::windows(const QString &application)
     QStringList names;
     if (!connect())
         return names;
-    auto call = [&](const Node &n, const QString &interface, const QString &method, const QVariantList &args = {}) {
-        QDBusMessage m = QDBusMessage::createMethodCall(n.service, n.path, interface, method);
-        m.setArguments(args);
-        const QDBusMessage reply = m_bus->call(m, QDBus::Block, kCallTimeoutMs);
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QVariantList{};
-    };
-    auto name = [&](const Node &n) {
-        const QVariantList r = call(n, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                    {kAccessible, QStringLiteral("Name")});
-        return r.isEmpty() ? QString() : r.first().value<QDBusVariant>().variant().toString();
-    };
-    auto children = [&](const Node &n) {
-        const QVariantList r = call(n, kAccessible, QStringLiteral("GetChildren"));
-        return r.isEmpty() ? QList<Node>{} : readNodes(r.first());
-    };
+    QDBusConnection &bus = *m_bus;
+    auto name = [&](const Node &n) { return nodeName(bus, n); };
+    auto children = [&](const Node &n) { return nodeChildren(bus, n); };
     const Node registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
     for (const Node &app : children(registry)) {
         if (!application.isEmpty() && !name(app).contains(application, Qt::CaseInsensitive))

@@ -98,6 +98,23 @@ protected:
         return id;
     }
 
+    // The program started on its fresh data folder: the ids of its settings window and of
+    // the manual its first start opens (empty where one did not come).
+    struct FirstStart
+    {
+        QString settings;
+        QString manual;
+    };
+    FirstStart launchToManual(const QUrl &noticeBase)
+    {
+        launch(noticeBase);
+        FirstStart first;
+        first.settings = waitForWindow(QStringLiteral("^Kestavon$"));
+        if (!first.settings.isEmpty())
+            first.manual = waitForWindow(QStringLiteral("^用户手册$"));
+        return first;
+    }
+
     // Our top-level windows from the top of the screen's stack downward: the window
     // manager's list, or without one the root window's children as the server stacks them.
     QStringList topToBottom()
@@ -335,10 +352,8 @@ TEST_F(WindowOrder, TheFirstStartsManualIsInFrontAndHasTheKeys)
     for (const auto &desktop : desktops) {
         SCOPED_TRACE(desktop.name);
         ASSERT_TRUE(startDesktop(desktop.windowManager)) << x->error().toStdString();
-        launch(nobodyListens());
-        const QString settings = waitForWindow(QStringLiteral("^Kestavon$"));
+        const auto [settings, manual] = launchToManual(nobodyListens());
         ASSERT_FALSE(settings.isEmpty()) << "no settings window";
-        const QString manual = waitForWindow(QStringLiteral("^用户手册$"));
         ASSERT_FALSE(manual.isEmpty()) << "no manual at the first start";
         expectTheManualInFrontWithTheKeys(manual, settings);
     }
@@ -354,10 +369,8 @@ TEST_F(WindowOrder, TheManualHasTheKeysAgainOnceTheNoticePopUpIsAnswered)
     for (const auto &desktop : desktops) {
         SCOPED_TRACE(desktop.name);
         ASSERT_TRUE(startDesktop(desktop.windowManager)) << x->error().toStdString();
-        launch(service.url());
-        const QString settings = waitForWindow(QStringLiteral("^Kestavon$"));
+        const auto [settings, manual] = launchToManual(service.url());
         ASSERT_FALSE(settings.isEmpty()) << "no settings window";
-        const QString manual = waitForWindow(QStringLiteral("^用户手册$"));
         ASSERT_FALSE(manual.isEmpty()) << "no manual at the first start";
         const QString prompt = waitForWindow(QStringLiteral("^E2E 窗口公告$"));
         ASSERT_FALSE(prompt.isEmpty()) << "no pop-up";
@@ -383,10 +396,8 @@ TEST_F(WindowOrder, MinimisingTheManualOrTheGeneralSettingsTakesThatWindowAlone)
     for (const auto &desktop : desktops) {
         SCOPED_TRACE(desktop.name);
         ASSERT_TRUE(startDesktop(desktop.windowManager)) << x->error().toStdString();
-        launch(nobodyListens());
-        const QString settings = waitForWindow(QStringLiteral("^Kestavon$"));
+        const auto [settings, manual] = launchToManual(nobodyListens());
         ASSERT_FALSE(settings.isEmpty()) << "no settings window";
-        const QString manual = waitForWindow(QStringLiteral("^用户手册$"));
         ASSERT_FALSE(manual.isEmpty()) << "no manual at the first start";
         EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(manual, settings); }, 10000));
 
@@ -451,10 +462,8 @@ TEST_F(WindowOrder, AnAlertComesUpAndStaysInFrontOfTheProgramsWindows)
         SCOPED_TRACE(desktop.name);
         // Wide enough for "高级设置" beside the settings window, as a user moves it aside.
         ASSERT_TRUE(startDesktop(desktop.windowManager, {2300, 1000})) << x->error().toStdString();
-        launch(nobodyListens());
-        const QString settings = waitForWindow(QStringLiteral("^Kestavon$"));
+        const auto [settings, manual] = launchToManual(nobodyListens());
         ASSERT_FALSE(settings.isEmpty()) << "no settings window";
-        const QString manual = waitForWindow(QStringLiteral("^用户手册$"));
         ASSERT_FALSE(manual.isEmpty()) << "no manual at the first start";
         ASSERT_TRUE(clickControl(QStringLiteral("设置"), QStringLiteral("push button"), QStringLiteral("Kestavon")));
         const QString general = waitForWindow(QStringLiteral("^高级设置$"));

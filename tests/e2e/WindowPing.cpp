@@ -19,7 +19,7 @@ bool pingWindow(const QString &displayName, unsigned long window, int timeoutMs)
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
     // The answer is sent to the root window, to whoever watches its structure (Qt) or its
-    // substructure (other toolkits, as the window manager's own specification says): both
+    // substructure (other toolkits, as EWMH has a client answer): both
     // are listened to, before the ping goes.
     XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
     // A stamp of this ping's own, told apart from the window manager's pings.

@@ -22,6 +22,7 @@
 #include "ui/FocusRingStyle.h"
 
 #include "support/FocusRingChecks.h"
+#include "support/KeyboardStops.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -213,15 +214,7 @@ struct SheetRig
     }
 
     // One Tab (or Shift+Tab) as a key press on the focused control.
-    static QWidget *step(bool forward)
-    {
-        QWidget *from = QApplication::focusWidget();
-        if (!from)
-            return nullptr;
-        QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
-        QCoreApplication::processEvents();
-        return QApplication::focusWidget();
-    }
+    static QWidget *step(bool forward) { return kvtest::tabStep(forward); }
     // The stops from the focused control round to it again (at most 200).
     static QList<QWidget *> cycle(bool forward)
     {

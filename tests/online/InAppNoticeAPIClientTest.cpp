@@ -188,7 +188,7 @@ TEST_F(InAppNoticeRequests, RepliesOverTheSizeLimitAreRefusedBeforeTheyAreRead)
         const auto h = history(client());
         ASSERT_FALSE(h.ok());
         EXPECT_EQ(h.error().kind(), InAppNoticeAPIError::Kind::ResponseTooLarge);
-        EXPECT_EQ(h.error().description(), QStringLiteral("服务响应过大（超过 4 MB），已停止接收。"));
+        EXPECT_EQ(h.error().description(), QStringLiteral("服务响应超过 4 MiB（4,194,304 字节）的大小上限，已停止接收。"));
         // The transfer stopped near the limit instead of running to the end of the body
         // (what the sockets' buffers took on the way counts too).
         if (c.bytes > 2 * limit) {
@@ -243,7 +243,7 @@ TEST_F(InAppNoticeRequests, AnAnswerWithoutEndInItsHeaderOrInItsInflatingGetsThe
         const auto h = history(client(InAppNoticeAPIClient::DefaultTimeoutMs));
         ASSERT_FALSE(h.ok());
         EXPECT_EQ(h.error().kind(), InAppNoticeAPIError::Kind::ResponseTooLarge);
-        EXPECT_EQ(h.error().description(), QStringLiteral("服务响应过大（超过 4 MB），已停止接收。"));
+        EXPECT_EQ(h.error().description(), QStringLiteral("服务响应超过 4 MiB（4,194,304 字节）的大小上限，已停止接收。"));
         if (response.endlessHeader) {
             EXPECT_TRUE(kvtest::waitUntil([&] { return server.closedByClient() == closedBefore + 1; }));
         }
@@ -292,7 +292,7 @@ TEST_F(InAppNoticeRequests, AStartUpRequestStuckInAnEndlessAnswerHoldsNoLaterOne
         EXPECT_EQ(h.value().notices.at(0).id, QStringLiteral("n1"));
         ASSERT_TRUE(kvtest::waitUntil([&] { return startUp.has_value(); }));
         ASSERT_FALSE(startUp->ok());
-        EXPECT_EQ(startUp->error().description(), QStringLiteral("服务响应过大（超过 4 MB），已停止接收。"));
+        EXPECT_EQ(startUp->error().description(), QStringLiteral("服务响应超过 4 MiB（4,194,304 字节）的大小上限，已停止接收。"));
         service.finish();
     }
 }

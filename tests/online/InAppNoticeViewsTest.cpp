@@ -478,7 +478,7 @@ TEST_F(InAppNoticeViews, HistoryWindowRecoversFromAnEndlessAnswer)
     EXPECT_EQ(view->content(), InAppNoticeHistoryView::Content::Empty);
     EXPECT_FALSE(view->loadingLabel()->isVisible());
     EXPECT_TRUE(view->errorLine()->isVisible());
-    EXPECT_EQ(view->errorLine()->text(), QStringLiteral("服务响应过大（超过 4 MB），已停止接收。"));
+    EXPECT_EQ(view->errorLine()->text(), QStringLiteral("服务响应超过 4 MiB（4,194,304 字节）的大小上限，已停止接收。"));
     EXPECT_FALSE(endless.presentedNotice().has_value());
     EXPECT_TRUE(view->refreshButton()->isEnabled());
 

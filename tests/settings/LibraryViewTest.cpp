@@ -62,6 +62,23 @@ struct Fixture
         view->resize(340, 560);
         view->show();
     }
+
+    // The text category with `rows` texts ("T0", "T1", …, kept in texts), its list holding
+    // the keyboard focus.
+    QList<ActionItem> texts;
+    ActionLibraryListView *focusedTextList(int rows)
+    {
+        texts.clear();
+        for (int i = 0; i < rows; ++i)
+            texts << make(ActionType::text, QStringLiteral("T%1").arg(i));
+        view->setActions(texts);
+        view->setSelectedCategory(ActionType::text);
+        QApplication::setActiveWindow(view.get());
+        ActionLibraryListView *list = view->listView();
+        list->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        return list;
+    }
 };
 
 QStringList labels(const QList<ActionItem> &l)
@@ -218,15 +235,7 @@ TEST(ActionLibraryView, TheListKeepsACurrentRowWhenARowIsDeleted)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        QList<ActionItem> actions;
-        for (int i = 0; i < c.rows; ++i)
-            actions << make(ActionType::text, QStringLiteral("T%1").arg(i));
-        f.view->setActions(actions);
-        f.view->setSelectedCategory(ActionType::text);
-        QApplication::setActiveWindow(f.view.get());
-        ActionLibraryListView *list = f.view->listView();
-        list->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
+        ActionLibraryListView *list = f.focusedTextList(c.rows);
         ASSERT_TRUE(list->hasFocus());
         list->setCurrentIndex(list->listModel()->index(c.current));
 
@@ -234,8 +243,8 @@ TEST(ActionLibraryView, TheListKeepsACurrentRowWhenARowIsDeleted)
         ASSERT_TRUE(menu);
         menu->actions().last()->trigger();
         ASSERT_EQ(f.deleted.size(), 1);
-        actions.removeAt(c.deleted);
-        f.view->setActions(actions); // what the window does with the deletion
+        f.texts.removeAt(c.deleted);
+        f.view->setActions(f.texts); // what the window does with the deletion
 
         if (c.expected.isEmpty()) {
             EXPECT_FALSE(list->currentIndex().isValid());
@@ -397,15 +406,7 @@ TEST(ActionLibraryView, TheKeyboardWalksTheRowsAndTheAreaFollows)
 {
     Fixture f;
     f.view->resize(340, 420);
-    QList<ActionItem> actions;
-    for (int i = 0; i < 20; ++i)
-        actions << make(ActionType::text, QStringLiteral("T%1").arg(i));
-    f.view->setActions(actions);
-    f.view->setSelectedCategory(ActionType::text);
-    QApplication::setActiveWindow(f.view.get());
-    ActionLibraryListView *list = f.view->listView();
-    list->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
+    ActionLibraryListView *list = f.focusedTextList(20);
     ASSERT_TRUE(list->hasFocus());
     ASSERT_EQ(list->currentIndex().row(), 0);
     auto *area = qobject_cast<QScrollArea *>(list->parentWidget()->parentWidget());

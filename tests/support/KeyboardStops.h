@@ -3,7 +3,9 @@
 // screen reader calls each of them.
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 namespace kvtest {
@@ -18,6 +20,18 @@ inline QList<QWidget *> keyboardStops(QWidget *root)
             stops.append(w);
     }
     return stops;
+}
+
+// One Tab (or Shift+Tab) as a key press on the focused control; the control that has the
+// focus then (null when none had it).
+inline QWidget *tabStep(bool forward = true)
+{
+    QWidget *from = QApplication::focusWidget();
+    if (!from)
+        return nullptr;
+    QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    return QApplication::focusWidget();
 }
 
 // The name a screen reader gives the widget.

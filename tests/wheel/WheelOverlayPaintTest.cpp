@@ -401,6 +401,18 @@ private:
     QImage m_picture;
 };
 
+// Five short labels, then three long ones that the sectors (5, 6 and 7) cut.
+AppConfiguration wheelWithCutLabels()
+{
+    Builder b;
+    for (const char *label : {"复制", "粘贴", "撤销", "重做", "全选"})
+        b.addAction(action(QString::fromUtf8(label)));
+    b.addAction(action(QStringLiteral("一个很长很长很长很长很长很长的动作名称")));
+    b.addAction(action(QStringLiteral("另一个很长很长很长很长很长的动作名称")));
+    b.addAction(action(QStringLiteral("第三个很长很长很长很长很长的动作名称")));
+    return b.build();
+}
+
 } // namespace
 
 TEST(WheelOverlayPaint, WithoutACompositorATooltipLiesInTheShapeWithNothingDarkAroundIt)
@@ -409,13 +421,7 @@ TEST(WheelOverlayPaint, WithoutACompositorATooltipLiesInTheShapeWithNothingDarkA
     // the shape that no paint reached shows dark. A cut label's bubble lies wholly inside
     // the shape wherever it goes (from one cut label straight to the next too), and the
     // shape shows what one paint of the whole window draws, over the screen's copy.
-    Builder b;
-    for (const char *label : {"复制", "粘贴", "撤销", "重做", "全选"})
-        b.addAction(action(QString::fromUtf8(label)));
-    b.addAction(action(QStringLiteral("一个很长很长很长很长很长很长的动作名称")));
-    b.addAction(action(QStringLiteral("另一个很长很长很长很长很长的动作名称")));
-    b.addAction(action(QStringLiteral("第三个很长很长很长很长很长的动作名称")));
-    const AppConfiguration wheel = b.build();
+    const AppConfiguration wheel = wheelWithCutLabels();
     for (const bool dark : {false, true}) {
         Fixture fx(false);
         fx.dark = dark;
@@ -457,13 +463,7 @@ TEST(WheelOverlayPaint, WithoutACompositorTheScreenAroundTheBubbleShowsAsItIs)
     // Around a cut label's bubble the screen must show unchanged: outside what the bubble
     // and its soft shadow paint, every pixel of the window as the screen shows it (the
     // window where its shape lets it through, the screen elsewhere) is the screen's own.
-    Builder b;
-    for (const char *label : {"复制", "粘贴", "撤销", "重做", "全选"})
-        b.addAction(action(QString::fromUtf8(label)));
-    b.addAction(action(QStringLiteral("一个很长很长很长很长很长很长的动作名称")));
-    b.addAction(action(QStringLiteral("另一个很长很长很长很长很长的动作名称")));
-    b.addAction(action(QStringLiteral("第三个很长很长很长很长很长的动作名称")));
-    const AppConfiguration wheel = b.build();
+    const AppConfiguration wheel = wheelWithCutLabels();
     NoisyScreen screen;
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));

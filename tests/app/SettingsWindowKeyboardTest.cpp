@@ -345,7 +345,7 @@ TEST(SettingsWindowKeyboard, TheRingsStandOutAtLeast3To1)
     const QStringList stops = {QStringLiteral("导出预设"), QStringLiteral("导入预设"), QStringLiteral("站内信"),
                                QStringLiteral("设置"),     QStringLiteral("+ 新增动作"), QStringLiteral("编辑预设"),
                                QStringLiteral("切换轮盘预设"), QStringLiteral("启用轮盘"),
-                               ActionTypePresentation::title(ActionType::text)};
+                               ActionTypePresentation::title(ActionType::text), QStringLiteral("应用配置列表")};
     for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
         AppearanceSettingsStore::shared().setMode(mode);
         QCoreApplication::processEvents();
@@ -364,6 +364,35 @@ TEST(SettingsWindowKeyboard, TheRingsStandOutAtLeast3To1)
                 EXPECT_TRUE(kvtest::showsAPlainRing(with, without))
                     << "at " << ratio << ": " << kvtest::plainlyChangedPixels(with, without) << " plainly changed pixels";
             }
+        }
+    }
+}
+
+// A pointer press hides the rings of the window: the profile list and the preset switch,
+// which draw their rings themselves, keep none while the keyboard has not moved since.
+TEST(SettingsWindowKeyboard, StopsThatDrawTheirOwnRingHideItAfterAClick)
+{
+    ProgramFocusMarks marks;
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        AppearanceSettingsStore::shared().setMode(mode);
+        QCoreApplication::processEvents();
+        for (const QString &name : {QStringLiteral("应用配置列表"), QStringLiteral("切换轮盘预设")}) {
+            SCOPED_TRACE(testing::Message() << name.toStdString() << (mode == AppearanceMode::Dark ? ", dark" : ", light"));
+            QWidget *stop = rig.tabTo(name);
+            ASSERT_TRUE(stop);
+            rig.settingsButton()->setFocus(Qt::TabFocusReason);
+            const QImage without = picture(stop);
+            stop->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(FocusRing::isShown(stop));
+            EXPECT_GE(differingPixels(picture(stop), without), 12) << "no ring from the keyboard";
+            // A press of the pointer in the window, the focus staying where it is.
+            QTest::mouseClick(rig.view->topBar(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+            ASSERT_TRUE(stop->hasFocus());
+            ASSERT_FALSE(FocusRing::isShown(stop));
+            EXPECT_EQ(differingPixels(picture(stop), without), 0) << "the ring stayed after a click";
         }
     }
 }

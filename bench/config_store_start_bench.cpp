@@ -19,6 +19,7 @@
 #include "model/JsonFields.h"
 #include "model/WakeSettingsStore.h"
 #include "support/BenchBackup.h"
+#include "support/BenchDesktop.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,13 +37,6 @@
 #include <unistd.h>
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 double nowMs()
 {

@@ -17,6 +17,13 @@ qint64 monotonicMicros()
     return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 void printMedianLine(const char *what, QList<double> ms)
 {
     ms.removeIf([](double v) { return v < 0; });

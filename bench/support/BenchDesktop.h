@@ -11,6 +11,8 @@ class QProcess;
 
 // Microseconds on the monotonic clock, comparable between processes.
 qint64 monotonicMicros();
+// Milliseconds of processor time the calling thread has used.
+double threadCpuMs();
 
 // "  what   median … ms   min …   max …   (n runs)"; negative samples (never came) are left out.
 void printMedianLine(const char *what, QList<double> ms);

@@ -64,8 +64,8 @@ QString DataFolderLock::heldInformativeText(const QString &dataFolder, const QSt
     else
         who = QStringLiteral("主机 %1 上的 Kestavon（进程 %2）").arg(holder->host).arg(holder->pid);
     QString text = who + QStringLiteral("正在使用数据文件夹 ") + dataFolder
-                   + QStringLiteral("。两个程序同时写入会互相覆盖对方的修改，因此本程序不会启动，也不会写入任何文件。"
-                                    "请继续使用正在运行的 Kestavon，或先退出它再启动本程序。");
+                   + QStringLiteral("。两个 Kestavon 同时写入会互相覆盖对方的修改，因此这次启动不写入任何文件，"
+                                    "关闭本提示后即退出。请继续使用正在运行的 Kestavon，或先退出它再启动。");
     if (holder && !holder->host.isEmpty() && holder->host != thisHost)
         text += QStringLiteral("如果确定该主机上的 Kestavon 已不再运行，请删除 ") + lockPath
                 + QStringLiteral(" 后再启动。");

@@ -2,6 +2,7 @@
 
 #include "model/KestavonPaths.h"
 
+#include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
 
@@ -36,8 +37,11 @@ DataFolderLock::Outcome DataFolderLock::take()
     m_lock = std::make_unique<QLockFile>(m_path);
     // Never stale by age: only a lock of a process of this host that has gone is taken over.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    if (m_lock->tryLock(0)) {
+        // QLockFile makes it as the umask says; every file of the data folder is the owner's alone.
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return Outcome::taken;
+    }
     if (m_lock->error() != QLockFile::LockFailedError)
         return Outcome::unavailable;
     qint64 pid = 0;

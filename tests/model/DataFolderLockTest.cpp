@@ -43,6 +43,7 @@ TEST(DataFolderLock, ASecondProgramFindsTheFolderInUse)
     DataFolderLock first(folder);
     ASSERT_EQ(first.take(), DataFolderLock::Outcome::taken);
     EXPECT_EQ(first.lockPath(), folder + "/.kestavon.lock");
+    EXPECT_EQ(mode(first.lockPath()), 0600) << "a file of the data folder is the owner's alone";
 
     DataFolderLock second(folder);
     EXPECT_EQ(second.take(), DataFolderLock::Outcome::heldElsewhere);

@@ -16,7 +16,12 @@
 #include "ui/KeyboardContextMenu.h"
 #include "ui/ProgramResources.h"
 #include "app/SingleInstance.h"
+#include "model/DataFolderLock.h"
+#include "model/KestavonPaths.h"
+#include "ui/ModalHost.h"
 #include "ui/ThemeIcon.h"
+
+#include <cstdio>
 
 namespace {
 bool hasVisibleWindows()
@@ -26,6 +31,12 @@ bool hasVisibleWindows()
         if (w->isVisible() && !w->isMinimized())
             return true;
     return false;
+}
+
+void printLine(const QString &line)
+{
+    std::fputs((QStringLiteral("kestavon: ") + line + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    std::fflush(stderr);
 }
 } // namespace
 
@@ -67,10 +78,41 @@ bool KestavonApp::claimSingleInstance()
 {
     if (m_instance->notifyRunningInstance(500))
         return false;
+    // Before the stores read or tidy the folder, and before this copy answers other starts
+    // (a reopen request would make the stores).
+    if (!claimDataFolder()) {
+        m_exitCode = 1;
+        return false;
+    }
     m_instance->listen();
     connect(m_instance.get(), &SingleInstance::reopenRequested, m_delegate.get(),
             [this] { m_delegate->applicationShouldHandleReopen(hasVisibleWindows()); });
     return true;
+}
+
+bool KestavonApp::claimDataFolder()
+{
+    const QString folder = KestavonPaths().applicationSupportDirectory();
+    m_dataFolderLock = std::make_unique<DataFolderLock>(folder);
+    switch (m_dataFolderLock->take()) {
+    case DataFolderLock::Outcome::taken:
+        return true;
+    case DataFolderLock::Outcome::unavailable:
+        // A read-only or full folder: the program runs and its stores say what fails.
+        printLine(QStringLiteral("无法在数据文件夹 %1 中建立锁文件，将照常运行。").arg(folder));
+        return true;
+    case DataFolderLock::Outcome::heldElsewhere:
+        break;
+    }
+    const QString explanation = DataFolderLock::heldInformativeText(
+        folder, m_dataFolderLock->lockPath(), m_dataFolderLock->holder(), DataFolderLock::thisHost());
+    printLine(DataFolderLock::heldMessageText() + QStringLiteral("：") + explanation);
+    runModalAlert([&](ModalAlert &alert) {
+        alert.style = ModalAlert::Style::Warning;
+        alert.messageText = DataFolderLock::heldMessageText();
+        alert.informativeText = explanation;
+    });
+    return false;
 }
 
 void KestavonApp::launch()

@@ -4,11 +4,13 @@
 #include <memory>
 
 class AppDelegate;
+class DataFolderLock;
 class QApplication;
 class SingleInstance;
 
-// The application: one copy per user, the tray item as its only permanent scene, and the
-// delegate that runs start-up and shut-down. main() makes one and runs it.
+// The application: one copy per user and per data folder, the tray item as its only
+// permanent scene, and the delegate that runs start-up and shut-down. main() makes one
+// and runs it.
 class KestavonApp : public QObject
 {
     Q_OBJECT
@@ -18,8 +20,13 @@ public:
     ~KestavonApp() override;
 
     // False when another copy runs: it was asked to show its settings window, and this
-    // copy should end (exit code 0).
+    // copy should end with exitCode(). So it does when another copy on another runtime
+    // folder (another login, another machine on the same home folder) holds the data
+    // folder: the user is told which, and nothing in the folder is touched. Otherwise the
+    // data folder is this copy's until it ends.
     bool claimSingleInstance();
+    // 0 after a hand-over to the running copy; 1 when the data folder was in use.
+    int exitCode() const { return m_exitCode; }
     // Shows the tray item and schedules the delegate's start-up on the event loop.
     void launch();
 
@@ -33,6 +40,12 @@ signals:
     void didFinishLaunching();
 
 private:
+    // Takes the data folder's lock; false (after telling the user) when another copy holds it.
+    bool claimDataFolder();
+
+    // Held until everything else has gone: the last saves happen before.
+    std::unique_ptr<DataFolderLock> m_dataFolderLock;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<AppDelegate> m_delegate;
+    int m_exitCode = 0;
 };

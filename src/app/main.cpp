@@ -1,5 +1,5 @@
 // Program entry: one copy per user (a second start shows the running copy's settings
-// window), the tray item, the application delegate's start-up, and an orderly quit on
+// window) and per data folder (a start on a folder in use says so and ends), the tray item, the application delegate's start-up, and an orderly quit on
 // SIGTERM, SIGINT and SIGHUP (QuitSignals).
 #include <QApplication>
 
@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     KestavonApp::configureApplication();
     KestavonApp kestavon;
     if (!kestavon.claimSingleInstance())
-        return 0;
+        return kestavon.exitCode();
     QuitSignals::install(app);
     kestavon.launch();
     return app.exec();

@@ -107,7 +107,10 @@ QString AtomicFileStore::backupPath(const QString &primary)
     return primary + QStringLiteral(".backup");
 }
 
-QString AtomicFileStore::preserveCorruptFile(const QString &primary)
+namespace {
+
+// "<stem>.<mark>-<UUID>.<ext>" beside the file.
+QString keptCopyPath(const QString &primary, const QString &mark)
 {
     const QFileInfo info(primary);
     const QString name = info.fileName();
@@ -115,10 +118,22 @@ QString AtomicFileStore::preserveCorruptFile(const QString &primary)
     // A leading dot is part of the name, not an extension.
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
     const QString stem = hasExtension ? name.left(dot) : name;
-    QString corrupt = stem + QStringLiteral(".corrupt-") + JsonFields::uuidText(QUuid::createUuid());
+    QString kept = stem + QLatin1Char('.') + mark + QLatin1Char('-') + JsonFields::uuidText(QUuid::createUuid());
     if (hasExtension)
-        corrupt += name.mid(dot);
-    return info.path() + QLatin1Char('/') + corrupt;
+        kept += name.mid(dot);
+    return info.path() + QLatin1Char('/') + kept;
+}
+
+} // namespace
+
+QString AtomicFileStore::preserveCorruptFile(const QString &primary)
+{
+    return keptCopyPath(primary, QStringLiteral("corrupt"));
+}
+
+QString AtomicFileStore::preserveChangedFile(const QString &primary)
+{
+    return keptCopyPath(primary, QStringLiteral("changed"));
 }
 
 bool AtomicFileStore::exists(const QString &path)
@@ -437,20 +452,8 @@ Result<QStringList, FileError> AtomicFileStore::keepAside(const QString &primary
         const QString corrupt = preserveCorruptFile(file);
         if (read(file).ok()) {
             // The file stays where it is; the save replaces its name, not its bytes.
-            if (auto e = inject(Step::link, corrupt))
+            if (auto e = keepUnderSecondName(file, corrupt))
                 return *e;
-            if (::link(nativePath(file).constData(), nativePath(corrupt).constData()) != 0) {
-                const int e = errno;
-                if (e != EPERM && e != EOPNOTSUPP && e != EMLINK && e != EXDEV)
-                    return FileError(FileError::Operation::write, corrupt, e);
-                auto bytes = read(file);
-                if (!bytes.ok())
-                    return bytes.error();
-                if (auto copyError = writeNewFile(bytes.value(), corrupt))
-                    return *copyError;
-            }
-            if (const int e = syncFolder(folderOf(file)))
-                return FileError(FileError::Operation::sync, corrupt, e);
             kept.append(corrupt);
         } else {
             std::optional<QString> moved;
@@ -460,6 +463,33 @@ Result<QStringList, FileError> AtomicFileStore::keepAside(const QString &primary
         }
     }
     return kept;
+}
+
+Result<QString, FileError> AtomicFileStore::keepChangedAside(const QString &primary) const
+{
+    const QString changed = preserveChangedFile(primary);
+    if (auto e = keepUnderSecondName(primary, changed))
+        return *e;
+    return changed;
+}
+
+std::optional<FileError> AtomicFileStore::keepUnderSecondName(const QString &file, const QString &name) const
+{
+    if (auto e = inject(Step::link, name))
+        return e;
+    if (::link(nativePath(file).constData(), nativePath(name).constData()) != 0) {
+        const int e = errno;
+        if (e != EPERM && e != EOPNOTSUPP && e != EMLINK && e != EXDEV)
+            return FileError(FileError::Operation::write, name, e);
+        auto bytes = read(file);
+        if (!bytes.ok())
+            return bytes.error();
+        if (auto copyError = writeNewFile(bytes.value(), name))
+            return copyError;
+    }
+    if (const int e = syncFolder(folderOf(file)))
+        return FileError(FileError::Operation::sync, name, e);
+    return std::nullopt;
 }
 
 void AtomicFileStore::removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &ourNames) const

@@ -85,6 +85,9 @@ public:
     static QString backupPath(const QString &primary); // primary + ".backup"
     // The preserved corrupt copy's path for a primary file, with a fresh UUID.
     static QString preserveCorruptFile(const QString &primary);
+    // The path under which a file that another program changed is kept
+    // ("<stem>.changed-<UUID>.<ext>"), with a fresh UUID.
+    static QString preserveChangedFile(const QString &primary);
 
     std::optional<FileError> replaceAtomically(const QByteArray &data, const QString &destination) const;
     // Creates the folder; an existing file, which must be readable (else nothing changes),
@@ -127,6 +130,11 @@ public:
     // save can put a regular file in its place. Returns the names given; on an error
     // nothing has been written over.
     Result<QStringList, FileError> keepAside(const QString &primary) const;
+    // Before a save writes over (or removes) a file that changed on disk since the
+    // store last read or wrote it: gives the file a second name (preserveChangedFile; a
+    // hard link, a copy where the file system has no links), so that its bytes stay.
+    // Returns the name given; on an error nothing has been written over.
+    Result<QString, FileError> keepChangedAside(const QString &primary) const;
 
     // Removes the temporary files that a crash during a write left in the folder
     // (".<name>.tmp-<UUID>", and ".<name>.batch-<UUID>" of a batch) whose <name> the
@@ -200,6 +208,9 @@ private:
                                              const QByteArray &backupBytes,
                                              std::optional<QString> &preserved) const;
 
+    // Gives a readable regular file a second name that must not exist yet: a hard link,
+    // else a copy; the folder is synced.
+    std::optional<FileError> keepUnderSecondName(const QString &file, const QString &name) const;
     // Renames a file that cannot be read to its preserved corrupt copy's name (never
     // over an existing file).
     std::optional<QString> moveAside(const QString &primary, std::optional<QString> &preserved) const;

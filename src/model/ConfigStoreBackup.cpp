@@ -222,6 +222,9 @@ void ConfigStore::takeRestoredState(const PreparedRestore &prepared, WakeSetting
         setPersistenceMessage(DataFolderWriter::keptAsideText(m_configURL, kept));
     // Written. From here on a save prepared before the restore is stale.
     m_restoreGeneration += 1;
+    // What the batch wrote is this program's own: no later save keeps it aside.
+    for (const AtomicFileWrite &w : prepared.writes)
+        m_writer.noteOnDisk(w.destination);
     wakeSettings.applyRestoredSettings(prepared.wake.settings);
     setDefaultConfiguration(prepared.defaultConfiguration);
     setAppProfileBindings(prepared.bindings);

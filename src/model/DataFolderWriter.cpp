@@ -2,7 +2,10 @@
 
 #include "model/TextBounds.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +52,56 @@ QString DataFolderWriter::keptAsideBeforeRemovalText(const QString &path, const 
            + keptNames(kept) + QStringLiteral("。");
 }
 
+QString DataFolderWriter::changedKeptAsideText(const QString &path, const QString &kept)
+{
+    return QStringLiteral("写入 ") + QFileInfo(path).fileName()
+           + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：") + QFileInfo(kept).fileName()
+           + QStringLiteral("。");
+}
+
+QString DataFolderWriter::changedKeptAsideBeforeRemovalText(const QString &path, const QString &kept)
+{
+    return QStringLiteral("删除 ") + QFileInfo(path).fileName()
+           + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：") + QFileInfo(kept).fileName()
+           + QStringLiteral("。");
+}
+
+std::optional<DataFolderWriter::DiskStamp> DataFolderWriter::stampOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return DiskStamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                     qint64(st.st_mtim.tv_nsec)};
+}
+
+void DataFolderWriter::noteOnDisk(const QString &path) const
+{
+    m_seen.insert(path, stampOf(path));
+}
+
+bool DataFolderWriter::changedBehind(const QString &path) const
+{
+    const auto seen = m_seen.constFind(path);
+    if (seen == m_seen.constEnd())
+        return false; // never read nor written here: nothing to compare with
+    const auto now = stampOf(path);
+    return now && now != *seen;
+}
+
+std::optional<FileError> DataFolderWriter::keepChangedBytes(const QString &path, QString &kept)
+{
+    if (!changedBehind(path))
+        return std::nullopt;
+    auto name = m_env.files->keepChangedAside(path);
+    if (!name.ok())
+        return name.error();
+    kept = name.value();
+    // Its bytes are safe: a write that fails now keeps no second copy next time.
+    noteOnDisk(path);
+    return std::nullopt;
+}
+
 void DataFolderWriter::report(const QString &message) const
 {
     if (m_env.report)
@@ -89,7 +142,10 @@ QString DataFolderWriter::write(const QByteArray &data, const QString &path)
         return refused;
     }
     QStringList kept;
+    QString changed;
     std::optional<FileError> failure = keepDamagedBytes(path, kept);
+    if (!failure && kept.isEmpty())
+        failure = keepChangedBytes(path, changed);
     if (!failure)
         failure = m_env.files->write(data, path);
     if (failure) {
@@ -97,8 +153,11 @@ QString DataFolderWriter::write(const QByteArray &data, const QString &path)
         report(text);
         return text;
     }
+    noteOnDisk(path);
     if (!kept.isEmpty())
         report(keptAsideText(path, kept));
+    else if (!changed.isNull())
+        report(changedKeptAsideText(path, changed));
     return QString();
 }
 
@@ -107,9 +166,13 @@ void DataFolderWriter::remove(const QString &path)
     if (!refusal(path).isNull())
         return;
     QStringList kept;
-    if (keepDamagedBytes(path, kept))
+    QString changed;
+    if (keepDamagedBytes(path, kept) || (kept.isEmpty() && keepChangedBytes(path, changed)))
         return;
     static_cast<void>(m_env.files->removeFile(path));
+    noteOnDisk(path);
     if (!kept.isEmpty())
         report(keptAsideBeforeRemovalText(path, kept));
+    else if (!changed.isNull())
+        report(changedKeptAsideBeforeRemovalText(path, changed));
 }

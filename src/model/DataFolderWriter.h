@@ -5,15 +5,22 @@
 //      when its file would be larger than a load reads (the atomic file store's
 //      maximumFileBytes): the next start could not use it;
 //   2. a file that a load could not use (and its backup copy) is kept aside first, under
-//      preserved corrupt copies' names, since the change would push its bytes out; when
-//      that fails nothing changes on disk;
+//      preserved corrupt copies' names, since the change would push its bytes out; so is
+//      a file that changed on disk since this writer last read or wrote it (another
+//      program, or a person, wrote it), under a ".changed-" name; when that fails nothing
+//      changes on disk;
 //   3. the file is written, or removed, through the atomic file store, durably;
 //   4. the outcome is reported: a failure, or the names kept aside.
 // The full-backup restore writes its batch itself, but keeps the damaged files aside
-// through keepDamagedBytes first.
+// through keepDamagedBytes first, and has the writer note the files it wrote.
+//
+// What the writer last saw of a file is its inode, size and modification time (to the
+// nanosecond), looked up after each load and each write: one lstat, no extra read. A
+// file that is not there now has nothing to lose and is written without a word.
 #include "model/AtomicFileStore.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -46,7 +53,11 @@ public:
             m_damagedFiles.insert(path);
         else
             m_damagedFiles.remove(path);
+        noteOnDisk(path);
     }
+    // The file as it is now is what this program knows of it (after a load, a write, or a
+    // restore's batch): a later write replaces it without keeping it aside.
+    void noteOnDisk(const QString &path) const;
 
     // Writes the file (its old content becomes its backup copy). Returns the failure text,
     // already reported, or a null string when the file was written.
@@ -76,10 +87,32 @@ public:
     static QString keptAsideText(const QString &path, const QStringList &kept);
     // The same before a removal.
     static QString keptAsideBeforeRemovalText(const QString &path, const QStringList &kept);
+    // After a write that first kept a file that another program had changed aside.
+    static QString changedKeptAsideText(const QString &path, const QString &kept);
+    // The same before a removal.
+    static QString changedKeptAsideBeforeRemovalText(const QString &path, const QString &kept);
 
 private:
+    // What lstat tells of a file that is there.
+    struct DiskStamp
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedSeconds = 0;
+        qint64 modifiedNanoseconds = 0;
+        bool operator==(const DiskStamp &) const = default;
+    };
+    static std::optional<DiskStamp> stampOf(const QString &path);
+
     void report(const QString &message) const;
+    // The file is there and is not what this writer last saw of it.
+    bool changedBehind(const QString &path) const;
+    // Keeps a file that changed behind the writer aside (once); its name goes into `kept`.
+    std::optional<FileError> keepChangedBytes(const QString &path, QString &kept);
 
     Environment m_env;
     mutable QSet<QString> m_damagedFiles;
+    // Per path: the file as last seen, or none when it was not there.
+    mutable QHash<QString, std::optional<DiskStamp>> m_seen;
 };

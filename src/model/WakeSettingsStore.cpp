@@ -101,6 +101,8 @@ WakeSettingsStore::PreparedRestore WakeSettingsStore::prepareRestore(const Wheel
 
 void WakeSettingsStore::applyRestoredSettings(const WheelWakeSettings &settings)
 {
+    // The restore's batch wrote the file: it is this program's own.
+    m_writer.noteOnDisk(m_settingsURL);
     m_settings = settings;
     Q_EMIT settingsChanged();
     Q_EMIT wakeSettingsDidChange();

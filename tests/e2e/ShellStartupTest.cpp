@@ -1,7 +1,9 @@
 // The real program on a real X server: start-up with a tray host, the initial windows,
-// one copy per user, quitting on SIGTERM, and running on without a tray.
+// one copy per user and per data folder, quitting on SIGTERM, and running on without a
+// tray.
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -93,9 +95,9 @@ protected:
         return env;
     }
 
-    QString runtimeDir() const
+    QString runtimeDir(const QString &name = QStringLiteral("runtime")) const
     {
-        const QString dir = home.path() + QStringLiteral("/runtime");
+        const QString dir = home.path() + QLatin1Char('/') + name;
         QDir().mkpath(dir);
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return dir;
@@ -114,10 +116,15 @@ protected:
         helpers.push_back(std::move(p));
     }
 
-    std::unique_ptr<QProcess> startKestavon()
+    // With a runtime folder of its own when runtime names one (another login on the same
+    // home folder).
+    std::unique_ptr<QProcess> startKestavon(const QString &runtime = {})
     {
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        if (!runtime.isEmpty())
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir(runtime));
+        p->setProcessEnvironment(env);
         p->setProgram(QStringLiteral(KESTAVON_BINARY));
         p->start();
         EXPECT_TRUE(p->waitForStarted(5000));
@@ -131,6 +138,13 @@ protected:
         p.start(QString::fromLatin1(program), args);
         p.waitForFinished(5000);
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // The shown windows of a process whose name matches.
+    QStringList windowsOf(qint64 pid, const QString &nameRegex) const
+    {
+        return run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", nameRegex})
+            .split('\n', Qt::SkipEmptyParts);
     }
 
     bool visibleWindow(const QString &nameRegex) const
@@ -178,6 +192,25 @@ protected:
     }
 };
 
+// Every entry below a folder (hidden ones too) with its inode, size and modification
+// time: equal lists mean nothing was written there.
+QStringList folderState(const QString &folder)
+{
+    QStringList state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        state << QStringLiteral("%1 %2 %3 %4.%5").arg(path).arg(st.st_ino).arg(st.st_size)
+                     .arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+    }
+    state.sort();
+    return state;
+}
+
 } // namespace
 
 TEST_F(ShellDesktop, StartsWithTrayWindowsAndQuitsOnSigterm)
@@ -194,6 +227,32 @@ TEST_F(ShellDesktop, StartsWithTrayWindowsAndQuitsOnSigterm)
     auto second = startKestavon();
     ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(kestavon->state(), QProcess::Running);
+
+    // A start on the same data folder from another runtime folder (another login, a home
+    // folder shared by two machines) finds the folder in use: it says so, names the running
+    // copy, writes nothing there and ends once the user has read it.
+    const QString data = home.path() + QStringLiteral("/data/Kestavon");
+    const QStringList before = folderState(data);
+    auto other = startKestavon(QStringLiteral("runtime-other"));
+    other->setReadChannel(QProcess::StandardError);
+    QByteArray otherErr;
+    const QByteArray expected = "kestavon: 数据文件夹正由另一个 Kestavon 使用：本机上的 Kestavon（进程 "
+                                + QByteArray::number(kestavon->processId()) + "）正在使用数据文件夹 " + QFile::encodeName(data);
+    EXPECT_TRUE(waitFor([&] {
+        other->waitForReadyRead(50);
+        otherErr += other->readAllStandardError();
+        return otherErr.contains(expected);
+    }, 30000)) << otherErr.toStdString();
+    QStringList alert;
+    EXPECT_TRUE(waitFor([&] { return !(alert = windowsOf(other->processId(), QStringLiteral("^Kestavon$"))).isEmpty(); }, 30000))
+        << "the second program shows no alert";
+    if (!alert.isEmpty())
+        run("xdotool", {"windowactivate", "--sync", alert.first(), "key", "Return"});
+    EXPECT_TRUE(other->waitForFinished(30000)) << "the second program runs on";
+    EXPECT_EQ(other->exitCode(), 1);
+    stop(*other);
+    EXPECT_EQ(folderState(data), before);
     EXPECT_EQ(kestavon->state(), QProcess::Running);
 
     ::kill(pid_t(kestavon->processId()), SIGTERM);

@@ -741,3 +741,84 @@ TEST_F(ConfigStoreFiles, AConfigurationPast64MiBIsNotWritten)
                              "文件保持原样，请缩短其中较长的文字。"));
     EXPECT_EQ(readFile(path("config.json")), before);
 }
+
+// Two programs on one data folder (a home folder shared by two machines): each store
+// writes "app-profiles.json" from its own memory. A store that finds a file changed
+// since it last read or wrote it keeps the other program's copy aside before it writes
+// (or removes) the file, and says so; a file gone meanwhile, its own writes and a
+// restore's batch are no such change.
+TEST_F(ConfigStoreFiles, AFileChangedBehindTheStoreIsKeptAsideBeforeItIsReplaced)
+{
+    const QUuid a = QUuid::fromString(QStringLiteral("{6F1A2B3C-4D5E-4F60-8172-93A4B5C6D7E8}"));
+    const QUuid b = QUuid::fromString(QStringLiteral("{7A2B3C4D-5E6F-4071-8293-A4B5C6D7E8F9}"));
+    const QString bName = "profiles/" + JsonFields::uuidText(b) + ".json";
+    const struct
+    {
+        const char *what;
+        // What happens while the first store runs, by the second store or by hand.
+        std::function<void(ConfigStore &first, ConfigStore &second)> meanwhile;
+        // The file the first store then changes, and whether that write keeps a copy aside.
+        QString changed;
+        bool keptAside;
+    } cases[] = {
+        {"the other program turns a profile off",
+         [&](ConfigStore &, ConfigStore &second) { second.setProfileConfigEnabled(ProfileSelection::app(a), false); },
+         "app-profiles.json", true},
+        {"the other program saves the profile the first one deletes",
+         [&](ConfigStore &, ConfigStore &second) {
+             AppConfiguration c = second.configuration(ProfileSelection::app(b));
+             c.wheelEnabled = false;
+             ASSERT_TRUE(second.saveConfiguration(c, ProfileSelection::app(b)).isNull());
+         },
+         bName, true},
+        {"the file is removed", [&](ConfigStore &, ConfigStore &) { QFile::remove(path("app-profiles.json")); },
+         "app-profiles.json", false},
+        {"the first store's own writes", [&](ConfigStore &first, ConfigStore &) {
+             first.setProfileConfigEnabled(ProfileSelection::app(a), false);
+             first.setProfileConfigEnabled(ProfileSelection::app(a), true);
+         },
+         "app-profiles.json", false},
+        {"a restore of the first store",
+         [&](ConfigStore &first, ConfigStore &) {
+             WakeSettingsStore wake(KestavonPaths(base()), &first, &files);
+             const auto backup = first.makeFullBackup(wake);
+             ASSERT_TRUE(backup.ok()) << backup.error().description().toStdString();
+             ASSERT_EQ(first.restoreFullBackup(backup.value(), wake), std::nullopt);
+         },
+         "app-profiles.json", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(data()).removeRecursively();
+        put("app-profiles.json", encode(QList<AppProfileBinding>{{a, "org.a", "A", true}, {b, "org.b", "B", true}}));
+        put("profiles/" + JsonFields::uuidText(a) + ".json", normalizedDefault().encoded());
+        put(bName, normalizedDefault().encoded());
+        auto first = start();
+        auto second = start();
+        static_cast<void>(first->configuration(ProfileSelection::app(b)));
+        first->clearPersistenceMessage();
+        c.meanwhile(*first, *second);
+        const std::optional<QByteArray> theirs = readFile(path(c.changed));
+        if (c.changed == bName)
+            first->deleteAppProfile(b);
+        else
+            first->setProfileConfigEnabled(ProfileSelection::app(b), false);
+        first->setProfileConfigEnabled(ProfileSelection::app(b), true);
+
+        const QString folder = QFileInfo(path(c.changed)).path();
+        const QStringList kept = entries(folder).filter(".changed-");
+        if (c.keptAside) {
+            ASSERT_EQ(kept.size(), 1) << entries(folder).join(' ').toStdString();
+            EXPECT_EQ(readFile(folder + "/" + kept.first()), theirs) << "the other program's copy is kept";
+            const QString verb = c.changed == bName ? QStringLiteral("删除 ") : QStringLiteral("写入 ");
+            EXPECT_EQ(first->persistenceMessage(), verb + QFileInfo(c.changed).fileName()
+                                                       + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：")
+                                                       + kept.first() + QStringLiteral("。"));
+        } else {
+            EXPECT_TRUE(kept.isEmpty()) << kept.join(' ').toStdString();
+            EXPECT_TRUE(first->persistenceMessage().isNull()) << first->persistenceMessage().toStdString();
+        }
+        // The file holds what the first store shows.
+        EXPECT_EQ(readFile(path("app-profiles.json")), encode(first->appProfileBindings()));
+    }
+}

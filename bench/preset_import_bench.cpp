@@ -12,12 +12,14 @@
 //   label:<chars>     one shortcut whose label has that many characters
 //   actions:<count>   that many shortcuts, all in one folder of the ring (the folder names
 //                     each of them)
+//   compact:<count>   the same written without spaces or line breaks (25,000 of them are a
+//                     file of about 4 MB, within the import's 4 MiB)
 //   unused:<count>    that many shortcuts in the file's list, eight of them on the ring
 //   config:<count>    a whole configuration file of that many actions and 20 presets
 //   near:<bytes>      one new text action of 4,096 characters, imported into a global
 //                     configuration whose config.json is that many bytes under the data
 //                     folder's 64 MiB bound (the save of the import would pass it)
-// (default: text:50 actions:25000 actions:100000 near:1000). Each case runs in child
+// (default: text:50 compact:25000 actions:100000 near:1000). Each case runs in child
 // processes on a fresh data folder: the import, then the start.
 //
 // For the import it prints the longest time the event loop did not turn (a timer of the
@@ -32,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -106,14 +109,20 @@ QByteArray presetFile(const QString &kind, qint64 amount)
         a.label = QString(amount, QLatin1Char('W'));
         file.actions = {a};
         file.layout.slotIDs[0] = a.id;
-    } else if (kind == QLatin1String("actions")) {
+    } else if (kind == QLatin1String("actions") || kind == QLatin1String("compact")) {
         WheelFolder folder{JsonFields::newUUID(), QStringLiteral("很多"), QStringLiteral("folder.fill"), {}};
         for (qint64 i = 0; i < amount; ++i) {
             file.actions.append(shortcutAction(int(i)));
+            if (kind == QLatin1String("compact")) { // shorter texts, as a file that fits 25,000
+                file.actions.last().label = QStringLiteral("动作%1").arg(i);
+                file.actions.last().shortcut = QStringLiteral("cmd+f%1").arg(i);
+            }
             folder.slotIDs.append(file.actions.last().id);
         }
         file.folders = {folder};
         file.layout.slotIDs[0] = folder.id;
+        if (kind == QLatin1String("compact"))
+            return QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact);
     } else if (kind == QLatin1String("unused")) {
         for (qint64 i = 0; i < amount; ++i)
             file.actions.append(shortcutAction(int(i)));
@@ -337,7 +346,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList cases = app.arguments().mid(1);
     if (cases.isEmpty())
-        cases = {QStringLiteral("text:50"), QStringLiteral("actions:25000"), QStringLiteral("actions:100000"),
+        cases = {QStringLiteral("text:50"), QStringLiteral("compact:25000"), QStringLiteral("actions:100000"),
                  QStringLiteral("near:1000")};
     std::printf("preset import (platform %s)\n", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default"
                                                                                       : qgetenv("QT_QPA_PLATFORM").constData());

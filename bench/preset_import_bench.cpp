@@ -12,15 +12,21 @@
 //   label:<chars>     one shortcut whose label has that many characters
 //   actions:<count>   that many shortcuts, all in one folder of the ring (the folder names
 //                     each of them)
+//   compact:<count>   the same written without spaces or line breaks (25,000 of them are a
+//                     file of about 4 MB, within the import's 4 MiB)
 //   unused:<count>    that many shortcuts in the file's list, eight of them on the ring
 //   config:<count>    a whole configuration file of that many actions and 20 presets
-// (default: text:50 actions:100000). Each case runs in child processes on a fresh data
-// folder: the import, then the start.
+//   near:<bytes>      one new text action of 4,096 characters, imported into a global
+//                     configuration whose config.json is that many bytes under the data
+//                     folder's 64 MiB bound (the save of the import would pass it)
+// (default: text:50 compact:25000 actions:100000 near:1000). Each case runs in child
+// processes on a fresh data folder: the import, then the start.
 //
-// For the import it prints the longest time the event loop did not turn (what a user
-// sees as the window not answering) from the moment the panel is answered until the
-// imported draft is saved, the time until then, the alert's first words, and the size of
-// config.json afterwards. For the start: the time from the process's start to the
+// For the import it prints the longest time the event loop did not turn (a timer of the
+// window's thread every 2 ms; what a user sees as the window not answering) from the
+// moment the panel is answered until the import is told and its draft saved (or its save
+// refused), the time until then, the alert's first words, the storage message's first
+// words, and the size of config.json afterwards. For the start: the time from the process's start to the
 // settings window's first paint, the longest silence of the loop in the 3 s after it, and
 // the resident memory.
 #include <QApplication>
@@ -28,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,6 +46,7 @@
 #include "app/SettingsWiring.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
+#include "model/JsonFileLimits.h"
 #include "model/WheelConfigurationExport.h"
 #include "settings/SettingsViewModel.h"
 #include "support/BenchDesktop.h"
@@ -101,19 +109,34 @@ QByteArray presetFile(const QString &kind, qint64 amount)
         a.label = QString(amount, QLatin1Char('W'));
         file.actions = {a};
         file.layout.slotIDs[0] = a.id;
-    } else if (kind == QLatin1String("actions")) {
+    } else if (kind == QLatin1String("actions") || kind == QLatin1String("compact")) {
         WheelFolder folder{JsonFields::newUUID(), QStringLiteral("很多"), QStringLiteral("folder.fill"), {}};
         for (qint64 i = 0; i < amount; ++i) {
             file.actions.append(shortcutAction(int(i)));
+            if (kind == QLatin1String("compact")) { // shorter texts, as a file that fits 25,000
+                file.actions.last().label = QStringLiteral("动作%1").arg(i);
+                file.actions.last().shortcut = QStringLiteral("cmd+f%1").arg(i);
+            }
             folder.slotIDs.append(file.actions.last().id);
         }
         file.folders = {folder};
         file.layout.slotIDs[0] = folder.id;
+        if (kind == QLatin1String("compact"))
+            return QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact);
     } else if (kind == QLatin1String("unused")) {
         for (qint64 i = 0; i < amount; ++i)
             file.actions.append(shortcutAction(int(i)));
         for (int s = 0; s < 8 && s < amount; ++s)
             file.layout.slotIDs[s] = file.actions.at(s).id;
+    } else if (kind == QLatin1String("near")) {
+        ActionItem a;
+        a.id = JsonFields::newUUID();
+        a.type = ActionType::text;
+        a.label = QStringLiteral("新文本");
+        a.content = QString(4096, QLatin1Char('n'));
+        a.icon = QStringLiteral("text.bubble.fill");
+        file.actions = {a};
+        file.layout.slotIDs[0] = a.id;
     } else if (kind == QLatin1String("config")) {
         // A whole configuration file: that many shortcuts and texts, 20 presets of 8.
         AppConfiguration c = ConfigStore::newDefaultConfiguration();
@@ -138,6 +161,29 @@ QByteArray presetFile(const QString &kind, qint64 amount)
         return {};
     }
     return WheelConfigurationExport::encodeJSON(file);
+}
+
+// A global configuration whose encoded file is `room` bytes under the data folder's bound:
+// texts of 1,000,000 characters in the library, the last one cut to fit.
+QByteArray nearBoundConfiguration(qint64 room)
+{
+    AppConfiguration c = ConfigStore::newDefaultConfiguration();
+    const qint64 target = maximumJSONFileBytes - room;
+    ActionItem filler;
+    filler.type = ActionType::text;
+    filler.label = QStringLiteral("填充");
+    filler.icon = QStringLiteral("text.bubble.fill");
+    for (;;) {
+        filler.id = JsonFields::newUUID();
+        filler.content = QString(1'000'000, QLatin1Char('f'));
+        c.actions.append(filler);
+        const qint64 size = c.encoded().size();
+        if (size < target)
+            continue;
+        // The last text is cut by what the file is over (one byte a character).
+        c.actions.last().content = QString(1'000'000 - (size - target), QLatin1Char('f'));
+        return c.encoded();
+    }
 }
 
 // Records the longest time between two turns of the event loop while it is armed.
@@ -199,11 +245,12 @@ SettingsWindowController &showSettingsWindow()
 }
 
 // Child: imports the file through the window's panel and prints "import <silence ms>
-// <total ms> <config bytes> <alert>".
+// <total ms> <config bytes> <alert> | <storage message>".
 int runImport(const QString &path)
 {
     SettingsWindowController &controller = showSettingsWindow();
     SettingsViewModel &model = SettingsViewModel::shared();
+    ConfigStore &store = ConfigStore::shared();
     LoopWatch watch;
     QElapsedTimer total;
     // Answers the open panel as a user does: the file chosen, the panel accepted.
@@ -221,21 +268,26 @@ int runImport(const QString &path)
     });
     answer.start();
     const qsizetype presetsBefore = model.draft().wheelPresets.size();
+    model.dismissWheelIOAlert();
     model.importShareablePreset();
-    // The alert is up; the debounced save of an imported preset follows 250 ms later.
-    // Wait for it, then 1 s more.
+    // The import is told in the wheel alert (at once, or once its reading ends); the
+    // debounced save of an imported preset follows 250 ms later. Wait for both, then 1 s
+    // more.
     QElapsedTimer waited;
     waited.start();
+    while (!model.showingWheelIOAlert() && waited.elapsed() < 600000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     const qsizetype presetsAfter = model.draft().wheelPresets.size();
-    while (presetsAfter > presetsBefore && ConfigStore::shared().defaultConfiguration().wheelPresets.size() < presetsAfter
-           && waited.elapsed() < 600000)
+    while (presetsAfter > presetsBefore && store.defaultConfiguration().wheelPresets.size() < presetsAfter
+           && store.persistenceMessage().isNull() && waited.elapsed() < 600000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double saved = total.isValid() ? total.nsecsElapsed() / 1e6 : -1;
     runLoopFor(1000);
     const double silence = watch.longestMs();
-    const QString alert = model.wheelIOAlertMessage().value_or(QString()).left(40).replace(QLatin1Char('\n'), ' ');
-    std::printf("import %.1f %.1f %lld %s\n", silence, saved, qlonglong(QFileInfo(ConfigStore::shared().configURL()).size()),
-                qPrintable(alert));
+    const QString alert = model.wheelIOAlertMessage().value_or(QString()).left(60).replace(QLatin1Char('\n'), ' ');
+    const QString storage = store.persistenceMessage().left(60).replace(QLatin1Char('\n'), ' ');
+    std::printf("import %.1f %.1f %lld %s | %s\n", silence, saved, qlonglong(QFileInfo(store.configURL()).size()),
+                qPrintable(alert), qPrintable(storage));
     std::fflush(stdout);
     controller.window()->close();
     QApplication::processEvents();
@@ -294,7 +346,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList cases = app.arguments().mid(1);
     if (cases.isEmpty())
-        cases = {QStringLiteral("text:50"), QStringLiteral("actions:100000")};
+        cases = {QStringLiteral("text:50"), QStringLiteral("compact:25000"), QStringLiteral("actions:100000"),
+                 QStringLiteral("near:1000")};
     std::printf("preset import (platform %s)\n", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default"
                                                                                       : qgetenv("QT_QPA_PLATFORM").constData());
     for (const QString &c : cases) {
@@ -316,6 +369,12 @@ int main(int argc, char **argv)
         }
         // The data folder exists before the import: a first start makes it.
         runChild(home.path(), {QStringLiteral("--start")});
+        if (kind == QLatin1String("near")) {
+            QFile config(home.path() + QStringLiteral("/data/Kestavon/config.json"));
+            const QByteArray near = nearBoundConfiguration(amount);
+            if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate) || config.write(near) != near.size())
+                return 1;
+        }
         const QList<QByteArray> imported = runChild(home.path(), {QStringLiteral("--import"), path});
         const QList<QByteArray> start = runChild(home.path(), {QStringLiteral("--start")});
         // The decoding alone (what the model does with the bytes), best of five.
@@ -329,9 +388,11 @@ int main(int argc, char **argv)
         std::printf("%s: file %.1f MB, decoded in %.1f ms\n", qPrintable(c), bytes.size() / 1048576.0, decodeMs);
         if (imported.size() >= 3)
             std::printf("  import: window silent at most %8.1f ms, saved after %8.1f ms, config.json %.1f MB\n"
-                        "          alert: %s\n",
+                        "          alert: %s\n"
+                        "          storage message: %s\n",
                         imported.at(0).toDouble(), imported.at(1).toDouble(), imported.at(2).toDouble() / 1048576.0,
-                        imported.mid(3).join(' ').constData());
+                        imported.mid(3).join(' ').split('|').value(0).trimmed().constData(),
+                        imported.mid(3).join(' ').split('|').value(1).trimmed().constData());
         else
             std::printf("  import: did not finish\n");
         if (start.size() >= 3)

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 QString fileName(const QString &path)
@@ -221,7 +223,7 @@ QString ConfigStore::writeRefusal() const
 
 QString ConfigStore::saveDefaultConfiguration()
 {
-    return m_writer.write(m_defaultConfiguration.encoded(), m_configURL);
+    return m_writer.write(encodedForSave(m_defaultConfiguration, m_configURL), m_configURL);
 }
 
 QString ConfigStore::saveBindings()
@@ -239,7 +241,55 @@ QString ConfigStore::saveStickyNotes()
 
 QString ConfigStore::saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID)
 {
-    return m_writer.write(configuration.encoded(), profileURL(bindingID));
+    const QString path = profileURL(bindingID);
+    return m_writer.write(encodedForSave(configuration, path), path);
+}
+
+QByteArray ConfigStore::encodedForSave(const AppConfiguration &configuration, const QString &path)
+{
+    if (!m_preparedSave || m_preparedSave->path != path)
+        return configuration.encoded();
+    std::optional<PreparedSave> prepared = std::exchange(m_preparedSave, std::nullopt);
+    // Lists that the draft and the prepared configuration share compare at once.
+    if (prepared->stored == configuration)
+        return std::move(prepared->encoded);
+    return configuration.encoded();
+}
+
+std::function<ConfigStore::PreparedSave(const AppConfiguration &)>
+ConfigStore::saveChecker(const ProfileSelection &selection) const
+{
+    const QString path = selection.isDefault() ? m_configURL : profileURL(*selection.appID());
+    const qint64 maximum = m_files->maximumFileBytes();
+    return [path, maximum, notes = m_globalStickyNotes, notesPath = m_stickyNotesURL](const AppConfiguration &configuration) {
+        PreparedSave prepared;
+        prepared.path = path;
+        // The notes' list is written first, when the configuration changes it.
+        if (const QList<ActionItem> changed = stickyNotesOf(configuration.actions); changed != notes) {
+            const qint64 size = JsonFields::encode(ActionItem::listToJson(changed)).size();
+            if (size > maximum)
+                prepared.refusal = DataFolderWriter::tooLargeText(notesPath, maximum);
+        }
+        AppConfiguration c = configuration;
+        c.removeStickyNoteActions();
+        prepared.stored = normalizedConfiguration(c);
+        prepared.encoded = prepared.stored.encoded();
+        if (prepared.refusal.isNull() && prepared.encoded.size() > maximum)
+            prepared.refusal = DataFolderWriter::tooLargeText(path, maximum);
+        return prepared;
+    };
+}
+
+void ConfigStore::offerPreparedSave(PreparedSave prepared)
+{
+    if (!prepared.refusal.isNull())
+        return;
+    m_preparedSave = std::move(prepared);
+}
+
+QString ConfigStore::saveRefusal(const ProfileSelection &selection) const
+{
+    return m_writer.refusal(selection.isDefault() ? m_configURL : profileURL(*selection.appID()));
 }
 
 AppConfiguration ConfigStore::normalizedConfiguration(const AppConfiguration &configuration)

@@ -125,6 +125,29 @@ public:
     // persistenceMessage); null when everything reached the disk or there was nothing to
     // write (a profile that has no binding any more).
     [[nodiscard]] QString saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection);
+    // A save of a configuration worked out ahead of it: the profile's file as the save
+    // would encode it, and what the save would be refused with for its size (the words it
+    // reports; null when the files fit).
+    struct PreparedSave
+    {
+        QString refusal;
+        QString path;
+        AppConfiguration stored; // the configuration as its file holds it
+        QByteArray encoded;
+    };
+    // The preparation of a save of the profile's configuration, as saveConfiguration makes
+    // it (the sticky notes to their own list, normalised, the same encoder, the writer's
+    // bound), as a function that reads nothing of the store: it may run on any thread.
+    // Checking a large configuration costs what encoding it costs (a second and more at
+    // 64 MiB), so a command that must know before it tells runs it away from the window.
+    std::function<PreparedSave(const AppConfiguration &)> saveChecker(const ProfileSelection &selection) const;
+    // Keeps the encoded file of a prepared save (that fits): the next save of the profile
+    // writes those bytes when it writes that same configuration, instead of encoding it
+    // again on this thread. Any other save of the profile's file forgets them.
+    void offerPreparedSave(PreparedSave prepared);
+    // What every save of the profile is refused with now (a restore runs), in the words
+    // the save reports; null when none.
+    QString saveRefusal(const ProfileSelection &selection) const;
     void setProfileConfigEnabled(const ProfileSelection &selection, bool enabled);
     // None when the application has a profile already, or the list of profiles cannot be
     // written (a restore runs, or the list would pass the size a load reads: told).
@@ -231,6 +254,9 @@ private:
     // configuration writes them again even when they did not change since.
     [[nodiscard]] QString saveStickyNotes();
     [[nodiscard]] QString saveProfileConfiguration(const AppConfiguration &configuration, const QUuid &bindingID);
+    // The bytes a configuration's file is written with: the prepared ones when they are
+    // of this configuration and file (taken once), else encoded now.
+    QByteArray encodedForSave(const AppConfiguration &configuration, const QString &path);
     // A note window's save: writes the list, then takes it into memory and announces it;
     // a failure changes nothing but the persistence message.
     StickyNoteSaveResult saveStickyNotesFromWindow(const QList<ActionItem> &notes);
@@ -313,6 +339,7 @@ private:
     bool m_configUnreadableAtStart = false;
     quint64 m_restoreGeneration = 0;
     bool m_stickyNotesUnsaved = false;
+    std::optional<PreparedSave> m_preparedSave;
     std::shared_ptr<RunningRestore> m_runningRestore;
     // Restores ended while their thread still prepared: the thread is waited for at the
     // end, and tidied away when it finishes.

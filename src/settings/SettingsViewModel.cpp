@@ -3,8 +3,10 @@
 #include "actions/RunningShellWheelGuard.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
+#include "settings/ShareablePresetPanels.h"
 
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -76,8 +78,32 @@ QList<QPair<QUuid, QString>> SettingsViewModel::copyTargetProfiles() const
     return profiles;
 }
 
+// An import between its panel and its alert. The thread works on copies only: the
+// draft and profile as they were when it started, and the store's check of a save,
+// which reads nothing of the store.
+struct SettingsViewModel::RunningImport
+{
+    QString path;
+    std::function<Result<WheelConfigurationExport, QString>(const QString &)> read;
+    AppConfiguration draft;
+    ProfileSelection profile;
+    std::function<ConfigStore::PreparedSave(const AppConfiguration &)> prepareSave;
+    std::optional<WheelConfigurationExport> decoded; // kept for a merge into a newer draft
+    // What the thread ends with: the text of a failure (after "导入失败："), or the merge.
+    QString failure;
+    AppConfiguration merged;
+    AppConfiguration::ImportCounts counts;
+    ConfigStore::PreparedSave save;
+    QThread *thread = nullptr;
+};
+
 SettingsViewModel::~SettingsViewModel()
 {
+    // An import still reading ends with the model: its thread holds nothing of it.
+    if (m_runningImport && m_runningImport->thread) {
+        m_runningImport->thread->wait();
+        delete m_runningImport->thread;
+    }
     // An edit made in the last 250 ms is written before the model goes.
     if (m_persistence)
         flushPendingSaves();
@@ -684,17 +710,77 @@ void SettingsViewModel::exportShareablePreset()
 
 void SettingsViewModel::importShareablePreset()
 {
-    if (!m_transfer.importPreset)
+    if (!m_transfer.chooseImportFile || m_runningImport)
         return;
-    AppConfiguration merged = m_draft;
-    const TransferOutcome outcome = m_transfer.importPreset(merged, scopeTitle());
-    if (outcome.succeeded) {
-        setDraft(merged);
-        if (m_recordImport)
-            m_recordImport();
+    // Nothing is taken that could not be saved now (a restore replaces the data folder).
+    if (const QString refused = m_store.saveRefusal(m_selectedProfile); !refused.isNull()) {
+        showWheelIOAlert(QStringLiteral("导入失败：") + refused + QStringLiteral("。"));
+        return;
     }
-    if (outcome.message)
-        showWheelIOAlert(*outcome.message);
+    const std::optional<QString> path = m_transfer.chooseImportFile();
+    if (!path)
+        return;
+    auto run = std::make_shared<RunningImport>();
+    run->path = *path;
+    run->read = m_transfer.readImport ? m_transfer.readImport : &ShareablePresetPanels::readImport;
+    startImport(run);
+}
+
+void SettingsViewModel::startImport(const std::shared_ptr<RunningImport> &run)
+{
+    run->draft = m_draft;
+    run->profile = m_selectedProfile;
+    run->prepareSave = m_store.saveChecker(m_selectedProfile);
+    run->failure = QString();
+    m_runningImport = run;
+    run->thread = QThread::create([run] {
+        if (!run->decoded) {
+            auto read = run->read(run->path);
+            if (!read.ok()) {
+                run->failure = std::move(read).error();
+                return;
+            }
+            run->decoded = std::move(read).value();
+        }
+        run->merged = run->draft;
+        run->counts = run->merged.mergeImportedPreset(*run->decoded);
+        // The file the save will write, encoded as it will encode it: an import that the
+        // save would refuse is refused now, before anything tells it as done.
+        run->save = run->prepareSave(run->merged);
+        run->failure = run->save.refusal;
+    });
+    connect(run->thread, &QThread::finished, this, [this, run] { finishImport(run); });
+    run->thread->start();
+}
+
+void SettingsViewModel::finishImport(const std::shared_ptr<RunningImport> &run)
+{
+    run->thread->deleteLater();
+    run->thread = nullptr;
+    if (m_runningImport != run)
+        return;
+    m_runningImport.reset();
+    if (!run->failure.isNull()) {
+        showWheelIOAlert(QStringLiteral("导入失败：") + run->failure);
+        return;
+    }
+    // The draft was edited, or another profile chosen, while the file was read: the
+    // preset goes into the draft as it is now, and that is checked again.
+    if (run->profile != m_selectedProfile || run->draft != m_draft) {
+        startImport(run);
+        return;
+    }
+    if (const QString refused = m_store.saveRefusal(m_selectedProfile); !refused.isNull()) {
+        showWheelIOAlert(QStringLiteral("导入失败：") + refused + QStringLiteral("。"));
+        return;
+    }
+    // The save that follows writes the bytes encoded here, instead of encoding the whole
+    // configuration again on this thread.
+    m_store.offerPreparedSave(std::move(run->save));
+    setDraft(run->merged);
+    if (m_recordImport)
+        m_recordImport();
+    showWheelIOAlert(ShareablePresetPanels::importDoneText(scopeTitle(), run->counts));
 }
 
 // ---- Alerts ----------------------------------------------------------------------

@@ -19,7 +19,9 @@
 #include "model/MonitorMetric.h"
 #include "model/ProfileMoveTarget.h"
 #include "model/ProfileSelection.h"
+#include "model/Result.h"
 #include "model/SettingsDraftSaveRequest.h"
+#include "model/WheelConfigurationExport.h"
 #include "wheel/WheelOverlayIdentity.h"
 
 #include <QList>
@@ -52,8 +54,11 @@ public:
     {
         // Writes the draft's active preset; scopeTitle names the edited profile.
         std::function<TransferOutcome(const AppConfiguration &draft, const QString &scopeTitle)> exportPreset;
-        // Reads a file and merges it into the configuration given (left as it was on error).
-        std::function<TransferOutcome(AppConfiguration &draft, const QString &scopeTitle)> importPreset;
+        // Shows the open panel of an import: the chosen file, none when the user cancelled.
+        std::function<std::optional<QString>()> chooseImportFile;
+        // Reads and decodes the chosen file on the import's own thread: the preset, or the
+        // text that follows "导入失败：". When empty, ShareablePresetPanels::readImport.
+        std::function<Result<WheelConfigurationExport, QString>(const QString &path)> readImport;
     };
 
     SettingsViewModel(ConfigStore &store, RunningShellWheelGuard &guard,
@@ -162,7 +167,15 @@ public:
     void switchPresetByOffset(qint64 offset);      // editor carousel, arrow keys
     void copyActivePresetToProfile(const ProfileSelection &target);
     void exportShareablePreset();
+    // "导入预设": the open panel, then the file is read, decoded, merged into a copy of the
+    // draft and the file the merge would save encoded and checked against the store's
+    // bound, all on a thread of its own, so the window keeps answering. Only then is the
+    // import told: its preset taken into the draft, or its failure, with the words the
+    // save would have refused it with. One import at a time (a second is ignored while
+    // one runs); one that ends after the draft changed is merged again into the draft as
+    // it is then.
     void importShareablePreset();
+    bool isImportingPreset() const { return m_runningImport != nullptr; }
 
     // ---- Alerts ------------------------------------------------------------------
     void showWheelIOAlert(const QString &message); // "轮盘配置"
@@ -201,6 +214,9 @@ private:
     void setPresetSwitchDirection(int direction);
     void resetEditingState();
     void loadDraftFromStore();
+    struct RunningImport;
+    void startImport(const std::shared_ptr<RunningImport> &run);
+    void finishImport(const std::shared_ptr<RunningImport> &run);
 
     ConfigStore &m_store;
     RunningShellWheelGuard &m_guard;
@@ -208,6 +224,7 @@ private:
     PresetTransfer m_transfer;
     std::function<void()> m_recordImport;
     std::function<void()> m_refreshPermission;
+    std::shared_ptr<RunningImport> m_runningImport;
 
     AppConfiguration m_draft;
     quint64 m_draftGeneration = 0; // the store's restore count when the draft was loaded

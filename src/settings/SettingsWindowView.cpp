@@ -88,10 +88,7 @@ SettingsWindowView::SettingsWindowView(SettingsViewModel &model, PermissionMenuB
         const PanelCommandOutcome outcome = ShareablePresetPanels::exportActivePreset(draft, scopeTitle, window());
         return SettingsViewModel::TransferOutcome{outcome.succeeded, outcome.message};
     };
-    transfer.importPreset = [this](AppConfiguration &draft, const QString &scopeTitle) {
-        const PanelCommandOutcome outcome = ShareablePresetPanels::importPreset(draft, scopeTitle, window());
-        return SettingsViewModel::TransferOutcome{outcome.succeeded, outcome.message};
-    };
+    transfer.chooseImportFile = [this] { return ShareablePresetPanels::chooseImportFile(window()); };
     m_model.setPresetTransfer(std::move(transfer));
 
     connect(&m_model, &SettingsViewModel::selectedProfileChanged, this, &SettingsWindowView::syncContext);

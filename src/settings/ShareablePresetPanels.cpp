@@ -35,21 +35,24 @@ PanelCommandOutcome ShareablePresetPanels::exportActivePreset(const AppConfigura
     return {true, QStringLiteral("「%1 · %2」可分享预设已导出。").arg(scopeTitle, presetName)};
 }
 
-PanelCommandOutcome ShareablePresetPanels::importPreset(AppConfiguration &draft, const QString &scopeTitle,
-                                                        QWidget *parent)
+std::optional<QString> ShareablePresetPanels::chooseImportFile(QWidget *parent)
 {
-    const JsonFileOpenResult opened =
-        openJSONFileWithPanel(importPanelTitle(), parent, WheelConfigurationExport::maximumImportFileBytes);
+    return chooseJSONFileToOpen(importPanelTitle(), parent);
+}
+
+Result<WheelConfigurationExport, QString> ShareablePresetPanels::readImport(const QString &path)
+{
+    const JsonFileOpenResult opened = readJSONFile(path, WheelConfigurationExport::maximumImportFileBytes);
     if (opened.error)
-        return {false, QStringLiteral("导入失败：") + opened.error->description};
-    if (!opened.data)
-        return {};
-    const auto decoded = WheelConfigurationExport::decodeImport(*opened.data);
+        return opened.error->description;
+    auto decoded = WheelConfigurationExport::decodeImport(*opened.data);
     if (!decoded.ok())
-        return {false, QStringLiteral("导入失败：") + decoded.error().description()};
-    AppConfiguration merged = draft;
-    const auto counts = merged.mergeImportedPreset(decoded.value());
-    draft = merged;
-    return {true, QStringLiteral("「%1」可分享预设导入完成。新增 %2 个动作，复用当前配置库中已有 %3 个。")
-                      .arg(scopeTitle, QString::number(counts.added), QString::number(counts.reused))};
+        return decoded.error().description();
+    return std::move(decoded).value();
+}
+
+QString ShareablePresetPanels::importDoneText(const QString &scopeTitle, const AppConfiguration::ImportCounts &counts)
+{
+    return QStringLiteral("「%1」可分享预设导入完成。新增 %2 个动作，复用当前配置库中已有 %3 个。")
+        .arg(scopeTitle, QString::number(counts.added), QString::number(counts.reused));
 }

@@ -100,6 +100,18 @@ ActionItem longText(int n, const QString &content)
     return a;
 }
 
+// The import's steps as the settings window takes them: the panel, the reading, the merge.
+PanelCommandOutcome importWithPanel(AppConfiguration &draft, const QString &scopeTitle)
+{
+    const std::optional<QString> chosen = ShareablePresetPanels::chooseImportFile();
+    if (!chosen)
+        return {};
+    const auto read = ShareablePresetPanels::readImport(*chosen);
+    if (!read.ok())
+        return {false, QStringLiteral("导入失败：") + read.error()};
+    return {true, ShareablePresetPanels::importDoneText(scopeTitle, draft.mergeImportedPreset(read.value()))};
+}
+
 } // namespace
 
 TEST_F(PanelCommands, BackUpThenRestoreElsewhere)
@@ -206,7 +218,7 @@ TEST_F(PanelCommands, ExportFromOneProfileImportIntoAnother)
         title = d->windowTitle();
         kvtest::chooseFile(d, file(suggested));
     });
-    const auto imported = ShareablePresetPanels::importPreset(draft, QStringLiteral("Firefox"));
+    const auto imported = importWithPanel(draft, QStringLiteral("Firefox"));
     EXPECT_EQ(title, QStringLiteral("导入预设"));
     EXPECT_TRUE(imported.succeeded);
     // The built-in actions of a new profile match the exported ones (by keys and text).
@@ -220,7 +232,7 @@ TEST_F(PanelCommands, ExportFromOneProfileImportIntoAnother)
     writeFile(file(QStringLiteral("notes.json")), "{\"hello\": true}");
     const AppConfiguration unchanged = draft;
     kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file(QStringLiteral("notes.json"))); });
-    const auto rejected = ShareablePresetPanels::importPreset(draft, QStringLiteral("Firefox"));
+    const auto rejected = importWithPanel(draft, QStringLiteral("Firefox"));
     EXPECT_FALSE(rejected.succeeded);
     EXPECT_EQ(rejected.message, QStringLiteral("导入失败：无法识别的轮盘配置文件格式。"));
     EXPECT_EQ(draft, unchanged);
@@ -241,7 +253,7 @@ TEST_F(PanelCommands, AnImportPastTheSizeBoundIsRefusedNamingTheBound)
     AppConfiguration draft = in.store->configuration(ProfileSelection::defaultProfile());
     const AppConfiguration unchanged = draft;
     kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, huge); });
-    const auto refused = ShareablePresetPanels::importPreset(draft, QStringLiteral("全局"));
+    const auto refused = importWithPanel(draft, QStringLiteral("全局"));
     EXPECT_FALSE(refused.succeeded);
     EXPECT_EQ(refused.message, QStringLiteral("导入失败：预设文件超过 4 MiB（4,194,304 字节）的大小上限。"));
     EXPECT_EQ(draft, unchanged);
@@ -331,7 +343,7 @@ TEST_F(PanelCommands, NamesWithPercentSignsStayWholeInTheMessages)
         const QUuid id = *in.store->addAppProfile(QStringLiteral("org.example.") + QString::number(qHash(title)), title);
         AppConfiguration draft = in.store->configuration(ProfileSelection::app(id));
         kvtest::whenFileDialogShows([&](QFileDialog *d) { kvtest::chooseFile(d, file(QStringLiteral("p.json"))); });
-        const auto imported = ShareablePresetPanels::importPreset(draft, title);
+        const auto imported = importWithPanel(draft, title);
         EXPECT_EQ(imported.message, QStringLiteral("「") + title
                                         + QStringLiteral("」可分享预设导入完成。新增 0 个动作，复用当前配置库中已有 8 个。"));
     }

@@ -10,12 +10,14 @@
 #include "model/JsonFields.h"
 #include "model/KestavonPaths.h"
 #include "model/WakeSettingsStore.h"
+#include "model/WheelConfigurationExport.h"
 #include "settings/SettingsViewModel.h"
 
 #include <QFile>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -81,6 +83,19 @@ inline ActionItem makeAction(ActionType type, const QString &label)
     if (type == ActionType::text || type == ActionType::stickyNote || type == ActionType::shellScript)
         a.content = QStringLiteral("内容");
     return a;
+}
+
+// A shareable preset file of one text action, on the ring's first slot.
+inline QByteArray onePresetFile(const QString &content)
+{
+    ActionItem a = makeAction(ActionType::text, QStringLiteral("导入的文本"));
+    a.content = content;
+    WheelConfigurationExport file;
+    file.actions = {a};
+    file.layout.sectorCount = 8;
+    file.layout.slotIDs = SlotList(8);
+    file.layout.slotIDs[0] = a.id;
+    return WheelConfigurationExport::encodeJSON(file);
 }
 
 struct Rig

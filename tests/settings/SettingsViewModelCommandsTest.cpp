@@ -1,6 +1,13 @@
 // Every command of the settings window, driven without widgets: what it does to the
 // draft and the window state, and which change signals it sends (only real changes).
 #include "SettingsTestRig.h"
+#include "settings/JsonFilePanels.h"
+#include "settings/ShareablePresetPanels.h"
+
+#include <QSemaphore>
+#include <QThread>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -383,30 +390,104 @@ TEST(SettingsViewModel, ImportAndExportReportThroughTheWheelAlert)
     Rig rig;
     int recorded = 0;
     rig.model->setPresetImportRecorder([&recorded] { ++recorded; });
+    const QString preset = rig.base.filePath(QStringLiteral("preset.json"));
+    settingstest::writeFile(preset, onePresetFile(QStringLiteral("你好")));
+    const QString notAPreset = rig.base.filePath(QStringLiteral("notes.json"));
+    settingstest::writeFile(notAPreset, "{\"hello\": true}");
+    std::optional<QString> chosen;
     SettingsViewModel::PresetTransfer transfer;
     transfer.exportPreset = [](const AppConfiguration &, const QString &scope) {
         return SettingsViewModel::TransferOutcome{true, QStringLiteral("「") + scope + QStringLiteral("」已导出")};
     };
-    bool fail = false;
-    transfer.importPreset = [&fail](AppConfiguration &draft, const QString &) {
-        if (fail)
-            return SettingsViewModel::TransferOutcome{false, QStringLiteral("导入失败：无法识别的轮盘配置文件格式。")};
-        draft.addPreset(false, QStringLiteral("导入的"));
-        return SettingsViewModel::TransferOutcome{true, QStringLiteral("完成")};
-    };
+    transfer.chooseImportFile = [&chosen] { return chosen; };
     rig.model->setPresetTransfer(transfer);
 
     rig.model->exportShareablePreset();
     EXPECT_EQ(rig.model->wheelIOAlertMessage(), std::optional(QStringLiteral("「全局」已导出")));
+    rig.model->dismissWheelIOAlert();
+
+    const struct
+    {
+        const char *what;
+        std::optional<QString> file;
+        std::optional<QString> alert; // none: no alert
+        int presetsAdded;
+    } rows[] = {
+        {"the panel cancelled", std::nullopt, std::nullopt, 0},
+        {"a file that is not there", rig.base.filePath(QStringLiteral("gone.json")),
+         QStringLiteral("导入失败：") + readJSONFile(rig.base.filePath(QStringLiteral("gone.json"))).error->description, 0},
+        {"not a preset file", notAPreset, QStringLiteral("导入失败：无法识别的轮盘配置文件格式。"), 0},
+        {"a preset file", preset, QStringLiteral("「全局」可分享预设导入完成。新增 1 个动作，复用当前配置库中已有 0 个。"), 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const AppConfiguration before = rig.model->draft();
+        const int recordedBefore = recorded;
+        chosen = row.file;
+        rig.model->importShareablePreset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.model->isImportingPreset(); }, 60000));
+        EXPECT_EQ(rig.model->showingWheelIOAlert(), row.alert.has_value());
+        if (row.alert) {
+            EXPECT_EQ(rig.model->wheelIOAlertMessage(), row.alert);
+        }
+        rig.model->dismissWheelIOAlert();
+        EXPECT_EQ(rig.model->draft().wheelPresets.size(), before.wheelPresets.size() + row.presetsAdded);
+        EXPECT_EQ(recorded, recordedBefore + row.presetsAdded);
+        if (!row.presetsAdded) {
+            EXPECT_EQ(rig.model->draft(), before);
+        }
+    }
+}
+
+// The file of an import is read, decoded and checked away from the window's thread: the
+// window answers while it runs, and an edit made meanwhile stays beside the imported preset.
+TEST(SettingsViewModel, AnImportIsReadAwayFromTheWindowAndKeepsEditsMadeMeanwhile)
+{
+    Rig rig;
+    const QString preset = rig.base.filePath(QStringLiteral("preset.json"));
+    settingstest::writeFile(preset, onePresetFile(QStringLiteral("你好")));
+    QThread *readOn = nullptr;
+    QSemaphore reading, mayRead;
+    SettingsViewModel::PresetTransfer transfer;
+    transfer.chooseImportFile = [&preset] { return std::optional(preset); };
+    transfer.readImport = [&](const QString &path) {
+        readOn = QThread::currentThread();
+        reading.release();
+        // Held until the test has looked at the window; never held on the window's thread.
+        if (readOn != qApp->thread())
+            mayRead.acquire();
+        return ShareablePresetPanels::readImport(path);
+    };
+    rig.model->setPresetTransfer(transfer);
+    struct Release
+    {
+        QSemaphore &s;
+        ~Release() { s.release(); }
+    } releaseAtEnd{mayRead};
+
     rig.model->importShareablePreset();
-    EXPECT_EQ(rig.model->draft().wheelPresets.last().name, QStringLiteral("导入的"));
-    EXPECT_EQ(recorded, 1);
-    const AppConfiguration before = rig.model->draft();
-    fail = true;
-    rig.model->importShareablePreset();
-    EXPECT_EQ(rig.model->draft(), before);
-    EXPECT_EQ(recorded, 1);
-    EXPECT_TRUE(rig.model->wheelIOAlertMessage()->startsWith(QStringLiteral("导入失败：")));
+    reading.acquire();
+    EXPECT_NE(readOn, qApp->thread());
+    EXPECT_TRUE(rig.model->isImportingPreset());
+    EXPECT_FALSE(rig.model->showingWheelIOAlert());
+    rig.renameActivePreset(QStringLiteral("改过"));
+    const QUuid renamed = rig.model->draft().activeWheelPresetID;
+    mayRead.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.model->isImportingPreset(); }, 60000));
+
+    EXPECT_EQ(rig.model->wheelIOAlertMessage(),
+              std::optional(QStringLiteral("「全局」可分享预设导入完成。新增 1 个动作，复用当前配置库中已有 0 个。")));
+    const AppConfiguration &draft = rig.model->draft();
+    EXPECT_EQ(draft.wheelPresets.size(), 2);
+    EXPECT_NE(draft.activeWheelPresetID, renamed);
+    const auto kept = std::find_if(draft.wheelPresets.cbegin(), draft.wheelPresets.cend(),
+                                   [&](const WheelPreset &p) { return p.id == renamed; });
+    ASSERT_NE(kept, draft.wheelPresets.cend());
+    EXPECT_EQ(kept->name, QStringLiteral("改过"));
+    // The save writes the file the import encoded: the bytes the store's own encoding gives.
+    rig.wait->elapse();
+    EXPECT_EQ(rig.store->defaultConfiguration().wheelPresets.size(), 2);
+    EXPECT_EQ(settingstest::readFile(rig.store->configURL()), rig.store->defaultConfiguration().encoded());
 }
 
 TEST(SettingsViewModel, StorageAlertClearsTheStoresMessage)

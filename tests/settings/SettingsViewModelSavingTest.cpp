@@ -342,3 +342,54 @@ TEST(SettingsDraftSaving, AFailedSaveOfAProfileLeftBehindIsWrittenAtTheNextChanc
         EXPECT_EQ(rig.globalOnDisk().activeWheelPreset().name.startsWith(QStringLiteral("全局的")), true);
     }
 }
+
+// An import that would take the profile's file past the size a load reads is refused
+// before it is told, in the words the save would report, and nothing of it stays: not
+// in the draft, not waiting to be written, not on disk.
+TEST(SettingsDraftSaving, AnImportTheSaveWouldRefuseIsRefusedBeforeItIsTold)
+{
+    const struct
+    {
+        const char *what;
+        bool appProfile;
+    } rows[] = {{"the global configuration", false}, {"an application profile", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Rig rig;
+        int recorded = 0;
+        rig.model->setPresetImportRecorder([&recorded] { ++recorded; });
+        const QString presetPath = rig.base.filePath(QStringLiteral("preset.json"));
+        settingstest::writeFile(presetPath, onePresetFile(QString(4096, QLatin1Char('n'))));
+        SettingsViewModel::PresetTransfer transfer;
+        transfer.chooseImportFile = [presetPath] { return std::optional(presetPath); };
+        rig.model->setPresetTransfer(transfer);
+        ProfileSelection profile = ProfileSelection::defaultProfile();
+        if (row.appProfile) {
+            profile = ProfileSelection::app(rig.addProfile(QStringLiteral("甲")));
+            rig.model->selectProfile(profile);
+        }
+        rig.model->flushPendingSaves(); // the draft as loaded is on disk, nothing waits
+        const QString file = profile.isDefault() ? rig.store->configURL() : rig.store->profileURL(*profile.appID());
+        const QByteArray onDisk = readFile(file);
+        ASSERT_FALSE(onDisk.isEmpty());
+        // The import's one text would take the file past the bound; what is there fits.
+        const qint64 bound = onDisk.size() + 1024;
+        rig.files.setMaximumFileBytes(bound);
+        const AppConfiguration before = rig.model->draft();
+        const int writesBefore = rig.writes.count();
+
+        rig.model->importShareablePreset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.model->isImportingPreset(); }, 60000));
+
+        EXPECT_EQ(rig.model->wheelIOAlertMessage(),
+                  std::optional(QStringLiteral("导入失败：") + DataFolderWriter::tooLargeText(file, bound)));
+        EXPECT_EQ(rig.model->draft(), before);
+        EXPECT_EQ(recorded, 0);
+        EXPECT_FALSE(rig.model->persistence().pendingValue(profile));
+        rig.wait->elapse();
+        rig.model->flushPendingSaves();
+        EXPECT_EQ(rig.writes.count(), writesBefore);
+        EXPECT_TRUE(rig.store->persistenceMessage().isNull());
+        EXPECT_EQ(readFile(file), onDisk);
+    }
+}

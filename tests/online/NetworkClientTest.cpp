@@ -1,23 +1,54 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "EndlessNoticeService.h"
 #include "online/InAppNoticeAPIError.h"
 #include "online/NetworkClient.h"
+#include "support/HttpTestProxy.h"
 #include "support/HttpTestServer.h"
 
 namespace {
 
 using Server = kvtest::HttpTestServer;
+
+QByteArray tlsFixture(const char *name)
+{
+    QFile file(QStringLiteral(KV_TESTS_SOURCE_DIR "/online/fixtures/tls/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Trusts the certificate, as if an authority of the system, while it lives.
+class TrustedForTheTest
+{
+public:
+    explicit TrustedForTheTest(const QSslCertificate &certificate)
+        : m_saved(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = m_saved;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedForTheTest() { QSslConfiguration::setDefaultConfiguration(m_saved); }
+
+private:
+    QSslConfiguration m_saved;
+};
+
 
 // A request on its way and, once it has ended, its outcome.
 struct Sent
@@ -278,59 +309,85 @@ TEST_F(NetworkReplies, CompressedBodiesAreInflatedWithinTheirBound)
     EXPECT_EQ(server.requests.last().headers.value("accept-encoding"), QByteArray("gzip, deflate"));
 }
 
-TEST_F(NetworkReplies, RedirectsAreFollowedOnlyWithinTheSameOrigin)
+TEST_F(NetworkReplies, RedirectsAreFollowedAsABrowserDoesButNeverDownToPlainHttp)
 {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));   // for 127.0.0.1
+    const TrustedForTheTest trust(certificate);
+    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
     Server other;
     Server::Response answer;
     answer.body = "landed";
-    server.serve("/landing", answer);
-    other.serve("/landing", answer);
+    for (Server *s : {&server, &secure, &other})
+        s->serve("/landing", answer);
     auto redirect = [](int status, const QByteArray &location) {
         Server::Response r;
         r.status = status;
         r.location = location;
         return r;
     };
+    const QByteArray port = QByteArray::number(server.port());
     const QByteArray sameServer = server.url(QStringLiteral("/landing")).toEncoded();
-    const QByteArray byName = "http://localhost:" + QByteArray::number(server.port()) + "/landing";
+    const QByteArray byName = "http://localhost:" + port + "/landing";
     const QByteArray otherPort = other.url(QStringLiteral("/landing")).toEncoded();
+    const QByteArray upToHttps = secure.url(QStringLiteral("/landing")).toEncoded();
     struct Case
     {
         const char *name;
+        Server *start;
         bool post;
         int status;
         QByteArray location;
         NetworkError error;
+        Server *landsOn;         // None only
         QByteArray landedWith;   // the method that reached the target (None only)
     };
     const Case cases[] = {
-        {"a relative target", false, 302, "/landing", NetworkError::None, "GET"},
-        {"an absolute target on the same server", false, 301, sameServer, NetworkError::None, "GET"},
-        {"a POST after 303", true, 303, "/landing", NetworkError::None, "GET"},
-        {"a POST after 302", true, 302, "/landing", NetworkError::None, "GET"},
-        {"a POST after 307", true, 307, "/landing", NetworkError::None, "POST"},
-        {"a POST after 308", true, 308, "/landing", NetworkError::None, "POST"},
-        {"another port", false, 302, otherPort, NetworkError::BadRedirect, {}},
-        {"another host name", false, 302, byName, NetworkError::BadRedirect, {}},
-        {"another scheme", false, 302, "https://127.0.0.1:" + QByteArray::number(server.port()) + "/landing",
-         NetworkError::BadRedirect, {}},
-        {"without end", false, 302, "/start", NetworkError::BadRedirect, {}},
+        {"a relative target", &server, false, 302, "/landing", NetworkError::None, &server, "GET"},
+        {"an absolute target on the same server", &server, false, 301, sameServer, NetworkError::None, &server, "GET"},
+        {"a POST after 303", &server, true, 303, "/landing", NetworkError::None, &server, "GET"},
+        {"a POST after 302", &server, true, 302, "/landing", NetworkError::None, &server, "GET"},
+        {"a POST after 307", &server, true, 307, "/landing", NetworkError::None, &server, "POST"},
+        {"a POST after 308", &server, true, 308, "/landing", NetworkError::None, &server, "POST"},
+        {"another port of the loopback service", &server, false, 302, otherPort, NetworkError::None, &other, "GET"},
+        {"another name of the loopback service", &server, false, 302, byName, NetworkError::None, &server, "GET"},
+        {"up to https", &server, false, 301, upToHttps, NetworkError::None, &secure, "GET"},
+        {"a POST up to https after 308", &server, true, 308, upToHttps, NetworkError::None, &secure, "POST"},
+        {"within https", &secure, false, 302, "/landing", NetworkError::None, &secure, "GET"},
+        {"down from https to http", &secure, false, 302, sameServer, NetworkError::BadRedirect, nullptr, {}},
+        // Plain http is for a service on this machine only: never asked for elsewhere,
+        // not even its name.
+        {"plain http elsewhere", &server, false, 302, "http://kestavon.invalid/landing", NetworkError::BadRedirect,
+         nullptr, {}},
+        {"another scheme", &server, false, 302, "ftp://127.0.0.1:" + port + "/landing", NetworkError::BadRedirect,
+         nullptr, {}},
+        {"without end", &server, false, 302, "/start", NetworkError::BadRedirect, nullptr, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        server.serve("/start", redirect(c.status, c.location));
-        server.requests.clear();
-        other.requests.clear();
-        const NetworkOutcome reply = send(c.post, 30000, NetworkClient::DefaultMaxBodyBytes, QStringLiteral("/start"));
+        c.start->serve("/start", redirect(c.status, c.location));
+        for (Server *s : {&server, &secure, &other})
+            s->requests.clear();
+        const Sent sent(network, request(c.start->url(QStringLiteral("/start")), c.post, 30000,
+                                         NetworkClient::DefaultMaxBodyBytes));
+        ASSERT_TRUE(sent.wait(40000));
+        const NetworkOutcome reply = sent.value();
         EXPECT_EQ(reply.error, c.error) << qPrintable(reply.detail);
-        EXPECT_TRUE(other.requests.isEmpty());
-        if (c.error != NetworkError::None)
+        if (c.error != NetworkError::None) {
+            EXPECT_EQ(server.requests.size() + secure.requests.size() + other.requests.size(),
+                      c.location == "/start" ? 51 : 1);
             continue;
+        }
         EXPECT_EQ(reply.body, QByteArray("landed"));
-        ASSERT_EQ(server.requests.size(), 2);
-        EXPECT_EQ(server.requests.last().path, QStringLiteral("/landing"));
-        EXPECT_EQ(server.requests.last().method, c.landedWith);
-        EXPECT_EQ(server.requests.last().body, c.landedWith == "POST" ? QByteArray("{}") : QByteArray());
+        ASSERT_FALSE(c.landsOn->requests.isEmpty());
+        const Server::Request &landed = c.landsOn->requests.last();
+        EXPECT_EQ(landed.path, QStringLiteral("/landing"));
+        EXPECT_EQ(landed.method, c.landedWith);
+        EXPECT_EQ(landed.body, c.landedWith == "POST" ? QByteArray("{}") : QByteArray());
+        // We send no credentials nor cookies, to the first server or to the next.
+        EXPECT_FALSE(landed.headers.contains("authorization"));
+        EXPECT_FALSE(landed.headers.contains("cookie"));
     }
 
     // A redirect without a target is the answer itself.
@@ -340,32 +397,82 @@ TEST_F(NetworkReplies, RedirectsAreFollowedOnlyWithinTheSameOrigin)
     EXPECT_EQ(reply.status, 302);
 }
 
-namespace {
-
-QByteArray tlsFixture(const char *name)
+TEST_F(NetworkReplies, AReplyMayBeDeletedInsideItsOwnFinished)
 {
-    QFile file(QStringLiteral(KV_TESTS_SOURCE_DIR "/online/fixtures/tls/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // A caller that is done with the reply deletes it at once, whichever way it ended.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    Server::Response silent;
+    silent.neverAnswer = true;
+    server.serve("/silent", silent);
+    Server::Response large;
+    large.generatedBodyBytes = 64 * 1024;
+    server.serve("/large", large);
+    Server::Response away;
+    away.status = 302;
+    away.location = "ftp://127.0.0.1/";
+    server.serve("/away", away);
+    server.serveJson("/whole", R"({"notices": []})");
+    struct Case
+    {
+        const char *name;
+        QUrl url;
+        int timeoutMs;
+        NetworkError error;
+    };
+    const Case cases[] = {
+        {"a whole answer", server.url(QStringLiteral("/whole")), 30000, NetworkError::None},
+        {"refused", refused, 30000, NetworkError::ConnectionRefused},
+        {"timed out", server.url(QStringLiteral("/silent")), 50, NetworkError::TimedOut},
+        {"too large", server.url(QStringLiteral("/large")), 30000, NetworkError::TooLarge},
+        {"a redirect refused", server.url(QStringLiteral("/away")), 30000, NetworkError::BadRedirect},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<NetworkReply> reply = network.send(NetworkRequest::get(c.url, c.timeoutMs, 1024));
+        std::optional<NetworkError> ended;
+        QObject::connect(reply, &NetworkReply::finished, [&](const NetworkOutcome &outcome) {
+            ended = outcome.error;
+            delete reply.data();
+        });
+        ASSERT_TRUE(kvtest::waitUntil([&] { return ended.has_value() && reply.isNull(); }));
+        EXPECT_EQ(*ended, c.error);
+    }
+    // Whatever the replies had left for the event loop finds nothing gone.
+    QCoreApplication::processEvents();
 }
 
-// Trusts the certificate, as if an authority of the system, while it lives.
-class TrustedForTheTest
+TEST_F(NetworkReplies, TheDeadlineEndsARequestNeitherBeforeItsTimeNorWithoutOne)
 {
-public:
-    explicit TrustedForTheTest(const QSslCertificate &certificate)
-        : m_saved(QSslConfiguration::defaultConfiguration())
+    Server::Response silent;
+    silent.neverAnswer = true;
+    server.serve("/silent", silent);
+    QElapsedTimer clock;
+    clock.start();
+    struct Waiting
     {
-        QSslConfiguration trusting = m_saved;
-        trusting.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(trusting);
+        int timeoutMs;
+        std::unique_ptr<Sent> sent;
+        qint64 endedAfterMs = -1;
+    };
+    std::vector<Waiting> requests;
+    for (const int timeoutMs : {97, 131, 163, 199, 233, 271})
+        requests.push_back({timeoutMs, nullptr});
+    for (Waiting &w : requests) {
+        w.sent = std::make_unique<Sent>(network, NetworkRequest::get(server.url(QStringLiteral("/silent")), w.timeoutMs));
+        QObject::connect(w.sent->reply, &NetworkReply::finished, [&clock, &w] { w.endedAfterMs = clock.elapsed(); });
     }
-    ~TrustedForTheTest() { QSslConfiguration::setDefaultConfiguration(m_saved); }
-
-private:
-    QSslConfiguration m_saved;
-};
-
-} // namespace
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        return std::all_of(requests.begin(), requests.end(), [](const Waiting &w) { return w.sent->ended(); });
+    }));
+    for (const Waiting &w : requests) {
+        SCOPED_TRACE(w.timeoutMs);
+        EXPECT_EQ(w.sent->value().error, NetworkError::TimedOut);
+        EXPECT_GE(w.endedAfterMs, w.timeoutMs);
+    }
+}
 
 TEST(NetworkTls, AServiceIsTalkedToOnlyWithACertificateTrustedForItsAddress)
 {
@@ -410,5 +517,158 @@ TEST(NetworkTls, AServiceIsTalkedToOnlyWithACertificateTrustedForItsAddress)
             EXPECT_EQ(InAppNoticeAPIError::transport(sent.value().error).description(),
                       QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。"));
         }
+    }
+}
+
+namespace {
+
+// The proxy variables of the test's environment, all unset while it lives but for those
+// it is told; the old values come back after.
+class ProxyVariables
+{
+public:
+    ProxyVariables()
+    {
+        for (const char *name : Names) {
+            m_saved.emplace_back(name, qgetenv(name));
+            qunsetenv(name);
+        }
+    }
+    ~ProxyVariables()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    void set(const std::vector<std::pair<const char *, QByteArray>> &values)
+    {
+        for (const char *name : Names)
+            qunsetenv(name);
+        for (const auto &[name, value] : values)
+            qputenv(name, value);
+    }
+
+private:
+    static constexpr const char *Names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                            "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+    std::vector<std::pair<const char *, QByteArray>> m_saved;
+};
+
+} // namespace
+
+TEST(NetworkProxies, RequestsGoThroughTheProxyTheVariablesNameForTheirScheme)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    ProxyVariables variables;
+    NetworkClient network;
+    kvtest::HttpTestProxy proxy;
+    Server plain;
+    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
+    const TrustedForTheTest trust(certificate);
+    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
+    plain.serveJson("/api", R"({"notices": []})");
+    secure.serveJson("/api", R"({"notices": []})");
+    const QByteArray at = proxy.address();
+    const QByteArray bare = "127.0.0.1:" + QByteArray::number(proxy.port());
+    const QByteArray forward = "GET http://127.0.0.1:" + QByteArray::number(plain.port()) + "/api HTTP/1.1";
+    const QByteArray forwardByName = "GET http://localhost:" + QByteArray::number(plain.port()) + "/api HTTP/1.1";
+    const QByteArray tunnel = "CONNECT 127.0.0.1:" + QByteArray::number(secure.port()) + " HTTP/1.1";
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<const char *, QByteArray>> variables;
+        bool https;
+        bool byName;            // the service as "localhost", not 127.0.0.1
+        QByteArray proxySaw;    // empty: the request went direct
+    };
+    const Case cases[] = {
+        {"no variables", {}, false, false, {}},
+        {"http_proxy, http", {{"http_proxy", at}}, false, false, forward},
+        {"HTTP_PROXY, http", {{"HTTP_PROXY", at}}, false, false, forward},
+        {"http_proxy without scheme", {{"http_proxy", bare}}, false, false, forward},
+        {"https_proxy, https", {{"https_proxy", at}}, true, false, tunnel},
+        {"HTTPS_PROXY, https", {{"HTTPS_PROXY", at}}, true, false, tunnel},
+        {"https_proxy is not for http", {{"https_proxy", at}}, false, false, {}},
+        {"http_proxy is not for https", {{"http_proxy", at}}, true, false, {}},
+        {"all_proxy, http", {{"all_proxy", at}}, false, false, forward},
+        {"ALL_PROXY, https", {{"ALL_PROXY", at}}, true, false, tunnel},
+        {"no_proxy naming the address", {{"http_proxy", at}, {"no_proxy", "example.org, 127.0.0.1"}}, false, false, {}},
+        {"NO_PROXY naming the address, https", {{"https_proxy", at}, {"NO_PROXY", "127.0.0.1"}}, true, false, {}},
+        {"no_proxy naming the network", {{"http_proxy", at}, {"no_proxy", "127.0.0.0/8"}}, false, false, {}},
+        {"no_proxy naming the host", {{"http_proxy", at}, {"no_proxy", "localhost"}}, false, true, {}},
+        {"no_proxy naming the host with a dot", {{"http_proxy", at}, {"no_proxy", ".localhost"}}, false, true, {}},
+        {"no_proxy *", {{"all_proxy", at}, {"no_proxy", "*"}}, false, true, {}},
+        {"no_proxy naming others", {{"http_proxy", at}, {"no_proxy", "calhost,127.0.0.2,::1"}}, false, true,
+         forwardByName},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        variables.set(c.variables);
+        proxy.seen.clear();
+        QUrl url = (c.https ? secure : plain).url(QStringLiteral("/api"));
+        if (c.byName)
+            url.setHost(QStringLiteral("localhost"));
+        const Sent sent(network, NetworkRequest::get(url, 20000));
+        ASSERT_TRUE(sent.wait(30000));
+        EXPECT_EQ(sent.value().error, NetworkError::None) << qPrintable(sent.value().detail);
+        EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
+        if (c.proxySaw.isEmpty()) {
+            EXPECT_TRUE(proxy.seen.isEmpty());
+        } else {
+            ASSERT_EQ(proxy.seen.size(), 1);
+            EXPECT_EQ(proxy.seen[0].requestLine, c.proxySaw);
+        }
+    }
+}
+
+TEST(NetworkProxies, AProxyThatAsksForCredentialsEndsTheRequestWithoutShowingThem)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    ProxyVariables variables;
+    NetworkClient network;
+    kvtest::HttpTestProxy proxy;
+    proxy.askForCredentials = true;
+    Server plain;
+    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
+    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
+    const QByteArray withCredentials = "http://kv-user:kv-s3cret@127.0.0.1:" + QByteArray::number(proxy.port());
+    struct Case
+    {
+        const char *name;
+        const char *variable;
+        QByteArray value;
+        bool https;
+        QByteArray authorization;   // what the proxy was shown
+    };
+    const Case cases[] = {
+        {"http, no credentials", "http_proxy", proxy.address(), false, {}},
+        {"https, no credentials", "https_proxy", proxy.address(), true, {}},
+        {"http, credentials not taken", "http_proxy", withCredentials, false,
+         "Basic " + QByteArray("kv-user:kv-s3cret").toBase64()},
+        {"https, credentials not taken", "https_proxy", withCredentials, true,
+         "Basic " + QByteArray("kv-user:kv-s3cret").toBase64()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        variables.set({{c.variable, c.value}});
+        proxy.seen.clear();
+        const Sent sent(network, NetworkRequest::get((c.https ? secure : plain).url(QStringLiteral("/api")), 20000));
+        ASSERT_TRUE(sent.wait(30000));
+        const NetworkOutcome outcome = sent.value();
+        EXPECT_EQ(outcome.error, NetworkError::ProxyAuthenticationRequired) << qPrintable(outcome.detail);
+        EXPECT_TRUE(outcome.detail.contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())))
+            << qPrintable(outcome.detail);
+        EXPECT_FALSE(outcome.detail.contains(QStringLiteral("kv-s3cret")));
+        EXPECT_FALSE(outcome.detail.contains(QStringLiteral("kv-user")));
+        EXPECT_EQ(InAppNoticeAPIError::transport(outcome.error).description(), QStringLiteral("代理服务器要求身份验证。"));
+        ASSERT_FALSE(proxy.seen.isEmpty());
+        EXPECT_EQ(proxy.seen.last().authorization, c.authorization);
+        EXPECT_TRUE(plain.requests.isEmpty());
+        EXPECT_TRUE(secure.requests.isEmpty());
     }
 }

@@ -8,6 +8,10 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -20,6 +24,7 @@
 #include "online/InAppNoticeAPIError.h"
 #include "online/NetworkClient.h"
 #include "support/HttpTestProxy.h"
+#include "support/ManualDebounceTimer.h"
 #include "support/HttpTestServer.h"
 
 namespace {
@@ -49,6 +54,23 @@ private:
     QSslConfiguration m_saved;
 };
 
+
+// A resolver that answers every name with these addresses, from the event loop (never
+// asking the system).
+NetworkResolver resolvingTo(const QList<QHostAddress> &addresses)
+{
+    return [addresses](const QString &, QObject *context, std::function<void(const QHostInfo &)> done) {
+        QHostInfo info;
+        info.setAddresses(addresses);
+        QMetaObject::invokeMethod(context, [info, done] { done(info); }, Qt::QueuedConnection);
+    };
+}
+
+// Every name is this machine (127.0.0.1).
+NetworkResolver loopbackNames()
+{
+    return resolvingTo({QHostAddress(QHostAddress::LocalHost)});
+}
 
 // A request on its way and, once it has ended, its outcome.
 struct Sent
@@ -313,13 +335,17 @@ TEST_F(NetworkReplies, RedirectsAreFollowedAsABrowserDoesButNeverDownToPlainHttp
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend on this machine";
-    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));   // for 127.0.0.1
+    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));        // for 127.0.0.1
+    const QSslCertificate elsewhereCertificate(tlsFixture("elsewhere-cert.pem")); // for elsewhere.test
     const TrustedForTheTest trust(certificate);
+    const TrustedForTheTest trustElsewhere(elsewhereCertificate);
     Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
+    Server elsewhere(elsewhereCertificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec));
+    network.setResolver(loopbackNames());
     Server other;
     Server::Response answer;
     answer.body = "landed";
-    for (Server *s : {&server, &secure, &other})
+    for (Server *s : {&server, &secure, &other, &elsewhere})
         s->serve("/landing", answer);
     auto redirect = [](int status, const QByteArray &location) {
         Server::Response r;
@@ -332,6 +358,7 @@ TEST_F(NetworkReplies, RedirectsAreFollowedAsABrowserDoesButNeverDownToPlainHttp
     const QByteArray byName = "http://localhost:" + port + "/landing";
     const QByteArray otherPort = other.url(QStringLiteral("/landing")).toEncoded();
     const QByteArray upToHttps = secure.url(QStringLiteral("/landing")).toEncoded();
+    const QByteArray anotherHttpsHost = "https://elsewhere.test:" + QByteArray::number(elsewhere.port()) + "/landing";
     struct Case
     {
         const char *name;
@@ -355,6 +382,8 @@ TEST_F(NetworkReplies, RedirectsAreFollowedAsABrowserDoesButNeverDownToPlainHttp
         {"up to https", &server, false, 301, upToHttps, NetworkError::None, &secure, "GET"},
         {"a POST up to https after 308", &server, true, 308, upToHttps, NetworkError::None, &secure, "POST"},
         {"within https", &secure, false, 302, "/landing", NetworkError::None, &secure, "GET"},
+        {"up to https on another host", &server, false, 302, anotherHttpsHost, NetworkError::None, &elsewhere, "GET"},
+        {"https to another host", &secure, true, 307, anotherHttpsHost, NetworkError::None, &elsewhere, "POST"},
         {"down from https to http", &secure, false, 302, sameServer, NetworkError::BadRedirect, nullptr, {}},
         // Plain http is for a service on this machine only: never asked for elsewhere,
         // not even its name.
@@ -367,7 +396,7 @@ TEST_F(NetworkReplies, RedirectsAreFollowedAsABrowserDoesButNeverDownToPlainHttp
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.start->serve("/start", redirect(c.status, c.location));
-        for (Server *s : {&server, &secure, &other})
+        for (Server *s : {&server, &secure, &other, &elsewhere})
             s->requests.clear();
         const Sent sent(network, request(c.start->url(QStringLiteral("/start")), c.post, 30000,
                                          NetworkClient::DefaultMaxBodyBytes));
@@ -375,7 +404,7 @@ TEST_F(NetworkReplies, RedirectsAreFollowedAsABrowserDoesButNeverDownToPlainHttp
         const NetworkOutcome reply = sent.value();
         EXPECT_EQ(reply.error, c.error) << qPrintable(reply.detail);
         if (c.error != NetworkError::None) {
-            EXPECT_EQ(server.requests.size() + secure.requests.size() + other.requests.size(),
+            EXPECT_EQ(server.requests.size() + secure.requests.size() + other.requests.size() + elsewhere.requests.size(),
                       c.location == "/start" ? 51 : 1);
             continue;
         }
@@ -472,6 +501,44 @@ TEST_F(NetworkReplies, TheDeadlineEndsARequestNeitherBeforeItsTimeNorWithoutOne)
         EXPECT_EQ(w.sent->value().error, NetworkError::TimedOut);
         EXPECT_GE(w.endedAfterMs, w.timeoutMs);
     }
+
+    // A request that names no deadline (built by hand, or with none above 0) gets one.
+    std::function<void()> deadline;
+    kvtest::ManualTimer *timer = nullptr;
+    network.setDeadlineTimers([&] {
+        auto t = std::make_unique<kvtest::ManualTimer>(&deadline);
+        timer = t.get();
+        return t;
+    });
+    NetworkRequest byHand;
+    byHand.url = server.url(QStringLiteral("/silent"));
+    struct Case
+    {
+        const char *name;
+        NetworkRequest request;
+        std::chrono::milliseconds deadline;
+    };
+    const Case cases[] = {
+        {"built by hand", byHand, std::chrono::milliseconds(NetworkRequest::DefaultTimeoutMs)},
+        {"0", NetworkRequest::get(byHand.url, 0), std::chrono::milliseconds(NetworkRequest::DefaultTimeoutMs)},
+        {"below 0", NetworkRequest::post(byHand.url, "application/json", "{}", -1),
+         std::chrono::milliseconds(NetworkRequest::DefaultTimeoutMs)},
+        {"8 s", NetworkRequest::get(byHand.url, 8000), std::chrono::milliseconds(8000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = server.pendingAnswers();
+        const Sent sent(network, c.request);
+        ASSERT_TRUE(timer && deadline);
+        EXPECT_EQ(timer->lastDelay, c.deadline);
+        // Once the service has the request and says nothing, the deadline ends it.
+        ASSERT_TRUE(kvtest::waitUntil([&] { return server.pendingAnswers() > before; }));
+        EXPECT_FALSE(sent.ended());
+        std::exchange(deadline, nullptr)();
+        ASSERT_TRUE(sent.wait(10000));
+        EXPECT_EQ(sent.value().error, NetworkError::TimedOut);
+        timer = nullptr;
+    }
 }
 
 TEST(NetworkTls, AServiceIsTalkedToOnlyWithACertificateTrustedForItsAddress)
@@ -565,6 +632,7 @@ TEST(NetworkProxies, RequestsGoThroughTheProxyTheVariablesNameForTheirScheme)
         GTEST_SKIP() << "no TLS backend on this machine";
     ProxyVariables variables;
     NetworkClient network;
+    network.setResolver(loopbackNames());
     kvtest::HttpTestProxy proxy;
     Server plain;
     const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
@@ -575,43 +643,47 @@ TEST(NetworkProxies, RequestsGoThroughTheProxyTheVariablesNameForTheirScheme)
     const QByteArray at = proxy.address();
     const QByteArray bare = "127.0.0.1:" + QByteArray::number(proxy.port());
     const QByteArray forward = "GET http://127.0.0.1:" + QByteArray::number(plain.port()) + "/api HTTP/1.1";
-    const QByteArray forwardByName = "GET http://localhost:" + QByteArray::number(plain.port()) + "/api HTTP/1.1";
+    const QByteArray forwardByName =
+        "GET http://service.kestavon.test:" + QByteArray::number(plain.port()) + "/api HTTP/1.1";
     const QByteArray tunnel = "CONNECT 127.0.0.1:" + QByteArray::number(secure.port()) + " HTTP/1.1";
     struct Case
     {
         const char *name;
         std::vector<std::pair<const char *, QByteArray>> variables;
         bool https;
-        bool byName;            // the service as "localhost", not 127.0.0.1
+        const char *host;       // the service's host name in the address (127.0.0.1 when null)
         QByteArray proxySaw;    // empty: the request went direct
     };
     const Case cases[] = {
-        {"no variables", {}, false, false, {}},
-        {"http_proxy, http", {{"http_proxy", at}}, false, false, forward},
-        {"HTTP_PROXY, http", {{"HTTP_PROXY", at}}, false, false, forward},
-        {"http_proxy without scheme", {{"http_proxy", bare}}, false, false, forward},
-        {"https_proxy, https", {{"https_proxy", at}}, true, false, tunnel},
-        {"HTTPS_PROXY, https", {{"HTTPS_PROXY", at}}, true, false, tunnel},
-        {"https_proxy is not for http", {{"https_proxy", at}}, false, false, {}},
-        {"http_proxy is not for https", {{"http_proxy", at}}, true, false, {}},
-        {"all_proxy, http", {{"all_proxy", at}}, false, false, forward},
-        {"ALL_PROXY, https", {{"ALL_PROXY", at}}, true, false, tunnel},
-        {"no_proxy naming the address", {{"http_proxy", at}, {"no_proxy", "example.org, 127.0.0.1"}}, false, false, {}},
-        {"NO_PROXY naming the address, https", {{"https_proxy", at}, {"NO_PROXY", "127.0.0.1"}}, true, false, {}},
-        {"no_proxy naming the network", {{"http_proxy", at}, {"no_proxy", "127.0.0.0/8"}}, false, false, {}},
-        {"no_proxy naming the host", {{"http_proxy", at}, {"no_proxy", "localhost"}}, false, true, {}},
-        {"no_proxy naming the host with a dot", {{"http_proxy", at}, {"no_proxy", ".localhost"}}, false, true, {}},
-        {"no_proxy *", {{"all_proxy", at}, {"no_proxy", "*"}}, false, true, {}},
-        {"no_proxy naming others", {{"http_proxy", at}, {"no_proxy", "calhost,127.0.0.2,::1"}}, false, true,
-         forwardByName},
+        {"no variables", {}, false, nullptr, {}},
+        {"http_proxy, http", {{"http_proxy", at}}, false, nullptr, forward},
+        {"HTTP_PROXY, http", {{"HTTP_PROXY", at}}, false, nullptr, forward},
+        {"http_proxy without scheme", {{"http_proxy", bare}}, false, nullptr, forward},
+        {"https_proxy, https", {{"https_proxy", at}}, true, nullptr, tunnel},
+        {"HTTPS_PROXY, https", {{"HTTPS_PROXY", at}}, true, nullptr, tunnel},
+        {"https_proxy is not for http", {{"https_proxy", at}}, false, nullptr, {}},
+        {"http_proxy is not for https", {{"http_proxy", at}}, true, nullptr, {}},
+        {"all_proxy, http", {{"all_proxy", at}}, false, nullptr, forward},
+        {"ALL_PROXY, https", {{"ALL_PROXY", at}}, true, nullptr, tunnel},
+        {"no_proxy naming the address", {{"http_proxy", at}, {"no_proxy", "example.org, 127.0.0.1"}}, false, nullptr, {}},
+        {"NO_PROXY naming the address, https", {{"https_proxy", at}, {"NO_PROXY", "127.0.0.1"}}, true, nullptr, {}},
+        {"no_proxy naming the network", {{"http_proxy", at}, {"no_proxy", "127.0.0.0/8"}}, false, nullptr, {}},
+        {"no_proxy naming the host", {{"http_proxy", at}, {"no_proxy", "localhost"}}, false, "localhost", {}},
+        {"no_proxy naming the domain", {{"http_proxy", at}, {"no_proxy", "kestavon.test"}}, false,
+         "service.kestavon.test", {}},
+        {"no_proxy naming the domain with a dot", {{"http_proxy", at}, {"no_proxy", ".kestavon.test"}}, false,
+         "service.kestavon.test", {}},
+        {"no_proxy *", {{"all_proxy", at}, {"no_proxy", "*"}}, false, "localhost", {}},
+        {"no_proxy naming others", {{"http_proxy", at}, {"no_proxy", "calhost,127.0.0.2,::1,von.test"}}, false,
+         "service.kestavon.test", forwardByName},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         variables.set(c.variables);
         proxy.seen.clear();
         QUrl url = (c.https ? secure : plain).url(QStringLiteral("/api"));
-        if (c.byName)
-            url.setHost(QStringLiteral("localhost"));
+        if (c.host)
+            url.setHost(QLatin1String(c.host));
         const Sent sent(network, NetworkRequest::get(url, 20000));
         ASSERT_TRUE(sent.wait(30000));
         EXPECT_EQ(sent.value().error, NetworkError::None) << qPrintable(sent.value().detail);
@@ -670,5 +742,135 @@ TEST(NetworkProxies, AProxyThatAsksForCredentialsEndsTheRequestWithoutShowingThe
         EXPECT_EQ(proxy.seen.last().authorization, c.authorization);
         EXPECT_TRUE(plain.requests.isEmpty());
         EXPECT_TRUE(secure.requests.isEmpty());
+    }
+}
+
+namespace {
+
+// A listener on [::1]:port whose queue is full and never read: Linux drops every further
+// connection attempt's SYN, as a route that goes nowhere does. Only this machine is ever
+// contacted.
+class BlackHoleOnIpv6
+{
+public:
+    explicit BlackHoleOnIpv6(quint16 port)
+    {
+        m_listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        address.sin6_port = htons(port);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 0) != 0)
+            return;
+        // One connection fills a queue of 0; a second one is kept for good measure.
+        for (int i = 0; i < 2; ++i) {
+            const int filler = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            m_fillers.push_back(filler);
+        }
+        // The first is in the queue once it is connected.
+        pollfd first{m_fillers[0], POLLOUT, 0};
+        m_ready = ::poll(&first, 1, 10000) == 1;
+    }
+    ~BlackHoleOnIpv6()
+    {
+        for (const int fd : m_fillers)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_fillers;
+    bool m_ready = false;
+};
+
+} // namespace
+
+TEST_F(NetworkReplies, AnAddressThatDropsPacketsHandsOverToTheNextAfterAQuarterSecond)
+{
+    server.serveJson("/api", R"({"notices": []})");
+    const BlackHoleOnIpv6 blackHole(server.port());
+    if (!blackHole.ready())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    QTcpServer closed;   // a port where nothing listens: refused at once
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 refusedPort = closed.serverPort();
+    closed.close();
+    std::function<void()> next;
+    kvtest::ManualTimer *attemptTimer = nullptr;
+    network.setAttemptTimers([&] {
+        auto timer = std::make_unique<kvtest::ManualTimer>(&next);
+        attemptTimer = timer.get();
+        return timer;
+    });
+    const QHostAddress v6(QHostAddress::LocalHostIPv6), v4(QHostAddress::LocalHost);
+    struct Case
+    {
+        const char *name;
+        QList<QHostAddress> addresses;   // as the resolver gives them
+        quint16 port;
+        bool waitsForTheNext;            // the first attempt hangs until the next is due
+        NetworkError error;
+    };
+    const Case cases[] = {
+        {"IPv6 first, dropped", {v6, v4}, server.port(), true, NetworkError::None},
+        {"IPv4 first", {v4, v6}, server.port(), false, NetworkError::None},
+        {"IPv6 first, refused", {v6, v4}, refusedPort, false, NetworkError::ConnectionRefused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        network.setResolver(resolvingTo(c.addresses));
+        next = nullptr;
+        const int before = server.requests.size();
+        QUrl url(QStringLiteral("http://service.kestavon.test/api"));
+        url.setPort(c.port);
+        const Sent sent(network, NetworkRequest::get(url, 20000));
+        if (c.waitsForTheNext) {
+            // The first address holds its attempt; the next one is due in 250 ms.
+            ASSERT_TRUE(kvtest::waitUntil([&] { return bool(next); }));
+            EXPECT_EQ(attemptTimer->lastDelay, std::chrono::milliseconds(250));
+            EXPECT_FALSE(sent.ended());
+            EXPECT_EQ(server.requests.size(), before);
+            std::exchange(next, nullptr)();
+        }
+        ASSERT_TRUE(sent.wait(20000));
+        EXPECT_EQ(sent.value().error, c.error) << qPrintable(sent.value().detail);
+        if (c.error == NetworkError::None) {
+            EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
+            EXPECT_EQ(server.requests.size(), before + 1);
+        }
+    }
+}
+
+TEST_F(NetworkReplies, ANameThatNeverResolvesEndsAtTheDeadline)
+{
+    network.setResolver([](const QString &, QObject *, std::function<void(const QHostInfo &)>) {});
+    const Sent sent(network, NetworkRequest::get(QUrl(QStringLiteral("http://slow.kestavon.test/api")), 50));
+    ASSERT_TRUE(sent.wait(10000));
+    EXPECT_EQ(sent.value().error, NetworkError::TimedOut);
+}
+
+TEST(NetworkConnections, AddressesAreTriedWithTheFamiliesTakingTurns)
+{
+    const QHostAddress a6("2001:db8::1"), b6("2001:db8::2"), a4("192.0.2.1"), b4("192.0.2.2");
+    struct Case
+    {
+        const char *name;
+        QList<QHostAddress> resolved;
+        QList<QHostAddress> tried;
+    };
+    const Case cases[] = {
+        {"IPv6 first", {a6, b6, a4, b4}, {a6, a4, b6, b4}},
+        {"IPv4 first", {a4, b4, a6}, {a4, a6, b4}},
+        {"one family", {a4, b4}, {a4, b4}},
+        {"none", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NetworkConnector::attemptOrder(c.resolved), c.tried);
     }
 }

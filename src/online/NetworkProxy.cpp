@@ -9,7 +9,7 @@ namespace {
 constexpr const char *ProxyVariableNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                               "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
-QByteArray variable(const char *lower, const char *upper)
+QByteArray proxyVariable(const char *lower, const char *upper)
 {
     QByteArray value = qgetenv(lower).trimmed();
     if (value.isEmpty())
@@ -100,12 +100,12 @@ bool NetworkProxyRoute::bypasses(const QByteArray &noProxy, const QString &host)
 NetworkProxyRoute NetworkProxyRoute::forUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (bypasses(variable("no_proxy", "NO_PROXY"), url.host()))
+    if (bypasses(proxyVariable("no_proxy", "NO_PROXY"), url.host()))
         return {};
-    QByteArray value = scheme == QLatin1String("https") ? variable("https_proxy", "HTTPS_PROXY")
-                                                        : variable("http_proxy", "HTTP_PROXY");
+    QByteArray value = scheme == QLatin1String("https") ? proxyVariable("https_proxy", "HTTPS_PROXY")
+                                                        : proxyVariable("http_proxy", "HTTP_PROXY");
     if (value.isEmpty())
-        value = variable("all_proxy", "ALL_PROXY");
+        value = proxyVariable("all_proxy", "ALL_PROXY");
     if (!value.isEmpty())
         return routeFromValue(value);
     for (const char *name : ProxyVariableNames) {

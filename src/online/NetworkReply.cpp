@@ -175,6 +175,9 @@ void NetworkReply::open()
                 case QAbstractSocket::NetworkError:
                     kind = NetworkError::NetworkUnreachable;
                     break;
+                case QAbstractSocket::SocketTimeoutError:
+                    kind = NetworkError::TimedOut;
+                    break;
                 default:
                     break;
                 }

@@ -54,6 +54,9 @@ InAppNoticeAPIError InAppNoticeAPIError::transport(NetworkError error)
     case NetworkError::BadRedirect:
         text = QStringLiteral("重定向过多或不安全。");
         break;
+    case NetworkError::ProxyAuthenticationRequired:
+        text = QStringLiteral("代理服务器要求身份验证。");
+        break;
     case NetworkError::None:
     case NetworkError::TooLarge:
     case NetworkError::InvalidResponse:

@@ -1,6 +1,10 @@
 #pragma once
 #include <QObject>
 
+#include <utility>
+
+#include "model/DebounceTimer.h"
+#include "online/NetworkConnector.h"
 #include "online/NetworkReply.h"
 #include "online/NetworkRequest.h"
 
@@ -9,9 +13,9 @@
 // thread): send() returns at once and the reply's finished comes later, with the whole
 // body or why there is none, so nothing ever waits on the network and no caller reads an
 // answer the wrong way. Each request has a connection of its own and carries its own
-// deadline and bound (see NetworkRequest, NetworkReply). Only HTTP/1.1; redirects are
-// followed only within the same scheme, host and port, so a service can never send us on
-// to another server.
+// deadline and bound (see NetworkRequest, NetworkReply). Only HTTP/1.1; a connection
+// tries a name's addresses as NetworkConnector says, through the proxy the desktop names
+// (NetworkProxyRoute); redirects go up to https anywhere, never down to plain http.
 class NetworkClient : public QObject
 {
     Q_OBJECT
@@ -27,4 +31,18 @@ public:
     // Sends the request. The reply is the client's and deletes itself once it has told
     // its outcome; connect to its finished at once.
     NetworkReply *send(const NetworkRequest &request);
+
+    // What requests sent from now on use to find a name's addresses (the system's
+    // resolver unless told), to wait before trying a name's next address, and to wait
+    // for their deadline (precise timers unless told). Tests answer names and fire
+    // waits of their own.
+    void setResolver(NetworkResolver resolver) { m_resolver = std::move(resolver); }
+    void setAttemptTimers(DebounceTimerFactory timers) { m_attemptTimers = std::move(timers); }
+    void setDeadlineTimers(DebounceTimerFactory timers) { m_deadlineTimers = std::move(timers); }
+
+private:
+    friend class NetworkReply;
+    NetworkResolver m_resolver = NetworkConnector::systemResolver();
+    DebounceTimerFactory m_attemptTimers = QtDebounceTimer::factory();
+    DebounceTimerFactory m_deadlineTimers = QtDebounceTimer::factory();
 };

@@ -1,11 +1,14 @@
 #include "online/NetworkReply.h"
 
+#include <QHostAddress>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
 
 #include <utility>
 
 #include "online/HttpResponseParser.h"
+#include "online/NetworkClient.h"
 
 namespace {
 
@@ -21,11 +24,30 @@ int defaultPort(const QString &scheme)
     return scheme == QLatin1String("https") ? 443 : 80;
 }
 
-bool sameOrigin(const QUrl &a, const QUrl &b)
+// A host of this machine: plain http goes nowhere else.
+bool onThisMachine(const QString &host)
 {
-    const QString scheme = a.scheme().toLower();
-    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-           && a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
+    const QString name = host.toLower();
+    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Why a redirect from one address to the other is not followed; empty when it is.
+QString redirectRefusal(const QUrl &from, const QUrl &to)
+{
+    const QString scheme = to.scheme().toLower();
+    if (!to.isValid() || to.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return QStringLiteral("a redirect to an address that is not http or https");
+    if (scheme == QLatin1String("https"))
+        return {};
+    if (from.scheme().toLower() == QLatin1String("https"))
+        return QStringLiteral("a redirect down from https to plain http");
+    if (!onThisMachine(to.host()))
+        return QStringLiteral("a redirect to plain http away from this machine");
+    return {};
 }
 
 // The header value without line breaks, whatever a caller put in it.
@@ -35,23 +57,57 @@ QByteArray headerValue(QByteArray value)
     return value;
 }
 
+NetworkError proxyError(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return NetworkError::ProxyAuthenticationRequired;
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return NetworkError::ConnectionRefused;
+    case QAbstractSocket::ProxyNotFoundError:
+        return NetworkError::HostNotFound;
+    case QAbstractSocket::ProxyConnectionClosedError:
+        return NetworkError::ConnectionClosed;
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        return NetworkError::TimedOut;
+    default:
+        return NetworkError::Other;
+    }
+}
+
+bool isProxyError(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-NetworkReply::NetworkReply(NetworkRequest request, QObject *parent)
-    : QObject(parent)
+NetworkReply::NetworkReply(NetworkRequest request, NetworkClient *client)
+    : QObject(client)
     , m_request(std::move(request))
     , m_url(m_request.url)
+    , m_resolver(client->m_resolver)
+    , m_attemptTimers(client->m_attemptTimers)
+    , m_deadline(client->m_deadlineTimers())
 {
-    if (m_request.timeoutMs > 0) {
-        // The clock runs from the request on and no arriving data restarts it: a service
-        // that sends a byte now and then must not keep a request (and a loading window)
-        // open for good.
-        m_deadline.setSingleShot(true);
-        connect(&m_deadline, &QTimer::timeout, this, [this] {
-            finish(NetworkError::TimedOut, QStringLiteral("no whole answer within %1 ms").arg(m_request.timeoutMs));
-        });
-        m_deadline.start(m_request.timeoutMs);
-    }
+    if (m_request.timeoutMs <= 0)
+        m_request.timeoutMs = NetworkRequest::DefaultTimeoutMs;
+    // The clock runs from the request on and no arriving data restarts it: a service
+    // that sends a byte now and then must not keep a request (and a loading window)
+    // open for good.
+    m_deadline->start(std::chrono::milliseconds(m_request.timeoutMs), [this] {
+        finish(NetworkError::TimedOut, QStringLiteral("no whole answer within %1 ms").arg(m_request.timeoutMs));
+    });
     // From the event loop, so that even a request that cannot start ends after the
     // caller has connected to it.
     QMetaObject::invokeMethod(this, &NetworkReply::open, Qt::QueuedConnection);
@@ -59,6 +115,7 @@ NetworkReply::NetworkReply(NetworkRequest request, QObject *parent)
 
 NetworkReply::~NetworkReply()
 {
+    m_deadline->stop();
     closeConnection();
 }
 
@@ -76,40 +133,111 @@ void NetworkReply::open()
         finish(NetworkError::SecureConnectionFailed, QStringLiteral("no TLS on this machine"));
         return;
     }
+    m_route = NetworkProxyRoute::forUrl(m_url);
+    if (!m_route.unusable.isEmpty()) {
+        finish(NetworkError::Other, m_route.unusable);
+        return;
+    }
     m_parser = std::make_unique<HttpResponseParser>(m_request.maxBodyBytes);
-    QTcpSocket *socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
+    const quint16 port = quint16(m_url.port(defaultPort(scheme)));
+    const QNetworkProxy &proxy = m_route.proxy;
+    if (proxy.type() == QNetworkProxy::Socks5Proxy || (secure && proxy.type() == QNetworkProxy::HttpProxy)) {
+        // Qt's sockets speak SOCKS 5 and open an http proxy's CONNECT tunnel themselves
+        // (with its credentials when the proxy asks for them).
+        QTcpSocket *socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
+        socket->setProxy(proxy);
+        adopt(socket);
+        if (secure) {
+            auto *tls = static_cast<QSslSocket *>(socket);
+            connect(tls, &QSslSocket::encrypted, this, &NetworkReply::writeRequest);
+            tls->connectToHostEncrypted(m_url.host(), port);
+        } else {
+            connect(socket, &QTcpSocket::connected, this, &NetworkReply::writeRequest);
+            socket->connectToHost(m_url.host(), port);
+        }
+        return;
+    }
+    // Straight to the service, or to the http proxy that takes plain http.
+    const bool viaProxy = proxy.type() == QNetworkProxy::HttpProxy;
+    m_connector = new NetworkConnector(viaProxy ? proxy.hostName() : m_url.host(), viaProxy ? proxy.port() : port,
+                                       secure, m_resolver, m_attemptTimers, this);
+    connect(m_connector, &NetworkConnector::connected, this, &NetworkReply::connected);
+    connect(m_connector, &NetworkConnector::failed, this,
+            [this, viaProxy](QAbstractSocket::SocketError error, const QString &detail) {
+                NetworkError kind = NetworkError::Other;
+                switch (error) {
+                case QAbstractSocket::ConnectionRefusedError:
+                    kind = NetworkError::ConnectionRefused;
+                    break;
+                case QAbstractSocket::HostNotFoundError:
+                    kind = NetworkError::HostNotFound;
+                    break;
+                case QAbstractSocket::NetworkError:
+                    kind = NetworkError::NetworkUnreachable;
+                    break;
+                case QAbstractSocket::SocketTimeoutError:
+                    kind = NetworkError::TimedOut;
+                    break;
+                default:
+                    break;
+                }
+                finish(kind, viaProxy ? QStringLiteral("the proxy %1: %2").arg(m_route.where(), detail) : detail);
+            });
+    m_connector->start();
+}
+
+void NetworkReply::adopt(QTcpSocket *socket)
+{
     m_socket = socket;
+    socket->setParent(this);
     socket->setReadBufferSize(ConnectionBufferBytes);
     connect(socket, &QTcpSocket::readyRead, this, &NetworkReply::readAvailable);
     connect(socket, &QTcpSocket::disconnected, this, &NetworkReply::connectionEnded);
     connect(socket, &QTcpSocket::errorOccurred, this, &NetworkReply::socketFailed);
-    const quint16 port = quint16(m_url.port(defaultPort(scheme)));
-    if (secure) {
-        auto *tls = static_cast<QSslSocket *>(socket);
-        // The certificate is checked against the system's authorities and the host name
-        // (never waived): a failure ends the request with SecureConnectionFailed.
-        connect(tls, &QSslSocket::encrypted, this, &NetworkReply::writeRequest);
-        tls->connectToHostEncrypted(m_url.host(), port);
-    } else {
-        connect(socket, &QTcpSocket::connected, this, &NetworkReply::writeRequest);
-        socket->connectToHost(m_url.host(), port);
+}
+
+void NetworkReply::connected(QTcpSocket *socket)
+{
+    if (m_connector) {
+        m_connector->disconnect(this);
+        std::exchange(m_connector, nullptr)->deleteLater();
     }
+    adopt(socket);
+    if (m_url.scheme().toLower() != QLatin1String("https")) {
+        writeRequest();
+        return;
+    }
+    auto *tls = static_cast<QSslSocket *>(socket);
+    // The certificate is checked against the system's authorities and the host name
+    // (never waived), which goes out as the server name too: a failure ends the
+    // request with SecureConnectionFailed.
+    connect(tls, &QSslSocket::encrypted, this, &NetworkReply::writeRequest);
+    tls->setPeerVerifyName(m_url.host());
+    tls->startClientEncryption();
 }
 
 void NetworkReply::writeRequest()
 {
     if (!m_socket)
         return;
-    QByteArray target = m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!target.startsWith('/'))
-        target.prepend('/');
+    const QString scheme = m_url.scheme().toLower();
     QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
     if (host.contains(':'))
         host = '[' + host + ']';
-    const QString scheme = m_url.scheme().toLower();
     if (m_url.port(defaultPort(scheme)) != defaultPort(scheme))
         host += ':' + QByteArray::number(m_url.port());
+    QByteArray target = m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    // Plain http through an http proxy names the whole address (absolute form).
+    const bool viaProxy = m_route.proxy.type() == QNetworkProxy::HttpProxy && scheme == QLatin1String("http");
+    if (viaProxy)
+        target = scheme.toLatin1() + "://" + host + target;
     QByteArray head = headerValue(m_request.method) + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    if (viaProxy && !m_route.proxy.user().isEmpty()) {
+        head += "Proxy-Authorization: Basic "
+                + (m_route.proxy.user() + QLatin1Char(':') + m_route.proxy.password()).toUtf8().toBase64() + "\r\n";
+    }
     if (m_request.method != "GET") {
         if (!m_request.contentType.isEmpty())
             head += "Content-Type: " + headerValue(m_request.contentType) + "\r\n";
@@ -146,6 +274,12 @@ void NetworkReply::take(const char *data, qint64 size)
         used += took;
         bool bodyBegun = false;
         if (m_parser->state() == HttpResponseParser::State::HeadDone) {
+            if (m_parser->status() == 407 && m_route.proxy.type() == QNetworkProxy::HttpProxy) {
+                finish(NetworkError::ProxyAuthenticationRequired,
+                       QStringLiteral("the proxy %1 asks for credentials it was not given or did not take")
+                           .arg(m_route.where()));
+                return;
+            }
             if (followRedirect() || m_finished)
                 return;
             m_parser->beginBody();
@@ -174,9 +308,10 @@ bool NetworkReply::followRedirect()
     if (!redirect || m_parser->location().isEmpty())
         return false;   // a redirect without a target is the answer itself
     const QUrl target = m_url.resolved(QUrl::fromEncoded(m_parser->location()));
-    if (!target.isValid() || !sameOrigin(m_url, target)) {
-        finish(NetworkError::BadRedirect, QStringLiteral("a redirect to another server: %1")
-                                              .arg(QString::fromLatin1(m_parser->location())));
+    const QString refusal = redirectRefusal(m_url, target);
+    if (!refusal.isEmpty()) {
+        finish(NetworkError::BadRedirect,
+               QStringLiteral("%1: %2").arg(refusal, QString::fromLatin1(m_parser->location())));
         return true;
     }
     if (++m_redirects > MaxRedirects) {
@@ -215,6 +350,10 @@ void NetworkReply::socketFailed(QAbstractSocket::SocketError error)
 {
     if (m_finished || !m_socket)
         return;
+    if (isProxyError(error)) {
+        finish(proxyError(error), QStringLiteral("the proxy %1: %2").arg(m_route.where(), m_socket->errorString()));
+        return;
+    }
     NetworkError kind = NetworkError::Other;
     switch (error) {
     case QAbstractSocket::RemoteHostClosedError:
@@ -264,7 +403,7 @@ void NetworkReply::finish(NetworkError error, const QString &detail)
     if (m_finished)
         return;
     m_finished = true;
-    m_deadline.stop();
+    m_deadline->stop();
     // The connection goes at once, wherever the answer stood.
     closeConnection();
     NetworkOutcome outcome;
@@ -275,12 +414,28 @@ void NetworkReply::finish(NetworkError error, const QString &detail)
     if (error == NetworkError::None && m_parser)
         outcome.body = m_parser->takeBody();
     m_parser.reset();
-    emit finished(outcome);
-    deleteLater();
+    // Told from the event loop, once nothing up the stack still uses the reply: a
+    // receiver may delete it in its slot.
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome] {
+            const QPointer<NetworkReply> self(this);
+            emit finished(outcome);
+            if (self)
+                deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void NetworkReply::closeConnection()
 {
+    if (m_connector) {
+        // Its attempts, and its name lookup, go with it (later: this may run inside its
+        // own signal).
+        m_connector->disconnect(this);
+        m_connector->cancel();
+        std::exchange(m_connector, nullptr)->deleteLater();
+    }
     if (!m_socket)
         return;
     QTcpSocket *socket = std::exchange(m_socket, nullptr);

@@ -1,23 +1,29 @@
 #pragma once
 #include <QAbstractSocket>
 #include <QObject>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
 
+#include "model/DebounceTimer.h"
+#include "online/NetworkConnector.h"
+#include "online/NetworkProxy.h"
 #include "online/NetworkRequest.h"
 
 class HttpResponseParser;
+class NetworkClient;
 class QTcpSocket;
 
-// One request of NetworkClient::send on its way: a connection of its own (TCP, TLS for
-// https), the request written as HTTP/1.1, the answer read as it arrives on the thread's
-// event loop and bounded by its parser, redirects followed within the same scheme, host
-// and port. The deadline runs from the request on; when it passes, or the answer passes
-// its bound, the connection is closed at once, wherever the answer stood (in its header
-// too). No request shares a connection or a thread with another, so a service that
-// never ends one holds no other.
+// One request of NetworkClient::send on its way: a connection of its own (TCP opened by
+// NetworkConnector, TLS for https; through the proxy NetworkProxyRoute names: plain http
+// in absolute form to an http proxy, https through its CONNECT tunnel), the request
+// written as HTTP/1.1, the answer read as it arrives on the thread's event loop and
+// bounded by its parser. Redirects are followed as a browser follows them, up to https
+// anywhere, never down from https to http, to plain http only on this machine. The
+// deadline runs from the request on, to the millisecond; when it passes, or the answer
+// passes its bound, the connection is closed at once, wherever the answer stood (in its
+// header too, or still resolving the name). No request shares a connection or a thread
+// with another, so a service that never ends one holds no other.
 class NetworkReply : public QObject
 {
     Q_OBJECT
@@ -27,16 +33,18 @@ public:
     bool isFinished() const { return m_finished; }
 
 signals:
-    // Once, from the event loop (never inside NetworkClient::send). The reply deletes
-    // itself right after: connect to it at once, and keep it no longer than in a
-    // QPointer.
+    // Once, from the event loop (never inside NetworkClient::send), when the reply has
+    // nothing left to do: a receiver may delete it there. Otherwise it deletes itself
+    // right after: connect to it at once, and keep it no longer than in a QPointer.
     void finished(const NetworkOutcome &outcome);
 
 private:
     friend class NetworkClient;
-    NetworkReply(NetworkRequest request, QObject *parent);
+    NetworkReply(NetworkRequest request, NetworkClient *client);
 
     void open();
+    void adopt(QTcpSocket *socket);
+    void connected(QTcpSocket *socket);
     void writeRequest();
     void readAvailable();
     void take(const char *data, qint64 size);
@@ -50,7 +58,11 @@ private:
     NetworkRequest m_request;
     QUrl m_url;
     int m_redirects = 0;
-    QTimer m_deadline;
+    NetworkResolver m_resolver;
+    DebounceTimerFactory m_attemptTimers;
+    std::unique_ptr<DebounceTimer> m_deadline;
+    NetworkProxyRoute m_route;
+    NetworkConnector *m_connector = nullptr;
     QTcpSocket *m_socket = nullptr;
     std::unique_ptr<HttpResponseParser> m_parser;
     bool m_finished = false;

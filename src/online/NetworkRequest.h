@@ -24,8 +24,12 @@ enum class NetworkError {
     SecureConnectionFailed,
     // The machine has no route to the service.
     NetworkUnreachable,
-    // A redirect to another scheme, host or port, or too many of them.
+    // A redirect down from https to http, to plain http away from this machine, to
+    // another scheme, or too many of them.
     BadRedirect,
+    // The proxy the desktop names wants credentials (407) it was not given or did not
+    // take.
+    ProxyAuthenticationRequired,
     // What came back is not an HTTP/1 answer we can read.
     InvalidResponse,
     // Anything else the connection reported.
@@ -37,13 +41,16 @@ struct NetworkRequest
     // The most a reply body may hold unless a caller says otherwise: the notice list and
     // the usage answers are a few kilobytes; anything near this is not our service.
     static constexpr qint64 DefaultMaxBodyBytes = 4 * 1024 * 1024;
+    // The deadline of a request that names none (or none above 0): as the notices'.
+    static constexpr int DefaultTimeoutMs = 60000;
 
     QUrl url;
     QByteArray method = "GET";
     QByteArray contentType;
     QByteArray body;
-    // The request ends with TimedOut when it is not over this long after it was sent.
-    int timeoutMs = 0;
+    // The request ends with TimedOut when it is not over this long after it was sent
+    // (DefaultTimeoutMs when not above 0).
+    int timeoutMs = DefaultTimeoutMs;
     // The answer's body may hold this much (after inflating, when it comes compressed);
     // its header may take as much again. One byte more ends the request with TooLarge.
     qint64 maxBodyBytes = DefaultMaxBodyBytes;

@@ -1,23 +1,76 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "EndlessNoticeService.h"
 #include "online/InAppNoticeAPIError.h"
 #include "online/NetworkClient.h"
+#include "support/HttpTestProxy.h"
+#include "support/ManualDebounceTimer.h"
 #include "support/HttpTestServer.h"
 
 namespace {
 
 using Server = kvtest::HttpTestServer;
+
+QByteArray tlsFixture(const char *name)
+{
+    QFile file(QStringLiteral(KV_TESTS_SOURCE_DIR "/online/fixtures/tls/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Trusts the certificate, as if an authority of the system, while it lives.
+class TrustedForTheTest
+{
+public:
+    explicit TrustedForTheTest(const QSslCertificate &certificate)
+        : m_saved(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = m_saved;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedForTheTest() { QSslConfiguration::setDefaultConfiguration(m_saved); }
+
+private:
+    QSslConfiguration m_saved;
+};
+
+
+// A resolver that answers every name with these addresses, from the event loop (never
+// asking the system).
+NetworkResolver resolvingTo(const QList<QHostAddress> &addresses)
+{
+    return [addresses](const QString &, QObject *context, std::function<void(const QHostInfo &)> done) {
+        QHostInfo info;
+        info.setAddresses(addresses);
+        QMetaObject::invokeMethod(context, [info, done] { done(info); }, Qt::QueuedConnection);
+    };
+}
+
+// Every name is this machine (127.0.0.1).
+NetworkResolver loopbackNames()
+{
+    return resolvingTo({QHostAddress(QHostAddress::LocalHost)});
+}
 
 // A request on its way and, once it has ended, its outcome.
 struct Sent
@@ -278,59 +331,92 @@ TEST_F(NetworkReplies, CompressedBodiesAreInflatedWithinTheirBound)
     EXPECT_EQ(server.requests.last().headers.value("accept-encoding"), QByteArray("gzip, deflate"));
 }
 
-TEST_F(NetworkReplies, RedirectsAreFollowedOnlyWithinTheSameOrigin)
+TEST_F(NetworkReplies, RedirectsAreFollowedAsABrowserDoesButNeverDownToPlainHttp)
 {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));        // for 127.0.0.1
+    const QSslCertificate elsewhereCertificate(tlsFixture("elsewhere-cert.pem")); // for elsewhere.test
+    const TrustedForTheTest trust(certificate);
+    const TrustedForTheTest trustElsewhere(elsewhereCertificate);
+    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
+    Server elsewhere(elsewhereCertificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec));
+    network.setResolver(loopbackNames());
     Server other;
     Server::Response answer;
     answer.body = "landed";
-    server.serve("/landing", answer);
-    other.serve("/landing", answer);
+    for (Server *s : {&server, &secure, &other, &elsewhere})
+        s->serve("/landing", answer);
     auto redirect = [](int status, const QByteArray &location) {
         Server::Response r;
         r.status = status;
         r.location = location;
         return r;
     };
+    const QByteArray port = QByteArray::number(server.port());
     const QByteArray sameServer = server.url(QStringLiteral("/landing")).toEncoded();
-    const QByteArray byName = "http://localhost:" + QByteArray::number(server.port()) + "/landing";
+    const QByteArray byName = "http://localhost:" + port + "/landing";
     const QByteArray otherPort = other.url(QStringLiteral("/landing")).toEncoded();
+    const QByteArray upToHttps = secure.url(QStringLiteral("/landing")).toEncoded();
+    const QByteArray anotherHttpsHost = "https://elsewhere.test:" + QByteArray::number(elsewhere.port()) + "/landing";
     struct Case
     {
         const char *name;
+        Server *start;
         bool post;
         int status;
         QByteArray location;
         NetworkError error;
+        Server *landsOn;         // None only
         QByteArray landedWith;   // the method that reached the target (None only)
     };
     const Case cases[] = {
-        {"a relative target", false, 302, "/landing", NetworkError::None, "GET"},
-        {"an absolute target on the same server", false, 301, sameServer, NetworkError::None, "GET"},
-        {"a POST after 303", true, 303, "/landing", NetworkError::None, "GET"},
-        {"a POST after 302", true, 302, "/landing", NetworkError::None, "GET"},
-        {"a POST after 307", true, 307, "/landing", NetworkError::None, "POST"},
-        {"a POST after 308", true, 308, "/landing", NetworkError::None, "POST"},
-        {"another port", false, 302, otherPort, NetworkError::BadRedirect, {}},
-        {"another host name", false, 302, byName, NetworkError::BadRedirect, {}},
-        {"another scheme", false, 302, "https://127.0.0.1:" + QByteArray::number(server.port()) + "/landing",
-         NetworkError::BadRedirect, {}},
-        {"without end", false, 302, "/start", NetworkError::BadRedirect, {}},
+        {"a relative target", &server, false, 302, "/landing", NetworkError::None, &server, "GET"},
+        {"an absolute target on the same server", &server, false, 301, sameServer, NetworkError::None, &server, "GET"},
+        {"a POST after 303", &server, true, 303, "/landing", NetworkError::None, &server, "GET"},
+        {"a POST after 302", &server, true, 302, "/landing", NetworkError::None, &server, "GET"},
+        {"a POST after 307", &server, true, 307, "/landing", NetworkError::None, &server, "POST"},
+        {"a POST after 308", &server, true, 308, "/landing", NetworkError::None, &server, "POST"},
+        {"another port of the loopback service", &server, false, 302, otherPort, NetworkError::None, &other, "GET"},
+        {"another name of the loopback service", &server, false, 302, byName, NetworkError::None, &server, "GET"},
+        {"up to https", &server, false, 301, upToHttps, NetworkError::None, &secure, "GET"},
+        {"a POST up to https after 308", &server, true, 308, upToHttps, NetworkError::None, &secure, "POST"},
+        {"within https", &secure, false, 302, "/landing", NetworkError::None, &secure, "GET"},
+        {"up to https on another host", &server, false, 302, anotherHttpsHost, NetworkError::None, &elsewhere, "GET"},
+        {"https to another host", &secure, true, 307, anotherHttpsHost, NetworkError::None, &elsewhere, "POST"},
+        {"down from https to http", &secure, false, 302, sameServer, NetworkError::BadRedirect, nullptr, {}},
+        // Plain http is for a service on this machine only: never asked for elsewhere,
+        // not even its name.
+        {"plain http elsewhere", &server, false, 302, "http://kestavon.invalid/landing", NetworkError::BadRedirect,
+         nullptr, {}},
+        {"another scheme", &server, false, 302, "ftp://127.0.0.1:" + port + "/landing", NetworkError::BadRedirect,
+         nullptr, {}},
+        {"without end", &server, false, 302, "/start", NetworkError::BadRedirect, nullptr, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        server.serve("/start", redirect(c.status, c.location));
-        server.requests.clear();
-        other.requests.clear();
-        const NetworkOutcome reply = send(c.post, 30000, NetworkClient::DefaultMaxBodyBytes, QStringLiteral("/start"));
+        c.start->serve("/start", redirect(c.status, c.location));
+        for (Server *s : {&server, &secure, &other, &elsewhere})
+            s->requests.clear();
+        const Sent sent(network, request(c.start->url(QStringLiteral("/start")), c.post, 30000,
+                                         NetworkClient::DefaultMaxBodyBytes));
+        ASSERT_TRUE(sent.wait(40000));
+        const NetworkOutcome reply = sent.value();
         EXPECT_EQ(reply.error, c.error) << qPrintable(reply.detail);
-        EXPECT_TRUE(other.requests.isEmpty());
-        if (c.error != NetworkError::None)
+        if (c.error != NetworkError::None) {
+            EXPECT_EQ(server.requests.size() + secure.requests.size() + other.requests.size() + elsewhere.requests.size(),
+                      c.location == "/start" ? 51 : 1);
             continue;
+        }
         EXPECT_EQ(reply.body, QByteArray("landed"));
-        ASSERT_EQ(server.requests.size(), 2);
-        EXPECT_EQ(server.requests.last().path, QStringLiteral("/landing"));
-        EXPECT_EQ(server.requests.last().method, c.landedWith);
-        EXPECT_EQ(server.requests.last().body, c.landedWith == "POST" ? QByteArray("{}") : QByteArray());
+        ASSERT_FALSE(c.landsOn->requests.isEmpty());
+        const Server::Request &landed = c.landsOn->requests.last();
+        EXPECT_EQ(landed.path, QStringLiteral("/landing"));
+        EXPECT_EQ(landed.method, c.landedWith);
+        EXPECT_EQ(landed.body, c.landedWith == "POST" ? QByteArray("{}") : QByteArray());
+        // We send no credentials nor cookies, to the first server or to the next.
+        EXPECT_FALSE(landed.headers.contains("authorization"));
+        EXPECT_FALSE(landed.headers.contains("cookie"));
     }
 
     // A redirect without a target is the answer itself.
@@ -340,32 +426,120 @@ TEST_F(NetworkReplies, RedirectsAreFollowedOnlyWithinTheSameOrigin)
     EXPECT_EQ(reply.status, 302);
 }
 
-namespace {
-
-QByteArray tlsFixture(const char *name)
+TEST_F(NetworkReplies, AReplyMayBeDeletedInsideItsOwnFinished)
 {
-    QFile file(QStringLiteral(KV_TESTS_SOURCE_DIR "/online/fixtures/tls/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // A caller that is done with the reply deletes it at once, whichever way it ended.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    Server::Response silent;
+    silent.neverAnswer = true;
+    server.serve("/silent", silent);
+    Server::Response large;
+    large.generatedBodyBytes = 64 * 1024;
+    server.serve("/large", large);
+    Server::Response away;
+    away.status = 302;
+    away.location = "ftp://127.0.0.1/";
+    server.serve("/away", away);
+    server.serveJson("/whole", R"({"notices": []})");
+    struct Case
+    {
+        const char *name;
+        QUrl url;
+        int timeoutMs;
+        NetworkError error;
+    };
+    const Case cases[] = {
+        {"a whole answer", server.url(QStringLiteral("/whole")), 30000, NetworkError::None},
+        {"refused", refused, 30000, NetworkError::ConnectionRefused},
+        {"timed out", server.url(QStringLiteral("/silent")), 50, NetworkError::TimedOut},
+        {"too large", server.url(QStringLiteral("/large")), 30000, NetworkError::TooLarge},
+        {"a redirect refused", server.url(QStringLiteral("/away")), 30000, NetworkError::BadRedirect},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<NetworkReply> reply = network.send(NetworkRequest::get(c.url, c.timeoutMs, 1024));
+        std::optional<NetworkError> ended;
+        QObject::connect(reply, &NetworkReply::finished, [&](const NetworkOutcome &outcome) {
+            ended = outcome.error;
+            delete reply.data();
+        });
+        ASSERT_TRUE(kvtest::waitUntil([&] { return ended.has_value() && reply.isNull(); }));
+        EXPECT_EQ(*ended, c.error);
+    }
+    // Whatever the replies had left for the event loop finds nothing gone.
+    QCoreApplication::processEvents();
 }
 
-// Trusts the certificate, as if an authority of the system, while it lives.
-class TrustedForTheTest
+TEST_F(NetworkReplies, TheDeadlineEndsARequestNeitherBeforeItsTimeNorWithoutOne)
 {
-public:
-    explicit TrustedForTheTest(const QSslCertificate &certificate)
-        : m_saved(QSslConfiguration::defaultConfiguration())
+    Server::Response silent;
+    silent.neverAnswer = true;
+    server.serve("/silent", silent);
+    QElapsedTimer clock;
+    clock.start();
+    struct Waiting
     {
-        QSslConfiguration trusting = m_saved;
-        trusting.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(trusting);
+        int timeoutMs;
+        std::unique_ptr<Sent> sent;
+        qint64 endedAfterMs = -1;
+    };
+    std::vector<Waiting> requests;
+    for (const int timeoutMs : {97, 131, 163, 199, 233, 271})
+        requests.push_back({timeoutMs, nullptr});
+    for (Waiting &w : requests) {
+        w.sent = std::make_unique<Sent>(network, NetworkRequest::get(server.url(QStringLiteral("/silent")), w.timeoutMs));
+        QObject::connect(w.sent->reply, &NetworkReply::finished, [&clock, &w] { w.endedAfterMs = clock.elapsed(); });
     }
-    ~TrustedForTheTest() { QSslConfiguration::setDefaultConfiguration(m_saved); }
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        return std::all_of(requests.begin(), requests.end(), [](const Waiting &w) { return w.sent->ended(); });
+    }));
+    for (const Waiting &w : requests) {
+        SCOPED_TRACE(w.timeoutMs);
+        EXPECT_EQ(w.sent->value().error, NetworkError::TimedOut);
+        EXPECT_GE(w.endedAfterMs, w.timeoutMs);
+    }
 
-private:
-    QSslConfiguration m_saved;
-};
-
-} // namespace
+    // A request that names no deadline (built by hand, or with none above 0) gets one.
+    std::function<void()> deadline;
+    kvtest::ManualTimer *timer = nullptr;
+    network.setDeadlineTimers([&] {
+        auto t = std::make_unique<kvtest::ManualTimer>(&deadline);
+        timer = t.get();
+        return t;
+    });
+    NetworkRequest byHand;
+    byHand.url = server.url(QStringLiteral("/silent"));
+    struct Case
+    {
+        const char *name;
+        NetworkRequest request;
+        std::chrono::milliseconds deadline;
+    };
+    const Case cases[] = {
+        {"built by hand", byHand, std::chrono::milliseconds(NetworkRequest::DefaultTimeoutMs)},
+        {"0", NetworkRequest::get(byHand.url, 0), std::chrono::milliseconds(NetworkRequest::DefaultTimeoutMs)},
+        {"below 0", NetworkRequest::post(byHand.url, "application/json", "{}", -1),
+         std::chrono::milliseconds(NetworkRequest::DefaultTimeoutMs)},
+        {"8 s", NetworkRequest::get(byHand.url, 8000), std::chrono::milliseconds(8000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = server.pendingAnswers();
+        const Sent sent(network, c.request);
+        ASSERT_TRUE(timer && deadline);
+        EXPECT_EQ(timer->lastDelay, c.deadline);
+        // Once the service has the request and says nothing, the deadline ends it.
+        ASSERT_TRUE(kvtest::waitUntil([&] { return server.pendingAnswers() > before; }));
+        EXPECT_FALSE(sent.ended());
+        std::exchange(deadline, nullptr)();
+        ASSERT_TRUE(sent.wait(10000));
+        EXPECT_EQ(sent.value().error, NetworkError::TimedOut);
+        timer = nullptr;
+    }
+}
 
 TEST(NetworkTls, AServiceIsTalkedToOnlyWithACertificateTrustedForItsAddress)
 {
@@ -410,5 +584,293 @@ TEST(NetworkTls, AServiceIsTalkedToOnlyWithACertificateTrustedForItsAddress)
             EXPECT_EQ(InAppNoticeAPIError::transport(sent.value().error).description(),
                       QStringLiteral("发生了SSL错误，无法建立与该服务器的安全连接。"));
         }
+    }
+}
+
+namespace {
+
+// The proxy variables of the test's environment, all unset while it lives but for those
+// it is told; the old values come back after.
+class ProxyVariables
+{
+public:
+    ProxyVariables()
+    {
+        for (const char *name : Names) {
+            m_saved.emplace_back(name, qgetenv(name));
+            qunsetenv(name);
+        }
+    }
+    ~ProxyVariables()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    void set(const std::vector<std::pair<const char *, QByteArray>> &values)
+    {
+        for (const char *name : Names)
+            qunsetenv(name);
+        for (const auto &[name, value] : values)
+            qputenv(name, value);
+    }
+
+private:
+    static constexpr const char *Names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                            "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+    std::vector<std::pair<const char *, QByteArray>> m_saved;
+};
+
+} // namespace
+
+TEST(NetworkProxies, RequestsGoThroughTheProxyTheVariablesNameForTheirScheme)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    ProxyVariables variables;
+    NetworkClient network;
+    network.setResolver(loopbackNames());
+    kvtest::HttpTestProxy proxy;
+    Server plain;
+    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
+    const TrustedForTheTest trust(certificate);
+    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
+    plain.serveJson("/api", R"({"notices": []})");
+    secure.serveJson("/api", R"({"notices": []})");
+    const QByteArray at = proxy.address();
+    const QByteArray bare = "127.0.0.1:" + QByteArray::number(proxy.port());
+    const QByteArray forward = "GET http://127.0.0.1:" + QByteArray::number(plain.port()) + "/api HTTP/1.1";
+    const QByteArray forwardByName =
+        "GET http://service.kestavon.test:" + QByteArray::number(plain.port()) + "/api HTTP/1.1";
+    const QByteArray tunnel = "CONNECT 127.0.0.1:" + QByteArray::number(secure.port()) + " HTTP/1.1";
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<const char *, QByteArray>> variables;
+        bool https;
+        const char *host;       // the service's host name in the address (127.0.0.1 when null)
+        QByteArray proxySaw;    // empty: the request went direct
+    };
+    const Case cases[] = {
+        {"no variables", {}, false, nullptr, {}},
+        {"http_proxy, http", {{"http_proxy", at}}, false, nullptr, forward},
+        {"HTTP_PROXY, http", {{"HTTP_PROXY", at}}, false, nullptr, forward},
+        {"http_proxy without scheme", {{"http_proxy", bare}}, false, nullptr, forward},
+        {"https_proxy, https", {{"https_proxy", at}}, true, nullptr, tunnel},
+        {"HTTPS_PROXY, https", {{"HTTPS_PROXY", at}}, true, nullptr, tunnel},
+        {"https_proxy is not for http", {{"https_proxy", at}}, false, nullptr, {}},
+        {"http_proxy is not for https", {{"http_proxy", at}}, true, nullptr, {}},
+        {"all_proxy, http", {{"all_proxy", at}}, false, nullptr, forward},
+        {"ALL_PROXY, https", {{"ALL_PROXY", at}}, true, nullptr, tunnel},
+        {"no_proxy naming the address", {{"http_proxy", at}, {"no_proxy", "example.org, 127.0.0.1"}}, false, nullptr, {}},
+        {"NO_PROXY naming the address, https", {{"https_proxy", at}, {"NO_PROXY", "127.0.0.1"}}, true, nullptr, {}},
+        {"no_proxy naming the network", {{"http_proxy", at}, {"no_proxy", "127.0.0.0/8"}}, false, nullptr, {}},
+        {"no_proxy naming the host", {{"http_proxy", at}, {"no_proxy", "localhost"}}, false, "localhost", {}},
+        {"no_proxy naming the domain", {{"http_proxy", at}, {"no_proxy", "kestavon.test"}}, false,
+         "service.kestavon.test", {}},
+        {"no_proxy naming the domain with a dot", {{"http_proxy", at}, {"no_proxy", ".kestavon.test"}}, false,
+         "service.kestavon.test", {}},
+        {"no_proxy *", {{"all_proxy", at}, {"no_proxy", "*"}}, false, "localhost", {}},
+        {"no_proxy naming others", {{"http_proxy", at}, {"no_proxy", "calhost,127.0.0.2,::1,von.test"}}, false,
+         "service.kestavon.test", forwardByName},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        variables.set(c.variables);
+        proxy.seen.clear();
+        QUrl url = (c.https ? secure : plain).url(QStringLiteral("/api"));
+        if (c.host)
+            url.setHost(QLatin1String(c.host));
+        const Sent sent(network, NetworkRequest::get(url, 20000));
+        ASSERT_TRUE(sent.wait(30000));
+        EXPECT_EQ(sent.value().error, NetworkError::None) << qPrintable(sent.value().detail);
+        EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
+        if (c.proxySaw.isEmpty()) {
+            EXPECT_TRUE(proxy.seen.isEmpty());
+        } else {
+            ASSERT_EQ(proxy.seen.size(), 1);
+            EXPECT_EQ(proxy.seen[0].requestLine, c.proxySaw);
+        }
+    }
+}
+
+TEST(NetworkProxies, AProxyThatAsksForCredentialsEndsTheRequestWithoutShowingThem)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    ProxyVariables variables;
+    NetworkClient network;
+    kvtest::HttpTestProxy proxy;
+    proxy.askForCredentials = true;
+    Server plain;
+    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
+    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
+    const QByteArray withCredentials = "http://kv-user:kv-s3cret@127.0.0.1:" + QByteArray::number(proxy.port());
+    struct Case
+    {
+        const char *name;
+        const char *variable;
+        QByteArray value;
+        bool https;
+        QByteArray authorization;   // what the proxy was shown
+    };
+    const Case cases[] = {
+        {"http, no credentials", "http_proxy", proxy.address(), false, {}},
+        {"https, no credentials", "https_proxy", proxy.address(), true, {}},
+        {"http, credentials not taken", "http_proxy", withCredentials, false,
+         "Basic " + QByteArray("kv-user:kv-s3cret").toBase64()},
+        {"https, credentials not taken", "https_proxy", withCredentials, true,
+         "Basic " + QByteArray("kv-user:kv-s3cret").toBase64()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        variables.set({{c.variable, c.value}});
+        proxy.seen.clear();
+        const Sent sent(network, NetworkRequest::get((c.https ? secure : plain).url(QStringLiteral("/api")), 20000));
+        ASSERT_TRUE(sent.wait(30000));
+        const NetworkOutcome outcome = sent.value();
+        EXPECT_EQ(outcome.error, NetworkError::ProxyAuthenticationRequired) << qPrintable(outcome.detail);
+        EXPECT_TRUE(outcome.detail.contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())))
+            << qPrintable(outcome.detail);
+        EXPECT_FALSE(outcome.detail.contains(QStringLiteral("kv-s3cret")));
+        EXPECT_FALSE(outcome.detail.contains(QStringLiteral("kv-user")));
+        EXPECT_EQ(InAppNoticeAPIError::transport(outcome.error).description(), QStringLiteral("代理服务器要求身份验证。"));
+        ASSERT_FALSE(proxy.seen.isEmpty());
+        EXPECT_EQ(proxy.seen.last().authorization, c.authorization);
+        EXPECT_TRUE(plain.requests.isEmpty());
+        EXPECT_TRUE(secure.requests.isEmpty());
+    }
+}
+
+namespace {
+
+// A listener on [::1]:port whose queue is full and never read: Linux drops every further
+// connection attempt's SYN, as a route that goes nowhere does. Only this machine is ever
+// contacted.
+class BlackHoleOnIpv6
+{
+public:
+    explicit BlackHoleOnIpv6(quint16 port)
+    {
+        m_listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        address.sin6_port = htons(port);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 0) != 0)
+            return;
+        // One connection fills a queue of 0; a second one is kept for good measure.
+        for (int i = 0; i < 2; ++i) {
+            const int filler = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            m_fillers.push_back(filler);
+        }
+        // The first is in the queue once it is connected.
+        pollfd first{m_fillers[0], POLLOUT, 0};
+        m_ready = ::poll(&first, 1, 10000) == 1;
+    }
+    ~BlackHoleOnIpv6()
+    {
+        for (const int fd : m_fillers)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_fillers;
+    bool m_ready = false;
+};
+
+} // namespace
+
+TEST_F(NetworkReplies, AnAddressThatDropsPacketsHandsOverToTheNextAfterAQuarterSecond)
+{
+    server.serveJson("/api", R"({"notices": []})");
+    const BlackHoleOnIpv6 blackHole(server.port());
+    if (!blackHole.ready())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    QTcpServer closed;   // a port where nothing listens: refused at once
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 refusedPort = closed.serverPort();
+    closed.close();
+    std::function<void()> next;
+    kvtest::ManualTimer *attemptTimer = nullptr;
+    network.setAttemptTimers([&] {
+        auto timer = std::make_unique<kvtest::ManualTimer>(&next);
+        attemptTimer = timer.get();
+        return timer;
+    });
+    const QHostAddress v6(QHostAddress::LocalHostIPv6), v4(QHostAddress::LocalHost);
+    struct Case
+    {
+        const char *name;
+        QList<QHostAddress> addresses;   // as the resolver gives them
+        quint16 port;
+        bool waitsForTheNext;            // the first attempt hangs until the next is due
+        NetworkError error;
+    };
+    const Case cases[] = {
+        {"IPv6 first, dropped", {v6, v4}, server.port(), true, NetworkError::None},
+        {"IPv4 first", {v4, v6}, server.port(), false, NetworkError::None},
+        {"IPv6 first, refused", {v6, v4}, refusedPort, false, NetworkError::ConnectionRefused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        network.setResolver(resolvingTo(c.addresses));
+        next = nullptr;
+        const int before = server.requests.size();
+        QUrl url(QStringLiteral("http://service.kestavon.test/api"));
+        url.setPort(c.port);
+        const Sent sent(network, NetworkRequest::get(url, 20000));
+        if (c.waitsForTheNext) {
+            // The first address holds its attempt; the next one is due in 250 ms.
+            ASSERT_TRUE(kvtest::waitUntil([&] { return bool(next); }));
+            EXPECT_EQ(attemptTimer->lastDelay, std::chrono::milliseconds(250));
+            EXPECT_FALSE(sent.ended());
+            EXPECT_EQ(server.requests.size(), before);
+            std::exchange(next, nullptr)();
+        }
+        ASSERT_TRUE(sent.wait(20000));
+        EXPECT_EQ(sent.value().error, c.error) << qPrintable(sent.value().detail);
+        if (c.error == NetworkError::None) {
+            EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
+            EXPECT_EQ(server.requests.size(), before + 1);
+        }
+    }
+}
+
+TEST_F(NetworkReplies, ANameThatNeverResolvesEndsAtTheDeadline)
+{
+    network.setResolver([](const QString &, QObject *, std::function<void(const QHostInfo &)>) {});
+    const Sent sent(network, NetworkRequest::get(QUrl(QStringLiteral("http://slow.kestavon.test/api")), 50));
+    ASSERT_TRUE(sent.wait(10000));
+    EXPECT_EQ(sent.value().error, NetworkError::TimedOut);
+}
+
+TEST(NetworkConnections, AddressesAreTriedWithTheFamiliesTakingTurns)
+{
+    const QHostAddress a6("2001:db8::1"), b6("2001:db8::2"), a4("192.0.2.1"), b4("192.0.2.2");
+    struct Case
+    {
+        const char *name;
+        QList<QHostAddress> resolved;
+        QList<QHostAddress> tried;
+    };
+    const Case cases[] = {
+        {"IPv6 first", {a6, b6, a4, b4}, {a6, a4, b6, b4}},
+        {"IPv4 first", {a4, b4, a6}, {a4, a6, b4}},
+        {"one family", {a4, b4}, {a4, b4}},
+        {"none", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NetworkConnector::attemptOrder(c.resolved), c.tried);
     }
 }

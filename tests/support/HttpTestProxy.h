@@ -1,0 +1,49 @@
+#pragma once
+// A small HTTP proxy on 127.0.0.1 for the tests of the online clients. It records the
+// head of every request it is sent (request line and header lines) and either passes
+// the request on, as a forwarding proxy does (an absolute-form request goes to its
+// server in origin form; CONNECT opens a tunnel), or answers each one with 407, as a
+// proxy that wants credentials does. It passes requests only to loopback addresses
+// (a host name stands for 127.0.0.1, the test's own service).
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+
+#include <memory>
+
+class QTcpSocket;
+
+namespace kvtest {
+
+class HttpTestProxy : public QObject
+{
+    Q_OBJECT
+public:
+    struct Seen
+    {
+        QByteArray requestLine;    // "GET http://127.0.0.1:5000/x HTTP/1.1", "CONNECT 127.0.0.1:443 HTTP/1.1"
+        QByteArray authorization;  // the Proxy-Authorization value, if any
+    };
+
+    explicit HttpTestProxy(QObject *parent = nullptr);
+    ~HttpTestProxy() override;
+
+    quint16 port() const { return m_server.serverPort(); }
+    // "http://127.0.0.1:<port>", as the proxy variables hold it.
+    QByteArray address() const;
+
+    // Answer every request with 407 and a Basic challenge.
+    bool askForCredentials = false;
+    // The heads of the requests in the order they arrived.
+    QList<Seen> seen;
+
+private:
+    void read(QTcpSocket *client);
+    void relay(QTcpSocket *client, const QHostAddress &host, quint16 port, const QByteArray &first);
+
+    QTcpServer m_server;
+};
+
+} // namespace kvtest

@@ -4,11 +4,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -62,3 +67,88 @@ TEST(ApplicationAccessible, TheProgramListsTheWindowsThatAreShown)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the state changes screen readers are told of, per object.
+QList<QObject *> s_toldStateChanges;
+void countStateChange(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::StateChanged)
+        s_toldStateChanges << event->object();
+}
+
+} // namespace
+
+// A window keeps its title as its name while it is minimised (Qt named it by its icon
+// text, empty), and reads as neither visible nor on the screen then; screen readers hear
+// of it going and coming back. Its interface stays the window's.
+TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
+{
+    ApplicationAccessible::install();
+    struct Case
+    {
+        const char *what;
+        std::function<QWidget *()> make;
+        QString name;
+        QAccessible::Role role;
+    };
+    const QList<Case> cases{
+        {"a main window titled", [] {
+             auto *w = new QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+             w->setWindowTitle(QStringLiteral("高级设置"));
+             w->setCentralWidget(new QWidget);
+             return static_cast<QWidget *>(w);
+         }, QStringLiteral("高级设置"), QAccessible::Window},
+        {"a main window with an accessible name", [] {
+             auto *w = new QMainWindow;
+             w->setWindowTitle(QStringLiteral("站内信"));
+             w->setAccessibleName(QStringLiteral("站内信"));
+             return static_cast<QWidget *>(w);
+         }, QStringLiteral("站内信"), QAccessible::Window},
+        {"a plain window with a modified mark", [] {
+             auto *w = new QWidget;
+             w->setWindowTitle(QStringLiteral("Kestavon[*]"));
+             w->setWindowModified(true);
+             return w;
+         }, QStringLiteral("Kestavon*"), QAccessible::Window},
+        {"a dialog", [] {
+             auto *w = new QDialog;
+             w->setWindowTitle(QStringLiteral("选择应用"));
+             return static_cast<QWidget *>(w);
+         }, QStringLiteral("选择应用"), QAccessible::Dialog},
+    };
+    QAccessible::installUpdateHandler(countStateChange);
+    QAccessible::setActive(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QWidget> window(c.make());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(window.get());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), c.role);
+        EXPECT_EQ(read->text(QAccessible::Name), c.name);
+        EXPECT_FALSE(read->state().invisible);
+        EXPECT_FALSE(read->state().offscreen);
+
+        s_toldStateChanges.clear();
+        window->showMinimized();
+        ASSERT_TRUE(window->isMinimized());
+        EXPECT_EQ(read->text(QAccessible::Name), c.name) << "the minimised window lost its name";
+        EXPECT_TRUE(read->state().invisible) << "the minimised window still says it shows";
+        EXPECT_TRUE(read->state().offscreen);
+        EXPECT_FALSE(read->state().active);
+        EXPECT_TRUE(s_toldStateChanges.contains(window.get()));
+
+        s_toldStateChanges.clear();
+        window->showNormal();
+        ASSERT_FALSE(window->isMinimized());
+        EXPECT_EQ(read->text(QAccessible::Name), c.name);
+        EXPECT_FALSE(read->state().invisible);
+        EXPECT_TRUE(s_toldStateChanges.contains(window.get()));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window.get()), read);
+    }
+    QAccessible::setActive(false);
+    QAccessible::installUpdateHandler(nullptr);
+}

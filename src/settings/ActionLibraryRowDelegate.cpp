@@ -195,7 +195,7 @@ void ActionLibraryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
                              r.top() + (r.height() - kButtonSymbolSize) / 2),
                       pm);
     };
-    drawButton(edit, "square.and.pencil", secondaryText(dark), Part::editButton);
+    drawButton(editButtonRect(row), "square.and.pencil", secondaryText(dark), Part::editButton);
     drawButton(deleteButtonRect(row), "trash", destructiveRed(dark), Part::deleteButton);
     p->restore();
 }

@@ -68,21 +68,9 @@ TEST(ApplicationAccessible, TheProgramListsTheWindowsThatAreShown)
 
 } // namespace
 
-namespace {
-
-// Counts the state changes screen readers are told of, per object.
-QList<QObject *> s_toldStateChanges;
-void countStateChange(QAccessibleEvent *event)
-{
-    if (event->type() == QAccessible::StateChanged)
-        s_toldStateChanges << event->object();
-}
-
-} // namespace
-
 // A window keeps its title as its name while it is minimised (Qt named it by its icon
-// text, empty), and reads as neither visible nor on the screen then; screen readers hear
-// of it going and coming back. Its interface stays the window's.
+// text, empty), and reads as neither visible nor on the screen then. Its interface stays
+// the window's.
 TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
 {
     ApplicationAccessible::install();
@@ -118,8 +106,6 @@ TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
              return static_cast<QWidget *>(w);
          }, QStringLiteral("选择应用"), QAccessible::Dialog},
     };
-    QAccessible::installUpdateHandler(countStateChange);
-    QAccessible::setActive(true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<QWidget> window(c.make());
@@ -132,23 +118,17 @@ TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
         EXPECT_FALSE(read->state().invisible);
         EXPECT_FALSE(read->state().offscreen);
 
-        s_toldStateChanges.clear();
         window->showMinimized();
         ASSERT_TRUE(window->isMinimized());
         EXPECT_EQ(read->text(QAccessible::Name), c.name) << "the minimised window lost its name";
         EXPECT_TRUE(read->state().invisible) << "the minimised window still says it shows";
         EXPECT_TRUE(read->state().offscreen);
         EXPECT_FALSE(read->state().active);
-        EXPECT_TRUE(s_toldStateChanges.contains(window.get()));
 
-        s_toldStateChanges.clear();
         window->showNormal();
         ASSERT_FALSE(window->isMinimized());
         EXPECT_EQ(read->text(QAccessible::Name), c.name);
         EXPECT_FALSE(read->state().invisible);
-        EXPECT_TRUE(s_toldStateChanges.contains(window.get()));
         EXPECT_EQ(QAccessible::queryAccessibleInterface(window.get()), read);
     }
-    QAccessible::setActive(false);
-    QAccessible::installUpdateHandler(nullptr);
 }

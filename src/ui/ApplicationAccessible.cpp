@@ -27,7 +27,7 @@ bool isListedKind(Qt::WindowType type)
 // Tells screen readers of each of our windows that shows or hides: it is a child of the
 // program then, or no longer. Told once the show or hide is done (a window's show event
 // comes before the window is on the screen). A window minimised or brought back is told
-// as a change of its state.
+// as one that stops or starts showing.
 class WindowComings : public QObject
 {
 public:
@@ -41,7 +41,7 @@ protected:
             const auto *change = static_cast<QWindowStateChangeEvent *>(event);
             if (widget->isWindow() && isListedKind(widget->windowType())
                 && bool(change->oldState() & Qt::WindowMinimized) != widget->isMinimized())
-                WindowAccessible::announceStateChange(widget);
+                WindowAccessible::announceMinimising(widget);
             return false;
         }
         if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous()

@@ -48,12 +48,10 @@ void WindowAccessible::registerFactory()
     QAccessible::installFactory(windowInterfaceFactory);
 }
 
-void WindowAccessible::announceStateChange(QWidget *window)
+void WindowAccessible::announceMinimising(QWidget *window)
 {
-    QAccessible::State changed;
-    changed.invisible = true;
-    changed.offscreen = true;
-    QAccessibleStateChangeEvent event(window, changed);
+    // Screen readers hear these as the window's "showing" turning off and on.
+    QAccessibleEvent event(window, window->isMinimized() ? QAccessible::ObjectHide : QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&event);
 }
 

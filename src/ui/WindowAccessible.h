@@ -16,8 +16,8 @@ public:
     // now on; Qt's own kinds (message boxes, file dialogs) keep theirs. Called by
     // ApplicationAccessible::install.
     static void registerFactory();
-    // Tells screen readers that the window's visibility changed (minimised or restored).
-    static void announceStateChange(QWidget *window);
+    // Tells screen readers that the window stopped showing (minimised) or shows again.
+    static void announceMinimising(QWidget *window);
 
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;

@@ -15,14 +15,16 @@ QAccessibleInterface *windowInterfaceFactory(const QString &className, QObject *
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
-    if (!isTitledWindow(widget))
-        return nullptr;
-    // Only the classes whose windows Qt reads as plain frames and dialogs; subclasses that
-    // Qt or this program read otherwise are asked for first, by their own class names.
-    if (className == QLatin1String("QMainWindow") || className == QLatin1String("QWidget"))
+    // The classes Qt reads as plain frames, dialogs and panels, with the roles Qt gives
+    // them; subclasses that Qt or this program read otherwise are asked for first, by their
+    // own class names. A plain widget only while it has no parent: a window, or one not
+    // placed yet (its interface may be made before it is, and stays its own).
+    if (className == QLatin1String("QMainWindow"))
         return new WindowAccessible(widget, QAccessible::Window);
     if (className == QLatin1String("QDialog"))
         return new WindowAccessible(widget, QAccessible::Dialog);
+    if (className == QLatin1String("QWidget") && !widget->parentWidget())
+        return new WindowAccessible(widget, QAccessible::Client);
     return nullptr;
 }
 
@@ -57,7 +59,7 @@ void WindowAccessible::announceMinimising(QWidget *window)
 
 QString WindowAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+    if (t == QAccessible::Name && isTitledWindow(widget()) && widget()->accessibleName().isEmpty())
         return titleAsFramed(widget());
     return QAccessibleWidget::text(t);
 }
@@ -65,7 +67,7 @@ QString WindowAccessible::text(QAccessible::Text t) const
 QAccessible::State WindowAccessible::state() const
 {
     QAccessible::State st = QAccessibleWidget::state();
-    if (widget()->isMinimized()) {
+    if (isTitledWindow(widget()) && widget()->isMinimized()) {
         st.invisible = true;
         st.offscreen = true;
         st.active = false;

@@ -13,7 +13,8 @@ public:
     WindowAccessible(QWidget *window, QAccessible::Role role);
 
     // Our windows (main windows, dialogs, plain widgets made as windows) read as this from
-    // now on; Qt's own kinds (message boxes, file dialogs) keep theirs. Called by
+    // now on, with the roles Qt gives them; Qt's own kinds (message boxes, file dialogs)
+    // keep theirs. The same widgets placed in a window read as Qt reads them. Called by
     // ApplicationAccessible::install.
     static void registerFactory();
     // Tells screen readers that the window stopped showing (minimised) or shows again.

@@ -69,8 +69,8 @@ TEST(ApplicationAccessible, TheProgramListsTheWindowsThatAreShown)
 } // namespace
 
 // A window keeps its title as its name while it is minimised (Qt named it by its icon
-// text, empty), and reads as neither visible nor on the screen then. Its interface stays
-// the window's.
+// text, empty), and reads as neither visible nor on the screen then; its role is the one
+// Qt gives it. Its interface stays the window's.
 TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
 {
     ApplicationAccessible::install();
@@ -99,7 +99,7 @@ TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
              w->setWindowTitle(QStringLiteral("Kestavon[*]"));
              w->setWindowModified(true);
              return w;
-         }, QStringLiteral("Kestavon*"), QAccessible::Window},
+         }, QStringLiteral("Kestavon*"), QAccessible::Client},
         {"a dialog", [] {
              auto *w = new QDialog;
              w->setWindowTitle(QStringLiteral("选择应用"));
@@ -131,4 +131,17 @@ TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
         EXPECT_FALSE(read->state().invisible);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(window.get()), read);
     }
+
+    // A part whose interface was made before it was placed in a window reads as a part
+    // (it read as a frame of its own), by its own name.
+    auto *column = new QWidget;
+    column->setAccessibleName(QStringLiteral("应用配置"));
+    QAccessibleInterface *early = QAccessible::queryAccessibleInterface(column);
+    QMainWindow holder;
+    holder.setWindowTitle(QStringLiteral("Kestavon"));
+    holder.setCentralWidget(column);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    EXPECT_EQ(early->role(), QAccessible::Client);
+    EXPECT_EQ(early->text(QAccessible::Name), QStringLiteral("应用配置"));
 }

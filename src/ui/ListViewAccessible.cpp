@@ -138,7 +138,7 @@ QRect ListViewAccessible::shownExtent(const QWidget *widget)
     if (!widget)
         return {};
     QRect shown(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    for (const QWidget *around = widget->parentWidget(); around && !shown.isEmpty();
+    for (const QWidget *around = widget->isWindow() ? nullptr : widget->parentWidget(); around && !shown.isEmpty();
          around = around->isWindow() ? nullptr : around->parentWidget())
         shown &= QRect(around->mapToGlobal(QPoint(0, 0)), around->size());
     return shown.isEmpty() ? QRect() : shown;

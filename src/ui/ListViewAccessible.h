@@ -7,9 +7,9 @@
 // focused controls at every stop after the list. Our lists are as tall as their rows in
 // an area that scrolls them: the list's extents are the part of it that shows, and a row
 // out of it is neither visible nor on the screen. A row is named as it is drawn when its
-// list says how (a long label cut with "…"), else by the model's text for screen readers. A class is registered once, by its
-// Q_OBJECT class name, before any widget of it exists: at load time, from a static in its
-// own file.
+// list says how (a long label cut with "…"), else by the model's text for screen
+// readers. A class is registered once, by its Q_OBJECT class name, before any widget of
+// it exists: at load time, from a static in its own file.
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QObject>

@@ -2,6 +2,7 @@
 
 #include "editors/AppProfileListModel.h"
 #include "editors/AppProfileListView.h"
+#include "ui/ListViewAccessible.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -131,7 +132,8 @@ public:
             return {};
         const QModelIndex index = m_view->listModel()->index(row());
         switch (t) {
-        case QAccessible::Name: return index.data(Qt::AccessibleTextRole).toString();
+        // As the row draws it: a long name cut with "…".
+        case QAccessible::Name: return m_view->shownTitle(row());
         case QAccessible::Description: return index.data(Qt::AccessibleDescriptionRole).toString();
         default: return {};
         }
@@ -282,8 +284,15 @@ int AppProfileListAccessible::indexOfChild(const QAccessibleInterface *child) co
     return row && row->parent() == this ? row->row() : -1;
 }
 
+QRect AppProfileListAccessible::rect() const
+{
+    return ListViewAccessible::shownExtent(view());
+}
+
 QAccessibleInterface *AppProfileListAccessible::childAt(int x, int y) const
 {
+    if (!ListViewAccessible::shownExtent(view()->viewport()).contains(x, y))
+        return nullptr;
     const QPoint local = view()->viewport()->mapFromGlobal(QPoint(x, y));
     const QModelIndex index = view()->indexAt(local);
     return index.isValid() ? child(index.row()) : nullptr;

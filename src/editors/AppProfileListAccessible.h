@@ -4,8 +4,10 @@
 // application's own configuration is on), marked selected while its profile is the one
 // being edited; under each application row its switch, a check box "启用配置" whose state is
 // the profile's and which turns when pressed; and under a row, while it is open, the menu
-// opened on it. Rows are known by their profile, so that a row keeps its interface while
-// others come and go.
+// opened on it. The list's extents are the part of it that the area around it shows; a
+// row out of that is neither visible nor on the screen. A long name reads as the row draws
+// it, cut with "…". Rows are known by their profile, so that a row keeps its interface
+// while others come and go.
 #include <QAccessibleWidget>
 #include <QHash>
 
@@ -25,6 +27,9 @@ public:
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;
     int indexOfChild(const QAccessibleInterface *child) const override;
+    // The part of the list that the area around it shows (the list is as tall as its
+    // rows), in global coordinates.
+    QRect rect() const override;
     QAccessibleInterface *childAt(int x, int y) const override;
     // The current row while the list has the focus, as the library list answers.
     QAccessibleInterface *focusChild() const override;

@@ -24,8 +24,13 @@ using Part = ActionLibraryRowDelegate::Part;
 namespace {
 
 // A screen reader finds the rows under the list, the current one focused only while the
-// list has the focus. Registered before any list exists.
-const bool libraryRowsReadAsListEntries = ListViewAccessible::registerClass("ActionLibraryListView");
+// list has the focus, each named as it is drawn (a long label cut with "…"). Registered
+// before any list exists.
+const bool libraryRowsReadAsListEntries = ListViewAccessible::registerClass(
+    "ActionLibraryListView", [](const QListView *view, const QModelIndex &row) {
+        const auto *list = static_cast<const ActionLibraryListView *>(view);
+        return list->rowDelegate()->shownName(row, list->visualRect(row));
+    });
 
 } // namespace
 

@@ -84,6 +84,32 @@ QRect ActionLibraryRowDelegate::editButtonRect(const QRect &row) const
     return deleteButtonRect(row).translated(-(ActionLibraryRow::buttonSize + ActionLibraryRow::buttonSpacing), 0);
 }
 
+int ActionLibraryRowDelegate::textWidth(const QRect &row) const
+{
+    const int textLeft = row.left() + ActionLibraryRow::leadingPadding + ActionLibraryRow::iconWidth
+                         + ActionLibraryRow::iconTitleSpacing;
+    return qMax(0, editButtonRect(row).left() - ActionLibraryRow::buttonSpacing - textLeft);
+}
+
+QString ActionLibraryRowDelegate::shownTitle(const QModelIndex &index, const QRect &row) const
+{
+    const QString label = index.data(ActionLibraryListModel::ActionRole).value<ActionItem>().label;
+    return QFontMetrics(titleFont()).elidedText(WheelGeometry::shownText(label), Qt::ElideRight, textWidth(row));
+}
+
+QString ActionLibraryRowDelegate::shownSubtitle(const QModelIndex &index, const QRect &row) const
+{
+    return QFontMetrics(subtitleFont())
+        .elidedText(index.data(ActionLibraryListModel::SubtitleRole).toString(), Qt::ElideRight, textWidth(row));
+}
+
+QString ActionLibraryRowDelegate::shownName(const QModelIndex &index, const QRect &row) const
+{
+    const QString title = shownTitle(index, row);
+    const QString subtitle = shownSubtitle(index, row);
+    return subtitle.isEmpty() ? title : title + QStringLiteral("，") + subtitle;
+}
+
 ActionLibraryRowDelegate::Part ActionLibraryRowDelegate::partAt(const QRect &row, const QPoint &pos) const
 {
     if (!row.contains(pos))
@@ -136,9 +162,8 @@ void ActionLibraryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
     }
 
     // Label over summary, each cut to one line.
-    const QRect edit = editButtonRect(row);
     const int textLeft = x0 + ActionLibraryRow::iconWidth + ActionLibraryRow::iconTitleSpacing;
-    const int textWidth = qMax(0, edit.left() - ActionLibraryRow::buttonSpacing - textLeft);
+    const int textWidth = this->textWidth(row);
     const QFont tf = titleFont();
     const QFont sf = subtitleFont();
     const QFontMetrics tm(tf), sm(sf);
@@ -146,13 +171,12 @@ void ActionLibraryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
     int y = cy - blockHeight / 2;
     p->setFont(tf);
     p->setPen(primaryText(dark));
-    p->drawText(QRect(textLeft, y, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                tm.elidedText(WheelGeometry::shownText(action.label), Qt::ElideRight, textWidth));
+    p->drawText(QRect(textLeft, y, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter, shownTitle(index, row));
     y += tm.height() + ActionLibraryRow::titleSubtitleSpacing;
     p->setFont(sf);
     p->setPen(secondaryText(dark));
     p->drawText(QRect(textLeft, y, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                sm.elidedText(index.data(ActionLibraryListModel::SubtitleRole).toString(), Qt::ElideRight, textWidth));
+                shownSubtitle(index, row));
 
     // The two borderless buttons; the one under the pointer is drawn stronger.
     const bool rowHovered = index.row() == m_state.hoveredRow;
@@ -171,7 +195,7 @@ void ActionLibraryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
                              r.top() + (r.height() - kButtonSymbolSize) / 2),
                       pm);
     };
-    drawButton(edit, "square.and.pencil", secondaryText(dark), Part::editButton);
+    drawButton(editButtonRect(row), "square.and.pencil", secondaryText(dark), Part::editButton);
     drawButton(deleteButtonRect(row), "trash", destructiveRed(dark), Part::deleteButton);
     p->restore();
 }

@@ -40,10 +40,18 @@ public:
     QRect editButtonRect(const QRect &rowRect) const;
     QRect deleteButtonRect(const QRect &rowRect) const;
     Part partAt(const QRect &rowRect, const QPoint &pos) const;
+    // The label and the summary as the row in `rowRect` draws them, each on one line cut
+    // with "…" to the room it has; and the two as a screen reader reads the row.
+    QString shownTitle(const QModelIndex &index, const QRect &rowRect) const;
+    QString shownSubtitle(const QModelIndex &index, const QRect &rowRect) const;
+    QString shownName(const QModelIndex &index, const QRect &rowRect) const;
 
     static QFont titleFont();
     static QFont subtitleFont();
 
 private:
+    // The width the label and the summary are drawn in.
+    int textWidth(const QRect &rowRect) const;
+
     State m_state;
 };

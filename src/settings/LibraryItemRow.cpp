@@ -3,8 +3,10 @@
 #include "settings/ActionLibraryDragPicture.h"
 #include "settings/OverlayScrollView.h"
 #include "settings/SettingsDesign.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TooltipText.h"
 #include "ui/WheelSymbolIcon.h"
+#include "wheel/WheelGeometry.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -15,17 +17,39 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace {
 
 // A plain widget reads as a generic panel to assistive technology; a row is one entry of
-// its list that can be dragged onto the wheel, as the action library's rows are.
+// its list that can be dragged onto the wheel, as the action library's rows are. It is
+// named by its title and second line as they show, a long title cut with "…"; its labels
+// are what the name says, not entries of their own (a label read a long title whole).
+class LibraryItemRowAccessible : public QAccessibleWidget
+{
+public:
+    explicit LibraryItemRowAccessible(LibraryItemRow *row)
+        : QAccessibleWidget(row, QAccessible::ListItem)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<LibraryItemRow *>(widget())->shownName();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+};
+
 QAccessibleInterface *rowAccessible(const QString &className, QObject *object)
 {
     if (className == QLatin1String("LibraryItemRow") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::ListItem);
+        return new LibraryItemRowAccessible(static_cast<LibraryItemRow *>(object));
     return nullptr;
 }
 
@@ -39,6 +63,7 @@ LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)
     , m_symbolColour(symbolColour)
     , m_symbol(new QLabel(this))
     , m_title(new QLabel(title, this))
+    , m_titleMaxLines(std::max(1, titleMaxLines))
     , m_payload(payload)
     , m_previewText(previewText)
     , m_hoverAnimation(new QVariantAnimation(this))
@@ -52,7 +77,6 @@ LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)
     setAttribute(Qt::WA_Hover);
     static const bool accessibleAsListItem = (QAccessible::installFactory(rowAccessible), true);
     Q_UNUSED(accessibleAsListItem);
-    setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral("，") + subtitle);
     setAccessibleDescription(QStringLiteral("拖到轮盘添加"));
     setToolTip(TooltipText::excerpt({subtitle.isEmpty() ? title : subtitle}));
 
@@ -81,6 +105,46 @@ LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)
     }
     row->addLayout(text, 1);
     applyColours();
+}
+
+QString LibraryItemRow::shownTitle() const
+{
+    // Only the start of a long title is measured: no row shows more.
+    const QString text = WheelGeometry::shownText(m_title->text());
+    const QFontMetrics metrics(m_title->font());
+    const int width = m_title->contentsRect().width();
+    if (!m_title->wordWrap())
+        return OneLineLabel::shownText(text, metrics, width);
+    // The lines the label wraps it into, the last one it has room for taking the rest cut.
+    QTextLayout layout(text, m_title->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QString shown;
+    for (int i = 0; i < m_titleMaxLines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i == m_titleMaxLines - 1 || line.naturalTextWidth() > width) {
+            shown += OneLineLabel::shownText(text.mid(line.textStart()), metrics, width);
+            break;
+        }
+        shown += text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return shown;
+}
+
+QString LibraryItemRow::shownName() const
+{
+    const QString title = shownTitle();
+    if (!m_subtitle)
+        return title;
+    const QString subtitle = OneLineLabel::shownText(m_subtitle->text(), QFontMetrics(m_subtitle->font()),
+                                                     m_subtitle->contentsRect().width());
+    return title + QStringLiteral("，") + subtitle;
 }
 
 void LibraryItemRow::applyColours()

@@ -21,6 +21,10 @@ public:
 
     const DragPayload &payload() const { return m_payload; }
     bool isHovered() const { return m_hovered; }
+    // The title as its label shows it (its lines, a long one cut with "…"), and what a
+    // screen reader reads of the row: that and the second line as it shows.
+    QString shownTitle() const;
+    QString shownName() const;
     // The picture a drag of the row shows under the pointer.
     QPixmap dragPicture(qreal devicePixelRatio) const;
 
@@ -40,6 +44,7 @@ private:
     QColor (*m_symbolColour)(bool dark);
     QLabel *m_symbol;
     QLabel *m_title;
+    int m_titleMaxLines;
     QLabel *m_subtitle = nullptr;
     DragPayload m_payload;
     QString m_previewText;

@@ -1,5 +1,8 @@
 #include "ui/ApplicationAccessible.h"
 
+#include "ui/ViewportAccessible.h"
+#include "ui/WindowAccessible.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,7 +26,8 @@ bool isListedKind(Qt::WindowType type)
 
 // Tells screen readers of each of our windows that shows or hides: it is a child of the
 // program then, or no longer. Told once the show or hide is done (a window's show event
-// comes before the window is on the screen).
+// comes before the window is on the screen). A window minimised or brought back is told
+// as one that stops or starts showing.
 class WindowComings : public QObject
 {
 public:
@@ -32,6 +36,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::WindowStateChange && watched->isWidgetType() && QAccessible::isActive()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+            if (widget->isWindow() && isListedKind(widget->windowType())
+                && bool(change->oldState() & Qt::WindowMinimized) != widget->isMinimized())
+                WindowAccessible::announceMinimising(widget);
+            return false;
+        }
         if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous()
             && watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
@@ -57,6 +69,8 @@ protected:
 void ApplicationAccessible::install()
 {
     QAccessible::installFactory(applicationFactory);
+    WindowAccessible::registerFactory();
+    ViewportAccessible::registerFactory();
     if (QCoreApplication *application = QCoreApplication::instance())
         application->installEventFilter(new WindowComings(application));
 }

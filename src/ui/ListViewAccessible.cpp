@@ -4,31 +4,31 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPersistentModelIndex>
-#include <QSet>
 #include <QWindow>
 
 namespace {
 
-QSet<QString> &registeredClasses()
+QHash<QString, ListViewAccessible::ShownName> &registeredClasses()
 {
-    static QSet<QString> classes;
+    static QHash<QString, ListViewAccessible::ShownName> classes;
     return classes;
 }
 
 QAccessibleInterface *listViewFactory(const QString &className, QObject *object)
 {
-    if (!registeredClasses().contains(className) || !object || !object->isWidgetType())
+    const auto it = registeredClasses().constFind(className);
+    if (it == registeredClasses().cend() || !object || !object->isWidgetType())
         return nullptr;
     auto *view = qobject_cast<QListView *>(object);
-    return view ? new ListViewAccessible(view) : nullptr;
+    return view ? new ListViewAccessible(view, *it) : nullptr;
 }
 
 // One row of the list.
 class ListRowAccessible : public QAccessibleInterface
 {
 public:
-    ListRowAccessible(QListView *view, const QModelIndex &index)
-        : m_view(view), m_index(index)
+    ListRowAccessible(QListView *view, const QModelIndex &index, const ListViewAccessible::ShownName &shownName)
+        : m_view(view), m_index(index), m_shownName(shownName)
     {
     }
 
@@ -56,6 +56,8 @@ public:
             return {};
         switch (t) {
         case QAccessible::Name: {
+            if (m_shownName)
+                return m_shownName(m_view, m_index);
             const QString spoken = m_index.data(Qt::AccessibleTextRole).toString();
             return spoken.isEmpty() ? m_index.data(Qt::DisplayRole).toString() : spoken;
         }
@@ -84,9 +86,10 @@ public:
             st.invalid = true;
             return st;
         }
-        const QRect list(m_view->mapToGlobal(QPoint(0, 0)), m_view->size());
-        if (!m_view->isVisible() || !list.intersects(rect()))
+        if (!m_view->isVisible() || !ListViewAccessible::shownExtent(m_view->viewport()).intersects(rect())) {
             st.invisible = true;
+            st.offscreen = true;
+        }
         const Qt::ItemFlags flags = m_index.flags();
         if (!(flags & Qt::ItemIsEnabled))
             st.disabled = true;
@@ -107,12 +110,13 @@ public:
 private:
     QPointer<QListView> m_view;
     QPersistentModelIndex m_index;
+    ListViewAccessible::ShownName m_shownName;
 };
 
 } // namespace
 
-ListViewAccessible::ListViewAccessible(QListView *view)
-    : QAccessibleWidget(view, QAccessible::List)
+ListViewAccessible::ListViewAccessible(QListView *view, ShownName shownName)
+    : QAccessibleWidget(view, QAccessible::List), m_shownName(std::move(shownName))
 {
 }
 
@@ -121,12 +125,28 @@ ListViewAccessible::~ListViewAccessible()
     forgetRows();
 }
 
-bool ListViewAccessible::registerClass(const char *className)
+bool ListViewAccessible::registerClass(const char *className, ShownName shownName)
 {
     static const bool installed = (QAccessible::installFactory(listViewFactory), true);
     Q_UNUSED(installed);
-    registeredClasses().insert(QString::fromLatin1(className));
+    registeredClasses().insert(QString::fromLatin1(className), std::move(shownName));
     return true;
+}
+
+QRect ListViewAccessible::shownExtent(const QWidget *widget)
+{
+    if (!widget)
+        return {};
+    QRect shown(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    for (const QWidget *around = widget->isWindow() ? nullptr : widget->parentWidget(); around && !shown.isEmpty();
+         around = around->isWindow() ? nullptr : around->parentWidget())
+        shown &= QRect(around->mapToGlobal(QPoint(0, 0)), around->size());
+    return shown.isEmpty() ? QRect() : shown;
+}
+
+QRect ListViewAccessible::rect() const
+{
+    return shownExtent(view());
 }
 
 QListView *ListViewAccessible::view() const
@@ -177,7 +197,7 @@ QAccessibleInterface *ListViewAccessible::child(int index) const
         if (QAccessibleInterface *row = QAccessible::accessibleInterface(*it))
             return row;
     const QModelIndex row = m_model->index(index, view()->modelColumn(), view()->rootIndex());
-    auto *entry = new ListRowAccessible(view(), row);
+    auto *entry = new ListRowAccessible(view(), row, m_shownName);
     m_rows.insert(index, QAccessible::registerAccessibleInterface(entry));
     return entry;
 }
@@ -192,6 +212,8 @@ int ListViewAccessible::indexOfChild(const QAccessibleInterface *child) const
 
 QAccessibleInterface *ListViewAccessible::childAt(int x, int y) const
 {
+    if (!shownExtent(view()->viewport()).contains(x, y))
+        return nullptr;
     const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
     return index.isValid() ? child(index.row()) : nullptr;
 }

@@ -442,6 +442,15 @@ TEST_F(WindowOrder, MinimisingTheManualOrTheGeneralSettingsTakesThatWindowAlone)
             EXPECT_FALSE(iconic(settings)) << "minimising \"高级设置\" minimised the settings window";
             EXPECT_FALSE(iconic(manual)) << "minimising \"高级设置\" minimised the manual";
             EXPECT_TRUE(viewable(settings) && viewable(manual));
+            // Once the program knows it is minimised, a screen reader still finds it by its
+            // title and none of it as shown (it was listed nameless, and as showing).
+            QStringList listed;
+            EXPECT_TRUE(kvtest::waitUntil([&] {
+                listed = controls->windows(QStringLiteral("kestavon"));
+                return listed.contains(QStringLiteral("高级设置"))
+                    && !controls->find([](const AccessibleControl &c) { return c.window == QStringLiteral("高级设置"); });
+            }, 10000)) << "the minimised window is listed as shown, or among: "
+                       << listed.join(QStringLiteral(", ")).toStdString();
         } else {
             x->run("xdotool", {"windowraise", settings});
             ASSERT_TRUE(kvtest::waitUntil([&] { return inFrontOf(settings, general); }, 10000));

@@ -618,6 +618,65 @@ TEST(ProfileSidebar, AScreenReaderFindsEveryRowAndItsSwitch)
     EXPECT_EQ(QAccessible::accessibleInterface(gone), nullptr);
 }
 
+// With more profiles than the column shows, a screen reader reads the list as it shows:
+// its extents are the part the area around it shows (they were the whole list, 52 px a
+// row: 1,040,052 px at 20,000 profiles), a row out of that part is neither visible nor on
+// the screen and no point there finds it, and a long name reads as the row draws it, cut
+// with "…" (it was read whole).
+TEST(ProfileSidebar, AScreenReaderReadsTheListAsItShows)
+{
+    SidebarRig rig;
+    const QString longName = QString(32'767, QChar(u'名'));
+    rig.store.addAppProfile(QStringLiteral("org.example.long"), longName);
+    for (int i = 0; i < 30; ++i)
+        rig.store.addAppProfile(QStringLiteral("org.example.app%1").arg(i), QStringLiteral("应用 %1").arg(i));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.sidebar.get()));
+    AppProfileListView *list = rig.list();
+    auto *area = rig.sidebar->findChild<QScrollArea *>();
+    ASSERT_TRUE(area);
+    ASSERT_EQ(rig.rows()->rowCount(), 32);
+    ASSERT_GT(list->height(), area->viewport()->height()) << "the column is too tall for this test";
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(tree);
+    const auto shownPart = [&] {
+        const QRect inArea(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+        return inArea.intersected(QRect(list->mapToGlobal(QPoint(0, 0)), list->size()));
+    };
+
+    const struct
+    {
+        const char *what;
+        bool toBottom;
+        int shownRow, hiddenRow;
+    } cases[] = {{"at the top", false, 1, 31}, {"at the bottom", true, 31, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        area->verticalScrollBar()->setValue(c.toBottom ? area->verticalScrollBar()->maximum() : 0);
+        EXPECT_EQ(tree->rect(), shownPart());
+        EXPECT_LE(tree->rect().height(), area->viewport()->height());
+        QAccessibleInterface *shown = tree->child(c.shownRow);
+        QAccessibleInterface *hidden = tree->child(c.hiddenRow);
+        ASSERT_TRUE(shown && hidden);
+        EXPECT_FALSE(shown->state().invisible);
+        EXPECT_TRUE(hidden->state().invisible) << "a row out of sight says it shows";
+        EXPECT_TRUE(hidden->state().offscreen);
+        EXPECT_EQ(tree->childAt(shown->rect().center().x(), shown->rect().center().y()), shown);
+        EXPECT_EQ(tree->childAt(hidden->rect().center().x(), hidden->rect().center().y()), nullptr);
+    }
+
+    int longRow = 0;
+    while (longRow < rig.rows()->rowCount() && rig.title(longRow) != longName)
+        ++longRow;
+    ASSERT_LT(longRow, rig.rows()->rowCount());
+    const QString name = tree->child(longRow)->text(QAccessible::Name);
+    EXPECT_LT(name.size(), 200) << "the name repeats the whole of it";
+    EXPECT_TRUE(name.startsWith(QStringLiteral("名名")));
+    EXPECT_TRUE(name.endsWith(QChar(0x2026)));
+    EXPECT_EQ(name, list->shownTitle(longRow));
+    const int shortRow = longRow == 1 ? 2 : 1;
+    EXPECT_EQ(tree->child(shortRow)->text(QAccessible::Name), rig.title(shortRow)) << "a name that fits reads whole";
+}
+
 // A change of the list reaches the view as small as it is: a switch or a name changes the
 // row's contents, an added or deleted profile one row, and the current row stays on its
 // profile; a restore that replaces every profile keeps the current row where it stays.

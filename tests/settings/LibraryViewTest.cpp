@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -272,6 +273,52 @@ TEST(ActionLibraryView, TheListKeepsACurrentRowWhenARowIsDeleted)
     EXPECT_FALSE(list->currentIndex().isValid()) << "a list without the focus kept a row";
 }
 
+// A row of the monitor or shortcut lists reads as it shows: its title in the lines it has
+// room for, a long one cut with "…", then its second line; the labels in it are not read
+// again on their own (a long title was read whole, by the row and by its label).
+TEST(LibraryItemRow, AScreenReaderReadsTheRowAsItShows)
+{
+    const QString longTitle = QString(32'767, QChar(u'名'));
+    const struct
+    {
+        const char *what;
+        QString title, subtitle;
+        int titleLines;
+        bool cut;
+    } cases[] = {
+        {"a short title", QStringLiteral("翻译 🌍"), QString(), 2, false},
+        {"a long title on two lines", longTitle, QString(), 2, true},
+        {"a long title on one line over a second line", longTitle, QStringLiteral("CPU 使用率"), 1, true},
+        {"a long word", QString(32'767, QChar(u'x')), QString(), 2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto *row = new LibraryItemRow(QStringLiteral("cpu"), [](bool) { return QColor(Qt::blue); }, c.title,
+                                       c.subtitle, c.titleLines, DragPayload::macShortcut(c.title), c.title, &window);
+        row->setGeometry(0, 0, 300, 56);
+        window.resize(300, 56);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::ListItem);
+        const QString name = read->text(QAccessible::Name);
+        EXPECT_EQ(name, row->shownName());
+        EXPECT_EQ(read->childCount(), 0) << "the row's labels are read on their own";
+        if (!c.cut) {
+            EXPECT_EQ(name, c.title);
+            continue;
+        }
+        EXPECT_LT(name.size(), 200) << "the row reads its whole title";
+        EXPECT_TRUE(name.startsWith(c.title.left(2)));
+        EXPECT_TRUE(name.contains(QChar(0x2026)));
+        if (!c.subtitle.isEmpty()) {
+            EXPECT_TRUE(name.endsWith(QStringLiteral("，") + c.subtitle)) << qPrintable(name);
+        }
+    }
+}
+
 TEST(MacShortcutsLibraryList, FailedReadShowsTheSystemTextAndRetry)
 {
     int calls = 0;
@@ -398,6 +445,62 @@ TEST(ActionLibraryView, OnlyTheFocusedListsCurrentRowSaysItIsFocused)
     f.view->setActions({make(ActionType::shortcut, "粘贴")});
     ASSERT_EQ(read->childCount(), 1);
     EXPECT_EQ(read->child(0)->text(QAccessible::Name), QStringLiteral("粘贴，Ctrl+C"));
+}
+
+// A screen reader reads the list as the window shows it: the list's extents are the part
+// that the area around it shows (they were the whole list, as tall as its rows), a row out
+// of that part is neither visible nor on the screen, and only a point in that part finds a
+// row; a row is named as it is drawn, a label of 32,767 characters cut with "…" (the
+// name repeated it whole).
+TEST(ActionLibraryView, AScreenReaderReadsTheListAsItShows)
+{
+    Fixture f;
+    f.view->resize(340, 420);
+    ActionLibraryListView *list = f.focusedTextList(30);
+    QList<ActionItem> actions = f.texts;
+    actions.first().label = QString(32'767, QChar(u'长'));
+    f.view->setActions(actions);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.view.get()));
+    auto *area = qobject_cast<QScrollArea *>(list->parentWidget()->parentWidget());
+    ASSERT_TRUE(area);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->childCount(), 30);
+    const auto shownPart = [&] {
+        const QRect inArea(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+        return inArea.intersected(QRect(list->mapToGlobal(QPoint(0, 0)), list->size()));
+    };
+    ASSERT_GT(list->height(), area->viewport()->height()) << "the view is too tall for this test";
+
+    const struct
+    {
+        const char *what;
+        int scrollTo; // the area's scroll bar: 0 the top, -1 the bottom
+        int shownRow, hiddenRow;
+    } cases[] = {{"at the top", 0, 0, 29}, {"at the bottom", -1, 29, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        area->verticalScrollBar()->setValue(c.scrollTo < 0 ? area->verticalScrollBar()->maximum() : c.scrollTo);
+        EXPECT_EQ(read->rect(), shownPart());
+        QAccessibleInterface *shown = read->child(c.shownRow);
+        QAccessibleInterface *hidden = read->child(c.hiddenRow);
+        ASSERT_TRUE(shown && hidden);
+        EXPECT_FALSE(shown->state().invisible);
+        EXPECT_FALSE(shown->state().offscreen);
+        EXPECT_TRUE(hidden->state().invisible) << "a row out of sight says it shows";
+        EXPECT_TRUE(hidden->state().offscreen);
+        EXPECT_EQ(read->childAt(shown->rect().center().x(), shown->rect().center().y()), shown);
+        EXPECT_EQ(read->childAt(hidden->rect().center().x(), hidden->rect().center().y()), nullptr);
+    }
+
+    const QString name = read->child(0)->text(QAccessible::Name);
+    const QModelIndex first = list->listModel()->index(0);
+    EXPECT_LT(name.size(), 200) << "the name repeats the whole label";
+    EXPECT_TRUE(name.startsWith(QStringLiteral("长长"))) << qPrintable(name.left(40));
+    EXPECT_TRUE(name.contains(QChar(0x2026)));
+    EXPECT_EQ(name, list->rowDelegate()->shownName(first, list->visualRect(first)));
+    // A row that fits reads whole, as before.
+    EXPECT_EQ(read->child(1)->text(QAccessible::Name), first.siblingAtRow(1).data(Qt::AccessibleTextRole).toString());
 }
 
 // Reached with Tab after a category change, the list has a current row at once; the

@@ -4,11 +4,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -62,3 +67,81 @@ TEST(ApplicationAccessible, TheProgramListsTheWindowsThatAreShown)
 }
 
 } // namespace
+
+// A window keeps its title as its name while it is minimised (Qt named it by its icon
+// text, empty), and reads as neither visible nor on the screen then; its role is the one
+// Qt gives it. Its interface stays the window's.
+TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
+{
+    ApplicationAccessible::install();
+    struct Case
+    {
+        const char *what;
+        std::function<QWidget *()> make;
+        QString name;
+        QAccessible::Role role;
+    };
+    const QList<Case> cases{
+        {"a main window titled", [] {
+             auto *w = new QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+             w->setWindowTitle(QStringLiteral("高级设置"));
+             w->setCentralWidget(new QWidget);
+             return static_cast<QWidget *>(w);
+         }, QStringLiteral("高级设置"), QAccessible::Window},
+        {"a main window with an accessible name", [] {
+             auto *w = new QMainWindow;
+             w->setWindowTitle(QStringLiteral("站内信"));
+             w->setAccessibleName(QStringLiteral("站内信"));
+             return static_cast<QWidget *>(w);
+         }, QStringLiteral("站内信"), QAccessible::Window},
+        {"a plain window with a modified mark", [] {
+             auto *w = new QWidget;
+             w->setWindowTitle(QStringLiteral("Kestavon[*]"));
+             w->setWindowModified(true);
+             return w;
+         }, QStringLiteral("Kestavon*"), QAccessible::Client},
+        {"a dialog", [] {
+             auto *w = new QDialog;
+             w->setWindowTitle(QStringLiteral("选择应用"));
+             return static_cast<QWidget *>(w);
+         }, QStringLiteral("选择应用"), QAccessible::Dialog},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QWidget> window(c.make());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(window.get());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), c.role);
+        EXPECT_EQ(read->text(QAccessible::Name), c.name);
+        EXPECT_FALSE(read->state().invisible);
+        EXPECT_FALSE(read->state().offscreen);
+
+        window->showMinimized();
+        ASSERT_TRUE(window->isMinimized());
+        EXPECT_EQ(read->text(QAccessible::Name), c.name) << "the minimised window lost its name";
+        EXPECT_TRUE(read->state().invisible) << "the minimised window still says it shows";
+        EXPECT_TRUE(read->state().offscreen);
+        EXPECT_FALSE(read->state().active);
+
+        window->showNormal();
+        ASSERT_FALSE(window->isMinimized());
+        EXPECT_EQ(read->text(QAccessible::Name), c.name);
+        EXPECT_FALSE(read->state().invisible);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window.get()), read);
+    }
+
+    // A part whose interface was made before it was placed in a window reads as a part
+    // (it read as a frame of its own), by its own name.
+    auto *column = new QWidget;
+    column->setAccessibleName(QStringLiteral("应用配置"));
+    QAccessibleInterface *early = QAccessible::queryAccessibleInterface(column);
+    QMainWindow holder;
+    holder.setWindowTitle(QStringLiteral("Kestavon"));
+    holder.setCentralWidget(column);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    EXPECT_EQ(early->role(), QAccessible::Client);
+    EXPECT_EQ(early->text(QAccessible::Name), QStringLiteral("应用配置"));
+}

@@ -3,6 +3,7 @@
 #include "model/TextBounds.h"
 #include "ui/BoundedTextInput.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -126,6 +127,48 @@ TEST(BoundedPlainTextEdit, CutsWhatComesInPastTheBoundAndSaysSo)
             QTest::keyClick(f.field, Qt::Key_Backspace);
             EXPECT_FALSE(f.notice->isVisibleTo(&f.window));
         }
+    }
+}
+
+// Every interface under `root` that says it has the focus.
+QList<QAccessibleInterface *> focusedUnder(QAccessibleInterface *root)
+{
+    QList<QAccessibleInterface *> focused;
+    if (!root)
+        return focused;
+    if (root->state().focused)
+        focused << root;
+    for (int i = 0; i < root->childCount(); ++i)
+        focused << focusedUnder(root->child(i));
+    return focused;
+}
+
+// A screen reader meets one focused object in a focused field, the field with its name;
+// the area its text is drawn in said it was focused too, unnamed.
+TEST(BoundedPlainTextEdit, AScreenReaderFindsOneFocusedObject)
+{
+    const struct
+    {
+        const char *what;
+        bool readOnly;
+    } cases[] = {{"a field that takes typing", false}, {"a field that only shows", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlainField f;
+        f.field->setAccessibleName(QStringLiteral("脚本内容"));
+        f.field->setReadOnly(c.readOnly);
+        f.field->setFocusPolicy(Qt::StrongFocus);
+        QApplication::setActiveWindow(&f.window);
+        f.field->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+        ASSERT_TRUE(f.field->hasFocus());
+        const QList<QAccessibleInterface *> focused = focusedUnder(QAccessible::queryAccessibleInterface(&f.window));
+        ASSERT_EQ(focused.size(), 1);
+        EXPECT_EQ(focused.first()->object(), f.field);
+        EXPECT_EQ(focused.first()->text(QAccessible::Name), QStringLiteral("脚本内容"));
+        QAccessibleInterface *area = QAccessible::queryAccessibleInterface(f.field->viewport());
+        ASSERT_TRUE(area);
+        EXPECT_FALSE(area->state().focusable);
     }
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// What a screen reader reads of one of our top-level windows. Qt names a minimised window
+// by its icon text, which none of ours has, so a minimised "高级设置" was listed as a frame
+// with no name; and it said "showing" and "visible" while the window was iconified. A
+// window is named by its title whatever its state (its accessible name where it has one),
+// and while it is minimised it is neither visible nor on the screen. Screen readers hear of
+// the change when the window is minimised or brought back.
+#include <QAccessibleWidget>
+
+class WindowAccessible : public QAccessibleWidget
+{
+public:
+    WindowAccessible(QWidget *window, QAccessible::Role role);
+
+    // Our windows (main windows, dialogs, plain widgets made as windows) read as this from
+    // now on, with the roles Qt gives them; Qt's own kinds (message boxes, file dialogs)
+    // keep theirs. The same widgets placed in a window read as Qt reads them. Called by
+    // ApplicationAccessible::install.
+    static void registerFactory();
+    // Tells screen readers that the window stopped showing (minimised) or shows again.
+    static void announceMinimising(QWidget *window);
+
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+};

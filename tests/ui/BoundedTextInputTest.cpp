@@ -29,7 +29,7 @@ TEST(TextBounds, CountsCharactersNotUnits)
     // A cut never splits a pair.
     EXPECT_EQ(TextBounds::unitsOfFirstCharacters(QStringLiteral("a") + kEmoji + QStringLiteral("b"), 2), 3);
     EXPECT_EQ(TextBounds::characterBoundText(1'000'000), QStringLiteral("100 万个字符"));
-    EXPECT_EQ(TextBounds::characterBoundText(32'767), QStringLiteral("32767 个字符"));
+    EXPECT_EQ(TextBounds::characterBoundText(32'767), QStringLiteral("32,767 个字符"));
     EXPECT_EQ(TextBounds::byteBoundText(4 * 1024 * 1024), QStringLiteral("4 MiB（4,194,304 字节）"));
     EXPECT_EQ(BoundedTextInput::cutNotice(1'000'000), QStringLiteral("已达 100 万个字符的上限，超出的部分没有加入。"));
 }

@@ -1,7 +1,9 @@
 // Every sheet from the keyboard: Tab visits its controls in reading order (top to bottom,
 // left to right, its buttons last), Shift+Tab the exact reverse, each stop shows the
 // focus ring plainly in light and dark, and no key presses a button the user did not
-// reach: typing after Tab goes into the next field, Return on "取消" cancels.
+// reach: typing after Tab goes into the next field, Return on "取消" cancels. In the
+// multi-line fields Tab types a tab and Ctrl+Tab leaves. The notice under a field that
+// cut what came in reads alike under every field.
 #include "actions/ScriptFakeUi.h"
 #include "actions/ShellScriptService.h"
 #include "editor/FolderEditSheet.h"
@@ -456,7 +458,7 @@ TEST(SheetKeyboard, TypingAfterTabFillsTheContentInsteadOfCancelling)
 // The multi-line fields keep a typed Tab as a tab character (a script is indented by
 // hand, a "<<-" here-document works), and Ctrl+Tab and Ctrl+Shift+Tab leave them for the
 // next and the previous stop, typing nothing (Qt drops text typed with Ctrl held); Tab
-// and Shift+Tab from those stops come back to the field.
+// and Shift+Tab from those stops come back to the field; Shift+Tab leaves it backwards.
 TEST(SheetKeyboard, ATabTypedInAMultiLineFieldStaysThereAndCtrlTabLeavesIt)
 {
     const struct
@@ -503,6 +505,9 @@ TEST(SheetKeyboard, ATabTypedInAMultiLineFieldStaysThereAndCtrlTabLeavesIt)
             << "Ctrl+Shift+Tab did not go back";
         QTest::keyClick(previous, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), field) << "Tab from " << nameOf(previous).toStdString();
+        // Shift+Tab goes back as well, typing nothing.
+        QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), previous) << "Shift+Tab did not go back";
         EXPECT_EQ(field->toPlainText(), before + QStringLiteral("cat <<-END\n\thello"));
     }
 }

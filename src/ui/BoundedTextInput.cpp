@@ -103,24 +103,25 @@ void BoundedPlainTextEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void BoundedPlainTextEdit::insertFromMimeData(const QMimeData *source)
 {
-    // A plain-text field inserts the plain text of what is pasted or dropped.
-    if (isReadOnly() || !source || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+    // A plain-text field inserts the plain text of what is pasted or dropped, read from
+    // the source once and handed on in a copy of our own. An X11 clipboard can change
+    // under a second look: the program that owned it may quit once it has served the
+    // text, and then offers no format at all, and Qt 6.4 reads the first of a source's
+    // formats unchecked (a paste crashed the program).
+    if (isReadOnly() || !source)
         return;
-    }
     const QString text = source->text();
+    if (text.isEmpty())
+        return;
     const qsizetype characters = TextBounds::characterCount(text);
     const qsizetype fits = room(characters);
-    if (fits == characters) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
     if (fits > 0) {
-        QMimeData cut;
-        cut.setText(text.left(TextBounds::unitsOfFirstCharacters(text, fits)));
-        QPlainTextEdit::insertFromMimeData(&cut);
+        QMimeData plain;
+        plain.setText(fits == characters ? text : text.left(TextBounds::unitsOfFirstCharacters(text, fits)));
+        QPlainTextEdit::insertFromMimeData(&plain);
     }
-    Q_EMIT inputCut();
+    if (fits < characters)
+        Q_EMIT inputCut();
 }
 
 void BoundedPlainTextEdit::followParagraphs(int from, int added)

@@ -32,7 +32,6 @@ FolderEditSheet::FolderEditSheet(const QString &title, const QString &label, con
     m_field->setAccessibleName(QStringLiteral("分组名称"));
     m_layout->addWidget(m_field);
     QLabel *notice = BoundedTextInput::makeNotice(m_field, this);
-    notice->setForegroundRole(QPalette::PlaceholderText);
     m_layout->addWidget(notice);
 
     // "图标": every symbol of the action sheets, 8 columns, 4 rows visible.

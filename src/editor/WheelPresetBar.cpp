@@ -199,7 +199,6 @@ void WheelPresetBar::beginRename()
         m_renameField->setAccessibleName(QStringLiteral("名称"));
         layout->addWidget(m_renameField);
         QLabel *notice = BoundedTextInput::makeNotice(m_renameField, m_renameDialog);
-        notice->setForegroundRole(QPalette::PlaceholderText);
         layout->addWidget(notice);
         auto *buttons = new QDialogButtonBox(m_renameDialog);
         QPushButton *save = buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole);

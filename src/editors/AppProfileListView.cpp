@@ -35,8 +35,9 @@ AppProfileListView::AppProfileListView(AppProfileListModel *model, QWidget *pare
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    // Reached with Tab; a click picks a row without leaving a focus ring behind.
-    setFocusPolicy(Qt::TabFocus);
+    // Reached with Tab and by a click on a row, as the library's list is (a click shows no
+    // ring: the press hid the window's marks).
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("应用配置列表"));
 
     // A restore replaces every row at once: the current row stays on its profile if that
@@ -142,12 +143,15 @@ void AppProfileListView::toggleConfig(int row)
 
 void AppProfileListView::mousePressEvent(QMouseEvent *event)
 {
-    m_pressPart = partAt(event->position().toPoint(), &m_pressRow);
-    if (event->button() != Qt::LeftButton)
-        m_pressRow = -1;
-    // The current row follows the pointer, so that the keys go on from there.
+    int row = -1;
+    m_pressPart = partAt(event->position().toPoint(), &row);
+    m_pressRow = event->button() == Qt::LeftButton ? row : -1;
+    // The current row follows the pointer, and the keys come to the list, so that they
+    // go on from there (↑ ↓, Space on the switch).
     if (m_pressRow >= 0)
         selectionModel()->setCurrentIndex(m_model->index(m_pressRow), QItemSelectionModel::NoUpdate);
+    if (row >= 0)
+        setFocus(Qt::MouseFocusReason);
     event->accept();
 }
 

@@ -2,7 +2,8 @@
 // The rows of the profile column: a list view over AppProfileListModel drawn by
 // AppProfileRowDelegate. A click on a row picks its profile for editing, a click on an
 // application row's switch turns its own configuration on or off, and the row's context
-// menu switches and deletes. From the keyboard the list is one stop with a current row:
+// menu switches and deletes; a click on a row gives the list the keys, that row current.
+// From the keyboard the list is one stop with a current row:
 // ↑ ↓ move it, Return picks its profile, Space turns its switch (on the global row, which
 // has none, it picks it), the Menu key or Shift+F10 opens its menu. The view changes
 // nothing itself: it asks its owner through the callbacks.

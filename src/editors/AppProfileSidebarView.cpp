@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "settings/OverlayScrollView.h"
 #include "settings/SettingsSectionHeader.h"
+#include "ui/FocusRing.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -18,7 +19,8 @@
 
 namespace {
 
-// "添加应用" with its plus symbol, accent-coloured, faded to 0.82 while hovered; no chrome.
+// "添加应用" with its plus symbol, accent-coloured, faded to 0.82 while hovered; no chrome
+// but the program's focus ring.
 class AddButton : public QPushButton
 {
 public:
@@ -34,11 +36,14 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics fm(EditorColors::font(13, QFont::DemiBold));
-        return QSize(2 + 14 + 5 + fm.horizontalAdvance(QStringLiteral("添加应用")) + 2,
-                     std::max(14, fm.height()) + 6);
+        return QSize(inset + 14 + 5 + fm.horizontalAdvance(QStringLiteral("添加应用")) + inset,
+                     std::max(14, fm.height()) + 8);
     }
 
 protected:
+    // Room for the focus ring round the symbol and the words.
+    static constexpr int inset = 5;
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -47,7 +52,7 @@ protected:
         accent.setAlphaF(underMouse() ? 0.82 : 1.0);
         const int h = height();
         // plus.circle at 14, semibold.
-        const QRectF circle(2.75, h / 2.0 - 6.25, 12.5, 12.5);
+        const QRectF circle(inset + 0.75, h / 2.0 - 6.25, 12.5, 12.5);
         p.setPen(QPen(accent, 1.6));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(circle);
@@ -55,11 +60,9 @@ protected:
         p.drawLine(QPointF(c.x() - 3.2, c.y()), QPointF(c.x() + 3.2, c.y()));
         p.drawLine(QPointF(c.x(), c.y() - 3.2), QPointF(c.x(), c.y() + 3.2));
         p.setFont(EditorColors::font(13, QFont::DemiBold));
-        p.drawText(QRect(2 + 14 + 5, 0, width(), h), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("添加应用"));
-        if (hasFocus()) {
-            p.setPen(QPen(EditorColors::withOpacity(accent, 0.5), 1));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        }
+        p.drawText(QRect(inset + 14 + 5, 0, width(), h), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("添加应用"));
+        if (FocusRing::isShown(this))
+            FocusRing::paint(p, QRectF(rect()), 4, FocusRing::colour(palette()));
     }
     bool event(QEvent *e) override
     {

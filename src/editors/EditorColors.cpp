@@ -1,12 +1,14 @@
 #include "editors/EditorColors.h"
 
+#include "ui/DesktopColorScheme.h"
+
 #include <QFontDatabase>
 
 namespace EditorColors {
 
 bool isDark(const QPalette &palette)
 {
-    return palette.color(QPalette::Window).lightness() < 128;
+    return DesktopColorScheme::isDarkPalette(palette);
 }
 
 QColor primary(const QPalette &palette)

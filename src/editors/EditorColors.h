@@ -9,6 +9,7 @@ class QWidget;
 
 namespace EditorColors {
 
+// DesktopColorScheme::isDarkPalette, the program's one light-or-dark rule.
 bool isDark(const QPalette &palette);
 QColor primary(const QPalette &palette);
 QColor secondary(const QPalette &palette);  // secondary text

@@ -123,10 +123,8 @@ void ShellScriptEditSheet::build()
     m_script->setMinimumHeight(220);
     m_script->setMaximumHeight(300);
     m_script->setAccessibleName(QStringLiteral("脚本内容"));
-    // Tab moves on to the next control, as in every text field of the sheets (the
-    // editor would otherwise keep the keyboard: Shift+Tab does not leave it either); a
-    // tab character comes in by pasting.
-    m_script->setTabChangesFocus(true);
+    // Tab types a tab (scripts are indented, "<<-" here-documents want them); Ctrl+Tab
+    // and Ctrl+Shift+Tab leave the field (BoundedPlainTextEdit).
     m_script->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // With the focus, the program's focus ring takes the hairline's place (its padding one
     // point less: the text stays where it was).
@@ -141,7 +139,6 @@ void ShellScriptEditSheet::build()
     items->addWidget(m_script);
     QLabel *scriptNotice = BoundedTextInput::makeNotice(m_script, form);
     scriptNotice->setFont(EditorColors::captionFont());
-    SchemeColours::follow(scriptNotice, QPalette::WindowText, [](const QPalette &around) { return EditorColors::orange(around); });
     items->addWidget(scriptNotice);
 
     items->addWidget(EditorSheetParts::makeCaption(QStringLiteral("工作目录"), form));

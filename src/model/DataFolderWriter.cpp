@@ -111,7 +111,7 @@ void DataFolderWriter::report(const QString &message) const
 QString DataFolderWriter::refusal(const QString &path) const
 {
     const QString why = m_env.refusal ? m_env.refusal() : QString();
-    return why.isNull() ? QString() : writeFailureText(path, why);
+    return why.isNull() ? QString() : writeFailureText(path, why) + QStringLiteral("。");
 }
 
 QString DataFolderWriter::refusal(const QByteArray &data, const QString &path) const

@@ -54,7 +54,7 @@ QString characterBoundText(qsizetype characters)
 {
     if (characters >= 10'000 && characters % 10'000 == 0)
         return QStringLiteral("%1 万个字符").arg(characters / 10'000);
-    return QStringLiteral("%1 个字符").arg(characters);
+    return QStringLiteral("%1 个字符").arg(groupedDigits(characters));
 }
 
 QString byteBoundText(qint64 bytes)

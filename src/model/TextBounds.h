@@ -22,8 +22,8 @@ bool fitsCharacters(QStringView text, qsizetype maximum = maximumTextCharacters)
 // splits a surrogate pair.
 qsizetype unitsOfFirstCharacters(QStringView text, qsizetype characters);
 
-// A character bound as the messages name it: "100 万个字符" for 1,000,000, "32767 个字符"
-// for a number that is not whole ten-thousands.
+// A character bound as the messages name it: "100 万个字符" for 1,000,000, "32,767 个字符"
+// for a number that is not whole ten-thousands (grouped as the byte bounds are).
 QString characterBoundText(qsizetype characters);
 // A byte bound as the messages name it: "4 MiB（4,194,304 字节）".
 QString byteBoundText(qint64 bytes);

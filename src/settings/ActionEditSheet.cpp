@@ -171,13 +171,12 @@ void ActionEditSheet::rebuildKindInput()
         m_content->setAccessibleName(captionText);
         m_content->setMinimumHeight(180);
         m_content->setMaximumHeight(280);
-        m_content->setTabChangesFocus(true);
+        // Tab types a tab; Ctrl+Tab and Ctrl+Shift+Tab leave the field (BoundedPlainTextEdit).
         connect(m_content, &QPlainTextEdit::textChanged, this, &ActionEditSheet::updateSaveButton);
         box->addWidget(caption);
         box->addWidget(m_content);
         QLabel *notice = BoundedTextInput::makeNotice(m_content, m_kindInput);
         notice->setFont(SettingsDesign::subheadlineFont());
-        notice->setForegroundRole(QPalette::PlaceholderText);
         box->addWidget(notice);
         break;
     }

@@ -1,5 +1,7 @@
 #include "settings/SettingsDesign.h"
 
+#include "ui/SchemeColours.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
@@ -69,7 +71,7 @@ QLinearGradient topBarGradient(ColorScheme scheme, const QRectF &rect)
 ColorScheme schemeOf(const QWidget *widget)
 {
     const QPalette palette = widget ? widget->palette() : QApplication::palette();
-    return palette.color(QPalette::WindowText).lightness() > 128 ? ColorScheme::Dark : ColorScheme::Light;
+    return SchemeColours::schemeOf(palette);
 }
 
 QFont systemFont(double pointSize, QFont::Weight weight)

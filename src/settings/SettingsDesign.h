@@ -112,7 +112,8 @@ QLinearGradient topBarGradient(ColorScheme scheme, const QRectF &rect);
 
 // The scheme a widget is drawn in: the appearance store gives every window the palette
 // of its resolved scheme, so a widget reads it from its own palette and follows a
-// switch at once (Qt sends it a palette change).
+// switch at once (Qt sends it a palette change). Read by the program's one rule
+// (DesktopColorScheme::isDarkPalette: a dark window colour is the dark scheme).
 ColorScheme schemeOf(const QWidget *widget);
 
 // ---- Fonts -----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "ui/BoundedTextInput.h"
 
+#include "ui/SchemeColours.h"
 #include "ui/ViewportAccessible.h"
 
 #include <QAccessible>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 BoundedPlainTextEdit::BoundedPlainTextEdit(QWidget *parent, qsizetype maximumCharacters)
     : QPlainTextEdit(parent), m_maximum(maximumCharacters)
@@ -26,6 +28,22 @@ BoundedPlainTextEdit::BoundedPlainTextEdit(QWidget *parent, qsizetype maximumCha
     // wrapping at word boundaries.
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int from, int, int added) { followParagraphs(from, added); });
+}
+
+std::optional<bool> BoundedPlainTextEdit::focusStepOf(const QKeyEvent *event) const
+{
+    const int key = event->key();
+    if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
+        return std::nullopt;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool backward = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
+    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+        return std::nullopt;
+    // Ctrl+Tab and Ctrl+Shift+Tab always; Shift+Tab where Tab types a tab (Qt would
+    // otherwise keep it), so that going back never changes the text.
+    if ((modifiers & Qt::ControlModifier) || (backward && !tabChangesFocus()))
+        return !backward;
+    return std::nullopt;
 }
 
 qsizetype BoundedPlainTextEdit::room(qsizetype wanted) const
@@ -43,6 +61,12 @@ qsizetype BoundedPlainTextEdit::room(qsizetype wanted) const
 
 void BoundedPlainTextEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (const std::optional<bool> forward = focusStepOf(event)) {
+        event->accept();
+        // Past this editor's own answer, which keeps the focus while Tab types a tab.
+        QAbstractScrollArea::focusNextPrevChild(*forward);
+        return;
+    }
     if (!isReadOnly()) {
         // The keys that the editor turns into text.
         qsizetype adds = 0;
@@ -82,24 +106,25 @@ void BoundedPlainTextEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void BoundedPlainTextEdit::insertFromMimeData(const QMimeData *source)
 {
-    // A plain-text field inserts the plain text of what is pasted or dropped.
-    if (isReadOnly() || !source || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+    // A plain-text field inserts the plain text of what is pasted or dropped, read from
+    // the source once and handed on in a copy of our own. An X11 clipboard can change
+    // under a second look: the program that owned it may quit once it has served the
+    // text, and then offers no format at all, and Qt 6.4 reads the first of a source's
+    // formats unchecked (a paste crashed the program).
+    if (isReadOnly() || !source)
         return;
-    }
     const QString text = source->text();
+    if (text.isEmpty())
+        return;
     const qsizetype characters = TextBounds::characterCount(text);
     const qsizetype fits = room(characters);
-    if (fits == characters) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
     if (fits > 0) {
-        QMimeData cut;
-        cut.setText(text.left(TextBounds::unitsOfFirstCharacters(text, fits)));
-        QPlainTextEdit::insertFromMimeData(&cut);
+        QMimeData plain;
+        plain.setText(fits == characters ? text : text.left(TextBounds::unitsOfFirstCharacters(text, fits)));
+        QPlainTextEdit::insertFromMimeData(&plain);
     }
-    Q_EMIT inputCut();
+    if (fits < characters)
+        Q_EMIT inputCut();
 }
 
 void BoundedPlainTextEdit::followParagraphs(int from, int added)
@@ -155,6 +180,16 @@ QString cutNotice(qsizetype maximumCharacters)
     return QStringLiteral("已达 %1的上限，超出的部分没有加入。").arg(TextBounds::characterBoundText(maximumCharacters));
 }
 
+QColor noticeColour(const QPalette &around)
+{
+    const QColor text = around.color(QPalette::WindowText);
+    const QColor window = around.color(QPalette::Window);
+    constexpr double share = 0.6;
+    return QColor::fromRgbF(float(share * text.redF() + (1 - share) * window.redF()),
+                            float(share * text.greenF() + (1 - share) * window.greenF()),
+                            float(share * text.blueF() + (1 - share) * window.blueF()));
+}
+
 void bound(QLineEdit *field, qsizetype maximumCharacters)
 {
     // Qt's own bound counts UTF-16 units: room for the characters at two units each, the
@@ -174,6 +209,8 @@ QLabel *noticeFor(Field *field, Source *source, CutSignal cutSignal, qsizetype m
     notice->setTextFormat(Qt::PlainText);
     notice->setWordWrap(true);
     notice->setAccessibleName(notice->text());
+    notice->setForegroundRole(QPalette::WindowText);
+    SchemeColours::follow(notice, QPalette::WindowText, noticeColour);
     notice->hide();
     auto justCut = std::make_shared<bool>(false);
     QObject::connect(source, cutSignal, notice, [notice, justCut] {

@@ -12,10 +12,19 @@
 // wraps anywhere instead (each line then costs its own length) and keeps that
 // paragraph's layout between paints, so a keystroke costs one layout of it
 // (bench/text_field_keystroke_bench).
+//
+// In the multi-line field Tab types a tab unless the owner makes Tab move the focus
+// (setTabChangesFocus), as in GTK's text views; Ctrl+Tab and Ctrl+Shift+Tab always leave
+// the field for the next and the previous control, and so does Shift+Tab where Tab types
+// a tab (it types nothing).
 #include "model/TextBounds.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QValidator>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -41,6 +50,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // Where a key moves the focus out of the field (true: forward), none when it does not.
+    std::optional<bool> focusStepOf(const QKeyEvent *event) const;
     // How many of `wanted` characters fit in place of the selection.
     qsizetype room(qsizetype wanted) const;
     void followParagraphs(int from, int added);
@@ -79,9 +90,14 @@ QString cutNotice(qsizetype maximumCharacters);
 // Gives a line field its bound (maximumLineCharacters).
 void bound(QLineEdit *field, qsizetype maximumCharacters = maximumLineCharacters);
 
+// The colour of every field's notice: the window's text colour at 60 % over the window
+// of the palette around it, a grey that stands about 5.5:1 against the window in light
+// and in dark.
+QColor noticeColour(const QPalette &around);
+
 // A word-wrapped label under a field, hidden until the field cuts an input; it then
-// shows cutNotice until the field's text changes without a cut. The caller places and
-// styles it.
+// shows cutNotice until the field's text changes without a cut, in noticeColour (as the
+// scheme changes). The caller places it and gives it its font.
 QLabel *makeNotice(BoundedPlainTextEdit *field, QWidget *parent);
 QLabel *makeNotice(QLineEdit *field, QWidget *parent); // the field is bound first
 

@@ -20,7 +20,8 @@ public:
     bool isDark() const;
     // The portal's value, none when there is no portal or it gave none.
     static std::optional<uint> portalColorScheme();
-    // Whether a palette is a dark one (its window colour is dark).
+    // Whether a palette is a dark one (its window colour is dark): the program's one
+    // light-or-dark rule, which every colour, scheme and focus ring reads.
     static bool isDarkPalette(const QPalette &palette);
     // Starts watching the portal (once).
     void watch();

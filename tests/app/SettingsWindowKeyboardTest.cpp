@@ -345,7 +345,8 @@ TEST(SettingsWindowKeyboard, TheRingsStandOutAtLeast3To1)
     const QStringList stops = {QStringLiteral("导出预设"), QStringLiteral("导入预设"), QStringLiteral("站内信"),
                                QStringLiteral("设置"),     QStringLiteral("+ 新增动作"), QStringLiteral("编辑预设"),
                                QStringLiteral("切换轮盘预设"), QStringLiteral("启用轮盘"),
-                               ActionTypePresentation::title(ActionType::text), QStringLiteral("应用配置列表")};
+                               ActionTypePresentation::title(ActionType::text), QStringLiteral("应用配置列表"),
+                               QStringLiteral("添加应用")};
     for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
         AppearanceSettingsStore::shared().setMode(mode);
         QCoreApplication::processEvents();
@@ -368,8 +369,9 @@ TEST(SettingsWindowKeyboard, TheRingsStandOutAtLeast3To1)
     }
 }
 
-// A pointer press hides the rings of the window: the profile list and the preset switch,
-// which draw their rings themselves, keep none while the keyboard has not moved since.
+// A pointer press hides the rings of the window: the profile list, "添加应用" and the
+// preset switch, which draw their rings themselves, keep none while the keyboard has not
+// moved since.
 TEST(SettingsWindowKeyboard, StopsThatDrawTheirOwnRingHideItAfterAClick)
 {
     ProgramFocusMarks marks;
@@ -379,7 +381,8 @@ TEST(SettingsWindowKeyboard, StopsThatDrawTheirOwnRingHideItAfterAClick)
     for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
         AppearanceSettingsStore::shared().setMode(mode);
         QCoreApplication::processEvents();
-        for (const QString &name : {QStringLiteral("应用配置列表"), QStringLiteral("切换轮盘预设")}) {
+        for (const QString &name :
+             {QStringLiteral("应用配置列表"), QStringLiteral("添加应用"), QStringLiteral("切换轮盘预设")}) {
             SCOPED_TRACE(testing::Message() << name.toStdString() << (mode == AppearanceMode::Dark ? ", dark" : ", light"));
             QWidget *stop = rig.tabTo(name);
             ASSERT_TRUE(stop);
@@ -394,6 +397,34 @@ TEST(SettingsWindowKeyboard, StopsThatDrawTheirOwnRingHideItAfterAClick)
             ASSERT_FALSE(FocusRing::isShown(stop));
             EXPECT_EQ(differingPixels(picture(stop), without), 0) << "the ring stayed after a click";
         }
+    }
+}
+
+// A click on a row of either list gives that list the keys, whatever control had them
+// ("站内信", where the window opens): no ring after the click, and the arrow keys then move
+// the list's current row on from the clicked one, with the ring.
+TEST(SettingsWindowKeyboard, AClickOnARowGivesItsListTheKeys)
+{
+    ProgramFocusMarks marks;
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+    for (const QString &name : {QStringLiteral("应用配置列表"), QStringLiteral("动作列表")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto *list = qobject_cast<QAbstractItemView *>(rig.tabTo(name));
+        ASSERT_TRUE(list);
+        ASSERT_GE(list->model()->rowCount(), 2);
+        QWidget *bell = rig.tabTo(QStringLiteral("站内信"));
+        ASSERT_TRUE(bell);
+        const QModelIndex first = list->model()->index(0, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(first).center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), list) << "the keys stayed on " << nameOf(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(list->currentIndex().row(), 0);
+        EXPECT_FALSE(FocusRing::isShown(list)) << "a ring after a click";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(list->currentIndex().row(), 1) << "Down did not move on in the list";
+        EXPECT_TRUE(FocusRing::isShown(list));
     }
 }
 

@@ -489,7 +489,7 @@ TEST(EditorView, FolderSheetSavesWhatWasAsked)
     EXPECT_EQ(shown->label().size(), 32'767);
     bool noticed = false;
     for (QLabel *label : shown->findChildren<QLabel *>())
-        noticed = noticed || (label->isVisibleTo(shown) && label->text() == QStringLiteral("已达 32767 个字符的上限，超出的部分没有加入。"));
+        noticed = noticed || (label->isVisibleTo(shown) && label->text() == QStringLiteral("已达 32,767 个字符的上限，超出的部分没有加入。"));
     EXPECT_TRUE(noticed);
     shown->labelField()->setText(QStringLiteral(" 常用 "));
     ASSERT_TRUE(shown->iconPicker());

@@ -121,7 +121,7 @@ TEST(PresetBar, TheRenameFieldTakesItsBoundAndSaysSo)
     ASSERT_TRUE(field);
     QLabel *notice = nullptr;
     for (QLabel *label : rig.bar->renameDialog()->findChildren<QLabel *>()) {
-        if (label->text() == QStringLiteral("已达 32767 个字符的上限，超出的部分没有加入。"))
+        if (label->text() == QStringLiteral("已达 32,767 个字符的上限，超出的部分没有加入。"))
             notice = label;
     }
     ASSERT_TRUE(notice);

@@ -1,7 +1,9 @@
 // Every sheet from the keyboard: Tab visits its controls in reading order (top to bottom,
 // left to right, its buttons last), Shift+Tab the exact reverse, each stop shows the
 // focus ring plainly in light and dark, and no key presses a button the user did not
-// reach: typing after Tab goes into the next field, Return on "取消" cancels.
+// reach: typing after Tab goes into the next field, Return on "取消" cancels. In the
+// multi-line fields Tab types a tab and Ctrl+Tab leaves. The notice under a field that
+// cut what came in reads alike under every field.
 #include "actions/ScriptFakeUi.h"
 #include "actions/ShellScriptService.h"
 #include "editor/FolderEditSheet.h"
@@ -27,6 +29,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -42,6 +45,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using kvtest::FakeScriptRunUi;
 
@@ -441,14 +445,108 @@ TEST(SheetKeyboard, TypingAfterTabFillsTheContentInsteadOfCancelling)
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hello world again"));
         ASSERT_TRUE(sheet->isVisible()) << "a typed key closed the sheet";
         EXPECT_EQ(editSheet->contentEditor()->toPlainText(), QStringLiteral("hello world again"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        SheetRig::step(true);
+        SheetRig::step(true);
         ASSERT_EQ(QApplication::focusWidget(), editSheet->saveButton());
         QTest::keyClick(editSheet->saveButton(), Qt::Key_Space);
         ASSERT_EQ(rig.saved.size(), 1);
         EXPECT_EQ(rig.saved.first().label, QStringLiteral("Greeting"));
         EXPECT_EQ(rig.saved.first().content.value_or(QString()), QStringLiteral("hello world again"));
     }
+}
+
+// The multi-line fields keep a typed Tab as a tab character (a script is indented by
+// hand, a "<<-" here-document works), and Ctrl+Tab and Ctrl+Shift+Tab leave them for the
+// next and the previous stop, typing nothing (Qt drops text typed with Ctrl held); Tab
+// and Shift+Tab from those stops come back to the field; Shift+Tab leaves it backwards.
+TEST(SheetKeyboard, ATabTypedInAMultiLineFieldStaysThereAndCtrlTabLeavesIt)
+{
+    const struct
+    {
+        ActionType type;
+        const char *label;
+        const char *field;
+    } cases[] = {
+        {ActionType::text, "新快捷输入", "内容"},
+        {ActionType::stickyNote, "便签", "便签内容"},
+        {ActionType::shellScript, "新脚本", "脚本内容"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        SheetRig rig;
+        QDialog *sheet = rig.openAction(actionOf(c.type, QString::fromUtf8(c.label)), true);
+        ASSERT_TRUE(sheet);
+        QPlainTextEdit *field = nullptr;
+        for (auto *edit : sheet->findChildren<QPlainTextEdit *>())
+            if (nameOf(edit) == QString::fromUtf8(c.field))
+                field = edit;
+        ASSERT_TRUE(field);
+        field->setFocus(Qt::TabFocusReason);
+        field->moveCursor(QTextCursor::End);
+        const QString before = field->toPlainText();
+
+        QTest::keyClicks(field, QStringLiteral("cat <<-END"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTest::keyClicks(field, QStringLiteral("hello"));
+        ASSERT_EQ(QApplication::focusWidget(), field) << "Tab left the field";
+        EXPECT_EQ(field->toPlainText(), before + QStringLiteral("cat <<-END\n\thello"));
+
+        QTest::keyClick(field, Qt::Key_Tab, Qt::ControlModifier);
+        QWidget *next = QApplication::focusWidget();
+        ASSERT_TRUE(next && next != field && sheet->isAncestorOf(next)) << "Ctrl+Tab did not leave the field";
+        EXPECT_EQ(field->toPlainText(), before + QStringLiteral("cat <<-END\n\thello")) << "Ctrl+Tab typed something";
+        QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), field) << "Shift+Tab from " << nameOf(next).toStdString();
+
+        QTest::keyClick(field, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QWidget *previous = QApplication::focusWidget();
+        ASSERT_TRUE(previous && previous != field && previous != next && sheet->isAncestorOf(previous))
+            << "Ctrl+Shift+Tab did not go back";
+        QTest::keyClick(previous, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), field) << "Tab from " << nameOf(previous).toStdString();
+        // Shift+Tab goes back as well, typing nothing.
+        QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), previous) << "Shift+Tab did not go back";
+        EXPECT_EQ(field->toPlainText(), before + QStringLiteral("cat <<-END\n\thello"));
+    }
+}
+
+// A field's notice that what came in was cut reads alike under every field of every
+// sheet: the bound written as the other bounds are ("32,767", "100 万"), in one colour,
+// which stands out from the sheet in light and in dark.
+TEST(SheetNotices, EveryCutNoticeReadsAlikeInOneColour)
+{
+    const QStringList texts = {QStringLiteral("已达 32,767 个字符的上限，超出的部分没有加入。"),
+                               QStringLiteral("已达 100 万个字符的上限，超出的部分没有加入。")};
+    for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        std::optional<QColor> colour;
+        QStringList seen;
+        for (const SheetCase &c : sheetCases()) {
+            SCOPED_TRACE(testing::Message() << c.name << (scheme == ColorScheme::Dark ? ", dark" : ", light"));
+            SheetRig rig;
+            QApplication::setPalette(AppearanceSettingsStore::palette(scheme));
+            QDialog *sheet = c.open(rig);
+            ASSERT_TRUE(sheet);
+            for (QLabel *notice : sheet->findChildren<QLabel *>()) {
+                if (!notice->text().startsWith(QStringLiteral("已达")))
+                    continue;
+                seen << notice->text();
+                EXPECT_TRUE(texts.contains(notice->text())) << notice->text().toStdString();
+                const QColor ink = notice->palette().color(notice->foregroundRole());
+                if (!colour)
+                    colour = ink;
+                EXPECT_EQ(ink.name(QColor::HexArgb).toStdString(), colour->name(QColor::HexArgb).toStdString())
+                    << notice->text().toStdString();
+                const QColor behind = notice->parentWidget()->palette().color(QPalette::Window);
+                EXPECT_GE(kvtest::contrastRatio(ink, behind), 4.5) << notice->text().toStdString();
+            }
+        }
+        // The name fields, the content fields and the script.
+        EXPECT_GE(seen.count(texts.at(0)), 9);
+        EXPECT_GE(seen.count(texts.at(1)), 3);
+    }
+    QApplication::setPalette(AppearanceSettingsStore::palette(ColorScheme::Light));
 }
 
 // Return presses the focused button: on "取消" every sheet closes with nothing saved or

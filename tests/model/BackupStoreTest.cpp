@@ -564,12 +564,12 @@ TEST(BackupStore, WhileARestoreWritesNothingElseWritesTheDataFolder)
     AppConfiguration c = target.store->configuration(ProfileSelection::defaultProfile());
     c.renamePreset(c.activeWheelPresetID, QStringLiteral("恢复中的编辑"));
     const QString failure = target.store->saveConfiguration(c, ProfileSelection::defaultProfile());
-    EXPECT_EQ(failure, QStringLiteral("保存 config.json 失败：正在恢复本机配置，恢复结束前不能保存"));
+    EXPECT_EQ(failure, QStringLiteral("保存 config.json 失败：正在恢复本机配置，恢复结束前不能保存。"));
     EXPECT_EQ(target.store->persistenceMessage(), failure);
     const StickyNoteSaveResult note =
         target.store->updateStickyNote(target.store->globalStickyNotes().first().id, {}, QStringLiteral("x"));
     EXPECT_EQ(note.status, StickyNoteSaveResult::Status::writeFailed);
-    EXPECT_EQ(note.message, QStringLiteral("保存 sticky-notes.json 失败：正在恢复本机配置，恢复结束前不能保存"));
+    EXPECT_EQ(note.message, QStringLiteral("保存 sticky-notes.json 失败：正在恢复本机配置，恢复结束前不能保存。"));
     target.wake->setUnboundedWheelTrigger(!target.wake->settings().unboundedWheelTrigger);
     target.store->deleteAppProfile(firefox);
     EXPECT_EQ(target.store->configuration(ProfileSelection::app(firefox)).actions.isEmpty(), false);
@@ -701,7 +701,7 @@ TEST(BackupStore, WhileARestoreRunsTheListOfProfilesStaysAsOnDisk)
         ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake));
         ASSERT_TRUE(QTest::qWaitFor([&] { return pause.reached.tryAcquire(); }, 60000));
 
-        const QString refused = QStringLiteral("保存 app-profiles.json 失败：正在恢复本机配置，恢复结束前不能保存");
+        const QString refused = QStringLiteral("保存 app-profiles.json 失败：正在恢复本机配置，恢复结束前不能保存。");
         target.store->deleteAppProfile(bindings.first().id);
         EXPECT_EQ(target.store->appProfileBindings(), bindings);
         EXPECT_EQ(target.store->persistenceMessage(), refused);

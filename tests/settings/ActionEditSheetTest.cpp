@@ -243,7 +243,7 @@ TEST(ActionEditSheet, FieldsTakeTheirBoundAndSaySoUnderThemselves)
         name->paste();
         EXPECT_EQ(name->text().size(), row.keptUnits);
         EXPECT_EQ(sheet.nameField()->notice()->isVisibleTo(&sheet), row.noticed);
-        EXPECT_EQ(sheet.nameField()->notice()->text(), QStringLiteral("已达 32767 个字符的上限，超出的部分没有加入。"));
+        EXPECT_EQ(sheet.nameField()->notice()->text(), QStringLiteral("已达 32,767 个字符的上限，超出的部分没有加入。"));
         QCoreApplication::processEvents();
     }
 }

@@ -4,8 +4,10 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace kvtest {
@@ -22,14 +24,26 @@ inline QList<QWidget *> keyboardStops(QWidget *root)
     return stops;
 }
 
-// One Tab (or Shift+Tab) as a key press on the focused control; the control that has the
-// focus then (null when none had it).
+// Whether Tab types a tab in the widget: an editable multi-line text field that keeps it.
+inline bool typesTabs(const QWidget *w)
+{
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return !plain->isReadOnly() && !plain->tabChangesFocus();
+    if (auto *rich = qobject_cast<const QTextEdit *>(w))
+        return !rich->isReadOnly() && !rich->tabChangesFocus();
+    return false;
+}
+
+// One step to the next (or previous) stop as a key press on the focused control: Tab (or
+// Shift+Tab), and Ctrl+Tab (or Ctrl+Shift+Tab) out of a field where Tab types a tab. The
+// control that has the focus then (null when none had it).
 inline QWidget *tabStep(bool forward = true)
 {
     QWidget *from = QApplication::focusWidget();
     if (!from)
         return nullptr;
-    QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    const Qt::KeyboardModifiers ctrl = typesTabs(from) ? Qt::ControlModifier : Qt::NoModifier;
+    QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? ctrl : ctrl | Qt::ShiftModifier);
     QCoreApplication::processEvents();
     return QApplication::focusWidget();
 }

@@ -30,10 +30,35 @@ TEST(TextBounds, CountsCharactersNotUnits)
     // A cut never splits a pair.
     EXPECT_EQ(TextBounds::unitsOfFirstCharacters(QStringLiteral("a") + kEmoji + QStringLiteral("b"), 2), 3);
     EXPECT_EQ(TextBounds::characterBoundText(1'000'000), QStringLiteral("100 万个字符"));
-    EXPECT_EQ(TextBounds::characterBoundText(32'767), QStringLiteral("32767 个字符"));
+    EXPECT_EQ(TextBounds::characterBoundText(32'767), QStringLiteral("32,767 个字符"));
     EXPECT_EQ(TextBounds::byteBoundText(4 * 1024 * 1024), QStringLiteral("4 MiB（4,194,304 字节）"));
     EXPECT_EQ(BoundedTextInput::cutNotice(1'000'000), QStringLiteral("已达 100 万个字符的上限，超出的部分没有加入。"));
 }
+
+// What an X11 clipboard offers when the program that owns it serves one paste and quits
+// (xclip -loops 1, a terminal closed after a copy): its text once, then no format at all.
+class ServedOnceMimeData : public QMimeData
+{
+public:
+    explicit ServedOnceMimeData(QString text) : m_text(std::move(text)) {}
+    QStringList formats() const override
+    {
+        return m_served ? QStringList() : QStringList{QStringLiteral("text/plain")};
+    }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType) const override
+    {
+        if (m_served || mimeType != QStringLiteral("text/plain"))
+            return {};
+        m_served = true;
+        return m_text;
+    }
+
+private:
+    QString m_text;
+    mutable bool m_served = false;
+};
 
 // A multi-line field of 10 characters holding "abcdef", the cursor at the end.
 struct PlainField
@@ -86,6 +111,28 @@ TEST(BoundedPlainTextEdit, CutsWhatComesInPastTheBoundAndSaysSo)
              f->paste();
          },
          QStringLiteral("0123456789"), true},
+        // An X11 clipboard whose owner has gone offers no format at all.
+        {"a paste of an empty clipboard",
+         [](BoundedPlainTextEdit *f) {
+             QApplication::clipboard()->setMimeData(new QMimeData);
+             f->paste();
+         },
+         QStringLiteral("abcdef"), false},
+        {"a paste from a program that quits once it has served it",
+         [](BoundedPlainTextEdit *f) {
+             QApplication::clipboard()->setMimeData(new ServedOnceMimeData(QStringLiteral("ghi")));
+             f->paste();
+             f->paste();
+         },
+         QStringLiteral("abcdefghi"), false},
+        {"a paste of a picture alone",
+         [](BoundedPlainTextEdit *f) {
+             auto *picture = new QMimeData;
+             picture->setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+             QApplication::clipboard()->setMimeData(picture);
+             f->paste();
+         },
+         QStringLiteral("abcdef"), false},
         {"a drop",
          [](BoundedPlainTextEdit *f) {
              QMimeData data;

@@ -43,6 +43,7 @@ private:
     NetworkReply(NetworkRequest request, NetworkClient *client);
 
     void open();
+    void connectThrough(const NetworkProxyRoute &route);
     void adopt(QTcpSocket *socket);
     void connected(QTcpSocket *socket);
     void writeRequest();
@@ -60,6 +61,9 @@ private:
     int m_redirects = 0;
     NetworkResolver m_resolver;
     DebounceTimerFactory m_attemptTimers;
+    NetworkProxyLookup m_lookup;
+    // The desktop's proxy settings asked, while their answer is awaited.
+    std::shared_ptr<NetworkProxyLookups::Pending> m_proxyLookup;
     std::unique_ptr<DebounceTimer> m_deadline;
     NetworkProxyRoute m_route;
     NetworkConnector *m_connector = nullptr;

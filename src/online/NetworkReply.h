@@ -22,8 +22,9 @@ class QTcpSocket;
 // anywhere, never down from https to http, to plain http only on this machine. The
 // deadline runs from the request on, to the millisecond; when it passes, or the answer
 // passes its bound, the connection is closed at once, wherever the answer stood (in its
-// header too, or still resolving the name). No request shares a connection or a thread
-// with another, so a service that never ends one holds no other.
+// header too, still resolving the name, or still waiting for the desktop's proxy
+// settings). No request shares a connection or a thread with another, so a service that
+// never ends one holds no other.
 class NetworkReply : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include "model/DebounceTimer.h"
 #include "online/NetworkConnector.h"
+#include "online/NetworkProxy.h"
 #include "online/NetworkReply.h"
 #include "online/NetworkRequest.h"
 
@@ -33,16 +34,20 @@ public:
     NetworkReply *send(const NetworkRequest &request);
 
     // What requests sent from now on use to find a name's addresses (the system's
-    // resolver unless told), to wait before trying a name's next address, and to wait
-    // for their deadline (precise timers unless told). Tests answer names and fire
-    // waits of their own.
+    // resolver unless told), to wait before trying a name's next address, to wait for
+    // their deadline (precise timers unless told), and to ask the desktop's proxy
+    // settings when no proxy variable is set (Qt's lookup unless told; it runs on a
+    // thread of its own, see NetworkProxyLookups). Tests answer names and proxies and
+    // fire waits of their own.
     void setResolver(NetworkResolver resolver) { m_resolver = std::move(resolver); }
     void setAttemptTimers(DebounceTimerFactory timers) { m_attemptTimers = std::move(timers); }
     void setDeadlineTimers(DebounceTimerFactory timers) { m_deadlineTimers = std::move(timers); }
+    void setProxyLookup(NetworkProxyLookup lookup) { m_proxyLookup = std::move(lookup); }
 
 private:
     friend class NetworkReply;
     NetworkResolver m_resolver = NetworkConnector::systemResolver();
     DebounceTimerFactory m_attemptTimers = QtDebounceTimer::factory();
     DebounceTimerFactory m_deadlineTimers = QtDebounceTimer::factory();
+    NetworkProxyLookup m_proxyLookup = NetworkProxyRoute::systemLookup();
 };

@@ -1,7 +1,13 @@
 #pragma once
+#include <QList>
+#include <QMutex>
 #include <QNetworkProxy>
 #include <QString>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 // Which proxy a request of NetworkClient goes through, as the desktop sets it.
 //
@@ -13,6 +19,12 @@
 // 10.0.0.0/8. Qt's own lookup on Linux (libproxy) reads these only in part (no all_proxy,
 // no "*", no networks, no value without a scheme, and http_proxy for https too), so it
 // is asked only when none of the variables is set, for what the desktop's settings say.
+// How NetworkClient asks the desktop's proxy settings for an address: Qt's lookup
+// (libproxy) unless told. It may block for long (libproxy fetches and runs a PAC script
+// when the desktop finds its proxy automatically), so it only ever runs on the lookups'
+// own thread (NetworkProxyLookups), never on the GUI thread.
+using NetworkProxyLookup = std::function<QList<QNetworkProxy>(const QNetworkProxyQuery &)>;
+
 struct NetworkProxyRoute
 {
     // NoProxy, HttpProxy or Socks5Proxy.
@@ -26,7 +38,45 @@ struct NetworkProxyRoute
     // The proxy's host and port for messages and logs, never its credentials.
     QString where() const;
 
-    static NetworkProxyRoute forUrl(const QUrl &url);
+    // The route the variables give the address; none when no variable is set, and the
+    // desktop's settings decide (fromDesktop, with what the lookup answers).
+    static std::optional<NetworkProxyRoute> fromVariables(const QUrl &url);
+    // The first proxy of the desktop's answer that this client takes, or direct.
+    static NetworkProxyRoute fromDesktop(const QList<QNetworkProxy> &proxies);
     // Whether the no_proxy list names the host.
     static bool bypasses(const QByteArray &noProxy, const QString &host);
+    // Qt's lookup of the desktop's settings.
+    static NetworkProxyLookup systemLookup();
+};
+
+// The one thread on which the desktop's proxy settings are asked, one lookup after the
+// other (Qt hands libproxy one question at a time anyway), so a lookup that hangs holds
+// one thread, not one per request. Nothing waits for it: a request whose answer does not
+// come ends at its deadline, and the program's end does not wait either (closeForExit).
+class NetworkProxyLookups
+{
+public:
+    // A lookup on its way; cancel() (on the receiver's thread) drops its answer.
+    class Pending
+    {
+    public:
+        void cancel();
+
+    private:
+        friend class NetworkProxyLookups;
+        QMutex m_mutex;
+        QObject *m_receiver = nullptr;   // null once cancelled
+    };
+
+    // Asks the lookup for the address on the lookups' thread, after the lookups before
+    // it; done gets the answer on the receiver's thread from its event loop, unless the
+    // lookup was cancelled first. A receiver cancels its lookups before it goes.
+    static std::shared_ptr<Pending> start(NetworkProxyLookup lookup, const QUrl &url, QObject *receiver,
+                                          std::function<void(const QList<QNetworkProxy> &)> done);
+
+    // For the very end of the program: no lookup starts from now on; whether one is still
+    // running. Qt's libproxy thread is waited for by the process's exit handlers, so a
+    // lookup that never comes back would keep the program from ending: main then ends
+    // the process without them.
+    static bool closeForExit();
 };

@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <optional>
 #include <utility>
 
 #include "online/HttpResponseParser.h"
@@ -98,6 +99,7 @@ NetworkReply::NetworkReply(NetworkRequest request, NetworkClient *client)
     , m_url(m_request.url)
     , m_resolver(client->m_resolver)
     , m_attemptTimers(client->m_attemptTimers)
+    , m_lookup(client->m_proxyLookup)
     , m_deadline(client->m_deadlineTimers())
 {
     if (m_request.timeoutMs <= 0)
@@ -106,7 +108,10 @@ NetworkReply::NetworkReply(NetworkRequest request, NetworkClient *client)
     // that sends a byte now and then must not keep a request (and a loading window)
     // open for good.
     m_deadline->start(std::chrono::milliseconds(m_request.timeoutMs), [this] {
-        finish(NetworkError::TimedOut, QStringLiteral("no whole answer within %1 ms").arg(m_request.timeoutMs));
+        finish(NetworkError::TimedOut,
+               m_proxyLookup ? QStringLiteral("no answer from the desktop's proxy settings within %1 ms")
+                                   .arg(m_request.timeoutMs)
+                             : QStringLiteral("no whole answer within %1 ms").arg(m_request.timeoutMs));
     });
     // From the event loop, so that even a request that cannot start ends after the
     // caller has connected to it.
@@ -133,11 +138,28 @@ void NetworkReply::open()
         finish(NetworkError::SecureConnectionFailed, QStringLiteral("no TLS on this machine"));
         return;
     }
-    m_route = NetworkProxyRoute::forUrl(m_url);
+    if (const std::optional<NetworkProxyRoute> route = NetworkProxyRoute::fromVariables(m_url)) {
+        connectThrough(*route);
+        return;
+    }
+    // The desktop's settings decide, which may take long (a PAC script fetched and run):
+    // asked on the lookups' thread, the answer comes back here; the deadline runs on.
+    m_proxyLookup = NetworkProxyLookups::start(m_lookup, m_url, this, [this](const QList<QNetworkProxy> &proxies) {
+        m_proxyLookup.reset();
+        if (!m_finished)
+            connectThrough(NetworkProxyRoute::fromDesktop(proxies));
+    });
+}
+
+void NetworkReply::connectThrough(const NetworkProxyRoute &route)
+{
+    m_route = route;
     if (!m_route.unusable.isEmpty()) {
         finish(NetworkError::Other, m_route.unusable);
         return;
     }
+    const QString scheme = m_url.scheme().toLower();
+    const bool secure = scheme == QLatin1String("https");
     m_parser = std::make_unique<HttpResponseParser>(m_request.maxBodyBytes);
     const quint16 port = quint16(m_url.port(defaultPort(scheme)));
     const QNetworkProxy &proxy = m_route.proxy;
@@ -429,6 +451,11 @@ void NetworkReply::finish(NetworkError error, const QString &detail)
 
 void NetworkReply::closeConnection()
 {
+    if (m_proxyLookup) {
+        // Its thread is left to itself; the answer, should it come, is dropped.
+        m_proxyLookup->cancel();
+        m_proxyLookup.reset();
+    }
     if (m_connector) {
         // Its attempts, and its name lookup, go with it (later: this may run inside its
         // own signal).

@@ -22,8 +22,9 @@ class QTcpSocket;
 // anywhere, never down from https to http, to plain http only on this machine. The
 // deadline runs from the request on, to the millisecond; when it passes, or the answer
 // passes its bound, the connection is closed at once, wherever the answer stood (in its
-// header too, or still resolving the name). No request shares a connection or a thread
-// with another, so a service that never ends one holds no other.
+// header too, still resolving the name, or still waiting for the desktop's proxy
+// settings). No request shares a connection or a thread with another, so a service that
+// never ends one holds no other.
 class NetworkReply : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,7 @@ private:
     NetworkReply(NetworkRequest request, NetworkClient *client);
 
     void open();
+    void connectThrough(const NetworkProxyRoute &route);
     void adopt(QTcpSocket *socket);
     void connected(QTcpSocket *socket);
     void writeRequest();
@@ -60,6 +62,9 @@ private:
     int m_redirects = 0;
     NetworkResolver m_resolver;
     DebounceTimerFactory m_attemptTimers;
+    NetworkProxyLookup m_lookup;
+    // The desktop's proxy settings asked, while their answer is awaited.
+    std::shared_ptr<NetworkProxyLookups::Pending> m_proxyLookup;
     std::unique_ptr<DebounceTimer> m_deadline;
     NetworkProxyRoute m_route;
     NetworkConnector *m_connector = nullptr;

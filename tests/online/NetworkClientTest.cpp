@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -14,7 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -742,6 +747,214 @@ TEST(NetworkProxies, AProxyThatAsksForCredentialsEndsTheRequestWithoutShowingThe
         EXPECT_EQ(proxy.seen.last().authorization, c.authorization);
         EXPECT_TRUE(plain.requests.isEmpty());
         EXPECT_TRUE(secure.requests.isEmpty());
+    }
+}
+
+namespace {
+
+// The desktop's proxy settings as a lookup that holds until the test lets it go (as a
+// PAC script that is slow to come), then answers what the test says. Let go at the end
+// whatever happened, so that no lookup is left holding the lookups' thread.
+class HeldProxyLookup
+{
+public:
+    HeldProxyLookup() = default;
+    HeldProxyLookup(const HeldProxyLookup &) = delete;
+    HeldProxyLookup &operator=(const HeldProxyLookup &) = delete;
+    ~HeldProxyLookup() { release({}); }
+
+    NetworkProxyLookup function() const
+    {
+        return [state = m_state](const QNetworkProxyQuery &query) {
+            std::unique_lock lock(state->mutex);
+            ++state->entered;
+            state->asked = query.url();
+            // Bounded only so that a build that holds the event loop here fails rather
+            // than hangs: the test lets it go long before.
+            state->letGo.wait_for(lock, std::chrono::seconds(20), [&] { return state->released; });
+            ++state->returned;
+            return state->answer;
+        };
+    }
+    int entered() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->entered;
+    }
+    // Entered and not let go yet.
+    bool holding() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->entered > m_state->returned;
+    }
+    QUrl asked() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->asked;
+    }
+    void release(const QList<QNetworkProxy> &answer)
+    {
+        {
+            const std::lock_guard lock(m_state->mutex);
+            if (!m_state->released)
+                m_state->answer = answer;
+            m_state->released = true;
+        }
+        m_state->letGo.notify_all();
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable letGo;
+        bool released = false;
+        QList<QNetworkProxy> answer;
+        int entered = 0;
+        int returned = 0;
+        QUrl asked;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+} // namespace
+
+TEST(NetworkProxies, AskingTheDesktopForItsProxyNeverHoldsTheEventLoop)
+{
+    ProxyVariables variables;   // none: the desktop's settings decide
+    NetworkClient network;
+    kvtest::HttpTestProxy proxy;
+    Server plain;
+    plain.serveJson("/api", R"({"notices": []})");
+    const QUrl url = plain.url(QStringLiteral("/api"));
+    struct Case
+    {
+        const char *name;
+        QList<QNetworkProxy> answer;
+        QByteArray proxySaw;   // empty: the request went direct
+    };
+    const Case cases[] = {
+        {"the desktop names no proxy", {QNetworkProxy(QNetworkProxy::NoProxy)}, {}},
+        {"the desktop names an http proxy",
+         {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port())},
+         "GET " + url.toEncoded() + " HTTP/1.1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy.seen.clear();
+        HeldProxyLookup lookup;
+        network.setProxyLookup(lookup.function());
+        const Sent sent(network, NetworkRequest::get(url, 20000));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return lookup.entered() == 1; }));
+        EXPECT_EQ(lookup.asked(), url);
+        // The event loop goes on while the desktop's answer is awaited.
+        bool loopRan = false;
+        QMetaObject::invokeMethod(&network, [&loopRan] { loopRan = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return loopRan; }));
+        EXPECT_TRUE(lookup.holding());
+        EXPECT_FALSE(sent.ended());
+        // The answer, when it comes, decides the route.
+        lookup.release(c.answer);
+        ASSERT_TRUE(sent.wait(30000));
+        EXPECT_EQ(sent.value().error, NetworkError::None) << qPrintable(sent.value().detail);
+        EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
+        if (c.proxySaw.isEmpty()) {
+            EXPECT_TRUE(proxy.seen.isEmpty());
+        } else {
+            ASSERT_EQ(proxy.seen.size(), 1);
+            EXPECT_EQ(proxy.seen[0].requestLine, c.proxySaw);
+        }
+    }
+}
+
+namespace {
+
+// Whether the lookups' thread has come to a lookup started now, so is done with those
+// before it (it takes them in turn); waits without running the event loop.
+bool lookupsThreadReachedNow()
+{
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> reachedFuture = reached->get_future();
+    QObject receiver;
+    const auto pending = NetworkProxyLookups::start(
+        [reached](const QNetworkProxyQuery &) {
+            reached->set_value();
+            return QList<QNetworkProxy>();
+        },
+        QUrl(QStringLiteral("http://127.0.0.1/")), &receiver, [](const QList<QNetworkProxy> &) {});
+    const bool ready = reachedFuture.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    pending->cancel();
+    return ready;
+}
+
+} // namespace
+
+TEST(NetworkProxies, ADesktopProxyLookupThatDoesNotComeBackEndsAtTheDeadlineAndFindsNoReplyAfter)
+{
+    ProxyVariables variables;
+    kvtest::HttpTestProxy proxy;
+    Server plain;
+    plain.serveJson("/api", R"({"notices": []})");
+    const QUrl url = plain.url(QStringLiteral("/api"));
+    // What the lookup answers when it comes back at last.
+    const QNetworkProxy late(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port());
+    enum class Then { DeadlinePasses, ReplyDeleted, ClientDeleted, ReplyDeletedWithTheAnswerOnItsWay };
+    struct Case
+    {
+        const char *name;
+        Then then;
+    };
+    const Case cases[] = {
+        {"the deadline passes", Then::DeadlinePasses},
+        {"the caller deletes the reply", Then::ReplyDeleted},
+        {"the client goes with its replies", Then::ClientDeleted},
+        {"the reply is deleted with the answer on its way", Then::ReplyDeletedWithTheAnswerOnItsWay},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy.seen.clear();
+        auto network = std::make_unique<NetworkClient>();
+        std::function<void()> deadline;
+        network->setDeadlineTimers([&deadline] { return std::make_unique<kvtest::ManualTimer>(&deadline); });
+        HeldProxyLookup stuck;
+        network->setProxyLookup(stuck.function());
+        const Sent sent(*network, NetworkRequest::get(url, 5000));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return stuck.entered() == 1; }));
+        ASSERT_TRUE(stuck.holding());
+        switch (c.then) {
+        case Then::DeadlinePasses:
+            ASSERT_TRUE(deadline);
+            std::exchange(deadline, nullptr)();
+            ASSERT_TRUE(sent.wait(10000));
+            EXPECT_EQ(sent.value().error, NetworkError::TimedOut);
+            EXPECT_TRUE(sent.value().detail.contains(QStringLiteral("proxy"))) << qPrintable(sent.value().detail);
+            ASSERT_TRUE(kvtest::waitUntil([&] { return sent.reply.isNull(); }));
+            break;
+        case Then::ReplyDeleted:
+            delete sent.reply.data();
+            break;
+        case Then::ClientDeleted:
+            network.reset();
+            EXPECT_TRUE(sent.reply.isNull());
+            break;
+        case Then::ReplyDeletedWithTheAnswerOnItsWay:
+            // The answer is handed over, not yet taken from the event loop, when the
+            // reply goes.
+            stuck.release({late});
+            ASSERT_TRUE(lookupsThreadReachedNow());
+            delete sent.reply.data();
+            break;
+        }
+        // The lookup comes back late, naming a proxy: the reply it was for is gone, and
+        // whatever its thread left for the event loop finds nothing gone.
+        stuck.release({late});
+        ASSERT_TRUE(lookupsThreadReachedNow());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(proxy.seen.isEmpty());
+        EXPECT_TRUE(plain.requests.isEmpty());
+        if (c.then != Then::DeadlinePasses) {
+            EXPECT_FALSE(sent.ended());
+        }
     }
 }
 

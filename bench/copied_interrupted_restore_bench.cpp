@@ -1,0 +1,134 @@
+// The start on a data folder that was copied (new inodes: `cp -a` to another disk, a sync
+// or backup tool) while a killed restore's journal was in it. For N profiles:
+//   kill     a child process restores a backup of N other profiles over the folder and
+//            ends itself (_exit, as a kill -9 would) half-way through putting files in place
+//   copy     the folder copied with `cp -a`
+//   start    ConfigStore::startUp on the copy (the program's GUI thread does this): wall time,
+//            the message's length, the files put back, the temporaries left
+//   alert    the message laid out as the "配置存储" alert lays it out (QMessageBox with
+//            AlertLayout), and the alert's height against a 768-pixel screen
+//
+//   copied_interrupted_restore_bench [N ...]      (default: 2000 10000)
+//
+// Runs offscreen; everything lives in temporary folders. Prints figures; it is not a test.
+#include "model/AtomicFileStore.h"
+#include "model/ConfigStore.h"
+#include "model/WakeSettingsStore.h"
+#include "support/BenchBackup.h"
+#include "ui/AlertLayout.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+qsizetype countNames(const QString &folder, const QString &containing)
+{
+    qsizetype n = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().contains(containing))
+            ++n;
+    }
+    return n;
+}
+
+void run(int count)
+{
+    QTemporaryDir base;
+    const QString original = base.path() + QStringLiteral("/original");
+    const QString copy = base.path() + QStringLiteral("/copy");
+    {
+        ConfigStore store{KestavonPaths(original)};
+        WakeSettingsStore wake(KestavonPaths(original), &store);
+        if (const auto e = store.restoreFullBackup(makeBenchBackup(count, QStringLiteral("org.example.old"), true), wake)) {
+            std::printf("setting up failed: %s\n", qPrintable(e->description()));
+            return;
+        }
+    }
+    const KestavonFullBackup backup = makeBenchBackup(count, QStringLiteral("org.example.app"), true);
+
+    // The kill: half-way through the renames of the batch.
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AtomicFileStore files;
+        auto renames = std::make_shared<int>(0);
+        files.setFaultInjector([renames, count](AtomicFileStore::Step step, const QString &) -> std::optional<FileError> {
+            if (step == AtomicFileStore::Step::rename && ++*renames == count)
+                ::_exit(0);
+            return std::nullopt;
+        });
+        ConfigStore store{KestavonPaths(original), &files};
+        WakeSettingsStore wake(KestavonPaths(original), &store);
+        static_cast<void>(store.restoreFullBackup(backup, wake));
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::printf("%d profiles: the restore was not interrupted\n", count);
+        return;
+    }
+    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), original, copy}) != 0) {
+        std::printf("cp -a failed\n");
+        return;
+    }
+    const QString profiles = KestavonPaths(copy).applicationSupportDirectory() + QStringLiteral("/profiles");
+    std::printf("%d profiles: after the kill %lld temporaries, %lld parked copies\n", count,
+                static_cast<long long>(countNames(profiles, QStringLiteral(".tmp-"))),
+                static_cast<long long>(countNames(profiles, QStringLiteral(".batch-"))));
+
+    const auto started = std::chrono::steady_clock::now();
+    ConfigStore store{KestavonPaths(copy)};
+    const double startSeconds = secondsSince(started);
+    const QString message = store.persistenceMessage();
+    std::printf("  start    wall %7.3f s  message %lld characters, %lld bindings, temporaries left %lld, parked left %lld\n",
+                startSeconds, static_cast<long long>(message.size()),
+                static_cast<long long>(store.appProfileBindings().size()),
+                static_cast<long long>(countNames(profiles, QStringLiteral(".tmp-"))),
+                static_cast<long long>(countNames(profiles, QStringLiteral(".batch-"))));
+    std::printf("  message  %s\n", qPrintable(message.left(300)));
+
+    const auto laidOut = std::chrono::steady_clock::now();
+    QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QStringLiteral("配置存储"));
+    AlertLayout::setInformativeText(box, message);
+    box.addButton(QStringLiteral("好"), QMessageBox::RejectRole);
+    const QSize size = box.sizeHint();
+    std::printf("  alert    wall %7.3f s  %d x %d pixels (the screen: 768 high)\n", secondsSince(laidOut),
+                size.width(), size.height());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts << QString::fromLocal8Bit(argv[i]).toInt();
+    if (counts.isEmpty())
+        counts = {2000, 10000};
+    for (int n : counts)
+        run(n);
+    return 0;
+}

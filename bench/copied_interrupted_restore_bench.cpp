@@ -9,6 +9,11 @@
 //            AlertLayout), and the alert's height against a 768-pixel screen
 //
 //   copied_interrupted_restore_bench [N ...]      (default: 2000 10000)
+//   copied_interrupted_restore_bench --prepare DIR N [inPlace]
+//       leaves DIR/data/Kestavon as the start finds it: the copy of a folder where a
+//       restore of N profiles was killed half-way (with inPlace: the folder itself, each
+//       file of it replaced by a copy, so that none is the file the journal names), to
+//       try the real program with XDG_DATA_HOME=DIR/data
 //
 // Runs offscreen; everything lives in temporary folders. Prints figures; it is not a test.
 #include "model/AtomicFileStore.h"
@@ -48,17 +53,16 @@ qsizetype countNames(const QString &folder, const QString &containing)
     return n;
 }
 
-void run(int count)
+// A folder at `original` with `count` profiles where a restore of `count` others was
+// killed half-way; copied to `copy` (cp -a). False when that could not be made.
+bool interruptedRestore(int count, const QString &original, const QString &copy)
 {
-    QTemporaryDir base;
-    const QString original = base.path() + QStringLiteral("/original");
-    const QString copy = base.path() + QStringLiteral("/copy");
     {
         ConfigStore store{KestavonPaths(original)};
         WakeSettingsStore wake(KestavonPaths(original), &store);
         if (const auto e = store.restoreFullBackup(makeBenchBackup(count, QStringLiteral("org.example.old"), true), wake)) {
             std::printf("setting up failed: %s\n", qPrintable(e->description()));
-            return;
+            return false;
         }
     }
     const KestavonFullBackup backup = makeBenchBackup(count, QStringLiteral("org.example.app"), true);
@@ -83,12 +87,22 @@ void run(int count)
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::printf("%d profiles: the restore was not interrupted\n", count);
-        return;
+        return false;
     }
     if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), original, copy}) != 0) {
         std::printf("cp -a failed\n");
-        return;
+        return false;
     }
+    return true;
+}
+
+void run(int count)
+{
+    QTemporaryDir base;
+    const QString original = base.path() + QStringLiteral("/original");
+    const QString copy = base.path() + QStringLiteral("/copy");
+    if (!interruptedRestore(count, original, copy))
+        return;
     const QString profiles = KestavonPaths(copy).applicationSupportDirectory() + QStringLiteral("/profiles");
     std::printf("%d profiles: after the kill %lld temporaries, %lld parked copies\n", count,
                 static_cast<long long>(countNames(profiles, QStringLiteral(".tmp-"))),
@@ -123,6 +137,30 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if ((argc == 4 || argc == 5) && qstrcmp(argv[1], "--prepare") == 0) {
+        const QString dir = QString::fromLocal8Bit(argv[2]);
+        const QString made = dir + QStringLiteral("/made");
+        QDir(dir + QStringLiteral("/data")).removeRecursively();
+        if (!interruptedRestore(QString::fromLocal8Bit(argv[3]).toInt(), made + QStringLiteral("/original"),
+                                dir + QStringLiteral("/data")))
+            return 1;
+        if (argc == 5) {
+            // Every file of the folder itself, each a copy of itself: new inodes under
+            // the journal's folder.
+            QDir(dir + QStringLiteral("/data")).removeRecursively();
+            QDir().rename(made + QStringLiteral("/original"), dir + QStringLiteral("/data"));
+            QDirIterator it(dir + QStringLiteral("/data"), {QStringLiteral("*.json")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile::copy(path, path + QStringLiteral(".new"));
+                QFile::remove(path);
+                QFile::rename(path + QStringLiteral(".new"), path);
+            }
+        }
+        QDir(made).removeRecursively();
+        return 0;
+    }
     QList<int> counts;
     for (int i = 1; i < argc; ++i)
         counts << QString::fromLocal8Bit(argv[i]).toInt();

@@ -625,3 +625,43 @@ TEST_F(AtomicFileWrites, AStartThatCannotPutManyFilesBackSaysSoInAFewLines)
         EXPECT_EQ(readFile(kept), QByteArray("k0"));
     }
 }
+
+// The journal names the folder it was written in and the name a file taken away keeps;
+// a kept name that is not "<name>.backup-<N>" beside that file, or one given to a file
+// that is written, is not a journal we wrote.
+TEST(AtomicBatchJournalRecord, KeepsItsFolderAndOnlyKeptNamesOfOurForm)
+{
+    AtomicBatchJournal journal;
+    journal.folder = AtomicBatchJournal::FileIdentity{2049, 18446744073709551557ull};
+    AtomicBatchJournal::Entry entry;
+    entry.path = "profiles/a.json";
+    entry.file = AtomicBatchJournal::FileIdentity{2049, 7};
+    entry.backup = AtomicBatchJournal::FileIdentity{2049, 8};
+    entry.parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
+    entry.removes = true;
+    entry.keptAs = "a.json.backup-2";
+    journal.entries = {entry};
+    EXPECT_EQ(AtomicBatchJournal::decode(journal.encoded()), journal);
+    journal.folder.reset();
+    EXPECT_EQ(AtomicBatchJournal::decode(journal.encoded()), journal) << "older journals name no folder";
+
+    const struct
+    {
+        const char *keptAs;
+        bool removes;
+        bool taken;
+    } rows[] = {
+        {"a.json.backup-2", true, true},     {"a.json.backup-31", true, true},
+        {"a.json.backup-2", false, false},   {"a.json.backup", true, false},
+        {"a.json.backup-0", true, false},    {"a.json.backup-x", true, false},
+        {"b.json.backup-2", true, false},    {"../a.json.backup-2", true, false},
+        {"a.json.backup-2/x", true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.keptAs);
+        entry.keptAs = row.keptAs;
+        entry.removes = row.removes;
+        journal.entries = {entry};
+        EXPECT_EQ(AtomicBatchJournal::decode(journal.encoded()).has_value(), row.taken);
+    }
+}

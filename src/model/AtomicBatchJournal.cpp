@@ -95,6 +95,13 @@ QString AtomicBatchJournal::parkedName(const QString &backupFileName)
     return QLatin1Char('.') + backupFileName + QStringLiteral(".batch-") + JsonFields::uuidText(QUuid::createUuid());
 }
 
+bool AtomicBatchJournal::isKeptName(const QString &keptName, const QString &fileName)
+{
+    static const QRegularExpression number(QStringLiteral("^[1-9][0-9]{0,8}$"));
+    const QString prefix = fileName + QStringLiteral(".backup-");
+    return !fileName.isEmpty() && keptName.startsWith(prefix) && number.match(keptName.mid(prefix.size())).hasMatch();
+}
+
 QByteArray AtomicBatchJournal::encoded() const
 {
     QJsonArray list;
@@ -106,10 +113,14 @@ QByteArray AtomicBatchJournal::encoded() const
         o.insert(QLatin1String("parkedBackup"), e.parkedBackup);
         if (e.removes)
             o.insert(QLatin1String("removes"), true);
+        if (!e.keptAs.isEmpty())
+            o.insert(QLatin1String("keptAs"), e.keptAs);
         list.append(o);
     }
     QJsonObject root;
     root.insert(QLatin1String("entries"), list);
+    if (folder)
+        root.insert(QLatin1String("folder"), identityToJson(folder));
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -123,6 +134,10 @@ std::optional<AtomicBatchJournal> AtomicBatchJournal::decode(const QByteArray &b
     if (!list.isArray())
         return std::nullopt;
     AtomicBatchJournal journal;
+    // Absent in older journals.
+    const QJsonValue folder = document.object().value(QLatin1String("folder"));
+    if (!folder.isUndefined() && (!identityFromJson(folder, journal.folder) || !journal.folder))
+        return std::nullopt;
     for (const QJsonValue &value : list.toArray()) {
         if (!value.isObject())
             return std::nullopt;
@@ -144,6 +159,13 @@ std::optional<AtomicBatchJournal> AtomicBatchJournal::decode(const QByteArray &b
         if (!removes.isUndefined() && !removes.isBool())
             return std::nullopt;
         e.removes = removes.toBool(false);
+        const QJsonValue kept = o.value(QLatin1String("keptAs"));
+        if (!kept.isUndefined()) {
+            if (!kept.isString() || !e.removes
+                || !isKeptName(kept.toString(), e.path.mid(e.path.lastIndexOf(QLatin1Char('/')) + 1)))
+                return std::nullopt;
+            e.keptAs = kept.toString();
+        }
         journal.entries.append(e);
     }
     return journal;

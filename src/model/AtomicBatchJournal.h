@@ -4,7 +4,9 @@
 // every file back (the batch had not taken effect) or finishes tidying up (it had). It
 // names each file of the batch relative to the folder that holds the journal, the
 // identity (device and inode) of the file and of its backup copy before the batch, and
-// the hidden name under which the old backup copy waits until the batch is over.
+// the hidden name under which the old backup copy waits until the batch is over. It also
+// names the folder itself by its identity: a folder copied since (to another disk, by a
+// sync or backup tool) holds the same names under new inodes, and is put back by its names.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -31,10 +33,16 @@ public:
         QString parkedBackup; // a file name in the folder of `path`
         // The batch takes the file away: no new content, the old one becomes its backup copy.
         bool removes = false;
+        // For a file taken away that has a backup copy already: the name the file gets
+        // instead ("<name>.backup-<N>" in the folder of `path`), so that the earlier copy
+        // stays. Empty otherwise.
+        QString keptAs;
         bool operator==(const Entry &) const = default;
     };
 
     QList<Entry> entries;
+    // The identity of the journal's folder when the batch began (none in older journals).
+    std::optional<FileIdentity> folder;
 
     bool operator==(const AtomicBatchJournal &) const = default;
 
@@ -48,6 +56,8 @@ public:
     static QByteArray fingerprint(const QByteArray &journalBytes);
     // The hidden name under which a backup copy waits during a batch.
     static QString parkedName(const QString &backupFileName);
+    // Whether a name is one that keptAs may hold for the file `fileName`.
+    static bool isKeptName(const QString &keptName, const QString &fileName);
 
     QByteArray encoded() const;
     // None for anything that is not a journal we wrote, including paths that leave the

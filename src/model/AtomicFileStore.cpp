@@ -492,7 +492,8 @@ std::optional<FileError> AtomicFileStore::keepUnderSecondName(const QString &fil
     return std::nullopt;
 }
 
-void AtomicFileStore::removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &ourNames) const
+void AtomicFileStore::removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &ourNames,
+                                                bool keepParked) const
 {
     static const QRegularExpression temporary(QStringLiteral(
         "^\\.(.+)\\.(tmp|batch)-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
@@ -502,7 +503,8 @@ void AtomicFileStore::removeStaleTemporaryFiles(const QString &folder, const QRe
         if (!match.hasMatch() || !ourNames.match(match.captured(1)).hasMatch())
             continue;
         // A batch parks only backup copies.
-        if (match.captured(2) == QLatin1String("batch") && !match.captured(1).endsWith(QLatin1String(".backup")))
+        if (match.captured(2) == QLatin1String("batch")
+            && (keepParked || !match.captured(1).endsWith(QLatin1String(".backup"))))
             continue;
         const QString path = folder + QLatin1Char('/') + name;
         struct stat st;

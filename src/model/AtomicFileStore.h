@@ -121,6 +121,11 @@ public:
     // Once the batch has ended after all: takes that word back, unless the batch's
     // journal is still there (its putting back failed, and the next start tries again).
     void forgetQuitDuringBatch(const QString &folder) const;
+    // The program quits and stopped a batch (or what was to become one) that has put
+    // everything back by itself: leaves word of it (durably) for the next start, which
+    // tells rolledBackAfterQuit once and takes the word back. While a journal is there,
+    // the word noteQuitDuringBatch left for it stays as it is.
+    void noteStoppedAtQuit(const QString &folder) const;
 
     // Before a save writes over a file that a load could not use (and so over its backup
     // copy): gives each of the two that exists a preserved corrupt copy's name. A
@@ -139,7 +144,10 @@ public:
     // Removes the temporary files that a crash during a write left in the folder
     // (".<name>.tmp-<UUID>", and ".<name>.batch-<UUID>" of a batch) whose <name> the
     // pattern matches. Call it only after finishInterruptedBatch.
-    void removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &ourNames) const;
+    // The parked copies (".batch-") stay while `keepParked`: a journal that still needs
+    // them is there.
+    void removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &ourNames,
+                                   bool keepParked = false) const;
     // With bytes: rewrite the file atomically; without: remove it when it exists.
     std::optional<FileError> rollBack(const std::optional<QByteArray> &data, const QString &path) const;
 
@@ -171,6 +179,11 @@ public:
     loadBindingList(const QString &primary, const QString &backup) const;
     Result<AtomicFileLoadResult<WheelWakeSettings>, AtomicFileStoreError>
     loadWakeSettings(const QString &primary, const QString &backup) const;
+
+    // The file in the data folder that lists every file an interrupted restore could not put
+    // back, when there are more than notPutBackNamesShown of them.
+    static QString notPutBackReportName();
+    static constexpr qsizetype notPutBackNamesShown = 5;
 
     // Whether anything (file, folder, link) exists at the path.
     static bool exists(const QString &path);
@@ -226,15 +239,25 @@ private:
     // temporary file (none for a file the batch removes) the file's name: renames only.
     std::optional<FileError> placeBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
                                              const QString &temporary) const;
-    std::optional<FileError> rollBackBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry) const;
-    std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const;
-    std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const;
+    // Put back by identities, or by names alone in a copy of the folder the batch ran in
+    // (folderWasCopied).
+    std::optional<FileError> rollBackBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
+                                                bool byName) const;
+    std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal,
+                                           bool byName = false) const;
+    std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal,
+                                         bool byName = false) const;
+    // Whether the folder is no longer the one the journal was written in (its inodes are
+    // not the journal's: copied to another disk, by a sync or backup tool).
+    static bool folderWasCopied(const QString &folder, const AtomicBatchJournal &journal);
     // Removes the word of a quit (noteQuitDuringBatch) when it is there.
     void removeQuitNote(const QString &folder) const;
-    QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const;
+    QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal, bool byName = false) const;
     // What is on disk of the files not put back (filesNotPutBack); journalKept: the next
-    // start tries again.
-    static QString notPutBackText(const QStringList &files, bool journalKept);
+    // start tries again. A few lines whatever their number: past notPutBackNamesShown
+    // files, the count and the first names, every name in notPutBackReportName() in the
+    // folder.
+    QString notPutBackText(const QString &folder, const QStringList &files, bool journalKept) const;
 
     FaultInjector m_faultInjector;
     qint64 m_maximumFileBytes = maximumJSONFileBytes;

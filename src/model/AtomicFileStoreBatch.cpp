@@ -28,6 +28,7 @@
 #include <mutex>
 #include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace PosixFileCalls;
@@ -41,13 +42,68 @@ struct EntryPaths
     QString file;
     QString backup;
     QString parked;
+    QString kept; // empty unless the entry names one
 };
 
 EntryPaths pathsOf(const QString &folder, const AtomicBatchJournal::Entry &entry)
 {
     const QString file = folder + QLatin1Char('/') + entry.path;
-    return {file, AtomicFileStore::backupPath(file), folderOf(file) + QLatin1Char('/') + entry.parkedBackup};
+    const QString inFolder = folderOf(file) + QLatin1Char('/');
+    return {file, AtomicFileStore::backupPath(file), inFolder + entry.parkedBackup,
+            entry.keptAs.isEmpty() ? QString() : inFolder + entry.keptAs};
 }
+
+// The identity of a folder, its link followed: the one the journal was written in.
+std::optional<Identity> folderIdentity(const QString &folder)
+{
+    struct stat st;
+    if (::stat(nativePath(folder).constData(), &st) != 0)
+        return std::nullopt;
+    return Identity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+}
+
+// How far a crash let the batch get with one file, seen by identities (the folder the
+// batch ran in) or, in a copy of that folder, by names alone. The batch's steps for a
+// file are renames in a fixed order: its parked name exists only once its old backup copy
+// went there, and its backup name holds the old file only after that (or, without an old
+// backup copy, as soon as it exists at all).
+struct EntryState
+{
+    const EntryPaths &p;
+    const AtomicBatchJournal::Entry &entry;
+    bool byName;
+
+    // The old file went to its kept name.
+    bool fileKept() const
+    {
+        if (byName)
+            return AtomicFileStore::exists(p.kept) && !AtomicFileStore::exists(p.file);
+        return Identity::of(p.kept) == entry.file && Identity::of(p.file) != entry.file;
+    }
+    // The old file went to its backup name.
+    bool fileAtBackup() const
+    {
+        if (byName)
+            return AtomicFileStore::exists(p.backup) && (!entry.backup || AtomicFileStore::exists(p.parked));
+        return Identity::of(p.backup) == entry.file && Identity::of(p.file) != entry.file;
+    }
+    // The old backup copy is parked, its own name free or taken by the file.
+    bool backupParked() const
+    {
+        if (byName)
+            return AtomicFileStore::exists(p.parked) && !AtomicFileStore::exists(p.backup);
+        return Identity::of(p.parked) == entry.backup && Identity::of(p.backup) != entry.backup;
+    }
+    // The file is what it was before the batch.
+    bool fileAsBefore() const
+    {
+        if (!entry.file)
+            return !AtomicFileStore::exists(p.file);
+        if (byName)
+            return AtomicFileStore::exists(p.file) && !(entry.keptAs.isEmpty() ? fileAtBackup() : fileKept());
+        return Identity::of(p.file) == entry.file;
+    }
+};
 
 } // namespace
 
@@ -66,6 +122,9 @@ std::optional<FileError> AtomicFileStore::placeBatchEntry(const QString &folder,
                                                          const QString &temporary) const
 {
     const EntryPaths p = pathsOf(folder, entry);
+    // A file taken away whose earlier backup copy stays: it gets a name of its own.
+    if (!entry.keptAs.isEmpty())
+        return renameEntry(p.file, p.kept, p.kept);
     if (entry.backup) {
         if (auto e = renameEntry(p.backup, p.parked, p.backup))
             return e;
@@ -80,14 +139,21 @@ std::optional<FileError> AtomicFileStore::placeBatchEntry(const QString &folder,
 }
 
 std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &folder,
-                                                            const AtomicBatchJournal::Entry &entry) const
+                                                            const AtomicBatchJournal::Entry &entry,
+                                                            bool byName) const
 {
     // Only a step that fails is an error, which a later try may get past. A file whose
     // old inode is nowhere to be found cannot be put back by anyone: it stays as it is,
     // and filesNotPutBack names it.
     const EntryPaths p = pathsOf(folder, entry);
+    const EntryState state{p, entry, byName};
+    if (!entry.keptAs.isEmpty()) {
+        if (state.fileKept())
+            return renameEntry(p.kept, p.file, p.file);
+        return std::nullopt;
+    }
     if (entry.file) {
-        if (Identity::of(p.backup) == entry.file && Identity::of(p.file) != entry.file) {
+        if (state.fileAtBackup()) {
             if (auto e = renameEntry(p.backup, p.file, p.file))
                 return e;
         }
@@ -95,11 +161,9 @@ std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &fold
         if (auto e = remove(p.file))
             return e;
     }
-    if (entry.backup) {
-        if (Identity::of(p.parked) == entry.backup && Identity::of(p.backup) != entry.backup) {
-            if (auto e = renameEntry(p.parked, p.backup, p.backup))
-                return e;
-        }
+    if (entry.backup && state.backupParked()) {
+        if (auto e = renameEntry(p.parked, p.backup, p.backup))
+            return e;
     }
     return std::nullopt;
 }
@@ -130,12 +194,13 @@ void syncFolders(const QStringList &folders)
 
 } // namespace
 
-std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const
+std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, const AtomicBatchJournal &journal,
+                                                       bool byName) const
 {
     // The journal goes only once what was put back is on disk: a crash before that puts
     // back again at the next start.
     for (qsizetype i = journal.entries.size() - 1; i >= 0; --i) {
-        if (auto e = rollBackBatchEntry(folder, journal.entries.at(i))) {
+        if (auto e = rollBackBatchEntry(folder, journal.entries.at(i), byName)) {
             syncFolders(foldersOf(folder, journal));
             return e;
         }
@@ -147,11 +212,12 @@ std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, c
     return std::nullopt;
 }
 
-std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const
+std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal,
+                                                     bool byName) const
 {
     for (const AtomicBatchJournal::Entry &entry : journal.entries) {
         const EntryPaths p = pathsOf(folder, entry);
-        if (entry.backup && Identity::of(p.parked) == entry.backup) {
+        if (entry.backup && (byName ? exists(p.parked) : Identity::of(p.parked) == entry.backup)) {
             if (auto e = remove(p.parked)) {
                 syncFolders(foldersOf(folder, journal));
                 return e;
@@ -165,20 +231,24 @@ std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, con
     return std::nullopt;
 }
 
-QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const
+QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal,
+                                             bool byName) const
 {
     // Each file that is not as it was before the batch, with what it is now. Files are
     // named as the journal names them, relative to the folder.
     QStringList files;
     for (const AtomicBatchJournal::Entry &entry : journal.entries) {
         const EntryPaths p = pathsOf(folder, entry);
-        if (entry.file ? Identity::of(p.file) == entry.file : !exists(p.file))
+        const EntryState state{p, entry, byName};
+        if (state.fileAsBefore())
             continue;
-        if (entry.file && Identity::of(p.backup) == entry.file)
-            files.append(exists(p.file) ? entry.path + QStringLiteral(" 仍是备份中的内容（原内容在 ")
-                                              + QFileInfo(p.backup).fileName() + QStringLiteral("）")
-                                        : entry.path + QStringLiteral(" 暂缺（原内容在 ")
-                                              + QFileInfo(p.backup).fileName() + QStringLiteral("）"));
+        const bool atOtherName = entry.file && (entry.keptAs.isEmpty() ? state.fileAtBackup() : state.fileKept());
+        const QString otherName = QFileInfo(entry.keptAs.isEmpty() ? p.backup : p.kept).fileName();
+        if (atOtherName)
+            files.append(exists(p.file) ? entry.path + QStringLiteral(" 仍是备份中的内容（原内容在 ") + otherName
+                                              + QStringLiteral("）")
+                                        : entry.path + QStringLiteral(" 暂缺（原内容在 ") + otherName
+                                              + QStringLiteral("）"));
         else if (!entry.file)
             files.append(entry.path + QStringLiteral(" 仍是备份中的内容"));
         else if (exists(p.file))
@@ -187,6 +257,29 @@ QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const Atomic
             files.append(entry.path + QStringLiteral(" 不存在，原内容已找不到"));
     }
     return files;
+}
+
+bool AtomicFileStore::folderWasCopied(const QString &folder, const AtomicBatchJournal &journal)
+{
+    if (journal.folder)
+        return folderIdentity(folder) != journal.folder;
+    // An older journal names no folder: a copy is known by none of the inodes it names
+    // being anywhere the batch could have put them.
+    bool named = false;
+    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
+        const EntryPaths p = pathsOf(folder, entry);
+        if (entry.file) {
+            named = true;
+            if (Identity::of(p.file) == entry.file || Identity::of(p.backup) == entry.file)
+                return false;
+        }
+        if (entry.backup) {
+            named = true;
+            if (Identity::of(p.backup) == entry.backup || Identity::of(p.parked) == entry.backup)
+                return false;
+        }
+    }
+    return named;
 }
 
 void AtomicFileStore::noteQuitDuringBatch(const QString &folder) const
@@ -209,6 +302,24 @@ void AtomicFileStore::forgetQuitDuringBatch(const QString &folder) const
         removeQuitNote(folder);
 }
 
+namespace {
+
+// What the word of a quit holds when no journal was left: the batch was put back already.
+const QByteArray &stoppedAtQuitNote()
+{
+    static const QByteArray note("stopped at quit, put back\n");
+    return note;
+}
+
+} // namespace
+
+void AtomicFileStore::noteStoppedAtQuit(const QString &folder) const
+{
+    if (exists(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
+        return;
+    static_cast<void>(replaceAtomically(stoppedAtQuitNote(), folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
+}
+
 void AtomicFileStore::removeQuitNote(const QString &folder) const
 {
     static_cast<void>(removeFile(folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
@@ -221,8 +332,11 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
     const bool isDone = exists(done);
     if (!isDone && !exists(pending)) {
+        // A batch that the quit stopped and that put everything back before the end.
+        const QString quitNote = folder + QLatin1Char('/') + AtomicBatchJournal::quitName();
+        const bool stoppedAtQuit = exists(quitNote) && read(quitNote).toOptional() == stoppedAtQuitNote();
         removeQuitNote(folder);
-        return InterruptedBatch::none;
+        return stoppedAtQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::none;
     }
     const QString path = isDone ? done : pending;
     const auto bytes = read(path);
@@ -237,7 +351,7 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     }
     if (isDone) {
         removeQuitNote(folder);
-        if (const auto e = tidyUpBatch(folder, *journal)) {
+        if (const auto e = tidyUpBatch(folder, *journal, folderWasCopied(folder, *journal))) {
             return AtomicFileStoreError::batchRecoveryFailed(
                 QStringLiteral("上次的恢复已生效，但其临时文件未能清理：") + e->description());
         }
@@ -247,27 +361,45 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     // as the journal does, so that a start that cannot put the batch back tells it again.
     const auto quit = read(folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
     const bool afterQuit = quit.ok() && quit.value() == AtomicBatchJournal::fingerprint(bytes.value());
-    if (const auto e = rollBackBatch(folder, *journal)) {
+    // A copy of the folder holds the batch's names under new inodes: it is put back by names.
+    const bool byName = folderWasCopied(folder, *journal);
+    if (const auto e = rollBackBatch(folder, *journal, byName)) {
         return AtomicFileStoreError::batchRecoveryFailed(
             QStringLiteral("上次未完成的恢复未能还原：") + e->description()
-            + notPutBackText(filesNotPutBack(folder, *journal), true));
+            + notPutBackText(folder, filesNotPutBack(folder, *journal, byName), true));
     }
     removeQuitNote(folder);
     // Put back as far as it can be; the journal is gone, so it never comes up again.
-    if (const QStringList left = filesNotPutBack(folder, *journal); !left.isEmpty()) {
+    if (const QStringList left = filesNotPutBack(folder, *journal, byName); !left.isEmpty()) {
         return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复已撤销")
-                                                         + notPutBackText(left, false));
+                                                         + notPutBackText(folder, left, false));
     }
     return afterQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::rolledBack;
 }
 
-QString AtomicFileStore::notPutBackText(const QStringList &files, bool journalKept)
+QString AtomicFileStore::notPutBackReportName()
 {
+    return QStringLiteral("kestavon-restore-report.txt");
+}
+
+QString AtomicFileStore::notPutBackText(const QString &folder, const QStringList &files, bool journalKept) const
+{
+    const QString again = journalKept ? QStringLiteral("下次启动时将再次还原。") : QString();
     if (files.isEmpty())
         return journalKept ? QStringLiteral("；各文件已是恢复前的内容，下次启动时将再次检查。")
                            : QStringLiteral("；各文件已是恢复前的内容。");
-    return QStringLiteral("；") + files.join(QStringLiteral("；"))
-           + (journalKept ? QStringLiteral("。下次启动时将再次还原。") : QStringLiteral("。"));
+    if (files.size() <= notPutBackNamesShown)
+        return QStringLiteral("；") + files.join(QStringLiteral("；")) + QStringLiteral("。") + again;
+    // A message stays a few lines long however many files there are: the count and the
+    // first names; every name goes to a file in the data folder.
+    const QString report = folder + QLatin1Char('/') + notPutBackReportName();
+    QString where;
+    if (const auto e = replaceAtomically((files.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), report))
+        where = QStringLiteral("完整清单未能写入（") + e->description() + QStringLiteral("）。");
+    else
+        where = QStringLiteral("完整清单见数据文件夹中的 ") + notPutBackReportName() + QStringLiteral("。");
+    return QStringLiteral("；共 ") + QString::number(files.size()) + QStringLiteral(" 个文件未还原，其中 ")
+           + files.mid(0, notPutBackNamesShown).join(QStringLiteral("；")) + QStringLiteral("；…… ") + where + again;
 }
 
 // One run of writeBatch, pass by pass. Each pass reads and leaves the run's state:
@@ -416,6 +548,14 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
             const QString backup = backupPath(w.destination);
             entry.backup = Identity::of(backup);
             entry.parkedBackup = AtomicBatchJournal::parkedName(backup.mid(backup.lastIndexOf(QLatin1Char('/')) + 1));
+            // A file taken away keeps the backup copy it has: it takes the first free
+            // "<name>.backup-<N>" itself.
+            if (w.removes && entry.file && entry.backup) {
+                int n = 2;
+                while (exists(backup + QLatin1Char('-') + QString::number(n)))
+                    ++n;
+                entry.keptAs = QFileInfo(backup).fileName() + QLatin1Char('-') + QString::number(n);
+            }
         }
     });
     // Each file named relative to the folder, once, and inside it.
@@ -444,6 +584,7 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::writeJournal()
 {
     if (auto e = m_store.createFolder(m_folder))
         return AtomicFileStoreError::writeFailed(*e);
+    m_journal.folder = folderIdentity(m_folder);
     m_folders = foldersOf(m_folder, m_journal);
     for (const QString &f : std::as_const(m_folders)) {
         if (auto e = m_store.createFolder(f))
@@ -539,11 +680,12 @@ AtomicFileStoreError AtomicFileStore::BatchWrite::putBack()
     if (const auto rollbackError = m_store.rollBackBatch(m_folder, m_journal)) {
         return AtomicFileStoreError::batchRecoveryFailed(
             QStringLiteral("写入失败：") + m_failure->description() + QStringLiteral("；回滚失败：")
-            + rollbackError->description() + notPutBackText(m_store.filesNotPutBack(m_folder, m_journal), true));
+            + rollbackError->description()
+            + m_store.notPutBackText(m_folder, m_store.filesNotPutBack(m_folder, m_journal), true));
     }
     if (const QStringList left = m_store.filesNotPutBack(m_folder, m_journal); !left.isEmpty()) {
         return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("写入失败：") + m_failure->description()
-                                                         + notPutBackText(left, false));
+                                                         + m_store.notPutBackText(m_folder, left, false));
     }
     return AtomicFileStoreError::writeFailed(*m_failure);
 }

@@ -126,8 +126,6 @@ QString ConfigStore::tidyDataFolder()
 {
     const QString dataDirectory = m_paths.applicationSupportDirectory();
     const auto batch = m_files->finishInterruptedBatch(dataDirectory);
-    if (!batch.ok())
-        return batch.error().description();
     // Our own names only: anything else in the folder belongs to the user.
     static const QRegularExpression dataNames(QStringLiteral(
         "^(config|app-profiles|sticky-notes|wake-settings)"
@@ -136,8 +134,13 @@ QString ConfigStore::tidyDataFolder()
     static const QRegularExpression profileNames(QStringLiteral(
         "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"
         "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"));
-    m_files->removeStaleTemporaryFiles(dataDirectory, dataNames);
-    m_files->removeStaleTemporaryFiles(m_profilesDirectory, profileNames);
+    // Also after a batch that could not be put back: its written temporaries serve no
+    // one; its parked copies stay as long as its journal does.
+    const bool keepParked = AtomicFileStore::exists(dataDirectory + QLatin1Char('/') + AtomicBatchJournal::pendingName());
+    m_files->removeStaleTemporaryFiles(dataDirectory, dataNames, keepParked);
+    m_files->removeStaleTemporaryFiles(m_profilesDirectory, profileNames, keepParked);
+    if (!batch.ok())
+        return batch.error().description();
     return interruptedRestoreText(batch.value());
 }
 

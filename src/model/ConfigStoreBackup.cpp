@@ -167,8 +167,10 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
         const QUuid id = QUuid::fromString(match.captured(1));
         if (ids.contains(id) || others.contains(id))
             continue;
+        // Only a profile file goes aside: the backup copy a deleted profile left stays
+        // as it is.
         const QString name = match.captured(1) + QStringLiteral(".json");
-        if (regularOrAbsent(name) && regularOrAbsent(name + QStringLiteral(".backup"))) {
+        if (regular.value(name, false) && regularOrAbsent(name + QStringLiteral(".backup"))) {
             others.insert(id);
             writes.append({QByteArray(), profileURL(id), true});
         }
@@ -316,8 +318,15 @@ void ConfigStore::continueRestore(const std::shared_ptr<RunningRestore> &run)
     if (m_runningRestore != run || !run->thread)
         return;
     tidyThread();
-    if (run->quitNoted)
-        m_files->forgetQuitDuringBatch(m_paths.applicationSupportDirectory());
+    if (run->quitNoted) {
+        // The quit stopped the batch, which put every file back (or left its journal for
+        // the next start): either way the next start tells that the quit stopped it. A
+        // batch that took effect first needs no word.
+        if (run->error || !run->readFailure.isNull())
+            m_files->noteStoppedAtQuit(m_paths.applicationSupportDirectory());
+        else
+            m_files->forgetQuitDuringBatch(m_paths.applicationSupportDirectory());
+    }
     if (!run->readFailure.isNull()) {
         endRestore(run, run->readFailure);
         return;
@@ -375,7 +384,9 @@ void ConfigStore::abandonFullBackupRestore(QDeadlineTimer deadline)
         run->cancel.store(true);
         if (run->step == RunningRestore::Step::preparing && run->thread) {
             // Nothing is written yet: the restore ends now and saves work again at once;
-            // its thread stops at its next profile and is waited for below.
+            // its thread stops at its next profile and is waited for below. The next
+            // start tells that the quit stopped it.
+            m_files->noteStoppedAtQuit(m_paths.applicationSupportDirectory());
             m_endedRestores.append(run);
             endRestore(run, restoreCancelled().description());
         } else if (run->thread && !waitForWritingThread(run, deadline)) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QVariant>
@@ -306,6 +307,34 @@ QStringList AlertLayout::lines(const QString &text, const QFont &font, int width
     return out;
 }
 
+QString AlertLayout::cutToLines(const QString &text, const QFont &font, int maximumLines, int width)
+{
+    maximumLines = std::max(maximumLines, 2);
+    // Only as much of the text is laid out as the lines can hold: a line holds at most
+    // one character per pixel of its width, and each line break ends one.
+    qsizetype looked = std::min<qsizetype>(text.size(), qsizetype(maximumLines + 1) * (width + 1));
+    if (looked < text.size() && looked > 0 && text.at(looked - 1).isHighSurrogate())
+        --looked;
+    const QList<LineRange> ranges = lineRanges(text.left(looked), font, width);
+    if (looked == text.size() && ranges.size() <= maximumLines)
+        return text;
+    const qsizetype cut = ranges.at(std::min<qsizetype>(maximumLines - 1, ranges.size()) - 1).end;
+    qsizetype left = 0; // characters, not UTF-16 units
+    for (qsizetype i = cut; i < text.size(); ++i)
+        left += text.at(i).isLowSurrogate() ? 0 : 1;
+    return text.left(cut) + QStringLiteral("\n……（后面还有 ") + QString::number(left) + QStringLiteral(" 个字未显示）");
+}
+
+int AlertLayout::maximumLines(const QMessageBox &box)
+{
+    const QScreen *screen = box.screen();
+    const int height = screen ? screen->availableGeometry().height() : 600;
+    // The box's title, icon, buttons, margins and the window manager's frame.
+    constexpr int aroundTheText = 220;
+    const qreal line = QFontMetricsF(box.font()).lineSpacing();
+    return std::max(2, int((height - aroundTheText) / std::max<qreal>(line, 1)));
+}
+
 QString AlertLayout::shownText(const QString &text, const QFont &font, int width)
 {
     return shownWithPlaces(text, font, width).text;
@@ -331,9 +360,11 @@ QPixmap AlertLayout::iconPixmap(const QIcon &icon, int size, qreal devicePixelRa
     return crisp;
 }
 
-void AlertLayout::setInformativeText(QMessageBox &box, const QString &text)
+void AlertLayout::setInformativeText(QMessageBox &box, const QString &given)
 {
-    box.setProperty(kGivenTextProperty, text);
+    box.setProperty(kGivenTextProperty, given);
+    // A text of any length: what the screen can show of it.
+    const QString text = given.isEmpty() ? given : cutToLines(given, box.font(), maximumLines(box));
     box.setAccessibleDescription(text);
     if (text.isEmpty()) {
         box.setInformativeText(QString());

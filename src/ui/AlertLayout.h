@@ -39,9 +39,18 @@ public:
     // The icon at `size` for `devicePixelRatio`, never scaled up.
     static QPixmap iconPixmap(const QIcon &icon, int size, qreal devicePixelRatio);
 
+    // The text cut to at most `maximumLines` lines as lines() lays them out: a longer
+    // text keeps its first lines and ends with a line that says how much is left out.
+    // Takes time in proportion to the lines kept, however long the text is.
+    static QString cutToLines(const QString &text, const QFont &font, int maximumLines,
+                              int width = maximumTextWidth);
+    // The most lines of text an alert shows on the screen of `box`, so that the box,
+    // its title and its buttons stay on that screen.
+    static int maximumLines(const QMessageBox &box);
+
     // The box shows `text` as its informative text, laid out as above, at once (also
-    // while it is shown); it reads `text` out as given, and a copy of what the user
-    // selects of it is the text as given.
+    // while it is shown), cut to maximumLines(); it reads out what it shows of `text`,
+    // and a copy of what the user selects of it is the text as given.
     static void setInformativeText(QMessageBox &box, const QString &text);
     // The text last given to setInformativeText.
     static QString informativeText(const QMessageBox &box);

@@ -4,11 +4,15 @@
 #include "ModelFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
 #include <memory>
@@ -356,6 +360,7 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
     // The old a.json of the journal is nowhere: a.json is another file now.
     ASSERT_FALSE(store.write("a0", a));
     AtomicBatchJournal lost;
+    lost.folder = AtomicBatchJournal::FileIdentity::of(dir());
     AtomicBatchJournal::Entry entry;
     entry.path = "a.json";
     entry.file = AtomicBatchJournal::FileIdentity{AtomicBatchJournal::FileIdentity::of(a)->device, 1};
@@ -392,6 +397,101 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
     EXPECT_FALSE(store.writeBatch({{"a1", a}}));
     EXPECT_EQ(readFile(a), QByteArray("a1"));
     EXPECT_FALSE(AtomicFileStore::exists(pending));
+}
+
+namespace {
+
+// Every file below a folder with its bytes, but the temporaries of writes (the start
+// removes them after putting a batch back).
+QMap<QString, QByteArray> filesBelow(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(".tmp-"))
+            files.insert(QDir(root).relativeFilePath(path), *readFile(path));
+    }
+    return files;
+}
+
+} // namespace
+
+// A batch whose process dies at any step is put back by the next start, in the folder it
+// ran in and in a copy of that folder (`cp -a`: the same names, every inode new, as a
+// move to another disk, a sync or a backup tool gives). A file the batch takes away keeps
+// the backup copy it had: it takes the next free "<name>.backup-<N>" itself.
+TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt)
+{
+    const QString copy = tmp.path() + "/copy";
+    const QString pristine = tmp.path() + "/pristine";
+    // Made once; each run starts from a copy of it.
+    const auto furnish = [&] {
+        ASSERT_FALSE(store.write("a0", file("a.json")));
+        ASSERT_FALSE(store.write("a1", file("a.json")));
+        ASSERT_FALSE(store.write("b0", file("sub/b.json")));
+        ASSERT_FALSE(store.write("d0", file("sub/d.json")));
+        ASSERT_FALSE(store.write("d1", file("sub/d.json")));
+        writeFile(file("sub/d.json.backup-2"), "d-earlier");
+        ASSERT_FALSE(store.write("e0", file("e.json")));
+    };
+    const QList<AtomicFileWrite> writes = {
+        {"a2", file("a.json")},         {"b1", file("sub/b.json")}, {"c0", file("c.json")},
+        {{}, file("sub/d.json"), true}, {{}, file("e.json"), true},
+    };
+    furnish();
+    const auto before = filesBelow(dir());
+    ASSERT_TRUE(QDir().rename(dir(), pristine));
+    bool completed = false;
+    for (int killAt = 1; !completed; ++killAt) {
+        SCOPED_TRACE(killAt);
+        ASSERT_LT(killAt, 100);
+        QDir(dir()).removeRecursively();
+        ASSERT_EQ(QProcess::execute("cp", {"-a", pristine, dir()}), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int step = 0;
+            store.setFaultInjector([&](AtomicFileStore::Step s, const QString &) -> std::optional<FileError> {
+                if (s != AtomicFileStore::Step::read && ++step == killAt)
+                    ::_exit(9);
+                return std::nullopt;
+            });
+            ::_exit(store.writeBatch(writes) ? 2 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        completed = WEXITSTATUS(status) == 0;
+        ASSERT_TRUE(completed || WEXITSTATUS(status) == 9);
+        QDir(copy).removeRecursively();
+        ASSERT_EQ(QProcess::execute("cp", {"-a", dir(), copy}), 0);
+        for (const QString &folder : {dir(), copy}) {
+            SCOPED_TRACE(folder == copy ? "the copy" : "its folder");
+            const bool pending = AtomicFileStore::exists(folder + "/" + AtomicBatchJournal::pendingName());
+            const auto finished = store.finishInterruptedBatch(folder);
+            ASSERT_TRUE(finished.ok()) << finished.error().description().toStdString();
+            const auto now = filesBelow(folder);
+            if (pending) {
+                EXPECT_EQ(finished.value(), AtomicFileStore::InterruptedBatch::rolledBack);
+                EXPECT_EQ(now, before);
+            } else if (!now.contains("c.json")) {
+                EXPECT_EQ(now, before) << "killed before the journal was written";
+            } else {
+                // Taken effect: every earlier copy stays.
+                EXPECT_EQ(now.value("a.json"), "a2");
+                EXPECT_EQ(now.value("a.json.backup"), "a1");
+                EXPECT_EQ(now.value("sub/b.json.backup"), "b0");
+                EXPECT_FALSE(now.contains("sub/d.json"));
+                EXPECT_EQ(now.value("sub/d.json.backup"), "d0");
+                EXPECT_EQ(now.value("sub/d.json.backup-2"), "d-earlier");
+                EXPECT_EQ(now.value("sub/d.json.backup-3"), "d1");
+                EXPECT_FALSE(now.contains("e.json"));
+                EXPECT_EQ(now.value("e.json.backup"), "e0");
+                EXPECT_EQ(now.size(), 9) << QStringList(now.keys()).join(' ').toStdString();
+            }
+        }
+    }
 }
 
 // A start that puts back a batch tells whether the program had quit while the batch was
@@ -474,4 +574,94 @@ TEST_F(AtomicFileWrites, AQuitDuringABatchIsToldApartFromACrash)
     writeFile(quit, "left by a quit whose batch then ended");
     store.forgetQuitDuringBatch(dir());
     EXPECT_FALSE(AtomicFileStore::exists(quit));
+}
+
+// However many files a start cannot put back, it says so in a few lines: their number and
+// the first of them; every one of them is listed in a file of the folder.
+TEST_F(AtomicFileWrites, AStartThatCannotPutManyFilesBackSaysSoInAFewLines)
+{
+    const QString kReport = QStringLiteral("kestavon-restore-report.txt");
+    const QString kept = file("kept.json");
+    ASSERT_FALSE(store.write("k0", kept));
+    const struct
+    {
+        int lost;
+        bool listed;
+    } rows[] = {{1, false}, {5, false}, {6, true}, {400, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.lost);
+        QFile::remove(file(kReport));
+        // A file the batch had not reached yet, and files that are no longer those the
+        // journal names (their old inodes are nowhere).
+        AtomicBatchJournal journal;
+        AtomicBatchJournal::Entry entry;
+        entry.path = "kept.json";
+        entry.file = AtomicBatchJournal::FileIdentity::of(kept);
+        entry.parkedBackup = AtomicBatchJournal::parkedName("kept.json.backup");
+        journal.entries.append(entry);
+        for (int i = 0; i < row.lost; ++i) {
+            entry.path = QStringLiteral("lost-%1.json").arg(i);
+            writeFile(file(entry.path), "replaced");
+            entry.file = AtomicBatchJournal::FileIdentity{entry.file->device, 1};
+            entry.parkedBackup = AtomicBatchJournal::parkedName(entry.path + ".backup");
+            journal.entries.append(entry);
+        }
+        writeFile(file(AtomicBatchJournal::pendingName()), journal.encoded());
+        const auto finished = store.finishInterruptedBatch(dir());
+        ASSERT_FALSE(finished.ok());
+        const QString text = finished.error().description();
+        EXPECT_EQ(text.count(QStringLiteral("已不是恢复前的那份文件")),
+                  std::min<qsizetype>(row.lost, 5))
+            << text.toStdString();
+        EXPECT_LT(text.size(), 600) << text.toStdString();
+        EXPECT_EQ(text.contains(kReport), row.listed);
+        const auto report = readFile(file(kReport));
+        ASSERT_EQ(report.has_value(), row.listed);
+        if (row.listed) {
+            EXPECT_TRUE(text.contains(QStringLiteral("共 %1 个文件").arg(row.lost))) << text.toStdString();
+            EXPECT_EQ(QString::fromUtf8(*report).count(QStringLiteral("已不是恢复前的那份文件")), row.lost);
+            EXPECT_TRUE(report->contains(QStringLiteral("lost-%1.json").arg(row.lost - 1).toUtf8()));
+        }
+        EXPECT_EQ(readFile(kept), QByteArray("k0"));
+    }
+}
+
+// The journal names the folder it was written in and the name a file taken away keeps;
+// a kept name that is not "<name>.backup-<N>" beside that file, or one given to a file
+// that is written, is not a journal we wrote.
+TEST(AtomicBatchJournalRecord, KeepsItsFolderAndOnlyKeptNamesOfOurForm)
+{
+    AtomicBatchJournal journal;
+    journal.folder = AtomicBatchJournal::FileIdentity{2049, 18446744073709551557ull};
+    AtomicBatchJournal::Entry entry;
+    entry.path = "profiles/a.json";
+    entry.file = AtomicBatchJournal::FileIdentity{2049, 7};
+    entry.backup = AtomicBatchJournal::FileIdentity{2049, 8};
+    entry.parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
+    entry.removes = true;
+    entry.keptAs = "a.json.backup-2";
+    journal.entries = {entry};
+    EXPECT_EQ(AtomicBatchJournal::decode(journal.encoded()), journal);
+    journal.folder.reset();
+    EXPECT_EQ(AtomicBatchJournal::decode(journal.encoded()), journal) << "older journals name no folder";
+
+    const struct
+    {
+        const char *keptAs;
+        bool removes;
+        bool taken;
+    } rows[] = {
+        {"a.json.backup-2", true, true},     {"a.json.backup-31", true, true},
+        {"a.json.backup-2", false, false},   {"a.json.backup", true, false},
+        {"a.json.backup-0", true, false},    {"a.json.backup-x", true, false},
+        {"b.json.backup-2", true, false},    {"../a.json.backup-2", true, false},
+        {"a.json.backup-2/x", true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.keptAs);
+        entry.keptAs = row.keptAs;
+        entry.removes = row.removes;
+        journal.entries = {entry};
+        EXPECT_EQ(AtomicBatchJournal::decode(journal.encoded()).has_value(), row.taken);
+    }
 }

@@ -42,6 +42,14 @@ QMap<QString, QByteArray> snapshot(const QString &root)
     return files;
 }
 
+// The same, without the word a quit leaves for the next start.
+QMap<QString, QByteArray> snapshotBesideQuitNote(const QString &root)
+{
+    QMap<QString, QByteArray> files = snapshot(root);
+    files.remove(AtomicBatchJournal::quitName());
+    return files;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -304,14 +312,29 @@ TEST(BackupStore, AfterARestoreTheProfilesFolderHoldsTheBackupsProfilesOnly)
     left.close();
     users.close();
 
+    // Every profile taken aside has a backup copy from its earlier save, which stays; one
+    // of them already has a second copy, which stays too.
+    QMap<QString, QByteArray> earlierCopies;
+    for (auto it = lastContent.constBegin(); it != lastContent.constEnd(); ++it)
+        earlierCopies.insert(it.key() + ".backup", readFile(profiles + it.key() + ".backup"));
+    const QString secondCopy = lastContent.firstKey() + ".backup-2";
+    QFile second(profiles + secondCopy);
+    ASSERT_TRUE(second.open(QIODevice::WriteOnly) && second.write("{\"第二份\": 1}") > 0);
+    second.close();
+    earlierCopies.insert(secondCopy, readFile(profiles + secondCopy));
+
     ASSERT_EQ(target.restore(twoProfiles), std::nullopt);
     QStringList primaries = QDir(profiles).entryList({"*.json"}, QDir::Files | QDir::Hidden);
     primaries.sort();
     restored.sort();
     EXPECT_EQ(primaries, restored) << primaries.join(" ").toStdString();
-    for (auto it = lastContent.constBegin(); it != lastContent.constEnd(); ++it)
-        EXPECT_EQ(readFile(profiles + it.key() + ".backup"), it.value()) << "kept as the restore keeps what it replaces";
-    EXPECT_FALSE(QFile::exists(profiles + leftover));
+    for (auto it = earlierCopies.constBegin(); it != earlierCopies.constEnd(); ++it)
+        EXPECT_EQ(readFile(profiles + it.key()), it.value()) << qPrintable(it.key()) << ": an earlier copy stays";
+    for (auto it = lastContent.constBegin(); it != lastContent.constEnd(); ++it) {
+        const QString keptAs = it.key() + (it.key() == lastContent.firstKey() ? ".backup-3" : ".backup-2");
+        EXPECT_EQ(readFile(profiles + keptAs), it.value()) << qPrintable(keptAs) << ": what the restore took aside";
+    }
+    EXPECT_TRUE(QFile::exists(profiles + leftover)) << "the copy a deleted profile left stays";
     EXPECT_TRUE(QFile::exists(profiles + "读我.txt"));
     EXPECT_TRUE(QDir(profiles).entryList({".*batch*", ".*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
 
@@ -322,13 +345,20 @@ TEST(BackupStore, AfterARestoreTheProfilesFolderHoldsTheBackupsProfilesOnly)
     EXPECT_EQ(target.store->configuration(ProfileSelection::app(added)).wheelPresets.first().name,
               QStringLiteral("默认"));
 
-    // Restoring a backup without profiles takes the rest aside the same way; the copies
-    // of the profiles taken aside before go.
+    // Restoring a backup without profiles takes the rest aside the same way; every copy
+    // taken aside before stays.
     Installation empty;
+    const auto copiesBefore = snapshot(profiles);
     ASSERT_EQ(target.restore(empty.backupBytes()), std::nullopt);
     EXPECT_TRUE(QDir(profiles).entryList({"*.json"}, QDir::Files | QDir::Hidden).isEmpty());
-    for (auto it = lastContent.constBegin(); it != lastContent.constEnd(); ++it)
-        EXPECT_FALSE(QFile::exists(profiles + it.key() + ".backup"));
+    const auto copiesAfter = snapshot(profiles);
+    for (auto it = copiesBefore.constBegin(); it != copiesBefore.constEnd(); ++it) {
+        if (!it.key().endsWith(".json")) {
+            EXPECT_EQ(copiesAfter.value(it.key()), it.value()) << qPrintable(it.key());
+        }
+    }
+    for (const QString &file : restored)
+        EXPECT_EQ(copiesAfter.value(file + ".backup"), copiesBefore.value(file)) << qPrintable(file);
 }
 
 TEST(BackupStore, AFailedWritePutsEveryFileAndItsBackupCopyBack)
@@ -465,7 +495,8 @@ struct Pause
             if (s == step && path.contains(suffix) && state->armed.exchange(false)) {
                 state->reached.release();
                 state->release.acquire();
-            } else if (state->released && (s == AtomicFileStore::Step::writeTemporary || s == AtomicFileStore::Step::sync)) {
+            } else if (state->released && !path.contains(AtomicBatchJournal::quitName())
+                       && (s == AtomicFileStore::Step::writeTemporary || s == AtomicFileStore::Step::sync)) {
                 ++state->writtenAfterRelease;
             }
             return std::nullopt;
@@ -643,7 +674,7 @@ TEST(BackupStore, AbandoningARestoreLeavesTheFolderWhollyOldOrWhollyNew)
         if (row.restored) {
             EXPECT_EQ(target.store->appProfileBindings().size(), 40) << row.what;
         } else if (!row.endsAtOnce) {
-            EXPECT_EQ(snapshot(target.dataDir()), before) << row.what;
+            EXPECT_EQ(snapshotBesideQuitNote(target.dataDir()), before) << row.what;
         }
         if (!row.restored) {
             EXPECT_EQ(target.store->appProfileBindings(), bindings) << row.what;
@@ -720,7 +751,7 @@ TEST(BackupStore, WhileARestoreRunsTheListOfProfilesStaysAsOnDisk)
         target.files.setFaultInjector({});
     }
     EXPECT_EQ(target.store->appProfileBindings(), bindings);
-    EXPECT_EQ(snapshot(target.dataDir()), before);
+    EXPECT_EQ(snapshotBesideQuitNote(target.dataDir()), before);
     target.start();
     EXPECT_EQ(target.store->appProfileBindings(), bindings);
     for (const AppProfileBinding &b : bindings)
@@ -775,13 +806,18 @@ TEST(BackupStore, TheStartAfterARestoreCutShortTellsAQuitFromACrash)
     const struct
     {
         const char *how;
+        // The folder was copied before the start (`cp -a`: every file a new inode, as a
+        // move to another disk, a sync or a backup tool gives).
+        bool copied;
         QString told;
     } rows[] = {
-        {"quit", QStringLiteral("上次恢复完整配置备份时程序退出，恢复已停止，配置已保持恢复前的内容。")},
-        {"kill", QStringLiteral("上次恢复完整配置备份时程序意外退出，配置已保持恢复前的内容。")},
+        {"quit", false, QStringLiteral("上次恢复完整配置备份时程序退出，恢复已停止，配置已保持恢复前的内容。")},
+        {"kill", false, QStringLiteral("上次恢复完整配置备份时程序意外退出，配置已保持恢复前的内容。")},
+        {"quit", true, QStringLiteral("上次恢复完整配置备份时程序退出，恢复已停止，配置已保持恢复前的内容。")},
+        {"kill", true, QStringLiteral("上次恢复完整配置备份时程序意外退出，配置已保持恢复前的内容。")},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.how);
+        SCOPED_TRACE(std::string(row.how) + (row.copied ? ", folder copied" : ""));
         Installation target;
         furnish(target);
         const auto bindings = target.store->appProfileBindings();
@@ -804,10 +840,67 @@ TEST(BackupStore, TheStartAfterARestoreCutShortTellsAQuitFromACrash)
         ASSERT_TRUE(QFile::exists(target.dataDir() + QStringLiteral("/.kestavon-batch.journal")))
             << "the restore was cut short while it wrote";
 
+        Installation copy;
+        Installation &started = row.copied ? copy : target;
+        if (row.copied) {
+            copy.store.reset();
+            copy.wake.reset();
+            const QString into = copy.dataDir(); // made again when asked for
+            ASSERT_TRUE(QDir(into).removeRecursively() && QDir().mkpath(into));
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), target.dataDir() + "/.", into}), 0);
+        }
+        started.start();
+        EXPECT_EQ(started.store->startUpMessages(), QStringList{row.told});
+        EXPECT_EQ(started.store->appProfileBindings(), bindings);
+        EXPECT_EQ(snapshot(started.dataDir()), before) << "every file as before, no temporary left";
+    }
+}
+
+// A quit that waits for a restore to stop (the restore puts every file back itself before
+// the program ends) is told by the next start as a quit that comes while the files are
+// written; a restore that had taken effect by then is not.
+TEST(BackupStore, AQuitThatStopsARestoreIsToldByTheNextStart)
+{
+    const QByteArray bytes = backupOfManyProfiles(40);
+    const QString stopped = QStringLiteral("上次恢复完整配置备份时程序退出，恢复已停止，配置已保持恢复前的内容。");
+    const struct
+    {
+        const char *what;
+        AtomicFileStore::Step step;
+        const char *suffix;
+        bool restored;
+    } rows[] = {
+        {"while preparing", AtomicFileStore::Step::list, "/profiles", false},
+        {"while writing", AtomicFileStore::Step::writeTemporary, ".json.tmp-", false},
+        {"while flushing", AtomicFileStore::Step::sync, ".json.tmp-", false},
+        {"while renaming", AtomicFileStore::Step::rename, "/sticky-notes.json", false},
+        {"after taking effect", AtomicFileStore::Step::remove, ".kestavon-batch.done", true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Installation target;
+        furnish(target);
+        const auto bindings = target.store->appProfileBindings();
+        const auto before = snapshot(target.dataDir());
+        Pause pause;
+        pause.install(target.files, row.step, QString::fromLatin1(row.suffix));
+        ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pause.reached.tryAcquire(); }, 60000));
+        // The quit: the restore is told to stop; it ends within the quit's wait.
+        target.store->abandonFullBackupRestore(QDeadlineTimer(0));
+        pause.letGo();
+        target.store->abandonFullBackupRestore(QDeadlineTimer(60000));
+        ASSERT_FALSE(target.store->hasRestoreThread());
+        target.files.setFaultInjector({});
+        EXPECT_FALSE(QFile::exists(target.dataDir() + QStringLiteral("/.kestavon-batch.journal")));
+
         target.start();
-        EXPECT_TRUE(target.store->startUpMessages().contains(row.told))
-            << target.store->startUpMessages().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(target.store->appProfileBindings(), bindings);
-        EXPECT_EQ(snapshot(target.dataDir()), before);
+        EXPECT_EQ(target.store->startUpMessages(), row.restored ? QStringList() : QStringList{stopped});
+        if (!row.restored) {
+            EXPECT_EQ(target.store->appProfileBindings(), bindings);
+            EXPECT_EQ(snapshot(target.dataDir()), before);
+        }
+        target.start();
+        EXPECT_EQ(target.store->startUpMessages(), QStringList()) << "told once";
     }
 }

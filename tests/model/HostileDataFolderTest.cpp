@@ -400,7 +400,8 @@ QMap<QString, QByteArray> primaries(const QString &data)
 {
     QMap<QString, QByteArray> files = snapshot(data);
     for (auto it = files.begin(); it != files.end();) {
-        if (it.key().endsWith(".backup") || it.key().contains(".corrupt-") || it.value() == "<folder>")
+        // Backup copies: "<name>.backup", and "<name>.backup-<N>" a restore keeps beside it.
+        if (it.key().contains(".backup") || it.key().contains(".corrupt-") || it.value() == "<folder>")
             it = files.erase(it);
         else
             ++it;

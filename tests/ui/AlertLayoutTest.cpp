@@ -10,6 +10,8 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QTextDocument>
@@ -131,6 +133,56 @@ TEST(AlertLayout, LongPhrasesAreLaidOutInLinearTime)
         for (const QString &line : *lines)
             wide += metrics.horizontalAdvance(line.trimmed()) > AlertLayout::maximumTextWidth;
         EXPECT_EQ(wide, 0);
+    }
+}
+
+// An alert of any length stays on its screen with its buttons: a text longer than the
+// screen holds shows its first lines and says how much is left out. The box still gives
+// the text back as given. A text that fits is shown whole.
+TEST(AlertLayout, AnAlertOfAnyLengthStaysOnTheScreen)
+{
+    QString manyFiles;
+    for (int i = 0; i < 50'000; ++i)
+        manyFiles += QStringLiteral("profiles/%1.json 已不是恢复前的那份文件，无法还原，保持现状；").arg(i, 8, 10, QLatin1Char('0'));
+    QString manyLines;
+    for (int i = 0; i < 3'000; ++i)
+        manyLines += QStringLiteral("第 %1 行\n").arg(i);
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool cut;
+    } cases[] = {
+        {"a short text", QStringLiteral("无法保存配置：磁盘已满。"), false},
+        {"a list of every file of a restore", manyFiles, true},
+        {"thousands of short lines", manyLines, true},
+        {"one phrase of millions of characters", QStringLiteral("「") + QString(2'000'000, u'名') + QStringLiteral("」"), true},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QMessageBox box;
+        AlertLayout::setIcon(box, QMessageBox::Warning);
+        box.setText(QStringLiteral("配置存储"));
+        QPushButton *ok = box.addButton(QStringLiteral("好"), QMessageBox::RejectRole);
+        AlertLayout::setInformativeText(box, c.text);
+        box.show();
+        QApplication::processEvents();
+        EXPECT_EQ(AlertLayout::informativeText(box), c.text);
+        EXPECT_LE(box.height(), screen.height());
+        EXPECT_TRUE(box.rect().contains(ok->geometry()));
+        const QLabel *shown = kvtest::informativeLabel(box);
+        ASSERT_TRUE(shown);
+        const QString read = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(shown))->text(QAccessible::Name);
+        if (c.cut) {
+            EXPECT_TRUE(read.endsWith(QStringLiteral("个字未显示）"))) << read.right(40).toStdString();
+            EXPECT_TRUE(c.text.startsWith(read.left(read.lastIndexOf(QLatin1Char('\n')))));
+            EXPECT_LE(AlertLayout::lines(read, shown->font()).size() * QFontMetricsF(shown->font()).lineSpacing(),
+                      screen.height());
+        } else {
+            EXPECT_EQ(read, c.text);
+        }
+        box.hide();
     }
 }
 

@@ -259,11 +259,11 @@ void WheelOverlayView::composeBackdrop(bool withFolderRing)
     m_backdrop = QImage();
     if (m_screen.isNull())
         return;
-    // The screen as it is, frosted only under the glass: around the hover bubble, which
-    // may reach past the glass, the window shows the screen unchanged.
+    // The screen as it is, frosted only under the glass itself: the glass's shadows and
+    // the hover bubble's, which reach past it, shade the screen there and never replace it.
     m_backdrop = m_screen.copy();
     QPainter p(&m_backdrop);
-    p.setClipRegion(glassRegion(withFolderRing, m_backdropRatio));
+    p.setClipRegion(frostedRegion(withFolderRing, m_backdropRatio));
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(QPoint(), m_backdrop.size()), m_frost);
 }
@@ -313,6 +313,19 @@ QRegion WheelOverlayView::glassRegion(bool withFolderRing, double scale)
     QRegion region = disc(WheelMetrics::outerRadius + 16);
     if (withFolderRing)
         region += disc(WheelMetrics::folderRingOuterRadius + 14);
+    return region;
+}
+
+QRegion WheelOverlayView::frostedRegion(bool withFolderRing, double scale)
+{
+    const double centre = WheelMetrics::windowSide / 2;
+    auto disc = [&](double r) {
+        return QRegion(QRectF((centre - r) * scale, (centre - r) * scale, 2 * r * scale, 2 * r * scale).toRect(),
+                       QRegion::Ellipse);
+    };
+    QRegion region = disc(WheelMetrics::outerRadius);
+    if (withFolderRing)
+        region += disc(WheelMetrics::folderRingOuterRadius) - disc(WheelMetrics::folderRingInnerRadius);
     return region;
 }
 

@@ -42,8 +42,9 @@ public:
     void paintArea(QPainter &painter, const QRegion &area);
 
     // What lies behind the window, a copy of the screen at the screen's ratio (empty:
-    // nothing). Under the wheel's glass it shows frosted, anywhere else (around the hover
-    // bubble) as it is, so that the window shows the screen there unchanged.
+    // nothing). Under the wheel's glass it shows frosted, anywhere else (under the glass's
+    // shadows, around the hover bubble) as it is, so that the window shows the screen there
+    // unchanged or shaded by a shadow.
     void setBackdrop(QPixmap screen);
     // The region the wheel covers now, in the view's coordinates (for a window shape).
     QRegion coveredRegion() const;
@@ -74,6 +75,10 @@ protected:
     // The discs of the wheel's glass with their shadows: the main ring's, and the folder
     // ring's with withFolderRing (window coordinates, times scale).
     static QRegion glassRegion(bool withFolderRing, double scale = 1);
+    // The glass alone, without its shadows: the main ring's disc and, with withFolderRing,
+    // the folder ring's band (window coordinates, times scale). Only there is the copy of
+    // the screen frosted.
+    static QRegion frostedRegion(bool withFolderRing, double scale = 1);
 
 private:
     void modelChanged();
@@ -95,7 +100,7 @@ private:
     QRegion m_shownArea; // the shape's parts as rectangles, a pixel wider (empty: the whole view)
     QImage m_screen; // device pixels of the screen behind the window, as it is
     QImage m_frost; // that screen blurred, at a quarter of its size
-    QImage m_backdrop; // what is painted behind the wheel: m_screen, frosted under the glass
+    QImage m_backdrop; // what is painted behind the wheel: m_screen, frosted under the glass alone
     bool m_backdropFolderRing = false; // whether m_backdrop frosts the folder ring's disc
     double m_backdropRatio = 1;
     QString m_renderIdentity;

@@ -14,8 +14,8 @@
 #include <cmath>
 
 WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppearanceSource appearance,
-                                   QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_appearance(std::move(appearance))
+                                   std::function<double()> clock, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel), m_appearance(std::move(appearance)), m_clock(std::move(clock))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -177,8 +177,10 @@ QList<QRect> WheelOverlayView::separateParts(const QRegion &area) const
     return parts;
 }
 
-double WheelOverlayView::now()
+double WheelOverlayView::now() const
 {
+    if (m_clock)
+        return m_clock();
     static QElapsedTimer clock;
     if (!clock.isValid())
         clock.start();

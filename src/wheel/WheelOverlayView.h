@@ -11,14 +11,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class WheelOverlayViewModel;
 
 class WheelOverlayView : public QWidget
 {
     Q_OBJECT
 public:
+    // clock: seconds the animations run on (empty: the steady clock).
     WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppearanceSource appearance,
-                     QWidget *parent = nullptr);
+                     std::function<double()> clock = {}, QWidget *parent = nullptr);
 
     // The canvas as the view model and the appearance give it now.
     WheelCanvasView canvas() const;
@@ -52,8 +55,8 @@ public:
     // paint event draws nothing far outside it.
     void setShape(const QRegion &shape);
 
-    // Seconds on the steady clock the animations run on.
-    static double now();
+    // Seconds on the clock the animations run on.
+    double now() const;
 
 Q_SIGNALS:
     // The covered region may have changed (folder ring, tooltip).
@@ -92,6 +95,7 @@ private:
 
     WheelOverlayViewModel *m_viewModel;
     WheelAppearanceSource m_appearance;
+    std::function<double()> m_clock;
     WheelCanvasAnimator m_animator;
     QTimer m_frameTimer;
     QRegion m_lastMoving; // what the last frame repainted: the next one settles it

@@ -541,6 +541,74 @@ TEST(WheelOverlayPaint, WithoutACompositorTheScreenAroundTheBubbleShowsAsItIs)
     }
 }
 
+TEST(WheelOverlayPaint, WithoutACompositorTheGlassesShadowsShadeTheScreenAndNeverReplaceIt)
+{
+    // Without a compositor the copy of the screen is frosted under the glass alone. Where
+    // only the glass's shadows lie (the band around the main ring, the gap between it and
+    // an open folder's ring, the band around that ring) the window shows the screen, at
+    // most darkened or tinted by a shadow's or glow's opacity.
+    NoisyScreen screen;
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const double c = WheelMetrics::windowSide / 2;
+    const auto ring = [c](double inner, double outer) {
+        return QRegion(QRectF(c - outer, c - outer, 2 * outer, 2 * outer).toAlignedRect(), QRegion::Ellipse)
+               - QRegion(QRectF(c - inner, c - inner, 2 * inner, 2 * inner).toAlignedRect(), QRegion::Ellipse);
+    };
+    const double main = WheelMetrics::outerRadius, folder = WheelMetrics::folderRingOuterRadius;
+    // Short labels only: nothing the wheel draws reaches into its glass's shadows.
+    Builder b;
+    b.addAction(action(QStringLiteral("复制")));
+    b.addFolder(QStringLiteral("文件夹"), {action(QStringLiteral("一")), action(QStringLiteral("二")),
+                                          action(QStringLiteral("三"))});
+    for (const char *label : {"粘贴", "撤销", "重做", "全选", "保存", "剪切"})
+        b.addAction(action(QString::fromUtf8(label)));
+    const AppConfiguration wheel = b.build();
+    const struct
+    {
+        const char *what;
+        Step step;
+        QRegion shadowsAlone;
+    } cases[] = {
+        {"the main ring", {90, 190}, ring(main + 3, main + 14)},
+        {"an open folder's ring", {90, 67},
+         ring(main + 3, WheelMetrics::folderRingInnerRadius - 3) + ring(folder + 3, folder + 12)},
+    };
+    for (const bool dark : {false, true}) {
+        for (const auto &k : cases) {
+            SCOPED_TRACE(testing::Message() << k.what << ", dark " << dark);
+            Fixture fx(false, quickAnimationClock());
+            fx.dark = dark;
+            fx.present(wheel);
+            fx.move(k.step.radius, k.step.clock);
+            fx.settle();
+            const QRect frame = fx.controller.panelFrame();
+            ASSERT_TRUE(screen.geometry().contains(frame));
+            const QImage under = screen.picture().copy(frame.translated(-screen.geometry().topLeft()));
+            const QImage shown = fx.shown().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), under.size());
+            const QRegion checked = k.shadowsAlone & fx.controller.panel()->shape();
+            ASSERT_FALSE(checked.isEmpty());
+            int replaced = 0;
+            for (const QRect &rect : checked) {
+                for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                    for (int x = rect.left(); x <= rect.right(); ++x) {
+                        const QRgb was = under.pixel(x, y), now = shown.pixel(x, y);
+                        for (const int shift : {16, 8, 0}) {
+                            const int a = int((was >> shift) & 0xff), b = int((now >> shift) & 0xff);
+                            if (b < a * 0.7 - 2 || b > a + 0.3 * (255 - a) + 2) {
+                                ++replaced;
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(replaced, 0) << "pixels under the glass's shadows show something else than the screen";
+        }
+    }
+}
+
 TEST(WheelOverlayPaint, AnAnimationWhoseNextFrameComesLateStillEndsOnItsFinalFrame)
 {
     // On a busy machine the frame after the first one may come only once an animation has

@@ -45,7 +45,7 @@ void WheelOverlayController::makeHostingView()
 {
     if (m_hostingView)
         return;
-    m_hostingView = new WheelOverlayView(m_viewModel, m_env.appearance);
+    m_hostingView = new WheelOverlayView(m_viewModel, m_env.appearance, m_env.animationClock);
     m_hostingView->setMonitorFigures(m_env.monitorFigures);
     m_panel->setHostingView(m_hostingView);
     if (m_env.observeMonitorTicks) {

@@ -56,6 +56,8 @@ public:
         // The desktop's icon of what a quick-open action opens (asked when the wheel
         // opens, once per target; never on a pointer step).
         QuickOpenIconCache::Lookup quickOpenIcon;
+        // Seconds the wheel's animations run on (empty: the steady clock).
+        std::function<double()> animationClock;
     };
 
     static WheelOverlayController &shared();

@@ -14,8 +14,8 @@
 #include <cmath>
 
 WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppearanceSource appearance,
-                                   QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_appearance(std::move(appearance))
+                                   std::function<double()> clock, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel), m_appearance(std::move(appearance)), m_clock(std::move(clock))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -177,8 +177,10 @@ QList<QRect> WheelOverlayView::separateParts(const QRegion &area) const
     return parts;
 }
 
-double WheelOverlayView::now()
+double WheelOverlayView::now() const
 {
+    if (m_clock)
+        return m_clock();
     static QElapsedTimer clock;
     if (!clock.isValid())
         clock.start();
@@ -259,11 +261,11 @@ void WheelOverlayView::composeBackdrop(bool withFolderRing)
     m_backdrop = QImage();
     if (m_screen.isNull())
         return;
-    // The screen as it is, frosted only under the glass: around the hover bubble, which
-    // may reach past the glass, the window shows the screen unchanged.
+    // The screen as it is, frosted only under the glass itself: the glass's shadows and
+    // the hover bubble's, which reach past it, shade the screen there and never replace it.
     m_backdrop = m_screen.copy();
     QPainter p(&m_backdrop);
-    p.setClipRegion(glassRegion(withFolderRing, m_backdropRatio));
+    p.setClipRegion(frostedRegion(withFolderRing, m_backdropRatio));
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(QPoint(), m_backdrop.size()), m_frost);
 }
@@ -313,6 +315,19 @@ QRegion WheelOverlayView::glassRegion(bool withFolderRing, double scale)
     QRegion region = disc(WheelMetrics::outerRadius + 16);
     if (withFolderRing)
         region += disc(WheelMetrics::folderRingOuterRadius + 14);
+    return region;
+}
+
+QRegion WheelOverlayView::frostedRegion(bool withFolderRing, double scale)
+{
+    const double centre = WheelMetrics::windowSide / 2;
+    auto disc = [&](double r) {
+        return QRegion(QRectF((centre - r) * scale, (centre - r) * scale, 2 * r * scale, 2 * r * scale).toRect(),
+                       QRegion::Ellipse);
+    };
+    QRegion region = disc(WheelMetrics::outerRadius);
+    if (withFolderRing)
+        region += disc(WheelMetrics::folderRingOuterRadius) - disc(WheelMetrics::folderRingInnerRadius);
     return region;
 }
 

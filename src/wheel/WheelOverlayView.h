@@ -11,14 +11,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class WheelOverlayViewModel;
 
 class WheelOverlayView : public QWidget
 {
     Q_OBJECT
 public:
+    // clock: seconds the animations run on (empty: the steady clock).
     WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppearanceSource appearance,
-                     QWidget *parent = nullptr);
+                     std::function<double()> clock = {}, QWidget *parent = nullptr);
 
     // The canvas as the view model and the appearance give it now.
     WheelCanvasView canvas() const;
@@ -42,8 +45,9 @@ public:
     void paintArea(QPainter &painter, const QRegion &area);
 
     // What lies behind the window, a copy of the screen at the screen's ratio (empty:
-    // nothing). Under the wheel's glass it shows frosted, anywhere else (around the hover
-    // bubble) as it is, so that the window shows the screen there unchanged.
+    // nothing). Under the wheel's glass it shows frosted, anywhere else (under the glass's
+    // shadows, around the hover bubble) as it is, so that the window shows the screen there
+    // unchanged or shaded by a shadow.
     void setBackdrop(QPixmap screen);
     // The region the wheel covers now, in the view's coordinates (for a window shape).
     QRegion coveredRegion() const;
@@ -51,8 +55,8 @@ public:
     // paint event draws nothing far outside it.
     void setShape(const QRegion &shape);
 
-    // Seconds on the steady clock the animations run on.
-    static double now();
+    // Seconds on the clock the animations run on.
+    double now() const;
 
 Q_SIGNALS:
     // The covered region may have changed (folder ring, tooltip).
@@ -74,6 +78,10 @@ protected:
     // The discs of the wheel's glass with their shadows: the main ring's, and the folder
     // ring's with withFolderRing (window coordinates, times scale).
     static QRegion glassRegion(bool withFolderRing, double scale = 1);
+    // The glass alone, without its shadows: the main ring's disc and, with withFolderRing,
+    // the folder ring's band (window coordinates, times scale). Only there is the copy of
+    // the screen frosted.
+    static QRegion frostedRegion(bool withFolderRing, double scale = 1);
 
 private:
     void modelChanged();
@@ -87,6 +95,7 @@ private:
 
     WheelOverlayViewModel *m_viewModel;
     WheelAppearanceSource m_appearance;
+    std::function<double()> m_clock;
     WheelCanvasAnimator m_animator;
     QTimer m_frameTimer;
     QRegion m_lastMoving; // what the last frame repainted: the next one settles it
@@ -95,7 +104,7 @@ private:
     QRegion m_shownArea; // the shape's parts as rectangles, a pixel wider (empty: the whole view)
     QImage m_screen; // device pixels of the screen behind the window, as it is
     QImage m_frost; // that screen blurred, at a quarter of its size
-    QImage m_backdrop; // what is painted behind the wheel: m_screen, frosted under the glass
+    QImage m_backdrop; // what is painted behind the wheel: m_screen, frosted under the glass alone
     bool m_backdropFolderRing = false; // whether m_backdrop frosts the folder ring's disc
     double m_backdropRatio = 1;
     QString m_renderIdentity;

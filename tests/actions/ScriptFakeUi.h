@@ -48,7 +48,9 @@ public:
             duringChooser();
         if (chooserAnswers.empty())
             return std::nullopt;
-        auto answer = chooserAnswers.front();
+        // Taken over by a swap: a copy made GCC warn that the copy's size may be unset.
+        std::optional<QString> answer;
+        answer.swap(chooserAnswers.front());
         chooserAnswers.pop_front();
         return answer;
     }

@@ -1,7 +1,9 @@
 // Without a compositor the wheel's window is cut to the wheel's shape and paints a copy of
 // the screen under its glass. Resting on a sector whose label is cut shows the label in a
 // bubble beside the wheel; around that bubble and its soft shadow the screen must show as
-// it was before the wheel opened, at scale 1 and 1.5 (openbox alone, no compositor).
+// it was before the wheel opened, and where a shadow (the bubble's, the glass's) lies over
+// the screen it shades what is there, a row of text too, and never replaces it: at scale
+// 1, 1.5 and 2, light and dark (openbox alone, no compositor).
 #include "WheelDesktop.h"
 
 #include "wheel/WheelCanvasView.h"
@@ -19,18 +21,21 @@ namespace {
 class WheelHoverBubble : public WheelDesktop
 {
 protected:
-    static constexpr int longLabelSector = 7;
+    // The top sector: its bubble lies above the wheel, just below whatever row of text
+    // is there.
+    static constexpr int longLabelSector = 0;
 
     static QList<ActionItem> actions()
     {
         QList<ActionItem> list;
+        list << shortcut(QStringLiteral("一个很长很长很长很长很长很长的动作名称"), QStringLiteral("cmd+c"));
         for (const char *label : {"复制", "粘贴", "撤销", "保存", "全选", "重做", "剪切"})
             list << shortcut(QString::fromUtf8(label), QStringLiteral("cmd+c"));
-        list << shortcut(QStringLiteral("一个很长很长很长很长很长很长的动作名称"), QStringLiteral("cmd+c"));
         return list;
     }
 
-    // A picture full of fine detail over the whole screen: any blur or shift shows on it.
+    // A picture full of fine detail over the whole screen, strips of fine noise and rows of
+    // dark text on white in turn: any blur, shift or patch of plain colour shows on it.
     QString showDetailedPicture(QSize size)
     {
         QImage picture(size, QImage::Format_RGB32);
@@ -40,6 +45,19 @@ protected:
             for (int x = 0; x < picture.width(); ++x) {
                 seed = seed * 1664525u + 1013904223u;
                 row[x] = qRgb(seed >> 24, (seed >> 16) & 0xff, (seed >> 8) & 0xff);
+            }
+        }
+        {
+            QPainter p(&picture);
+            QFont font = p.font();
+            font.setPixelSize(13);
+            p.setFont(font);
+            p.setPen(QColor(30, 30, 30));
+            const QString hint = QStringLiteral("操作提示   拖动排序   拖出移除   右键新建分组   ");
+            for (int y = 0; y < picture.height(); y += 36) {
+                const QRect strip(0, y, picture.width(), 20);
+                p.fillRect(strip, Qt::white);
+                p.drawText(strip, Qt::AlignLeft | Qt::AlignVCenter, hint.repeated(12));
             }
         }
         const QString path = home.path() + "/detail.png";
@@ -88,13 +106,35 @@ protected:
         }
         return inside;
     }
+
+    // The bubble of the long label itself, its outline and margin included, in the device
+    // pixels of the wheel's window at scale.
+    static QRectF bubbleBody(const QList<ActionItem> &items, double scale, int margin)
+    {
+        WheelCanvasView canvas;
+        canvas.appearance = WheelAppearance::overlay;
+        canvas.sectorCount = int(items.size());
+        for (const ActionItem &item : items)
+            canvas.slotContents << WheelSlotContent::action(item);
+        canvas.highlightedIndex = longLabelSector;
+        canvas.canvasSize = WheelMetrics::canvasSide;
+        canvas.outerRadius = WheelMetrics::outerRadius;
+        canvas.isPresented = true;
+        const auto tip = canvas.hoverTooltip();
+        if (!tip)
+            return {};
+        QRectF box(QPointF(), WheelLabelHoverTooltip{tip->first, WheelMetrics::hoverTooltipMaxWidth}.size());
+        box.moveCenter(tip->second + QPointF(WheelMetrics::windowMargin, WheelMetrics::windowMargin));
+        const QRectF device(box.topLeft() * scale, box.size() * scale);
+        return device.adjusted(-(1 * scale + margin), -(1 * scale + margin), 1 * scale + margin, 1 * scale + margin);
+    }
 };
 
 } // namespace
 
 TEST_F(WheelHoverBubble, WithoutACompositorTheScreenAroundTheBubbleIsAsBeforeTheWheelOpened)
 {
-    const QSize screen(1200, 900);
+    const QSize screen(1600, 1200);
     ASSERT_TRUE(startDesktop(screen));
     skipManual();
     const QList<ActionItem> items = actions();
@@ -104,9 +144,16 @@ TEST_F(WheelHoverBubble, WithoutACompositorTheScreenAroundTheBubbleIsAsBeforeThe
     const QString picture = showDetailedPicture(screen - QSize(100, 100)); // inside the screen with its frame
     ASSERT_FALSE(picture.isEmpty()) << "no picture under the wheel";
 
-    for (const double scale : {1.0, 1.5}) {
-        SCOPED_TRACE(testing::Message() << "scale " << scale);
+    const struct
+    {
+        double scale;
+        const char *scheme;
+    } cases[] = {{1.0, "light"}, {1.5, "dark"}, {2.0, "light"}};
+    for (const auto &c : cases) {
+        const double scale = c.scale;
+        SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << c.scheme);
         programEnvironment = {{QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale)}};
+        setUserSetting(QStringLiteral("kestavon.appearance.mode"), QString::fromLatin1(c.scheme));
         ASSERT_TRUE(startProgram([&](const QString &data) {
             writeConfiguration(data + "/config.json", items, slotIDs);
         }));
@@ -131,32 +178,58 @@ TEST_F(WheelHoverBubble, WithoutACompositorTheScreenAroundTheBubbleIsAsBeforeThe
             return !previous.isNull() && shown.copy(window) == previous.copy(window) && shown.copy(window) != before.copy(window);
         })) << "the wheel never came to rest";
 
-        // Outside the wheel's disc (its glass and shadow) and outside what the bubble and its
-        // shadow paint (two pixels wider: the test's fonts may lay the label out a pixel
-        // apart), every pixel of the window's area is the screen's as before.
-        const std::vector<bool> bubble = bubbleFootprint(items, scale, window.size(), 2);
-        ASSERT_FALSE(bubble.empty()) << "the long label shows no bubble";
-        const double radius = (WheelMetrics::outerRadius + 16 + 2) * scale;
+        // What the bubble and its shadow paint, two pixels wider (the test's fonts may lay
+        // the label out a pixel apart); the bubble itself, outline and two pixels included.
+        const std::vector<bool> footprint = bubbleFootprint(items, scale, window.size(), 2);
+        ASSERT_FALSE(footprint.empty()) << "the long label shows no bubble";
+        const QRectF body = bubbleBody(items, scale, 2);
+        ASSERT_FALSE(body.isEmpty());
         const QPointF middle(window.width() / 2.0, window.height() / 2.0);
-        int differing = 0;
-        QRect where;
+        // The glass ends at the outer radius (its antialiased edge and outline three pixels
+        // further at most); its shadows reach no further than 16 pixels beyond.
+        const double glass = (WheelMetrics::outerRadius + 3) * scale;
+        const double glassShadow = (WheelMetrics::outerRadius + 16 + 2) * scale;
+        // Under a shadow or a glow a pixel keeps what it shows, darkened or tinted by at
+        // most this opacity.
+        constexpr double shading = 0.3;
+        const auto shaded = [&](QRgb was, QRgb now) {
+            for (const int shift : {16, 8, 0}) {
+                const int a = int((was >> shift) & 0xff), b = int((now >> shift) & 0xff);
+                if (b < a * (1 - shading) - 2 || b > a + shading * (255 - a) + 2)
+                    return false;
+            }
+            return true;
+        };
+        int changed = 0, replaced = 0;
+        QRect changedWhere, replacedWhere;
         for (int y = 0; y < window.height(); ++y) {
             for (int x = 0; x < window.width(); ++x) {
                 const QPoint at = window.topLeft() + QPoint(x, y);
-                if (!before.rect().contains(at) || std::hypot(x + 0.5 - middle.x(), y + 0.5 - middle.y()) < radius
-                    || bubble[size_t(y) * size_t(window.width()) + size_t(x)])
+                const double r = std::hypot(x + 0.5 - middle.x(), y + 0.5 - middle.y());
+                if (!before.rect().contains(at) || r < glass || body.contains(QPointF(x + 0.5, y + 0.5)))
                     continue;
-                if (shown.pixel(at) != before.pixel(at)) {
-                    ++differing;
-                    where |= QRect(at, QSize(1, 1));
+                const QRgb was = before.pixel(at), now = shown.pixel(at);
+                if (r < glassShadow || footprint[size_t(y) * size_t(window.width()) + size_t(x)]) {
+                    // Under a shadow: the screen shaded, never something else.
+                    if (!shaded(was, now)) {
+                        ++replaced;
+                        replacedWhere |= QRect(at, QSize(1, 1));
+                    }
+                } else if (now != was) {
+                    ++changed;
+                    changedWhere |= QRect(at, QSize(1, 1));
                 }
             }
         }
-        EXPECT_EQ(differing, 0) << "pixels around the bubble changed, within x " << where.left() << ".."
-                                << where.right() << " y " << where.top() << ".." << where.bottom()
-                                << " (window " << window.x() << "," << window.y() << " " << window.width() << "x"
-                                << window.height() << ")";
-        if (differing)
+        const auto where = [&](const QRect &r) {
+            return testing::Message() << "within x " << r.left() << ".." << r.right() << " y " << r.top() << ".."
+                                      << r.bottom() << " (window " << window.x() << "," << window.y() << " "
+                                      << window.width() << "x" << window.height() << ")";
+        };
+        EXPECT_EQ(changed, 0) << "pixels around the bubble changed, " << where(changedWhere);
+        EXPECT_EQ(replaced, 0) << "pixels under a shadow show something else than the screen shaded, "
+                               << where(replacedWhere);
+        if (changed || replaced)
             keepScreenshot(QStringLiteral("around the bubble"));
 
         // Back into the dead zone and let go: nothing runs.

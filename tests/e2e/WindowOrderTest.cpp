@@ -32,6 +32,9 @@ protected:
     kvtest::HttpTestServer service;
     QTemporaryDir home;
     bool windowManager = true;
+    // How long a window, control or condition may take on a busy two-core machine (a
+    // condition that holds returns at once).
+    static constexpr int deadlineMs = 30000;
 
     // A fresh desktop, with or without a window manager, and a user who never started the
     // program: the manual opens at the first start.
@@ -91,7 +94,7 @@ protected:
         return xOutput("xdotool", {"search", "--onlyvisible", "--name", regex}).section('\n', 0, 0).trimmed();
     }
 
-    QString waitForWindow(const QString &regex, int timeoutMs = 20000)
+    QString waitForWindow(const QString &regex, int timeoutMs = deadlineMs)
     {
         QString id;
         kvtest::waitUntil([&] { return !(id = windowNamed(regex)).isEmpty(); }, timeoutMs);
@@ -169,7 +172,7 @@ protected:
     }
 
     std::optional<AccessibleControl> waitForControl(const QString &name, const QString &role = {},
-                                                    const QString &window = {}, int timeoutMs = 15000)
+                                                    const QString &window = {}, int timeoutMs = deadlineMs)
     {
         std::optional<AccessibleControl> found;
         kvtest::waitUntil([&] {
@@ -259,7 +262,7 @@ protected:
     bool answerFilePanel(const QString &title, const QString &path)
     {
         const QString name = QStringLiteral("^") + QRegularExpression::escape(title) + QStringLiteral("$");
-        const QString panel = waitForWindow(name, 15000);
+        const QString panel = waitForWindow(name);
         if (panel.isEmpty()) {
             ADD_FAILURE() << "no file panel \"" << title.toStdString() << "\"; shown: "
                           << xOutput("xdotool", {"search", "--onlyvisible", "--name", "."}).toStdString();
@@ -270,7 +273,7 @@ protected:
         x->run("xdotool", {"key", "--clearmodifiers", "alt+n", "ctrl+a", "BackSpace"});
         x->run("xdotool", {"type", "--delay", "20", path});
         x->run("xdotool", {"key", "--clearmodifiers", "Return"});
-        return kvtest::waitUntil([&] { return windowNamed(name).isEmpty(); }, 10000);
+        return kvtest::waitUntil([&] { return windowNamed(name).isEmpty(); }, deadlineMs);
     }
     // Opens the menu of the button named button and chooses an entry with keys.
     bool chooseMenuEntry(const QString &button, const QStringList &keys)
@@ -290,13 +293,13 @@ protected:
                     if (!before.contains(id))
                         menu << id;
                 return !menu.isEmpty();
-            }, 5000))
+            }, deadlineMs))
             return false;
         x->run("xdotool", QStringList{"key", "--clearmodifiers"} + keys);
         return kvtest::waitUntil([&] {
             const QStringList now = programWindows();
             return std::none_of(menu.begin(), menu.end(), [&](const QString &id) { return now.contains(id); });
-        }, 5000);
+        }, deadlineMs);
     }
 
     // The manual's page counter ("2 / 5"): the page it shows.
@@ -323,14 +326,14 @@ protected:
     // The manual, in front of the settings window, has the keys: Return turns its page.
     void expectTheManualInFrontWithTheKeys(const QString &manual, const QString &settings)
     {
-        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(manual, settings); }, 10000))
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(manual, settings); }, deadlineMs))
             << "the manual is behind the settings window";
-        EXPECT_TRUE(kvtest::waitUntil([&] { return focusedWindow() == manual; }, 10000))
+        EXPECT_TRUE(kvtest::waitUntil([&] { return focusedWindow() == manual; }, deadlineMs))
             << "the keys go to window " << focusedWindow().toStdString() << ", not to the manual " << manual.toStdString()
             << " (settings window " << settings.toStdString() << ")";
-        ASSERT_TRUE(kvtest::waitUntil([&] { return manualPage() == 1; }, 15000)) << "the manual's first page";
+        ASSERT_TRUE(kvtest::waitUntil([&] { return manualPage() == 1; }, deadlineMs)) << "the manual's first page";
         x->run("xdotool", {"key", "Return"});
-        EXPECT_TRUE(kvtest::waitUntil([&] { return manualPage() == 2; }, 10000)) << "Return did not turn the manual's page";
+        EXPECT_TRUE(kvtest::waitUntil([&] { return manualPage() == 2; }, deadlineMs)) << "Return did not turn the manual's page";
         // Nothing put the settings window in front meanwhile.
         EXPECT_TRUE(inFrontOf(manual, settings)) << "the manual went behind the settings window";
     }
@@ -375,13 +378,17 @@ TEST_F(WindowOrder, TheManualHasTheKeysAgainOnceTheNoticePopUpIsAnswered)
         const QString prompt = waitForWindow(QStringLiteral("^E2E 窗口公告$"));
         ASSERT_FALSE(prompt.isEmpty()) << "no pop-up";
 
+        // The button where it rests, inside the pop-up as the screen has it now (the window
+        // manager may still be placing the pop-up when the button is first read).
         std::optional<AccessibleControl> acknowledge;
         ASSERT_TRUE(kvtest::waitUntil([&] {
+            const auto before = acknowledge;
             acknowledge = controls->find(QStringLiteral("我已知晓"), QStringLiteral("push button"));
-            return acknowledge && !acknowledge->rect.isEmpty();
-        }, 15000)) << "no \"我已知晓\" on the pop-up";
+            return acknowledge && !acknowledge->rect.isEmpty() && before && before->rect == acknowledge->rect
+                && geometryOf(prompt).contains(acknowledge->rect);
+        }, deadlineMs)) << "no \"我已知晓\" on the pop-up";
         click(acknowledge->rect.center());
-        ASSERT_TRUE(kvtest::waitUntil([&] { return windowNamed(QStringLiteral("^E2E 窗口公告$")).isEmpty(); }, 10000))
+        ASSERT_TRUE(kvtest::waitUntil([&] { return windowNamed(QStringLiteral("^E2E 窗口公告$")).isEmpty(); }, deadlineMs))
             << "the pop-up stayed";
         expectTheManualInFrontWithTheKeys(manual, settings);
     }
@@ -399,27 +406,27 @@ TEST_F(WindowOrder, MinimisingTheManualOrTheGeneralSettingsTakesThatWindowAlone)
         const auto [settings, manual] = launchToManual(nobodyListens());
         ASSERT_FALSE(settings.isEmpty()) << "no settings window";
         ASSERT_FALSE(manual.isEmpty()) << "no manual at the first start";
-        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(manual, settings); }, 10000));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(manual, settings); }, deadlineMs));
 
         // The top bar's "设置": "高级设置" comes up in front of the settings window.
         ASSERT_TRUE(clickControl(QStringLiteral("设置"), QStringLiteral("push button"), QStringLiteral("Kestavon")));
         const QString general = waitForWindow(QStringLiteral("^高级设置$"));
         ASSERT_FALSE(general.isEmpty()) << "no \"高级设置\"";
-        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(general, settings); }, 10000))
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(general, settings); }, deadlineMs))
             << "\"高级设置\" came up behind the settings window";
 
         // A click into the settings window leaves both in front of it.
         const auto profiles = waitForControl(QStringLiteral("应用配置"));
         ASSERT_TRUE(profiles) << "no profile column";
         click(profiles->rect.center());
-        EXPECT_TRUE(kvtest::waitUntil([&] { return focusedWindow() == settings; }, 10000));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return focusedWindow() == settings; }, deadlineMs));
         EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(general, settings) && inFrontOf(manual, settings); },
-                                      10000))
+                                      deadlineMs))
             << "a click into the settings window buried the windows kept in front of it";
 
         if (desktop.windowManager) {
             x->run("xdotool", {"windowminimize", manual});
-            EXPECT_TRUE(kvtest::waitUntil([&] { return iconic(manual); }, 10000)) << "the manual was not minimised";
+            EXPECT_TRUE(kvtest::waitUntil([&] { return iconic(manual); }, deadlineMs)) << "the manual was not minimised";
             EXPECT_FALSE(iconic(settings)) << "minimising the manual minimised the settings window";
             EXPECT_FALSE(iconic(general)) << "minimising the manual minimised \"高级设置\"";
             EXPECT_TRUE(viewable(settings) && viewable(general));
@@ -427,17 +434,17 @@ TEST_F(WindowOrder, MinimisingTheManualOrTheGeneralSettingsTakesThatWindowAlone)
             // Something put the settings window over the manual ("高级设置" on top of it).
             x->run("xdotool", {"windowraise", settings});
             x->run("xdotool", {"windowraise", general});
-            ASSERT_TRUE(kvtest::waitUntil([&] { return inFrontOf(settings, manual); }, 10000));
+            ASSERT_TRUE(kvtest::waitUntil([&] { return inFrontOf(settings, manual); }, deadlineMs));
         }
         // "打开用户手册" brings the manual in front of the settings window again.
         ASSERT_TRUE(scrollToAndClick(general, QStringLiteral("打开用户手册"), QStringLiteral("push button"),
                                      QStringLiteral("高级设置")));
-        EXPECT_TRUE(kvtest::waitUntil([&] { return viewable(manual) && inFrontOf(manual, settings); }, 10000))
+        EXPECT_TRUE(kvtest::waitUntil([&] { return viewable(manual) && inFrontOf(manual, settings); }, deadlineMs))
             << "the manual did not come up in front of the settings window";
 
         if (desktop.windowManager) {
             x->run("xdotool", {"windowminimize", general});
-            EXPECT_TRUE(kvtest::waitUntil([&] { return iconic(general); }, 10000))
+            EXPECT_TRUE(kvtest::waitUntil([&] { return iconic(general); }, deadlineMs))
                 << "\"高级设置\" was not minimised";
             EXPECT_FALSE(iconic(settings)) << "minimising \"高级设置\" minimised the settings window";
             EXPECT_FALSE(iconic(manual)) << "minimising \"高级设置\" minimised the manual";
@@ -453,10 +460,10 @@ TEST_F(WindowOrder, MinimisingTheManualOrTheGeneralSettingsTakesThatWindowAlone)
                        << listed.join(QStringLiteral(", ")).toStdString();
         } else {
             x->run("xdotool", {"windowraise", settings});
-            ASSERT_TRUE(kvtest::waitUntil([&] { return inFrontOf(settings, general); }, 10000));
+            ASSERT_TRUE(kvtest::waitUntil([&] { return inFrontOf(settings, general); }, deadlineMs));
         }
         ASSERT_TRUE(clickControl(QStringLiteral("设置"), QStringLiteral("push button"), QStringLiteral("Kestavon")));
-        EXPECT_TRUE(kvtest::waitUntil([&] { return viewable(general) && inFrontOf(general, settings); }, 10000))
+        EXPECT_TRUE(kvtest::waitUntil([&] { return viewable(general) && inFrontOf(general, settings); }, deadlineMs))
             << "\"高级设置\" did not come up in front of the settings window";
     }
 }
@@ -486,8 +493,8 @@ TEST_F(WindowOrder, AnAlertComesUpAndStaysInFrontOfTheProgramsWindows)
         ASSERT_TRUE(cancel) << "no alert \"删除预设？\"";
         const QString alert = windowAround(*cancel);
         ASSERT_FALSE(alert.isEmpty());
-        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(alert, settings); }, 10000));
-        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOfAll(alert); }, 10000))
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(alert, settings); }, deadlineMs));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOfAll(alert); }, deadlineMs))
             << "the alert came up behind a window of the program";
 
         // "高级设置" is not blocked: its backup runs and its own alert comes and goes.
@@ -499,17 +506,17 @@ TEST_F(WindowOrder, AnAlertComesUpAndStaysInFrontOfTheProgramsWindows)
         click(ok->rect.center());
         ASSERT_TRUE(kvtest::waitUntil([&] {
             return !controls->find(QStringLiteral("好"), QStringLiteral("push button"), QStringLiteral("备份与恢复"));
-        }, 10000)) << "the backup alert stayed";
+        }, deadlineMs)) << "the backup alert stayed";
 
         EXPECT_TRUE(viewable(alert)) << "the settings window's alert went";
-        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOfAll(alert); }, 10000))
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOfAll(alert); }, deadlineMs))
             << "the settings window's alert is behind another window of the program";
 
         // Answered: "高级设置" and the manual are in front of the settings window again.
         ASSERT_TRUE(clickControl(QStringLiteral("取消"), QStringLiteral("push button"), QStringLiteral("删除预设？")));
-        EXPECT_TRUE(kvtest::waitUntil([&] { return !viewable(alert); }, 10000));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return !viewable(alert); }, deadlineMs));
         EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(general, settings) && inFrontOf(manual, settings); },
-                                      10000))
+                                      deadlineMs))
             << "the windows kept in front of the settings window stayed behind it";
     }
 }

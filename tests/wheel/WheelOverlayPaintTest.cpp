@@ -19,6 +19,7 @@
 #include "wheel/WheelOverlayView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QRegularExpression>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace wheeltest;
 
@@ -100,6 +102,45 @@ int visiblePixels(const QImage &image)
     return count;
 }
 
+// A clock for the wheel's animations that stands still until the test lets it go on, a
+// leap ahead, and then runs as the steady clock does.
+struct HeldAnimationClock
+{
+    double seconds = 100;
+    QElapsedTimer running; // since it was let go
+    double now() const { return running.isValid() ? seconds + double(running.nsecsElapsed()) / 1e9 : seconds; }
+    void goOnAfter(double leap)
+    {
+        seconds = now() + leap;
+        running.start();
+    }
+    void hold() { seconds = now(), running.invalidate(); }
+};
+
+// A clock for the wheel's animations four times as fast as the steady clock: each
+// animation still paints frames between its start and its end, and a road of pointer
+// steps waits a quarter as long for them.
+std::function<double()> quickAnimationClock()
+{
+    auto steady = std::make_shared<QElapsedTimer>();
+    steady->start();
+    return [steady] { return 100 + 4 * double(steady->nsecsElapsed()) / 1e9; };
+}
+
+// Runs the event loop until painted holds (false when it did not within 30 s, a bound for
+// a busy machine; it returns as soon as it holds).
+bool waitForOverlayFrame(const std::function<bool()> &painted)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!painted()) {
+        if (t.elapsed() > 30000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 // Records the regions the view repaints.
 struct PaintRecorder : QObject
 {
@@ -119,11 +160,15 @@ struct Fixture
     bool dark = false;
     std::function<void()> schemeChanged;
     bool compositing = true;
+    std::function<double()> clock;
     WheelOverlayController controller;
 
     // Without a compositor the window is cut to the wheel's shape and paints a copy of
-    // the screen under its glass.
-    explicit Fixture(bool withCompositor = true) : compositing(withCompositor), controller(environment()) {}
+    // the screen under its glass. The animations run on clock (empty: the steady clock).
+    explicit Fixture(bool withCompositor = true, std::function<double()> animationClock = {})
+        : compositing(withCompositor), clock(std::move(animationClock)), controller(environment())
+    {
+    }
 
     WheelOverlayController::Environment environment()
     {
@@ -135,6 +180,7 @@ struct Fixture
         env.appearance.modeName = [] { return QStringLiteral("system"); };
         env.appearance.isDark = [this] { return dark; };
         env.appearance.observe = [this](QObject *, std::function<void()> onChange) { schemeChanged = onChange; };
+        env.animationClock = clock;
         return env;
     }
     WheelOverlayView *view() const { return controller.hostingView(); }
@@ -249,7 +295,7 @@ int overlayStepsAtScale(int argc, char **argv, const QStringList &args)
     const bool composited = args.value(1) == QLatin1String("composited");
     int steps = 0;
     for (int r = 0; r < roads.size(); ++r) {
-        Fixture fx(composited);
+        Fixture fx(composited, quickAnimationClock());
         fx.dark = dark;
         fx.present(wheelWithFolderAndLongLabel());
         const double ratio = fx.view()->devicePixelRatioF();
@@ -300,7 +346,7 @@ TEST(WheelOverlayPaint, EveryStepLeavesTheWindowAsAFullRepaintWouldDrawIt)
 {
     for (bool dark : {false, true}) {
         for (int r = 0; r < roads.size(); ++r) {
-            Fixture fx;
+            Fixture fx(true, quickAnimationClock());
             fx.dark = dark;
             fx.present(wheelWithFolderAndLongLabel());
             ASSERT_LE(maxDifference(fx.shown(), fx.fullRepaint()), 2) << "opened, dark " << dark;
@@ -320,7 +366,7 @@ TEST(WheelOverlayPaint, AShapedWindowWithoutACompositorShowsWhatAWholePaintDraws
     // screen. After every step the shape must show what one paint of the whole window
     // draws at that moment.
     for (int r = 0; r < roads.size(); ++r) {
-        Fixture fx(false);
+        Fixture fx(false, quickAnimationClock());
         fx.present(wheelWithFolderAndLongLabel());
         ASSERT_EQ(visiblePixels(fx.wholePaint()), fx.view()->width() * fx.view()->height())
             << "the screen's copy lies under it";
@@ -495,42 +541,112 @@ TEST(WheelOverlayPaint, WithoutACompositorTheScreenAroundTheBubbleShowsAsItIs)
     }
 }
 
+TEST(WheelOverlayPaint, WithoutACompositorTheGlassesShadowsShadeTheScreenAndNeverReplaceIt)
+{
+    // Without a compositor the copy of the screen is frosted under the glass alone. Where
+    // only the glass's shadows lie (the band around the main ring, the gap between it and
+    // an open folder's ring, the band around that ring) the window shows the screen, at
+    // most darkened or tinted by a shadow's or glow's opacity.
+    NoisyScreen screen;
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const double c = WheelMetrics::windowSide / 2;
+    const auto ring = [c](double inner, double outer) {
+        return QRegion(QRectF(c - outer, c - outer, 2 * outer, 2 * outer).toAlignedRect(), QRegion::Ellipse)
+               - QRegion(QRectF(c - inner, c - inner, 2 * inner, 2 * inner).toAlignedRect(), QRegion::Ellipse);
+    };
+    const double main = WheelMetrics::outerRadius, folder = WheelMetrics::folderRingOuterRadius;
+    // Short labels only: nothing the wheel draws reaches into its glass's shadows.
+    Builder b;
+    b.addAction(action(QStringLiteral("复制")));
+    b.addFolder(QStringLiteral("文件夹"), {action(QStringLiteral("一")), action(QStringLiteral("二")),
+                                          action(QStringLiteral("三"))});
+    for (const char *label : {"粘贴", "撤销", "重做", "全选", "保存", "剪切"})
+        b.addAction(action(QString::fromUtf8(label)));
+    const AppConfiguration wheel = b.build();
+    const struct
+    {
+        const char *what;
+        Step step;
+        QRegion shadowsAlone;
+    } cases[] = {
+        {"the main ring", {90, 190}, ring(main + 3, main + 14)},
+        {"an open folder's ring", {90, 67},
+         ring(main + 3, WheelMetrics::folderRingInnerRadius - 3) + ring(folder + 3, folder + 12)},
+    };
+    for (const bool dark : {false, true}) {
+        for (const auto &k : cases) {
+            SCOPED_TRACE(testing::Message() << k.what << ", dark " << dark);
+            Fixture fx(false, quickAnimationClock());
+            fx.dark = dark;
+            fx.present(wheel);
+            fx.move(k.step.radius, k.step.clock);
+            fx.settle();
+            const QRect frame = fx.controller.panelFrame();
+            ASSERT_TRUE(screen.geometry().contains(frame));
+            const QImage under = screen.picture().copy(frame.translated(-screen.geometry().topLeft()));
+            const QImage shown = fx.shown().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), under.size());
+            const QRegion checked = k.shadowsAlone & fx.controller.panel()->shape();
+            ASSERT_FALSE(checked.isEmpty());
+            int replaced = 0;
+            for (const QRect &rect : checked) {
+                for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                    for (int x = rect.left(); x <= rect.right(); ++x) {
+                        const QRgb was = under.pixel(x, y), now = shown.pixel(x, y);
+                        for (const int shift : {16, 8, 0}) {
+                            const int a = int((was >> shift) & 0xff), b = int((now >> shift) & 0xff);
+                            if (b < a * 0.7 - 2 || b > a + 0.3 * (255 - a) + 2) {
+                                ++replaced;
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(replaced, 0) << "pixels under the glass's shadows show something else than the screen";
+        }
+    }
+}
+
 TEST(WheelOverlayPaint, AnAnimationWhoseNextFrameComesLateStillEndsOnItsFinalFrame)
 {
     // On a busy machine the frame after the first one may come only once an animation has
     // settled. The window must still end on the settled picture, not on that first frame.
+    // The animations run on a clock of the test's: held until the first frame is painted,
+    // then moved past the animation's end before the loop turns again.
     const struct
     {
         const char *what;
+        bool opened; // the wheel is open and at rest before
         std::function<void(Fixture &)> start;
     } cases[] = {
-        {"the opening",
+        {"the opening", false,
          [](Fixture &fx) {
              fx.controller.present(wheelWithFolderAndLongLabel(), QStringLiteral("应用"), QStringLiteral("默认"), 101,
                                    QGuiApplication::primaryScreen()->availableGeometry().center());
          }},
-        {"a pointer step", [](Fixture &fx) {
-             fx.present(wheelWithFolderAndLongLabel());
-             fx.move(90, 190);
-         }},
+        {"a pointer step", true, [](Fixture &fx) { fx.move(90, 190); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture fx;
+        HeldAnimationClock clock;
+        Fixture fx(true, [&clock] { return clock.now(); });
         fx.controller.prewarm(); // makes the window's view
+        if (c.opened) {
+            fx.controller.present(wheelWithFolderAndLongLabel(), QStringLiteral("应用"), QStringLiteral("默认"),
+                                  101, QGuiApplication::primaryScreen()->availableGeometry().center());
+            clock.goOnAfter(10);
+            fx.settle();
+            clock.hold();
+        }
         int frames = 0;
         QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] { ++frames; });
         c.start(fx);
-        const int before = frames;
-        QElapsedTimer t;
-        t.start();
-        while (frames == before && t.elapsed() < 10000) // its first frame
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_GT(frames, before);
-        ASSERT_TRUE(fx.view()->isAnimating()) << "the machine was too slow for this test's start";
+        ASSERT_TRUE(waitForOverlayFrame([&] { return frames > 0; })) << "no first frame";
+        ASSERT_TRUE(fx.view()->isAnimating());
         // The program gets no turn of its loop until the animation has settled.
-        while (fx.view()->isAnimating() && t.elapsed() < 10000) {
-        }
+        clock.goOnAfter(10);
         fx.settle();
         EXPECT_LE(maxDifference(fx.shown(), fx.fullRepaint()), 2);
     }
@@ -571,7 +687,7 @@ TEST(WheelOverlayPaint, EveryPaintEventIsMadeOfWholeRectanglesApart)
     for (const bool composited : {true, false}) {
         for (int r = 0; r < roads.size(); ++r) {
             SCOPED_TRACE(testing::Message() << (composited ? "composited" : "shaped") << ", road " << r);
-            Fixture fx(composited);
+            Fixture fx(composited, quickAnimationClock());
             fx.present(wheelWithFolderAndLongLabel());
             PaintRecorder recorder;
             fx.view()->installEventFilter(&recorder);
@@ -737,7 +853,10 @@ TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleEveryStepLeavesTheWindowAsAFul
 
 TEST(WheelOverlayPaint, TheFirstFrameOfAnOpeningAlreadyShowsTheWheel)
 {
-    Fixture fx;
+    // The animations run on a clock of the test's, held at the opening's start until its
+    // first frame has been painted, however late that frame comes.
+    HeldAnimationClock clock;
+    Fixture fx(true, [&clock] { return clock.now(); });
     fx.controller.prewarm();
     // What each painted frame showed: the canvas drawn in the state of that moment.
     QList<int> visible;
@@ -745,14 +864,11 @@ TEST(WheelOverlayPaint, TheFirstFrameOfAnOpeningAlreadyShowsTheWheel)
                      [&] { visible << visiblePixels(fx.fullRepaint()); });
     fx.controller.present(wheelWithFolderAndLongLabel(), QStringLiteral("应用"), QStringLiteral("默认"), 101,
                           QGuiApplication::primaryScreen()->availableGeometry().center());
-    QElapsedTimer t;
-    t.start();
-    while (visible.isEmpty() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_FALSE(visible.isEmpty());
+    ASSERT_TRUE(waitForOverlayFrame([&] { return !visible.isEmpty(); })) << "no frame painted";
     // The very first painted frame already shows a good part of the ring (no blank frame
     // before it), and the opening still grows from there.
     EXPECT_GT(visible.first(), 2000);
+    clock.goOnAfter(10);
     fx.settle();
     EXPECT_GT(visiblePixels(fx.fullRepaint()), visible.first());
 }

@@ -1,6 +1,7 @@
 // Program entry: one copy per user (a second start shows the running copy's settings
-// window) and per data folder (a start on a folder in use says so and ends), the tray item, the application delegate's start-up, and an orderly quit on
-// SIGTERM, SIGINT and SIGHUP (QuitSignals).
+// window) and per data folder (a start on a folder in use says so and ends), the tray
+// item, the application delegate's start-up, and an orderly quit on SIGTERM, SIGINT and
+// SIGHUP (QuitSignals).
 #include <QApplication>
 
 #include "app/KestavonApp.h"

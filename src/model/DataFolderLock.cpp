@@ -6,6 +6,22 @@
 #include <QLockFile>
 #include <QSysInfo>
 
+namespace {
+
+// The machine id a lock file records (its fourth line); empty when it records none.
+QByteArray lockHolderMachineId(const QString &lockPath)
+{
+    QFile file(lockPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray line;
+    for (int i = 0; i < 4 && !file.atEnd(); ++i)
+        line = file.readLine(256);
+    return line.trimmed();
+}
+
+} // namespace
+
 DataFolderLock::DataFolderLock(const QString &dataFolder)
     : m_folder(dataFolder), m_path(dataFolder + QLatin1Char('/') + lockFileName())
 {
@@ -47,8 +63,12 @@ DataFolderLock::Outcome DataFolderLock::take()
     qint64 pid = 0;
     QString host;
     QString application;
-    if (m_lock->getLockInfo(&pid, &host, &application))
-        m_holder = Holder{pid, host};
+    if (m_lock->getLockInfo(&pid, &host, &application)) {
+        // As QLockFile tells hosts apart: by machine id where both sides know theirs.
+        const QByteArray theirs = lockHolderMachineId(m_path);
+        const QByteArray ours = QSysInfo::machineUniqueId();
+        m_holder = Holder{pid, host, !theirs.isEmpty() && !ours.isEmpty() && theirs != ours};
+    }
     return Outcome::heldElsewhere;
 }
 
@@ -60,17 +80,19 @@ QString DataFolderLock::heldMessageText()
 QString DataFolderLock::heldInformativeText(const QString &dataFolder, const QString &lockPath,
                                             const std::optional<Holder> &holder, const QString &thisHost)
 {
+    const bool elsewhere =
+        holder && (holder->otherMachine || (!holder->host.isEmpty() && holder->host != thisHost));
     QString who;
     if (!holder)
         who = QStringLiteral("另一个 Kestavon");
-    else if (holder->host.isEmpty() || holder->host == thisHost)
+    else if (!elsewhere)
         who = QStringLiteral("本机上的 Kestavon（进程 %1）").arg(holder->pid);
     else
         who = QStringLiteral("主机 %1 上的 Kestavon（进程 %2）").arg(holder->host).arg(holder->pid);
     QString text = who + QStringLiteral("正在使用数据文件夹 ") + dataFolder
                    + QStringLiteral("。两个 Kestavon 同时写入会互相覆盖对方的修改，因此这次启动不写入任何文件，"
                                     "关闭本提示后即退出。请继续使用正在运行的 Kestavon，或先退出它再启动。");
-    if (holder && !holder->host.isEmpty() && holder->host != thisHost)
+    if (elsewhere)
         text += QStringLiteral("如果确定该主机上的 Kestavon 已不再运行，请删除 ") + lockPath
                 + QStringLiteral(" 后再启动。");
     return text;

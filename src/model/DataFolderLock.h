@@ -7,7 +7,9 @@
 //
 // The lock is held from before the stores load until the program ends. A lock left by a
 // process of this host that no longer runs is stale and taken over (QLockFile looks the
-// process up). A lock of another host is never taken over by age: a program there may
+// process up). Hosts are told apart by the machine id the lock file records, where both
+// sides know theirs (two machines may share a host name), else by host name. A lock of
+// another host is never taken over by age: a program there may
 // run for days, and two hosts' clocks say nothing reliable; the message names the lock
 // file, which the user removes once that program is known to be gone.
 #include <QString>
@@ -25,6 +27,9 @@ public:
     {
         qint64 pid = 0;
         QString host;
+        // The lock file names a machine id other than this machine's: the holder runs
+        // elsewhere even when its host name is this host's.
+        bool otherMachine = false;
     };
     enum class Outcome {
         // The lock is ours until this object goes.

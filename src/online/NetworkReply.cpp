@@ -76,6 +76,28 @@ NetworkError proxyError(QAbstractSocket::SocketError error)
     }
 }
 
+// What a failure to open or keep a connection (straight, or to the proxy) ends the
+// request with.
+NetworkError connectionError(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return NetworkError::ConnectionRefused;
+    case QAbstractSocket::HostNotFoundError:
+        return NetworkError::HostNotFound;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return NetworkError::SecureConnectionFailed;
+    case QAbstractSocket::NetworkError:
+        return NetworkError::NetworkUnreachable;
+    case QAbstractSocket::SocketTimeoutError:
+        return NetworkError::TimedOut;
+    default:
+        return NetworkError::Other;
+    }
+}
+
 bool isProxyError(QAbstractSocket::SocketError error)
 {
     switch (error) {
@@ -186,24 +208,8 @@ void NetworkReply::connectThrough(const NetworkProxyRoute &route)
     connect(m_connector, &NetworkConnector::connected, this, &NetworkReply::connected);
     connect(m_connector, &NetworkConnector::failed, this,
             [this, viaProxy](QAbstractSocket::SocketError error, const QString &detail) {
-                NetworkError kind = NetworkError::Other;
-                switch (error) {
-                case QAbstractSocket::ConnectionRefusedError:
-                    kind = NetworkError::ConnectionRefused;
-                    break;
-                case QAbstractSocket::HostNotFoundError:
-                    kind = NetworkError::HostNotFound;
-                    break;
-                case QAbstractSocket::NetworkError:
-                    kind = NetworkError::NetworkUnreachable;
-                    break;
-                case QAbstractSocket::SocketTimeoutError:
-                    kind = NetworkError::TimedOut;
-                    break;
-                default:
-                    break;
-                }
-                finish(kind, viaProxy ? QStringLiteral("the proxy %1: %2").arg(m_route.where(), detail) : detail);
+                finish(connectionError(error),
+                       viaProxy ? QStringLiteral("the proxy %1: %2").arg(m_route.where(), detail) : detail);
             });
     m_connector->start();
 }
@@ -376,32 +382,11 @@ void NetworkReply::socketFailed(QAbstractSocket::SocketError error)
         finish(proxyError(error), QStringLiteral("the proxy %1: %2").arg(m_route.where(), m_socket->errorString()));
         return;
     }
-    NetworkError kind = NetworkError::Other;
-    switch (error) {
-    case QAbstractSocket::RemoteHostClosedError:
+    if (error == QAbstractSocket::RemoteHostClosedError) {
         connectionEnded();
         return;
-    case QAbstractSocket::ConnectionRefusedError:
-        kind = NetworkError::ConnectionRefused;
-        break;
-    case QAbstractSocket::HostNotFoundError:
-        kind = NetworkError::HostNotFound;
-        break;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        kind = NetworkError::SecureConnectionFailed;
-        break;
-    case QAbstractSocket::NetworkError:
-        kind = NetworkError::NetworkUnreachable;
-        break;
-    case QAbstractSocket::SocketTimeoutError:
-        kind = NetworkError::TimedOut;
-        break;
-    default:
-        break;
     }
-    finish(kind, m_socket->errorString());
+    finish(connectionError(error), m_socket->errorString());
 }
 
 void NetworkReply::parserFailed()

@@ -714,7 +714,7 @@ void SettingsViewModel::importShareablePreset()
         return;
     // Nothing is taken that could not be saved now (a restore replaces the data folder).
     if (const QString refused = m_store.saveRefusal(m_selectedProfile); !refused.isNull()) {
-        showWheelIOAlert(QStringLiteral("导入失败：") + refused + QStringLiteral("。"));
+        showWheelIOAlert(QStringLiteral("导入失败：") + refused);
         return;
     }
     const std::optional<QString> path = m_transfer.chooseImportFile();
@@ -771,7 +771,7 @@ void SettingsViewModel::finishImport(const std::shared_ptr<RunningImport> &run)
         return;
     }
     if (const QString refused = m_store.saveRefusal(m_selectedProfile); !refused.isNull()) {
-        showWheelIOAlert(QStringLiteral("导入失败：") + refused + QStringLiteral("。"));
+        showWheelIOAlert(QStringLiteral("导入失败：") + refused);
         return;
     }
     // The save that follows writes the bytes encoded here, instead of encoding the whole

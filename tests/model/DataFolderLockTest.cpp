@@ -2,7 +2,10 @@
 
 #include "ModelFiles.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -100,4 +103,30 @@ TEST(DataFolderLock, TheMessageNamesTheHolderAndForAnotherHostTheLockFile)
     const QString there = DataFolderLock::heldInformativeText(folder, lock, DataFolderLock::Holder{77, "laptop"}, "desk");
     EXPECT_TRUE(there.startsWith(QStringLiteral("主机 laptop 上的 Kestavon（进程 77）"))) << there.toStdString();
     EXPECT_TRUE(there.contains(QStringLiteral("请删除 ") + lock)) << there.toStdString();
+}
+
+// Two machines may carry one host name (a fresh install's default, say); the lock file
+// tells them apart by their machine ids. A lock of another machine is read as such
+// whatever its host name: the message names the lock file to remove, and never calls its
+// program one of this machine.
+TEST(DataFolderLock, AnotherMachineOfTheSameHostNameIsAnotherHost)
+{
+    const QByteArray ours = QSysInfo::machineUniqueId();
+    if (ours.isEmpty())
+        GTEST_SKIP() << "this machine has no machine id";
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + "/Kestavon";
+    // A running pid under this program's name: however Qt reads the lock, it is not stale.
+    const QByteArray appName = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    writeFile(folder + "/.kestavon.lock", QByteArray::number(::getpid()) + "\n" + appName + "\n"
+                                              + DataFolderLock::thisHost().toUtf8() + "\n"
+                                              + QByteArray(ours).replace(ours.at(0), ours.at(0) == 'a' ? 'b' : 'a')
+                                              + "\n" + QSysInfo::bootUniqueId() + "\n");
+    DataFolderLock lock(folder);
+    ASSERT_EQ(lock.take(), DataFolderLock::Outcome::heldElsewhere);
+    ASSERT_TRUE(lock.holder().has_value());
+    const QString text =
+        DataFolderLock::heldInformativeText(folder, lock.lockPath(), lock.holder(), DataFolderLock::thisHost());
+    EXPECT_FALSE(text.startsWith(QStringLiteral("本机上的"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("请删除 ") + lock.lockPath())) << text.toStdString();
 }

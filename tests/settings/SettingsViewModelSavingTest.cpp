@@ -4,6 +4,7 @@
 #include "SettingsTestRig.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
 using namespace settingstest;
@@ -392,4 +393,41 @@ TEST(SettingsDraftSaving, AnImportTheSaveWouldRefuseIsRefusedBeforeItIsTold)
         EXPECT_TRUE(rig.store->persistenceMessage().isNull());
         EXPECT_EQ(readFile(file), onDisk);
     }
+}
+
+// An import asked for while a restore writes the data folder is refused at once, in the
+// words every save is refused with then (one sentence, one full stop), and takes nothing.
+TEST(SettingsDraftSaving, AnImportDuringARestoreIsRefusedInTheSavesWords)
+{
+    Rig rig;
+    const QString presetPath = rig.base.filePath(QStringLiteral("preset.json"));
+    settingstest::writeFile(presetPath, onePresetFile(QStringLiteral("你好")));
+    bool chosen = false;
+    SettingsViewModel::PresetTransfer transfer;
+    transfer.chooseImportFile = [&chosen, presetPath] {
+        chosen = true;
+        return std::optional(presetPath);
+    };
+    rig.model->setPresetTransfer(transfer);
+    QSemaphore reading, mayEnd;
+    ASSERT_TRUE(rig.store->startFullBackupRestore(
+        [&]() -> Result<QByteArray, QString> {
+            reading.release();
+            mayEnd.acquire();
+            return QStringLiteral("读取中止");
+        },
+        *rig.wake));
+    reading.acquire();
+    const AppConfiguration before = rig.model->draft();
+
+    rig.model->importShareablePreset();
+    mayEnd.release();
+
+    EXPECT_FALSE(chosen) << "the panel opened for an import that cannot be kept";
+    EXPECT_FALSE(rig.model->isImportingPreset());
+    EXPECT_EQ(rig.model->wheelIOAlertMessage(),
+              std::optional(QStringLiteral("导入失败：保存 config.json 失败：") + ConfigStore::restoreRunningText()
+                            + QStringLiteral("。")));
+    EXPECT_EQ(rig.model->draft(), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.store->isRestoringFullBackup(); }, 60000));
 }

@@ -196,7 +196,7 @@ Result<QByteArray, FileError> AtomicFileStore::read(const QString &path) const
     return readWithoutHook(path);
 }
 
-Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &path) const
+Result<int, FileError> AtomicFileStore::openRegularFile(const QString &path)
 {
     const QByteArray name = nativePath(path);
     const auto notRegular = [&path](const struct stat &st) {
@@ -204,16 +204,11 @@ Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &pa
             return FileError(FileError::Operation::read, path, EISDIR);
         return FileError::withReason(FileError::Operation::read, path, QStringLiteral("不是普通文件"));
     };
-    // Looked at before it is opened: opening a FIFO waits for a writer, and opening a
-    // device may do something by itself.
     struct stat st;
     if (::stat(name.constData(), &st) != 0)
         return FileError(FileError::Operation::read, path, errno);
     if (!S_ISREG(st.st_mode))
         return notRegular(st);
-    if (st.st_size > m_maximumFileBytes)
-        return FileError(FileError::Operation::read, path, EFBIG);
-    // Non-blocking all the same: the entry may have been replaced in between.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return FileError(FileError::Operation::read, path, errno);
@@ -221,6 +216,25 @@ Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &pa
         const FileError e = S_ISREG(st.st_mode) ? FileError(FileError::Operation::read, path, errno) : notRegular(st);
         ::close(fd);
         return e;
+    }
+    return fd;
+}
+
+Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &path) const
+{
+    auto opened = openRegularFile(path);
+    if (!opened.ok())
+        return opened.error();
+    const int fd = opened.value();
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return FileError(FileError::Operation::read, path, e);
+    }
+    if (st.st_size > m_maximumFileBytes) {
+        ::close(fd);
+        return FileError(FileError::Operation::read, path, EFBIG);
     }
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(qMin<qint64>(st.st_size, m_maximumFileBytes)) + 1);

@@ -151,6 +151,14 @@ public:
     // With bytes: rewrite the file atomically; without: remove it when it exists.
     std::optional<FileError> rollBack(const std::optional<QByteArray> &data, const QString &path) const;
 
+    // Opens a regular file to read and returns its descriptor (the caller closes it). A
+    // FIFO, a device or a folder is refused ("不是普通文件", EISDIR) without waiting: it is
+    // looked at before it is opened (opening a FIFO waits for a writer, opening a device
+    // may do something by itself), opened without blocking and looked at again once open
+    // (the name may have been given to another file in between). Every read of a file
+    // the user or the data folder names goes through here.
+    static Result<int, FileError> openRegularFile(const QString &path);
+
     // Reads a whole regular file of at most maximumFileBytes(). A missing file, a
     // file that is not a regular file and a larger one are errors like any other read
     // failure. Never blocks on a FIFO or a device.

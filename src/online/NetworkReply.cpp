@@ -258,7 +258,7 @@ void NetworkReply::writeRequest()
     if (!target.startsWith('/'))
         target.prepend('/');
     // Plain http through an http proxy names the whole address (absolute form).
-    const bool viaProxy = m_route.proxy.type() == QNetworkProxy::HttpProxy && scheme == QLatin1String("http");
+    const bool viaProxy = sentToProxy();
     if (viaProxy)
         target = scheme.toLatin1() + "://" + host + target;
     QByteArray head = headerValue(m_request.method) + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
@@ -277,6 +277,11 @@ void NetworkReply::writeRequest()
     m_socket->write(head);
     if (m_request.method != "GET")
         m_socket->write(m_request.body);
+}
+
+bool NetworkReply::sentToProxy() const
+{
+    return m_route.proxy.type() == QNetworkProxy::HttpProxy && m_url.scheme().toLower() == QLatin1String("http");
 }
 
 void NetworkReply::readAvailable()
@@ -302,7 +307,9 @@ void NetworkReply::take(const char *data, qint64 size)
         used += took;
         bool bodyBegun = false;
         if (m_parser->state() == HttpResponseParser::State::HeadDone) {
-            if (m_parser->status() == 407 && m_route.proxy.type() == QNetworkProxy::HttpProxy) {
+            // The service's own 407 (straight, or inside a tunnel that is up) is an answer
+            // like any other; the proxy's refusal of a CONNECT comes from the socket.
+            if (m_parser->status() == 407 && sentToProxy()) {
                 finish(NetworkError::ProxyAuthenticationRequired,
                        QStringLiteral("the proxy %1 asks for credentials it was not given or did not take")
                            .arg(m_route.where()));

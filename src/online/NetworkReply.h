@@ -48,6 +48,10 @@ private:
     void adopt(QTcpSocket *socket);
     void connected(QTcpSocket *socket);
     void writeRequest();
+    // The request itself is sent to an http proxy (plain http, in absolute form), so the
+    // answer's head may be the proxy's own. Through a CONNECT tunnel, or with no proxy, it
+    // is always the service's.
+    bool sentToProxy() const;
     void readAvailable();
     void take(const char *data, qint64 size);
     bool followRedirect();

@@ -1,12 +1,17 @@
 #include "settings/JsonFilePanels.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <unistd.h>
+
+#include "model/AtomicFileStore.h"
+#include "model/FileError.h"
 #include "ui/FileDialogSettings.h"
 
 namespace {
@@ -58,23 +63,34 @@ JsonFileSaveResult writeJSONFileAtomically(const QByteArray &data, const QString
 
 JsonFileOpenResult readJSONFile(const QString &path, qint64 limitBytes)
 {
-    // Only regular files: opening a FIFO waits for a writer for good, and a device may
-    // never end (the size limit below bounds the memory, not the waiting).
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        return {std::nullopt, JsonFileError{QStringLiteral("无法读取文件“%1”：不是普通文件").arg(fileLabel(path))}};
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {std::nullopt, JsonFileError{QStringLiteral("无法读取文件“%1”：%2")
-                                                .arg(fileLabel(path), file.errorString())}};
-    }
+    // Only regular files, opened as the data folder's are: a FIFO would hold the read (and
+    // the import or restore waiting for it, and the quit waiting for them) for good, and
+    // a device may never end. The bound below limits the memory, not the waiting.
+    const auto unreadable = [&path](const FileError &e) {
+        return JsonFileOpenResult{std::nullopt, JsonFileError{QStringLiteral("无法读取文件“%1”：%2")
+                                                                  .arg(fileLabel(path), e.reason())}};
+    };
+    auto opened = AtomicFileStore::openRegularFile(path);
+    if (!opened.ok())
+        return unreadable(opened.error());
+    const int fd = opened.value();
+    const auto closeAtEnd = qScopeGuard([fd] { ::close(fd); });
     // Read at most one byte past the limit: enough for the readers to see that the file
     // is too large, without holding a huge file in memory.
-    QByteArray data = file.read(limitBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        return {std::nullopt, JsonFileError{QStringLiteral("无法读取文件“%1”：%2")
-                                                .arg(fileLabel(path), file.errorString())}};
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(qMin<qint64>(limitBytes + 1, 1 << 20)));
+    char buffer[65536];
+    while (data.size() <= limitBytes) {
+        const qint64 want = qMin<qint64>(sizeof buffer, limitBytes + 1 - data.size());
+        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(want));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return unreadable(FileError(FileError::Operation::read, path, errno));
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, n);
     }
     return {std::move(data), std::nullopt};
 }

@@ -1,5 +1,7 @@
 #include "ui/WindowAccessible.h"
 
+#include <QMainWindow>
+
 namespace {
 
 // A window that the program lists and names by its title: not a menu, tooltip or other
@@ -74,4 +76,28 @@ QAccessible::State WindowAccessible::state() const
         st.focused = false;
     }
     return st;
+}
+
+QAccessibleInterface *WindowAccessible::childAt(int x, int y) const
+{
+    auto *window = qobject_cast<QMainWindow *>(widget());
+    if (!window)
+        return QAccessibleWidget::childAt(x, y);
+    if (!window->isVisible())
+        return nullptr;
+    // A part that spills past the window's edge is cut there, as it is drawn.
+    const QPoint at = window->mapFromGlobal(QPoint(x, y));
+    if (!window->rect().contains(at))
+        return nullptr;
+    // The parts as child() lists them, in the same order.
+    for (int i = 0; i < childCount(); ++i) {
+        QAccessibleInterface *part = child(i);
+        QObject *object = part ? part->object() : nullptr;
+        if (!object || !object->isWidgetType())
+            continue;
+        const auto *partWidget = static_cast<const QWidget *>(object);
+        if (!partWidget->isWindow() && !partWidget->isHidden() && partWidget->geometry().contains(at))
+            return part;
+    }
+    return nullptr;
 }

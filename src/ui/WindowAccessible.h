@@ -22,4 +22,9 @@ public:
 
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
+    // In a main window, what is at a point is found as Qt finds it in its own main
+    // windows (its interface for them is not one a program can derive from): only inside
+    // the window while it shows, the first shown part whose place holds the point. Other
+    // windows find it as Qt's plain widgets do.
+    QAccessibleInterface *childAt(int x, int y) const override;
 };

@@ -750,6 +750,50 @@ TEST(NetworkProxies, AProxyThatAsksForCredentialsEndsTheRequestWithoutShowingThe
     }
 }
 
+// A 407 is the proxy's only when the proxy itself answered it: to a plain-http request sent
+// to it, or to the CONNECT that opens a tunnel (the case above). The service's own 407,
+// straight or inside a tunnel that is up, is an answer like any other, with its body.
+TEST(NetworkProxies, AServicesOwn407IsItsAnswerNotTheProxys)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    ProxyVariables variables;
+    NetworkClient network;
+    kvtest::HttpTestProxy proxy;
+    Server plain;
+    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
+    const TrustedForTheTest trust(certificate);
+    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
+    const QByteArray body = R"({"error": "sign in"})";
+    plain.serveJson("/api", body, 407);
+    secure.serveJson("/api", body, 407);
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<const char *, QByteArray>> variables;
+        bool https;
+        bool tunnelled;
+    };
+    const Case cases[] = {
+        {"http, no proxy", {}, false, false},
+        {"https, no proxy", {}, true, false},
+        {"https, inside the proxy's tunnel", {{"https_proxy", proxy.address()}}, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        variables.set(c.variables);
+        proxy.seen.clear();
+        const Sent sent(network, NetworkRequest::get((c.https ? secure : plain).url(QStringLiteral("/api")), 20000));
+        ASSERT_TRUE(sent.wait(30000));
+        const NetworkOutcome outcome = sent.value();
+        EXPECT_EQ(outcome.error, NetworkError::None) << qPrintable(outcome.detail);
+        EXPECT_EQ(outcome.status, 407);
+        EXPECT_EQ(outcome.body, body);
+        EXPECT_FALSE(outcome.succeeded());
+        EXPECT_EQ(proxy.seen.size(), c.tunnelled ? 1 : 0);
+    }
+}
+
 namespace {
 
 // The desktop's proxy settings as a lookup that holds until the test lets it go (as a

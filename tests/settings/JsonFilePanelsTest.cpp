@@ -8,13 +8,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,4 +173,62 @@ TEST_F(JsonFilePanels, AFileThatIsNotARegularFileIsNotRead)
         EXPECT_TRUE(read.error->description.startsWith(QStringLiteral("无法读取文件")));
     }
     ::alarm(0);
+}
+
+// The chosen name may be swapped for a FIFO between the look at it and the open (another
+// program renames files in that folder): the read still never waits on the FIFO and never
+// takes what comes out of it for the file. Another thread swaps a file and a FIFO under
+// the name as fast as it can, and lets out of the FIFO whatever reader came to hold it.
+TEST_F(JsonFilePanels, ANameSwappedForAFifoWhileItIsReadIsNeverReadAsTheFile)
+{
+    std::signal(SIGALRM, [](int) { ::_exit(86); }); // only if the swapping thread itself stalls
+    ::alarm(60);
+    const QByteArray chosen = QFile::encodeName(dir.filePath(QStringLiteral("preset.json")));
+    const QByteArray aside = QFile::encodeName(dir.filePath(QStringLiteral("aside.json")));
+    {
+        QFile f(QFile::decodeName(chosen));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"version":1})");
+    }
+    ASSERT_EQ(::mkfifo(aside.constData(), 0600), 0);
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        // A reader may close the FIFO before the bytes are written to it: the write then
+        // fails (EPIPE) and its signal stays with this thread, which ends unharmed.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        bool fifoChosen = false;
+        while (!done.load()) {
+            if (::renameat2(AT_FDCWD, chosen.constData(), AT_FDCWD, aside.constData(), RENAME_EXCHANGE) != 0)
+                break;
+            fifoChosen = !fifoChosen;
+            // Opens only while a reader holds the FIFO: what it reads is this, then its end.
+            const int writer = ::open((fifoChosen ? chosen : aside).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                [[maybe_unused]] const ssize_t n = ::write(writer, "from the fifo", 13);
+                ::close(writer);
+            }
+        }
+    });
+    const auto stopSwapping = qScopeGuard([&] {
+        done = true;
+        swapper.join();
+        ::alarm(0);
+    });
+    int refused = 0;
+    int readWhole = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const auto read = readJSONFile(QFile::decodeName(chosen));
+        if (read.data) {
+            ASSERT_EQ(*read.data, QByteArray(R"({"version":1})")) << "a FIFO was read as the file";
+            ++readWhole;
+        } else {
+            ASSERT_TRUE(read.error);
+            EXPECT_TRUE(read.error->description.startsWith(QStringLiteral("无法读取文件"))) << read.error->description.toStdString();
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused + readWhole, 3000);
 }

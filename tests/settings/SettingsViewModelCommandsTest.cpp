@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace settingstest;
@@ -394,6 +396,9 @@ TEST(SettingsViewModel, ImportAndExportReportThroughTheWheelAlert)
     settingstest::writeFile(preset, onePresetFile(QStringLiteral("你好")));
     const QString notAPreset = rig.base.filePath(QStringLiteral("notes.json"));
     settingstest::writeFile(notAPreset, "{\"hello\": true}");
+    // A FIFO would hold the import's read (and the quit that waits for it) for good.
+    const QString fifo = rig.base.filePath(QStringLiteral("pipe.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     std::optional<QString> chosen;
     SettingsViewModel::PresetTransfer transfer;
     transfer.exportPreset = [](const AppConfiguration &, const QString &scope) {
@@ -416,6 +421,7 @@ TEST(SettingsViewModel, ImportAndExportReportThroughTheWheelAlert)
         {"the panel cancelled", std::nullopt, std::nullopt, 0},
         {"a file that is not there", rig.base.filePath(QStringLiteral("gone.json")),
          QStringLiteral("导入失败：") + readJSONFile(rig.base.filePath(QStringLiteral("gone.json"))).error->description, 0},
+        {"a FIFO", fifo, QStringLiteral("导入失败：无法读取文件“") + fifo + QStringLiteral("”：不是普通文件"), 0},
         {"not a preset file", notAPreset, QStringLiteral("导入失败：无法识别的轮盘配置文件格式。"), 0},
         {"a preset file", preset, QStringLiteral("「全局」可分享预设导入完成。新增 1 个动作，复用当前配置库中已有 0 个。"), 1},
     };

@@ -5,6 +5,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
@@ -144,4 +148,49 @@ TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
     EXPECT_EQ(early->role(), QAccessible::Client);
     EXPECT_EQ(early->text(QAccessible::Name), QStringLiteral("应用配置"));
+}
+
+// Inside a main window a screen reader finds what is under the pointer as Qt finds it in
+// its own main windows: the part (central widget, menu bar) whose place holds the point,
+// nothing outside the window (a part that spills past its edge is cut there), nothing
+// while the window is hidden.
+TEST(ApplicationAccessible, AMainWindowFindsItsPartsAtAPointAsQtDoes)
+{
+    ApplicationAccessible::install();
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("高级设置"));
+    auto *central = new QWidget;
+    auto *save = new QPushButton(QStringLiteral("保存"));
+    (new QVBoxLayout(central))->addWidget(save);
+    window.setCentralWidget(central);
+    window.menuBar()->addMenu(QStringLiteral("文件"));
+    window.resize(400, 300);
+    auto *spilling = new QLabel(QStringLiteral("提示"), &window);
+    spilling->setGeometry(350, 250, 200, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(read);
+
+    struct Case
+    {
+        const char *what;
+        QPoint at;   // in the window
+        QObject *found;
+    };
+    const Case cases[] = {
+        {"on the central widget's button", save->mapTo(&window, save->rect().center()), central},
+        {"on the menu bar", window.menuBar()->geometry().center(), window.menuBar()},
+        {"past the window's edge, on a part that spills there", QPoint(450, 320), nullptr},
+        {"past the window's edge", QPoint(-5, 10), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint global = window.mapToGlobal(c.at);
+        QAccessibleInterface *found = read->childAt(global.x(), global.y());
+        EXPECT_EQ(found ? found->object() : nullptr, c.found);
+    }
+    const QPoint onSave = save->mapToGlobal(save->rect().center());
+    window.hide();
+    EXPECT_EQ(read->childAt(onSave.x(), onSave.y()), nullptr) << "a hidden window has nothing at a point";
 }

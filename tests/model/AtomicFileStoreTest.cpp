@@ -399,24 +399,6 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
     EXPECT_FALSE(AtomicFileStore::exists(pending));
 }
 
-namespace {
-
-// Every file below a folder with its bytes, but the temporaries of writes (the start
-// removes them after putting a batch back).
-QMap<QString, QByteArray> filesBelow(const QString &root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!path.contains(".tmp-"))
-            files.insert(QDir(root).relativeFilePath(path), *readFile(path));
-    }
-    return files;
-}
-
-} // namespace
-
 // A batch whose process dies at any step is put back by the next start, in the folder it
 // ran in and in a copy of that folder (`cp -a`: the same names, every inode new, as a
 // move to another disk, a sync or a backup tool gives). A file the batch takes away keeps
@@ -440,7 +422,7 @@ TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt
         {{}, file("sub/d.json"), true}, {{}, file("e.json"), true},
     };
     furnish();
-    const auto before = filesBelow(dir());
+    const auto before = filesBelow(dir(), ".tmp-");
     ASSERT_TRUE(QDir().rename(dir(), pristine));
     bool completed = false;
     for (int killAt = 1; !completed; ++killAt) {
@@ -471,7 +453,8 @@ TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt
             const bool pending = AtomicFileStore::exists(folder + "/" + AtomicBatchJournal::pendingName());
             const auto finished = store.finishInterruptedBatch(folder);
             ASSERT_TRUE(finished.ok()) << finished.error().description().toStdString();
-            const auto now = filesBelow(folder);
+            // The temporaries of writes: the start removes them after putting a batch back.
+            const auto now = filesBelow(folder, ".tmp-");
             if (pending) {
                 EXPECT_EQ(finished.value(), AtomicFileStore::InterruptedBatch::rolledBack);
                 EXPECT_EQ(now, before);

@@ -130,7 +130,8 @@ QString ConfigStore::tidyDataFolder()
     static const QRegularExpression dataNames(QStringLiteral(
         "^(config|app-profiles|sticky-notes|wake-settings)"
         "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"
-        "|^\\.kestavon-batch\\.(journal|done|quit)$"));
+        "|^\\.kestavon-batch\\.(journal|done|quit)$")
+        + QStringLiteral("|^") + QRegularExpression::escape(AtomicFileStore::notPutBackReportName()) + QLatin1Char('$'));
     static const QRegularExpression profileNames(QStringLiteral(
         "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"
         "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"));

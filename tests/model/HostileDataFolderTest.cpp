@@ -357,6 +357,7 @@ TEST(HostileDataFolder, StartRemovesStaleTemporaryFilesOfOurOwnNames)
         ".sticky-notes.json.tmp-" + id,  ".app-profiles.json.tmp-" + id,
         "profiles/." + JsonFields::uuidText(kProfileID) + ".json.tmp-" + id,
         "profiles/." + JsonFields::uuidText(kProfileID) + ".json.backup.tmp-" + id,
+        ".kestavon-restore-report.txt.tmp-" + id,
     };
     const QStringList foreign = {
         ".config.json.tmp-notauuid", ".notes.txt.tmp-" + id, "config.json.tmp-" + id, "profiles/.x.json.tmp-" + id,

@@ -371,6 +371,39 @@ TEST(HostileDataFolder, StartRemovesStaleTemporaryFilesOfOurOwnNames)
         EXPECT_TRUE(QFile::exists(f.path(name))) << name.toStdString();
 }
 
+// A journal the start cannot follow (damaged, or naming files through a link out of the
+// data folder) is kept aside with everything it names: the backup copies it had parked
+// stay, as they may be the only earlier copies there are.
+TEST(HostileDataFolder, ABatchJournalKeptAsideKeepsTheCopiesItParked)
+{
+    const QString parked = AtomicBatchJournal::parkedName("config.json.backup");
+    const struct
+    {
+        const char *what;
+        bool throughLink;
+    } rows[] = {{"a damaged journal", false}, {"a journal naming a file through a link out", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Folder f;
+        QTemporaryDir outside;
+        f.put(parked, "the earlier copy");
+        QByteArray journal = "{\"entries\": [";
+        if (row.throughLink) {
+            ASSERT_TRUE(QFile::link(outside.path(), f.path("link")));
+            AtomicBatchJournal j;
+            AtomicBatchJournal::Entry e;
+            e.path = "link/a.json";
+            e.parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
+            j.entries = {e};
+            journal = j.encoded();
+        }
+        f.put(AtomicBatchJournal::pendingName(), journal);
+        f.start();
+        EXPECT_FALSE(f.store->persistenceMessage().isNull());
+        EXPECT_EQ(readFile(f.path(parked)), QByteArray("the earlier copy"));
+    }
+}
+
 namespace {
 
 // An installation with a profile, notes and wake settings; and a full backup of a

@@ -53,6 +53,9 @@ EntryPaths pathsOf(const QString &folder, const AtomicBatchJournal::Entry &entry
             entry.keptAs.isEmpty() ? QString() : inFolder + entry.keptAs};
 }
 
+// The highest N of the "<name>.backup-<N>" a file taken away may take.
+constexpr int lastKeptNumber = 100;
+
 // The identity of a folder, its link followed: the one the journal was written in.
 std::optional<Identity> folderIdentity(const QString &folder)
 {
@@ -259,6 +262,27 @@ QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const Atomic
     return files;
 }
 
+namespace {
+
+// Whether every folder the journal names files in is the data folder or one below it once
+// links are followed: a link out of the folder (made by the user, or planted) must never
+// have the start rename or remove anything out there. A folder that is not there holds
+// nothing to touch.
+bool staysInFolder(const QString &folder, const AtomicBatchJournal &journal)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
+    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
+        const QString real = QFileInfo(folderOf(folder + QLatin1Char('/') + entry.path)).canonicalFilePath();
+        if (!real.isEmpty() && real != root && !real.startsWith(root + QLatin1Char('/')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool AtomicFileStore::folderWasCopied(const QString &folder, const AtomicBatchJournal &journal)
 {
     if (journal.folder)
@@ -348,6 +372,13 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
         removeQuitNote(folder);
         return AtomicFileStoreError::batchRecoveryFailed(
             QStringLiteral("无法读取上次未完成的恢复记录，文件保持现状。"));
+    }
+    if (!staysInFolder(folder, *journal)) {
+        std::optional<QString> kept;
+        moveAside(path, kept);
+        removeQuitNote(folder);
+        return AtomicFileStoreError::batchRecoveryFailed(
+            QStringLiteral("上次未完成的恢复记录指向数据文件夹以外的位置，已放在一旁，文件保持现状。"));
     }
     if (isDone) {
         removeQuitNote(folder);
@@ -549,12 +580,22 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
             entry.backup = Identity::of(backup);
             entry.parkedBackup = AtomicBatchJournal::parkedName(backup.mid(backup.lastIndexOf(QLatin1Char('/')) + 1));
             // A file taken away keeps the backup copy it has: it takes the first free
-            // "<name>.backup-<N>" itself.
+            // "<name>.backup-<N>" itself, among a bounded number of names. With all of
+            // them taken, nothing is written and the user is told why.
             if (w.removes && entry.file && entry.backup) {
                 int n = 2;
-                while (exists(backup + QLatin1Char('-') + QString::number(n)))
+                while (n <= lastKeptNumber && exists(backup + QLatin1Char('-') + QString::number(n)))
                     ++n;
-                entry.keptAs = QFileInfo(backup).fileName() + QLatin1Char('-') + QString::number(n);
+                if (n > lastKeptNumber) {
+                    unreadable[i] = FileError::withReason(
+                        FileError::Operation::replace, backup,
+                        QStringLiteral("已有 %1 份较早的备份副本（%2-2 至 %2-%3），请移走一些后再试")
+                            .arg(lastKeptNumber - 1)
+                            .arg(QFileInfo(backup).fileName())
+                            .arg(lastKeptNumber));
+                } else {
+                    entry.keptAs = QFileInfo(backup).fileName() + QLatin1Char('-') + QString::number(n);
+                }
             }
         }
     });

@@ -130,13 +130,17 @@ QString ConfigStore::tidyDataFolder()
     static const QRegularExpression dataNames(QStringLiteral(
         "^(config|app-profiles|sticky-notes|wake-settings)"
         "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"
-        "|^\\.kestavon-batch\\.(journal|done|quit)$"));
+        "|^\\.kestavon-batch\\.(journal|done|quit)$")
+        + QStringLiteral("|^") + QRegularExpression::escape(AtomicFileStore::notPutBackReportName()) + QLatin1Char('$'));
     static const QRegularExpression profileNames(QStringLiteral(
         "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"
         "(\\.json|\\.json\\.backup|\\.corrupt-[0-9A-F-]{36}\\.json|\\.json\\.corrupt-[0-9A-F-]{36}\\.backup)$"));
     // Also after a batch that could not be put back: its written temporaries serve no
-    // one; its parked copies stay as long as its journal does.
-    const bool keepParked = AtomicFileStore::exists(dataDirectory + QLatin1Char('/') + AtomicBatchJournal::pendingName());
+    // one. Its parked copies stay as long as its journal does, and after any batch the
+    // start could not finish (its journal kept aside, or files it could not put back):
+    // they may be the only earlier copies there are.
+    const bool keepParked =
+        !batch.ok() || AtomicFileStore::exists(dataDirectory + QLatin1Char('/') + AtomicBatchJournal::pendingName());
     m_files->removeStaleTemporaryFiles(dataDirectory, dataNames, keepParked);
     m_files->removeStaleTemporaryFiles(m_profilesDirectory, profileNames, keepParked);
     if (!batch.ok())

@@ -310,15 +310,25 @@ QStringList AlertLayout::lines(const QString &text, const QFont &font, int width
 QString AlertLayout::cutToLines(const QString &text, const QFont &font, int maximumLines, int width)
 {
     maximumLines = std::max(maximumLines, 2);
-    // Only as much of the text is laid out as the lines can hold: a line holds at most
-    // one character per pixel of its width, and each line break ends one.
+    // Only as much of the text is laid out as the lines can hold: a line holds about one
+    // character per pixel of its width at most, and each line break ends one. Marks on a
+    // letter take no width: a text of them is laid out further, a doubling at a time.
     qsizetype looked = std::min<qsizetype>(text.size(), qsizetype(maximumLines + 1) * (width + 1));
-    if (looked < text.size() && looked > 0 && text.at(looked - 1).isHighSurrogate())
-        --looked;
-    const QList<LineRange> ranges = lineRanges(text.left(looked), font, width);
-    if (looked == text.size() && ranges.size() <= maximumLines)
-        return text;
-    const qsizetype cut = ranges.at(std::min<qsizetype>(maximumLines - 1, ranges.size()) - 1).end;
+    QList<LineRange> ranges;
+    for (;;) {
+        ranges = lineRanges(text.left(looked), font, width);
+        if (looked == text.size()) {
+            if (ranges.size() <= maximumLines)
+                return text;
+            break;
+        }
+        // The last line laid out may go on past what was looked at (even inside a
+        // character): only the lines before it are whole.
+        if (ranges.size() >= maximumLines)
+            break;
+        looked = std::min(text.size(), looked * 2);
+    }
+    const qsizetype cut = ranges.at(maximumLines - 2).end;
     qsizetype left = 0; // characters, not UTF-16 units
     for (qsizetype i = cut; i < text.size(); ++i)
         left += text.at(i).isLowSurrogate() ? 0 : 1;

@@ -41,7 +41,9 @@ public:
 
     // The text cut to at most `maximumLines` lines as lines() lays them out: a longer
     // text keeps its first lines and ends with a line that says how much is left out.
-    // Takes time in proportion to the lines kept, however long the text is.
+    // It keeps whole lines, laid out as in the whole text. Takes time in proportion to
+    // the lines kept, however long the text is (but for marks on letters, which take no
+    // width: in proportion to the text laid out to find those lines).
     static QString cutToLines(const QString &text, const QFont &font, int maximumLines,
                               int width = maximumTextWidth);
     // The most lines of text an alert shows on the screen of `box`, so that the box,

@@ -67,10 +67,8 @@ protected:
                            {"-title", "kv detail", "-borderwidth", "0", "-geometry", "+0+0", path}, "^kv detail$");
     }
 
-    // Where the bubble of the long label and its shadow paint anything, grown by margin, in
-    // the device pixels of the wheel's window at scale: true for each such pixel.
-    static std::vector<bool> bubbleFootprint(const QList<ActionItem> &items, double scale, QSize windowPixels,
-                                             int margin)
+    // The text and the place of the long label's bubble on the opened wheel.
+    static std::optional<std::pair<QString, QPointF>> longLabelTip(const QList<ActionItem> &items)
     {
         WheelCanvasView canvas;
         canvas.appearance = WheelAppearance::overlay;
@@ -81,7 +79,15 @@ protected:
         canvas.canvasSize = WheelMetrics::canvasSide;
         canvas.outerRadius = WheelMetrics::outerRadius;
         canvas.isPresented = true;
-        const auto tip = canvas.hoverTooltip();
+        return canvas.hoverTooltip();
+    }
+
+    // Where the bubble of the long label and its shadow paint anything, grown by margin, in
+    // the device pixels of the wheel's window at scale: true for each such pixel.
+    static std::vector<bool> bubbleFootprint(const QList<ActionItem> &items, double scale, QSize windowPixels,
+                                             int margin)
+    {
+        const auto tip = longLabelTip(items);
         if (!tip)
             return {};
         QImage image(windowPixels, QImage::Format_ARGB32_Premultiplied);
@@ -111,16 +117,7 @@ protected:
     // pixels of the wheel's window at scale.
     static QRectF bubbleBody(const QList<ActionItem> &items, double scale, int margin)
     {
-        WheelCanvasView canvas;
-        canvas.appearance = WheelAppearance::overlay;
-        canvas.sectorCount = int(items.size());
-        for (const ActionItem &item : items)
-            canvas.slotContents << WheelSlotContent::action(item);
-        canvas.highlightedIndex = longLabelSector;
-        canvas.canvasSize = WheelMetrics::canvasSide;
-        canvas.outerRadius = WheelMetrics::outerRadius;
-        canvas.isPresented = true;
-        const auto tip = canvas.hoverTooltip();
+        const auto tip = longLabelTip(items);
         if (!tip)
             return {};
         QRectF box(QPointF(), WheelLabelHoverTooltip{tip->first, WheelMetrics::hoverTooltipMaxWidth}.size());

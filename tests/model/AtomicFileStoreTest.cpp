@@ -399,24 +399,6 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
     EXPECT_FALSE(AtomicFileStore::exists(pending));
 }
 
-namespace {
-
-// Every file below a folder with its bytes, but the temporaries of writes (the start
-// removes them after putting a batch back).
-QMap<QString, QByteArray> filesBelow(const QString &root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!path.contains(".tmp-"))
-            files.insert(QDir(root).relativeFilePath(path), *readFile(path));
-    }
-    return files;
-}
-
-} // namespace
-
 // A batch whose process dies at any step is put back by the next start, in the folder it
 // ran in and in a copy of that folder (`cp -a`: the same names, every inode new, as a
 // move to another disk, a sync or a backup tool gives). A file the batch takes away keeps
@@ -440,7 +422,7 @@ TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt
         {{}, file("sub/d.json"), true}, {{}, file("e.json"), true},
     };
     furnish();
-    const auto before = filesBelow(dir());
+    const auto before = filesBelow(dir(), ".tmp-");
     ASSERT_TRUE(QDir().rename(dir(), pristine));
     bool completed = false;
     for (int killAt = 1; !completed; ++killAt) {
@@ -471,7 +453,8 @@ TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt
             const bool pending = AtomicFileStore::exists(folder + "/" + AtomicBatchJournal::pendingName());
             const auto finished = store.finishInterruptedBatch(folder);
             ASSERT_TRUE(finished.ok()) << finished.error().description().toStdString();
-            const auto now = filesBelow(folder);
+            // The temporaries of writes: the start removes them after putting a batch back.
+            const auto now = filesBelow(folder, ".tmp-");
             if (pending) {
                 EXPECT_EQ(finished.value(), AtomicFileStore::InterruptedBatch::rolledBack);
                 EXPECT_EQ(now, before);
@@ -663,5 +646,87 @@ TEST(AtomicBatchJournalRecord, KeepsItsFolderAndOnlyKeptNamesOfOurForm)
         entry.removes = row.removes;
         journal.entries = {entry};
         EXPECT_EQ(AtomicBatchJournal::decode(journal.encoded()).has_value(), row.taken);
+    }
+}
+
+// A journal that names files through a link out of the data folder (one the user made,
+// or a hostile one) never makes the start rename or remove anything out there, whether
+// it is put back by identities or by names, pending or done; the start says so.
+TEST_F(AtomicFileWrites, AJournalNamingFilesThroughALinkOutOfTheFolderTouchesNothingThere)
+{
+    const QString outside = tmp.path() + "/outside";
+    const QString parked = AtomicBatchJournal::parkedName("victim.json.backup");
+    const struct
+    {
+        const char *what;
+        bool done;
+        bool otherFolder; // the journal names another folder: put back by names
+        bool hasFile;
+        bool hasBackup;
+    } rows[] = {
+        {"a file the batch made is removed", false, false, false, false},
+        {"a file at its backup name goes back", false, true, true, false},
+        {"a parked copy goes back", false, true, true, true},
+        {"a parked copy is removed", true, true, true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(dir()).removeRecursively();
+        QDir(outside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir()));
+        ASSERT_TRUE(QDir().mkpath(outside));
+        ASSERT_TRUE(QFile::link(outside, file("link")));
+        writeFile(outside + "/victim.json", "mine");
+        writeFile(outside + "/victim.json.backup", "older");
+        writeFile(outside + "/" + parked, "oldest");
+        const auto before = filesBelow(outside);
+
+        AtomicBatchJournal journal;
+        if (row.otherFolder)
+            journal.folder = AtomicBatchJournal::FileIdentity{1, 1};
+        AtomicBatchJournal::Entry entry;
+        entry.path = "link/victim.json";
+        if (row.hasFile)
+            entry.file = AtomicBatchJournal::FileIdentity{1, 2};
+        if (row.hasBackup)
+            entry.backup = AtomicBatchJournal::FileIdentity{1, 3};
+        entry.parkedBackup = parked;
+        journal.entries = {entry};
+        writeFile(file(row.done ? AtomicBatchJournal::doneName() : AtomicBatchJournal::pendingName()),
+                  journal.encoded());
+
+        const auto finished = store.finishInterruptedBatch(dir());
+        EXPECT_FALSE(finished.ok());
+        EXPECT_EQ(filesBelow(outside), before);
+    }
+}
+
+// A file taken away takes the first free "<name>.backup-<N>", looking at a bounded number
+// of names: with every one of them taken, the batch stops before anything is written and
+// says why, rather than probing the folder without end.
+TEST_F(AtomicFileWrites, AFileTakenAwayLooksAtABoundedNumberOfKeptNames)
+{
+    const struct
+    {
+        int taken; // "<name>.backup-2" up to "<name>.backup-<taken + 1>" exist
+        const char *keptAs; // empty: the batch fails
+    } rows[] = {{0, "d.json.backup-2"}, {3, "d.json.backup-5"}, {98, "d.json.backup-100"}, {99, ""}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.taken);
+        QDir(dir()).removeRecursively();
+        ASSERT_FALSE(store.write("d0", file("d.json")));
+        ASSERT_FALSE(store.write("d1", file("d.json")));
+        for (int n = 2; n < row.taken + 2; ++n)
+            writeFile(file(QStringLiteral("d.json.backup-%1").arg(n)), "earlier");
+        const auto before = filesBelow(dir());
+        const auto failure = store.writeBatch({{{}, file("d.json"), true}});
+        if (*row.keptAs) {
+            ASSERT_FALSE(failure) << failure->description().toStdString();
+            EXPECT_EQ(readFile(file(row.keptAs)), QByteArray("d1"));
+        } else {
+            ASSERT_TRUE(failure);
+            EXPECT_TRUE(failure->description().contains("d.json.backup")) << failure->description().toStdString();
+            EXPECT_EQ(filesBelow(dir()), before);
+        }
     }
 }

@@ -8,6 +8,8 @@
 #include "model/SettingsDraftSaveRequest.h"
 #include "model/WakeSettingsStore.h"
 
+#include "ModelFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -28,24 +30,12 @@
 
 namespace {
 
-// Every file below a folder with its bytes.
-QMap<QString, QByteArray> snapshot(const QString &root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            files.insert(QDir(root).relativeFilePath(path), f.readAll());
-    }
-    return files;
-}
+using modeltest::filesBelow;
 
-// The same, without the word a quit leaves for the next start.
+// Every file below a folder with its bytes, but the word a quit leaves for the next start.
 QMap<QString, QByteArray> snapshotBesideQuitNote(const QString &root)
 {
-    QMap<QString, QByteArray> files = snapshot(root);
+    QMap<QString, QByteArray> files = filesBelow(root);
     files.remove(AtomicBatchJournal::quitName());
     return files;
 }
@@ -203,11 +193,11 @@ TEST(BackupStore, MakingABackupNeedsEveryProfile)
     // (A missing file with a backup copy would be recovered on the way: remove both.)
     QFile::remove(in.store->profileURL(gone.id));
     QFile::remove(AtomicFileStore::backupPath(in.store->profileURL(gone.id)));
-    const auto before = snapshot(in.dataDir());
+    const auto before = filesBelow(in.dataDir());
     const auto backup = in.store->makeFullBackup(*in.wake);
     ASSERT_FALSE(backup.ok());
     EXPECT_EQ(backup.error().description(), QStringLiteral("无法读取「终端」的应用配置，未生成不完整备份。"));
-    EXPECT_EQ(snapshot(in.dataDir()), before);
+    EXPECT_EQ(filesBelow(in.dataDir()), before);
 
     // Without application profiles the list is simply empty.
     Installation bare;
@@ -241,13 +231,13 @@ TEST(BackupStore, RejectsInconsistentBackupsBeforeWritingAnything)
     for (const auto &row : rows) {
         Installation target;
         furnish(target);
-        const auto disk = snapshot(target.dataDir());
+        const auto disk = filesBelow(target.dataDir());
         const AppConfiguration memory = target.store->defaultConfiguration();
         QSignalSpy changed(target.store.get(), &ConfigStore::wheelConfigurationDidChange);
         const auto error = target.store->restoreFullBackup(row.backup, *target.wake);
         ASSERT_TRUE(error.has_value()) << row.what;
         EXPECT_EQ(error->description(), row.description) << row.what;
-        EXPECT_EQ(snapshot(target.dataDir()), disk) << row.what;
+        EXPECT_EQ(filesBelow(target.dataDir()), disk) << row.what;
         EXPECT_EQ(target.store->defaultConfiguration(), memory) << row.what;
         EXPECT_EQ(changed.count(), 0) << row.what;
     }
@@ -348,10 +338,10 @@ TEST(BackupStore, AfterARestoreTheProfilesFolderHoldsTheBackupsProfilesOnly)
     // Restoring a backup without profiles takes the rest aside the same way; every copy
     // taken aside before stays.
     Installation empty;
-    const auto copiesBefore = snapshot(profiles);
+    const auto copiesBefore = filesBelow(profiles);
     ASSERT_EQ(target.restore(empty.backupBytes()), std::nullopt);
     EXPECT_TRUE(QDir(profiles).entryList({"*.json"}, QDir::Files | QDir::Hidden).isEmpty());
-    const auto copiesAfter = snapshot(profiles);
+    const auto copiesAfter = filesBelow(profiles);
     for (auto it = copiesBefore.constBegin(); it != copiesBefore.constEnd(); ++it) {
         if (!it.key().endsWith(".json")) {
             EXPECT_EQ(copiesAfter.value(it.key()), it.value()) << qPrintable(it.key());
@@ -373,7 +363,7 @@ TEST(BackupStore, AFailedWritePutsEveryFileAndItsBackupCopyBack)
         furnish(target);
         const QString notesPath = target.store->stickyNotesURL();
         const QString configPath = target.store->configURL();
-        const auto disk = snapshot(target.dataDir());
+        const auto disk = filesBelow(target.dataDir());
         const AppConfiguration memory = target.store->defaultConfiguration();
         const auto bindings = target.store->appProfileBindings();
         const auto wake = target.wake->settings();
@@ -401,7 +391,7 @@ TEST(BackupStore, AFailedWritePutsEveryFileAndItsBackupCopyBack)
         } else {
             EXPECT_EQ(error->fileError().kind(), AtomicFileStoreError::Kind::writeFailed);
             EXPECT_TRUE(error->description().contains(QStringLiteral("磁盘已满"))) << error->description().toStdString();
-            EXPECT_EQ(snapshot(target.dataDir()), disk) << "every file and backup copy as before";
+            EXPECT_EQ(filesBelow(target.dataDir()), disk) << "every file and backup copy as before";
         }
         EXPECT_EQ(target.store->defaultConfiguration(), memory);
         EXPECT_EQ(target.store->appProfileBindings(), bindings);
@@ -548,11 +538,11 @@ TEST(BackupStore, ARestoreInTheBackgroundTellsItsProgressAndEndsAsTheDirectOne)
     EXPECT_EQ(target.backupBytes(), bytes);
 
     // A file that is not a backup ends it with the same text as before, nothing written.
-    const auto disk = snapshot(target.dataDir());
+    const auto disk = filesBelow(target.dataDir());
     ASSERT_TRUE(target.store->startFullBackupRestore("{\"version\": 1}", *target.wake));
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 60000));
     EXPECT_EQ(finished.at(1).at(0).toString(), QStringLiteral("无法识别的 Kestavon 本机配置备份。"));
-    EXPECT_EQ(snapshot(target.dataDir()), disk);
+    EXPECT_EQ(filesBelow(target.dataDir()), disk);
 
     // The backup file can be read on the restore's thread too, so that the caller's thread
     // does not wait for a large file; one that cannot be read ends the restore with the
@@ -568,12 +558,12 @@ TEST(BackupStore, ARestoreInTheBackgroundTellsItsProgressAndEndsAsTheDirectOne)
     EXPECT_TRUE(finished.at(2).at(0).toString().isNull()) << finished.at(2).at(0).toString().toStdString();
     EXPECT_TRUE(readOnAnotherThread);
     const QString unreadable = QStringLiteral("无法读取文件“备份.json”：不是普通文件");
-    const auto before = snapshot(target.dataDir());
+    const auto before = filesBelow(target.dataDir());
     ASSERT_TRUE(target.store->startFullBackupRestore([&]() -> Result<QByteArray, QString> { return unreadable; },
                                                      *target.wake));
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 4; }, 60000));
     EXPECT_EQ(finished.at(3).at(0).toString(), unreadable);
-    EXPECT_EQ(snapshot(target.dataDir()), before);
+    EXPECT_EQ(filesBelow(target.dataDir()), before);
     EXPECT_FALSE(target.store->isRestoringFullBackup());
 }
 
@@ -591,7 +581,7 @@ TEST(BackupStore, WhileARestoreWritesNothingElseWritesTheDataFolder)
     ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pause.reached.tryAcquire(); }, 60000));
 
-    const auto during = snapshot(target.dataDir());
+    const auto during = filesBelow(target.dataDir());
     AppConfiguration c = target.store->configuration(ProfileSelection::defaultProfile());
     c.renamePreset(c.activeWheelPresetID, QStringLiteral("恢复中的编辑"));
     const QString failure = target.store->saveConfiguration(c, ProfileSelection::defaultProfile());
@@ -604,7 +594,7 @@ TEST(BackupStore, WhileARestoreWritesNothingElseWritesTheDataFolder)
     target.wake->setUnboundedWheelTrigger(!target.wake->settings().unboundedWheelTrigger);
     target.store->deleteAppProfile(firefox);
     EXPECT_EQ(target.store->configuration(ProfileSelection::app(firefox)).actions.isEmpty(), false);
-    EXPECT_EQ(snapshot(target.dataDir()), during) << "nothing written while the restore runs";
+    EXPECT_EQ(filesBelow(target.dataDir()), during) << "nothing written while the restore runs";
 
     pause.letGo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
@@ -642,7 +632,7 @@ TEST(BackupStore, AbandoningARestoreLeavesTheFolderWhollyOldOrWhollyNew)
     for (const auto &row : rows) {
         Installation target;
         furnish(target);
-        const auto before = snapshot(target.dataDir());
+        const auto before = filesBelow(target.dataDir());
         const auto bindings = target.store->appProfileBindings();
         Pause pause;
         pause.install(target.files, row.step, QString::fromLatin1(row.suffix));
@@ -724,7 +714,7 @@ TEST(BackupStore, WhileARestoreRunsTheListOfProfilesStaysAsOnDisk)
     Installation target;
     furnish(target);
     const auto bindings = target.store->appProfileBindings();
-    const auto before = snapshot(target.dataDir());
+    const auto before = filesBelow(target.dataDir());
     {
         Pause pause;
         pause.install(target.files, AtomicFileStore::Step::rename, QStringLiteral("/sticky-notes.json"));
@@ -823,7 +813,7 @@ TEST(BackupStore, TheStartAfterARestoreCutShortTellsAQuitFromACrash)
         const auto bindings = target.store->appProfileBindings();
         target.store.reset();
         target.wake.reset();
-        const auto before = snapshot(target.dataDir());
+        const auto before = filesBelow(target.dataDir());
         const QString backupFile = target.base.path() + QStringLiteral("/backup.json");
         {
             QFile out(backupFile);
@@ -852,7 +842,7 @@ TEST(BackupStore, TheStartAfterARestoreCutShortTellsAQuitFromACrash)
         started.start();
         EXPECT_EQ(started.store->startUpMessages(), QStringList{row.told});
         EXPECT_EQ(started.store->appProfileBindings(), bindings);
-        EXPECT_EQ(snapshot(started.dataDir()), before) << "every file as before, no temporary left";
+        EXPECT_EQ(filesBelow(started.dataDir()), before) << "every file as before, no temporary left";
     }
 }
 
@@ -881,7 +871,7 @@ TEST(BackupStore, AQuitThatStopsARestoreIsToldByTheNextStart)
         Installation target;
         furnish(target);
         const auto bindings = target.store->appProfileBindings();
-        const auto before = snapshot(target.dataDir());
+        const auto before = filesBelow(target.dataDir());
         Pause pause;
         pause.install(target.files, row.step, QString::fromLatin1(row.suffix));
         ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake));
@@ -898,7 +888,7 @@ TEST(BackupStore, AQuitThatStopsARestoreIsToldByTheNextStart)
         EXPECT_EQ(target.store->startUpMessages(), row.restored ? QStringList() : QStringList{stopped});
         if (!row.restored) {
             EXPECT_EQ(target.store->appProfileBindings(), bindings);
-            EXPECT_EQ(snapshot(target.dataDir()), before);
+            EXPECT_EQ(filesBelow(target.dataDir()), before);
         }
         target.start();
         EXPECT_EQ(target.store->startUpMessages(), QStringList()) << "told once";

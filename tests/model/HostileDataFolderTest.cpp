@@ -357,6 +357,7 @@ TEST(HostileDataFolder, StartRemovesStaleTemporaryFilesOfOurOwnNames)
         ".sticky-notes.json.tmp-" + id,  ".app-profiles.json.tmp-" + id,
         "profiles/." + JsonFields::uuidText(kProfileID) + ".json.tmp-" + id,
         "profiles/." + JsonFields::uuidText(kProfileID) + ".json.backup.tmp-" + id,
+        ".kestavon-restore-report.txt.tmp-" + id,
     };
     const QStringList foreign = {
         ".config.json.tmp-notauuid", ".notes.txt.tmp-" + id, "config.json.tmp-" + id, "profiles/.x.json.tmp-" + id,
@@ -368,6 +369,39 @@ TEST(HostileDataFolder, StartRemovesStaleTemporaryFilesOfOurOwnNames)
         EXPECT_FALSE(QFile::exists(f.path(name))) << name.toStdString();
     for (const QString &name : foreign)
         EXPECT_TRUE(QFile::exists(f.path(name))) << name.toStdString();
+}
+
+// A journal the start cannot follow (damaged, or naming files through a link out of the
+// data folder) is kept aside with everything it names: the backup copies it had parked
+// stay, as they may be the only earlier copies there are.
+TEST(HostileDataFolder, ABatchJournalKeptAsideKeepsTheCopiesItParked)
+{
+    const QString parked = AtomicBatchJournal::parkedName("config.json.backup");
+    const struct
+    {
+        const char *what;
+        bool throughLink;
+    } rows[] = {{"a damaged journal", false}, {"a journal naming a file through a link out", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Folder f;
+        QTemporaryDir outside;
+        f.put(parked, "the earlier copy");
+        QByteArray journal = "{\"entries\": [";
+        if (row.throughLink) {
+            ASSERT_TRUE(QFile::link(outside.path(), f.path("link")));
+            AtomicBatchJournal j;
+            AtomicBatchJournal::Entry e;
+            e.path = "link/a.json";
+            e.parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
+            j.entries = {e};
+            journal = j.encoded();
+        }
+        f.put(AtomicBatchJournal::pendingName(), journal);
+        f.start();
+        EXPECT_FALSE(f.store->persistenceMessage().isNull());
+        EXPECT_EQ(readFile(f.path(parked)), QByteArray("the earlier copy"));
+    }
 }
 
 namespace {

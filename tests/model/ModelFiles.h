@@ -2,7 +2,9 @@
 // Small file helpers for the model tests (all paths below a temporary folder).
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,22 @@ inline std::optional<QByteArray> readFile(const QString &path)
 inline QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Every file below a folder with its bytes, but those whose path holds `leavingOut` (when
+// given).
+inline QMap<QString, QByteArray> filesBelow(const QString &root, const QString &leavingOut = QString())
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (leavingOut.isEmpty() || !path.contains(leavingOut)) {
+            if (const auto bytes = readFile(path))
+                files.insert(QDir(root).relativeFilePath(path), *bytes);
+        }
+    }
+    return files;
 }
 
 inline int mode(const QString &path)

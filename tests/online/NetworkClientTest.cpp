@@ -594,6 +594,20 @@ TEST(NetworkTls, AServiceIsTalkedToOnlyWithACertificateTrustedForItsAddress)
 
 namespace {
 
+// The request got the service's answer through the proxy, which saw that request line,
+// or direct when `proxySaw` is empty.
+void expectAnsweredThrough(const Sent &sent, const kvtest::HttpTestProxy &proxy, const QByteArray &proxySaw)
+{
+    EXPECT_EQ(sent.value().error, NetworkError::None) << qPrintable(sent.value().detail);
+    EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
+    if (proxySaw.isEmpty()) {
+        EXPECT_TRUE(proxy.seen.isEmpty());
+    } else {
+        ASSERT_EQ(proxy.seen.size(), 1);
+        EXPECT_EQ(proxy.seen[0].requestLine, proxySaw);
+    }
+}
+
 // The proxy variables of the test's environment, all unset while it lives but for those
 // it is told; the old values come back after.
 class ProxyVariables
@@ -691,14 +705,7 @@ TEST(NetworkProxies, RequestsGoThroughTheProxyTheVariablesNameForTheirScheme)
             url.setHost(QLatin1String(c.host));
         const Sent sent(network, NetworkRequest::get(url, 20000));
         ASSERT_TRUE(sent.wait(30000));
-        EXPECT_EQ(sent.value().error, NetworkError::None) << qPrintable(sent.value().detail);
-        EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
-        if (c.proxySaw.isEmpty()) {
-            EXPECT_TRUE(proxy.seen.isEmpty());
-        } else {
-            ASSERT_EQ(proxy.seen.size(), 1);
-            EXPECT_EQ(proxy.seen[0].requestLine, c.proxySaw);
-        }
+        expectAnsweredThrough(sent, proxy, c.proxySaw);
     }
 }
 
@@ -900,14 +907,7 @@ TEST(NetworkProxies, AskingTheDesktopForItsProxyNeverHoldsTheEventLoop)
         // The answer, when it comes, decides the route.
         lookup.release(c.answer);
         ASSERT_TRUE(sent.wait(30000));
-        EXPECT_EQ(sent.value().error, NetworkError::None) << qPrintable(sent.value().detail);
-        EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
-        if (c.proxySaw.isEmpty()) {
-            EXPECT_TRUE(proxy.seen.isEmpty());
-        } else {
-            ASSERT_EQ(proxy.seen.size(), 1);
-            EXPECT_EQ(proxy.seen[0].requestLine, c.proxySaw);
-        }
+        expectAnsweredThrough(sent, proxy, c.proxySaw);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -183,6 +184,46 @@ TEST(AlertLayout, AnAlertOfAnyLengthStaysOnTheScreen)
             EXPECT_EQ(read, c.text);
         }
         box.hide();
+    }
+}
+
+// A text cut to a number of lines keeps whole lines of it, laid out as the whole text
+// is, and never ends inside a character: not inside a surrogate pair, nor between a letter
+// and the marks that sit on it (which take no width of their own).
+TEST(AlertLayout, ATextIsCutAfterWholeLinesAndWholeCharacters)
+{
+    QString marked;
+    for (int i = 0; i < 2'000; ++i)
+        marked += QStringLiteral("a") + QString(40, QChar(0x0301)) + (i % 20 == 19 ? QStringLiteral(" ") : QString());
+    QString faces;
+    for (int i = 0; i < 5'000; ++i)
+        faces += QStringLiteral("\U0001F600") + (i % 30 == 29 ? QStringLiteral(" ") : QString());
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"letters with many marks", marked},
+        {"characters beyond 16 bits", faces},
+        {"a long phrase", QString(20'000, u'名')},
+        {"short lines", QStringLiteral("第一行\n").repeated(100)},
+    };
+    const QFont font = QApplication::font();
+    constexpr int kLines = 6;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cut = AlertLayout::cutToLines(c.text, font, kLines);
+        ASSERT_TRUE(cut.endsWith(QStringLiteral("个字未显示）"))) << cut.right(40).toStdString();
+        const QString kept = cut.left(cut.lastIndexOf(QLatin1Char('\n')));
+        ASSERT_TRUE(c.text.startsWith(kept));
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, c.text);
+        characters.setPosition(kept.size());
+        EXPECT_TRUE(characters.isAtBoundary()) << "cut at " << kept.size();
+        const QStringList keptLines = AlertLayout::lines(kept, font);
+        EXPECT_FALSE(keptLines.isEmpty());
+        EXPECT_LE(keptLines.size(), kLines - 1);
+        EXPECT_TRUE(keptLines == AlertLayout::lines(c.text, font).mid(0, keptLines.size()))
+            << "the kept lines are not the text's first lines";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "online/HttpResponseParser.h"
 
+#include <QList>
+
 #include <zlib.h>
 
 #include <algorithm>

@@ -52,6 +52,8 @@ public:
     QByteArray location() const { return m_location; }
     // The body once Done (a second call finds nothing).
     QByteArray takeBody();
+    // What it holds of the answer now (the line it reads, the body so far), for checks.
+    qint64 heldBytes() const { return m_line.size() + m_deflateStart.size() + m_body.size(); }
 
 private:
     enum class Framing { None, Length, Chunked, UntilClose };

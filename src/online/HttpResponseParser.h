@@ -70,6 +70,9 @@ private:
     void headEnded();
     void content(const char *data, qint64 size);
     void inflate(const char *data, qint64 size);
+    // Bytes follow the end of a compressed stream: true when they may begin a further
+    // gzip member, otherwise it fails.
+    bool nextMember();
     void bodyEnded();
     void fail(Failure failure, const QString &detail);
 
@@ -84,7 +87,8 @@ private:
     int m_status = 0;
     bool m_headWhole = false;
     QByteArray m_location;
-    QByteArray m_contentLength;
+    QByteArray m_contentLength;   // the values as they came, one value once the header is whole
+    bool m_hasContentLength = false;
     QByteArray m_transferEncoding;
     QByteArray m_contentEncoding;
     QByteArray m_lastHeader;
@@ -96,6 +100,6 @@ private:
     qint64 m_encodedBytes = 0;    // the body as it came, unframed
     QByteArray m_deflateStart;    // the first bytes of a deflate body, until its kind shows
     std::unique_ptr<z_stream_s> m_zstream;
-    bool m_inflateEnded = false;
+    bool m_inflateEnded = false;  // at the end of a stream (a gzip member), until more bytes come
     QByteArray m_body;
 };

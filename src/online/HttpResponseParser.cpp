@@ -197,10 +197,11 @@ void HttpResponseParser::headerLine(const QByteArray &line)
         return;
     }
     const QByteArray name = line.left(colon);
-    if (name.contains(' ') || name.contains('\t')) {
+    if (std::any_of(name.begin(), name.end(), [](char c) { return uchar(c) <= ' ' || uchar(c) == 0x7f; })) {
         // "Transfer-Encoding : chunked" is no Transfer-Encoding field, though a reader
         // that trims the name takes it for one: two readers of one answer would frame its
-        // body differently. Such an answer is not read at all.
+        // body differently. An answer with a blank or a control character in a field
+        // name is not read at all.
         fail(Failure::Invalid, QStringLiteral("a blank in the header name \"%1\"").arg(QString::fromLatin1(name)));
         return;
     }

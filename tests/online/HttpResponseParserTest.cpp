@@ -259,6 +259,7 @@ TEST(HttpResponseParser, ReadsHeaderFieldsByTheirExactNames)
         {"a length with a tab before its colon", "Content-Length\t: 3\r\n", "abc", Failure::Invalid, ""},
         {"another field with a blank before its colon", "Server : x\r\nContent-Length: 3\r\n", "abc", Failure::Invalid,
          ""},
+        {"a length with a form feed before its colon", "Content-Length\f: 3\r\n", "abc", Failure::Invalid, ""},
         {"a name with a blank within", "Content Length: 3\r\n", "abc", Failure::Invalid, ""},
         {"a list of one length twice", "Content-Length: 13, 13\r\n", hello + "more", Failure::None, hello},
         {"a list and a field of one length", "Content-Length: 13,13\r\nContent-Length: 13\r\n", hello, Failure::None,

@@ -27,5 +27,5 @@ cp -n "$root"/tests/online/fixtures/parser_corpus/* "$out/corpus/"
 cd "$out"
 # Two workers, each one process; -max_len covers headers, chunk lines and small gzip members.
 exec nice -n 15 ./http_response_parser_fuzz -jobs=2 -workers=2 -max_total_time="$seconds" \
-    -max_len=4096 -rss_limit_mb=1024 -malloc_limit_mb=64 -print_final_stats=1 \
+    -max_len=4096 -dict="$here/http_response.dict" -rss_limit_mb=1024 -malloc_limit_mb=64 -print_final_stats=1 \
     -artifact_prefix="$out/findings/" "$out/corpus"

@@ -208,7 +208,13 @@ void HttpResponseParser::headerLine(const QByteArray &line)
     // Only what reading the body and following a redirect need is kept.
     m_lastHeader = name.toLower();
     const QByteArray value = line.mid(colon + 1).trimmed();
-    auto list = [&value](QByteArray &to) { to = to.isEmpty() ? value : to + ", " + value; };
+    // Fields of one name make one list. Appended in place: a header of many such fields
+    // (as large as the bound lets it be) costs no more than its size.
+    auto list = [&value](QByteArray &to) {
+        if (!to.isEmpty())
+            to += ", ";
+        to += value;
+    };
     if (m_lastHeader == "content-length") {
         m_hasContentLength = true;
         list(m_contentLength);   // one length in the end, see headEnded()

@@ -11,8 +11,10 @@ struct z_stream_s;
 // it is unframed (a length, chunks, the end of the connection) and again after it is
 // inflated (gzip, deflate). One byte past a bound ends it with TooLarge at once and
 // drops what the body held; nothing it keeps ever grows beyond its bound, however the
-// bytes come. Interim answers (1xx) are skipped. It never touches a socket: the caller
-// hands it what arrived and tells it when the connection ended.
+// bytes come. Interim answers (1xx) are skipped. A gzip body's members are inflated one
+// after another; nothing else may follow a compressed stream. How the bytes are split
+// never changes the outcome. It never touches a socket: the caller hands it what arrived
+// and tells it when the connection ended.
 class HttpResponseParser
 {
 public:

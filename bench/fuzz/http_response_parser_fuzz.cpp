@@ -1,5 +1,5 @@
 // libFuzzer target for HttpResponseParser: every input is one answer as a connection would
-// bring it, read whole, byte by byte and in pieces taken from its own bytes (see
+// bring it, read whole, byte by byte and in reads whose sizes come from its own bytes (see
 // tests/online/ParserSplitCheck.h). A crash, a bound passed or two splits reading it
 // differently ends the run with the input saved. Built and run by run_http_parser_fuzz.sh,
 // never by the normal build.

@@ -424,7 +424,7 @@ void HttpResponseParser::content(const char *data, qint64 size)
     if (size <= 0)
         return;
     // What comes before the bound is read first: a fault within it is found whether the
-    // bytes come in one piece or in many.
+    // bytes come all at once or a few at a time.
     const qint64 within = std::min(size, m_max - m_encodedBytes);
     m_encodedBytes += within;
     if (within > 0) {

@@ -228,9 +228,9 @@ TEST(HttpResponseParser, ReadsEveryGzipMemberAndNothingAfterACompressedStream)
          "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + member + "\n", 1024, Failure::Invalid, ""},
     };
     for (const Case &c : cases) {
-        for (const qint64 piece : {qint64(1), qint64(7), qint64(1) << 20}) {
-            SCOPED_TRACE(std::string(c.name) + ", in pieces of " + std::to_string(piece));
-            const Read r = parse(c.answer, c.bound, piece);
+        for (const qint64 read : {qint64(1), qint64(7), qint64(1) << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", in reads of " + std::to_string(read));
+            const Read r = parse(c.answer, c.bound, read);
             EXPECT_EQ(r.state, c.failure == Failure::None ? State::Done : State::Failed);
             EXPECT_EQ(r.failure, c.failure);
             EXPECT_EQ(r.body, c.body);
@@ -271,9 +271,9 @@ TEST(HttpResponseParser, ReadsHeaderFieldsByTheirExactNames)
         {"names in any case", "content-LENGTH: 3\r\nX-Other:x\r\n", "abc", Failure::None, "abc"},
     };
     for (const Case &c : cases) {
-        for (const qint64 piece : {qint64(1), qint64(1) << 20}) {
-            SCOPED_TRACE(std::string(c.name) + ", in pieces of " + std::to_string(piece));
-            const Read r = parse("HTTP/1.1 200 OK\r\n" + c.header + "\r\n" + c.rest, 1024, piece);
+        for (const qint64 read : {qint64(1), qint64(1) << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", in reads of " + std::to_string(read));
+            const Read r = parse("HTTP/1.1 200 OK\r\n" + c.header + "\r\n" + c.rest, 1024, read);
             EXPECT_EQ(r.state, c.failure == Failure::None ? State::Done : State::Failed);
             EXPECT_EQ(r.failure, c.failure);
             EXPECT_EQ(r.body, c.body);
@@ -311,7 +311,7 @@ TEST(HttpResponseParser, StopsTakingBytesWhereItsPartEnds)
 TEST(HttpResponseParser, ReadsEveryCorpusAnswerAlikeWhicheverWayItIsSplit)
 {
     // The fuzzer's corpus: normal answers and the ones that once went wrong, each read
-    // whole, byte by byte and in uneven pieces, under a small and a larger bound.
+    // whole, byte by byte and in uneven reads, under a small and a larger bound.
     const QDir dir(QStringLiteral(KV_TESTS_SOURCE_DIR "/online/fixtures/parser_corpus"));
     const QStringList names = dir.entryList(QDir::Files);
     ASSERT_GE(names.size(), 30);

@@ -1,5 +1,5 @@
 #pragma once
-// Reads one answer with HttpResponseParser whole, byte by byte and in uneven pieces taken
+// Reads one answer with HttpResponseParser whole, byte by byte and in uneven reads whose sizes come
 // from the answer's own bytes, under a small and a larger bound, and tells what went wrong:
 // a parser that stops taking bytes while it still reads, keeps more than its bound, ends
 // in a state other than Done or Failed, or comes to another outcome (state, failure,
@@ -38,9 +38,9 @@ inline QString describe(const Outcome &o)
         .arg(o.taken);
 }
 
-// Hands the input over in pieces of the sizes `pieces` gives in turn; the connection ends
+// Hands the input over in reads of the sizes `sizes` gives in turn; the connection ends
 // after the last byte. A broken rule goes to `problem`.
-inline Outcome readInPieces(const QByteArray &input, qint64 bound, const QList<qint64> &pieces, QString &problem)
+inline Outcome readInParts(const QByteArray &input, qint64 bound, const QList<qint64> &sizes, QString &problem)
 {
     using State = HttpResponseParser::State;
     HttpResponseParser parser(bound);
@@ -51,7 +51,7 @@ inline Outcome readInPieces(const QByteArray &input, qint64 bound, const QList<q
     qsizetype turn = 0;
     auto reading = [&parser] { return parser.state() == State::Head || parser.state() == State::Body; };
     while (at < input.size() && problem.isEmpty()) {
-        const qint64 n = std::min<qint64>(pieces.at(turn++ % pieces.size()), input.size() - at);
+        const qint64 n = std::min<qint64>(sizes.at(turn++ % sizes.size()), input.size() - at);
         qint64 used = 0;
         while (used < n) {
             const qint64 took = parser.feed(input.constData() + at + used, n - used);
@@ -99,7 +99,7 @@ inline Outcome readInPieces(const QByteArray &input, qint64 bound, const QList<q
 // Empty when every way of reading the input agrees and keeps every rule.
 inline QString check(const QByteArray &input)
 {
-    // Piece sizes from the input itself: from its end backwards (1..29 bytes), and from its
+    // Read sizes from the input itself: from its end backwards (1..29 bytes), and from its
     // start (1..5 bytes).
     QList<qint64> uneven;
     QList<qint64> small;
@@ -112,11 +112,11 @@ inline QString check(const QByteArray &input)
     const QList<QList<qint64>> splits = {{std::numeric_limits<qint64>::max()}, {1}, uneven, small};
     for (const qint64 bound : {qint64(48), qint64(64 * 1024)}) {
         QString problem;
-        const Outcome whole = readInPieces(input, bound, splits.first(), problem);
+        const Outcome whole = readInParts(input, bound, splits.first(), problem);
         if (!problem.isEmpty())
             return QStringLiteral("bound %1, whole: %2").arg(bound).arg(problem);
         for (qsizetype s = 1; s < splits.size(); ++s) {
-            const Outcome split = readInPieces(input, bound, splits.at(s), problem);
+            const Outcome split = readInParts(input, bound, splits.at(s), problem);
             if (!problem.isEmpty())
                 return QStringLiteral("bound %1, split %2: %3").arg(bound).arg(s).arg(problem);
             if (!(split == whole))

@@ -26,6 +26,8 @@ nice clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sa
 cp -n "$root"/tests/online/fixtures/parser_corpus/* "$out/corpus/"
 cd "$out"
 # Two workers, each one process; -max_len covers headers, chunk lines and small gzip members.
+# A worker's resident memory grows by some 10 MB a minute (the sanitizers' and libFuzzer's
+# own bookkeeping): an hour stays well within the limit.
 exec nice -n 15 ./http_response_parser_fuzz -jobs=2 -workers=2 -max_total_time="$seconds" \
-    -max_len=4096 -dict="$here/http_response.dict" -rss_limit_mb=1024 -malloc_limit_mb=64 -print_final_stats=1 \
+    -max_len=4096 -dict="$here/http_response.dict" -rss_limit_mb=2048 -malloc_limit_mb=64 -print_final_stats=1 \
     -artifact_prefix="$out/findings/" "$out/corpus"

@@ -1,5 +1,7 @@
 #include "online/HttpResponseParser.h"
 
+#include <QList>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -194,14 +196,28 @@ void HttpResponseParser::headerLine(const QByteArray &line)
         fail(Failure::Invalid, QStringLiteral("a header line without a name"));
         return;
     }
+    const QByteArray name = line.left(colon);
+    if (std::any_of(name.begin(), name.end(), [](char c) { return uchar(c) <= ' ' || uchar(c) == 0x7f; })) {
+        // "Transfer-Encoding : chunked" is no Transfer-Encoding field, though a reader
+        // that trims the name takes it for one: two readers of one answer would frame its
+        // body differently. An answer with a blank or a control character in a field
+        // name is not read at all.
+        fail(Failure::Invalid, QStringLiteral("a blank in the header name \"%1\"").arg(QString::fromLatin1(name)));
+        return;
+    }
     // Only what reading the body and following a redirect need is kept.
-    m_lastHeader = line.left(colon).trimmed().toLower();
+    m_lastHeader = name.toLower();
     const QByteArray value = line.mid(colon + 1).trimmed();
-    auto list = [&value](QByteArray &to) { to = to.isEmpty() ? value : to + ", " + value; };
+    // Fields of one name make one list. Appended in place: a header of many such fields
+    // (as large as the bound lets it be) costs no more than its size.
+    auto list = [&value](QByteArray &to) {
+        if (!to.isEmpty())
+            to += ", ";
+        to += value;
+    };
     if (m_lastHeader == "content-length") {
-        if (!m_contentLength.isEmpty() && m_contentLength != value)
-            fail(Failure::Invalid, QStringLiteral("two different lengths"));
-        m_contentLength = value;
+        m_hasContentLength = true;
+        list(m_contentLength);   // one length in the end, see headEnded()
     } else if (m_lastHeader == "transfer-encoding") {
         list(m_transferEncoding);
     } else if (m_lastHeader == "content-encoding") {
@@ -220,10 +236,31 @@ void HttpResponseParser::headEnded()
         m_status = 0;
         m_location.clear();
         m_contentLength.clear();
+        m_hasContentLength = false;
         m_transferEncoding.clear();
         m_contentEncoding.clear();
         m_lastHeader.clear();
         return;
+    }
+    if (m_hasContentLength) {
+        // "13", "13, 13" or two fields of 13 are one length of 13; two different ones
+        // leave the body's end in doubt.
+        QByteArray length;
+        for (const QByteArray &part : m_contentLength.split(',')) {
+            const QByteArray one = part.trimmed();
+            if (one.isEmpty())
+                continue;
+            if (!length.isEmpty() && one != length) {
+                fail(Failure::Invalid, QStringLiteral("two different lengths"));
+                return;
+            }
+            length = one;
+        }
+        if (length.isEmpty()) {
+            fail(Failure::Invalid, QStringLiteral("a length without a value"));
+            return;
+        }
+        m_contentLength = length;
     }
     m_headWhole = true;
     m_state = State::HeadDone;
@@ -243,7 +280,7 @@ void HttpResponseParser::beginBody()
             return;
         }
         m_framing = Framing::Chunked;
-    } else if (!m_contentLength.isEmpty()) {
+    } else if (m_hasContentLength) {
         const qint64 length = decimalLength(m_contentLength);
         if (length < 0 && m_contentLength.size() > 18
             && std::all_of(m_contentLength.begin(), m_contentLength.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -386,27 +423,30 @@ void HttpResponseParser::content(const char *data, qint64 size)
 {
     if (size <= 0)
         return;
-    m_encodedBytes += size;
-    if (m_encodedBytes > m_max) {
+    // What comes before the bound is read first: a fault within it is found whether the
+    // bytes come all at once or a few at a time.
+    const qint64 within = std::min(size, m_max - m_encodedBytes);
+    m_encodedBytes += within;
+    if (within > 0) {
+        if (m_coding == Coding::Identity) {
+            // Room for the whole bound at once when it outgrows what it has: the system
+            // gives the pages only as they are written, where growing step by step copied
+            // the body again and again and held two copies meanwhile.
+            if (m_body.size() + within > m_body.capacity())
+                m_body.reserve(m_max + 1);
+            m_body.append(data, within);
+        } else {
+            inflate(data, within);
+        }
+    }
+    if (within < size)
         fail(Failure::TooLarge, QStringLiteral("a body past %1 bytes").arg(m_max));
-        return;
-    }
-    if (m_coding == Coding::Identity) {
-        // Room for the whole bound at once when it outgrows what it has: the system gives
-        // the pages only as they are written, where growing step by step copied the body
-        // again and again and held two copies meanwhile.
-        if (m_body.size() + size > m_body.capacity())
-            m_body.reserve(m_max + 1);
-        m_body.append(data, size);
-    } else {
-        inflate(data, size);
-    }
 }
 
 void HttpResponseParser::inflate(const char *data, qint64 size)
 {
-    if (m_inflateEnded)
-        return;   // what follows the end of the compressed stream is not part of it
+    if (m_inflateEnded && !nextMember())
+        return;
     QByteArray start;
     if (!m_zstream) {
         // deflate: a zlib stream as the standard says, or a bare one as some services
@@ -448,7 +488,9 @@ void HttpResponseParser::inflate(const char *data, qint64 size)
         }
         if (result == Z_STREAM_END) {
             m_inflateEnded = true;
-            return;
+            if (z->avail_in == 0 || !nextMember())
+                return;
+            continue;
         }
         if (result != Z_OK && result != Z_BUF_ERROR) {
             fail(Failure::Invalid, QStringLiteral("a damaged compressed body"));
@@ -457,6 +499,20 @@ void HttpResponseParser::inflate(const char *data, qint64 size)
         if (z->avail_in == 0 && z->avail_out != 0)
             return;   // all of it taken, all it gave out written
     }
+}
+
+bool HttpResponseParser::nextMember()
+{
+    // A gzip body may be several members one after the other (as gzip(1) writes them when
+    // files are joined), inflated as one; the next bytes begin a further member or the
+    // body is refused (trailing zeros too). A deflate body is one stream, and nothing may
+    // follow it.
+    if (m_coding != Coding::Gzip || inflateReset2(m_zstream.get(), 15 + 16) != Z_OK) {
+        fail(Failure::Invalid, QStringLiteral("bytes after the end of the compressed body"));
+        return false;
+    }
+    m_inflateEnded = false;
+    return true;
 }
 
 void HttpResponseParser::bodyEnded()

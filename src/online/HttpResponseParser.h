@@ -11,8 +11,10 @@ struct z_stream_s;
 // it is unframed (a length, chunks, the end of the connection) and again after it is
 // inflated (gzip, deflate). One byte past a bound ends it with TooLarge at once and
 // drops what the body held; nothing it keeps ever grows beyond its bound, however the
-// bytes come. Interim answers (1xx) are skipped. It never touches a socket: the caller
-// hands it what arrived and tells it when the connection ended.
+// bytes come. Interim answers (1xx) are skipped. A gzip body's members are inflated one
+// after another; nothing else may follow a compressed stream. How the bytes are split
+// never changes the outcome. It never touches a socket: the caller hands it what arrived
+// and tells it when the connection ended.
 class HttpResponseParser
 {
 public:
@@ -52,6 +54,8 @@ public:
     QByteArray location() const { return m_location; }
     // The body once Done (a second call finds nothing).
     QByteArray takeBody();
+    // What it holds of the answer now (the line it reads, the body so far), for checks.
+    qint64 heldBytes() const { return m_line.size() + m_deflateStart.size() + m_body.size(); }
 
 private:
     enum class Framing { None, Length, Chunked, UntilClose };
@@ -68,6 +72,9 @@ private:
     void headEnded();
     void content(const char *data, qint64 size);
     void inflate(const char *data, qint64 size);
+    // Bytes follow the end of a compressed stream: true when they may begin a further
+    // gzip member, otherwise it fails.
+    bool nextMember();
     void bodyEnded();
     void fail(Failure failure, const QString &detail);
 
@@ -82,7 +89,8 @@ private:
     int m_status = 0;
     bool m_headWhole = false;
     QByteArray m_location;
-    QByteArray m_contentLength;
+    QByteArray m_contentLength;   // the values as they came, one value once the header is whole
+    bool m_hasContentLength = false;
     QByteArray m_transferEncoding;
     QByteArray m_contentEncoding;
     QByteArray m_lastHeader;
@@ -94,6 +102,6 @@ private:
     qint64 m_encodedBytes = 0;    // the body as it came, unframed
     QByteArray m_deflateStart;    // the first bytes of a deflate body, until its kind shows
     std::unique_ptr<z_stream_s> m_zstream;
-    bool m_inflateEnded = false;
+    bool m_inflateEnded = false;  // at the end of a stream (a gzip member), until more bytes come
     QByteArray m_body;
 };

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
 #include <string>
 
 #include "online/HttpResponseParser.h"
+#include "online/ParserSplitCheck.h"
 #include "support/HttpTestServer.h"
 
 namespace {
@@ -180,6 +185,102 @@ TEST(HttpResponseParser, RefusesWhatIsNotAnAnswerOrPassesItsBound)
     }
 }
 
+TEST(HttpResponseParser, ReadsEveryGzipMemberAndNothingAfterACompressedStream)
+{
+    // A gzip body may hold several members one after the other (gzip(1) writes them so);
+    // they are one body. Anything else after the end of a compressed stream is refused,
+    // trailing zeros included: a part is never taken for the whole.
+    const QByteArray hello = "Hello, world!";
+    const QByteArray member = kvtest::compressed(hello, "gzip");
+    const QByteArray zlib = kvtest::compressed(hello, "deflate");
+    const QByteArray bare = kvtest::compressed(hello, "raw-deflate");
+    auto withLength = [](const QByteArray &coding, const QByteArray &body) {
+        return "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding + "\r\nContent-Length: "
+               + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray answer;
+        qint64 bound;
+        Failure failure;   // None: read whole
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"two members", withLength("gzip", member + member), 1024, Failure::None, hello + hello},
+        {"three members, one empty",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + member + kvtest::compressed("", "gzip") + member, 1024,
+         Failure::None, hello + hello},
+        {"two members in chunks split within the second",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n"
+             + QByteArray::number(member.size() + 5, 16) + "\r\n" + member + member.left(5) + "\r\n"
+             + QByteArray::number(member.size() - 5, 16) + "\r\n" + member.mid(5) + "\r\n0\r\n\r\n",
+         1024, Failure::None, hello + hello},
+        {"members inflating past the bound together", withLength("gzip", member + member), 20, Failure::TooLarge, ""},
+        {"a second member cut short", withLength("gzip", member + member.left(12)), 1024, Failure::Invalid, ""},
+        {"bytes after the gzip member", withLength("gzip", member + "garbage"), 1024, Failure::Invalid, ""},
+        {"zeros after the gzip member", withLength("gzip", member + QByteArray(8, '\0')), 1024, Failure::Invalid, ""},
+        {"a zlib stream after the gzip member", withLength("gzip", member + zlib), 1024, Failure::Invalid, ""},
+        {"bytes after the zlib stream", withLength("deflate", zlib + "xx"), 1024, Failure::Invalid, ""},
+        {"a second zlib stream", withLength("deflate", zlib + zlib), 1024, Failure::Invalid, ""},
+        {"bytes after the bare deflate stream", withLength("deflate", bare + "xx"), 1024, Failure::Invalid, ""},
+        {"bytes after the member, to the end of the connection",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + member + "\n", 1024, Failure::Invalid, ""},
+    };
+    for (const Case &c : cases) {
+        for (const qint64 read : {qint64(1), qint64(7), qint64(1) << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", in reads of " + std::to_string(read));
+            const Read r = parse(c.answer, c.bound, read);
+            EXPECT_EQ(r.state, c.failure == Failure::None ? State::Done : State::Failed);
+            EXPECT_EQ(r.failure, c.failure);
+            EXPECT_EQ(r.body, c.body);
+        }
+    }
+}
+
+TEST(HttpResponseParser, ReadsHeaderFieldsByTheirExactNames)
+{
+    // No whitespace may stand between a field's name and its colon: such a field is not
+    // the one its name looks like, and an answer that holds one is refused. A length
+    // given as a list of one value is that value.
+    const QByteArray hello = "Hello, world!";
+    struct Case
+    {
+        const char *name;
+        QByteArray header;   // between the status line and the blank line
+        QByteArray rest;
+        Failure failure;     // None: read whole
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"a transfer coding with a blank before its colon", "Transfer-Encoding : chunked\r\nContent-Length: 5\r\n",
+         "5\r\nhello\r\n0\r\n\r\n", Failure::Invalid, ""},
+        {"a length with a blank before its colon", "Content-Length : 3\r\n", "abcdef", Failure::Invalid, ""},
+        {"a length with a tab before its colon", "Content-Length\t: 3\r\n", "abc", Failure::Invalid, ""},
+        {"another field with a blank before its colon", "Server : x\r\nContent-Length: 3\r\n", "abc", Failure::Invalid,
+         ""},
+        {"a length with a form feed before its colon", "Content-Length\f: 3\r\n", "abc", Failure::Invalid, ""},
+        {"a name with a blank within", "Content Length: 3\r\n", "abc", Failure::Invalid, ""},
+        {"a list of one length twice", "Content-Length: 13, 13\r\n", hello + "more", Failure::None, hello},
+        {"a list and a field of one length", "Content-Length: 13,13\r\nContent-Length: 13\r\n", hello, Failure::None,
+         hello},
+        {"a list with an empty element", "Content-Length: , 13\r\n", hello, Failure::None, hello},
+        {"a list of two lengths", "Content-Length: 13, 14\r\n", hello + "x", Failure::Invalid, ""},
+        {"a list of lengths and words", "Content-Length: 13, x\r\n", hello, Failure::Invalid, ""},
+        {"a length without a value", "Content-Length:\r\n", "abc", Failure::Invalid, ""},
+        {"names in any case", "content-LENGTH: 3\r\nX-Other:x\r\n", "abc", Failure::None, "abc"},
+    };
+    for (const Case &c : cases) {
+        for (const qint64 read : {qint64(1), qint64(1) << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", in reads of " + std::to_string(read));
+            const Read r = parse("HTTP/1.1 200 OK\r\n" + c.header + "\r\n" + c.rest, 1024, read);
+            EXPECT_EQ(r.state, c.failure == Failure::None ? State::Done : State::Failed);
+            EXPECT_EQ(r.failure, c.failure);
+            EXPECT_EQ(r.body, c.body);
+        }
+    }
+}
+
 TEST(HttpResponseParser, StopsTakingBytesWhereItsPartEnds)
 {
     // At the end of the header the caller decides (a redirect is not read on); at the end
@@ -205,4 +306,18 @@ TEST(HttpResponseParser, StopsTakingBytesWhereItsPartEnds)
     EXPECT_EQ(small.feed("y"), 0);
     EXPECT_EQ(small.state(), State::Failed);
     EXPECT_EQ(small.failure(), Failure::TooLarge);
+}
+
+TEST(HttpResponseParser, ReadsEveryCorpusAnswerAlikeWhicheverWayItIsSplit)
+{
+    // The fuzzer's corpus: normal answers and the ones that once went wrong, each read
+    // whole, byte by byte and in uneven reads, under a small and a larger bound.
+    const QDir dir(QStringLiteral(KV_TESTS_SOURCE_DIR "/online/fixtures/parser_corpus"));
+    const QStringList names = dir.entryList(QDir::Files);
+    ASSERT_GE(names.size(), 30);
+    for (const QString &name : names) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(parsersplit::check(file.readAll()).toStdString(), "") << name.toStdString();
+    }
 }

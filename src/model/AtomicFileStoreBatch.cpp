@@ -209,6 +209,10 @@ std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &fold
     if (!entry.keptAs.isEmpty()) {
         if (state.fileKept())
             return renameEntry(p.kept, p.file, p.file);
+        // Stopped between the link to the kept name and the removal of the file's own
+        // name (renameToFreeName): the second link goes, the file stays.
+        if (!byName && entry.file && Identity::of(p.file) == entry.file && Identity::of(p.kept) == entry.file)
+            return remove(p.kept);
         return std::nullopt;
     }
     if (entry.file) {

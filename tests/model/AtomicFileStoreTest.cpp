@@ -823,3 +823,45 @@ TEST_F(AtomicFileWrites, AFileTakenAwayNeverReplacesAFileMadeAtItsKeptName)
         }
     }
 }
+
+// Where the file system cannot rename without replacing, a file taken away gets its kept
+// name as a second link before its own name goes: a crash between the two leaves both,
+// and putting back removes the second link only (a file of the user's there stays).
+TEST_F(AtomicFileWrites, PuttingBackRemovesOnlyTheKeptLinkOfAFileStillInPlace)
+{
+    const struct
+    {
+        const char *what;
+        bool keptIsLink; // else the kept name holds another file
+    } rows[] = {{"the kept name is a second link of the file", true}, {"the kept name holds another file", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(dir()).removeRecursively();
+        ASSERT_FALSE(store.write("d0", file("d.json")));
+        ASSERT_FALSE(store.write("d1", file("d.json")));
+        if (row.keptIsLink)
+            ASSERT_EQ(::link(QFile::encodeName(file("d.json")).constData(),
+                             QFile::encodeName(file("d.json.backup-2")).constData()),
+                      0);
+        else
+            writeFile(file("d.json.backup-2"), "theirs");
+        AtomicBatchJournal journal;
+        AtomicBatchJournal::Entry entry;
+        entry.path = "d.json";
+        entry.file = AtomicBatchJournal::FileIdentity::of(file("d.json"));
+        entry.backup = AtomicBatchJournal::FileIdentity::of(file("d.json.backup"));
+        entry.parkedBackup = AtomicBatchJournal::parkedName("d.json.backup");
+        entry.removes = true;
+        entry.keptAs = "d.json.backup-2";
+        journal.entries = {entry};
+        journal.folder = AtomicBatchJournal::FileIdentity::of(dir());
+        writeFile(file(AtomicBatchJournal::pendingName()), journal.encoded());
+
+        const auto finished = store.finishInterruptedBatch(dir());
+        ASSERT_TRUE(finished.ok()) << finished.error().description().toStdString();
+        QMap<QString, QByteArray> expected{{"d.json", "d1"}, {"d.json.backup", "d0"}};
+        if (!row.keptIsLink)
+            expected.insert("d.json.backup-2", "theirs");
+        EXPECT_EQ(filesBelow(dir()), expected);
+    }
+}

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class AppConfiguration;
@@ -239,6 +240,13 @@ private:
     // One run of writeBatch, in its passes, and the batch write's steps (AtomicFileStoreBatch.cpp).
     class BatchWrite;
     std::optional<FileError> renameEntry(const QString &from, const QString &to, const QString &injectedPath) const;
+    // Renames a file to a name that must be free, never over a file that took the name
+    // meanwhile: EEXIST then. The hook's error stands for the rename's own.
+    std::optional<FileError> renameToFreeName(const QString &from, const QString &to) const;
+    // Writes the batch's pending journal again, once it names another kept name; the
+    // word of a quit that named the journal as it was names it as it is.
+    std::optional<FileError> rewriteJournal(const QString &folder, const QByteArray &was,
+                                            const QByteArray &is) const;
     // Writes the new content of a batch's file under its temporary name (not yet synced);
     // the caller has called the hook.
     std::optional<FileError> writeBatchTemporary(const QByteArray &data, const QString &temporary,
@@ -269,6 +277,9 @@ private:
 
     FaultInjector m_faultInjector;
     qint64 m_maximumFileBytes = maximumJSONFileBytes;
+    // The journal written again and the word of a quit beside it (written on another
+    // thread) change one at a time.
+    mutable std::mutex m_journalLock;
 };
 
 template <typename T>

@@ -56,6 +56,27 @@ EntryPaths pathsOf(const QString &folder, const AtomicBatchJournal::Entry &entry
 // The highest N of the "<name>.backup-<N>" a file taken away may take.
 constexpr int lastKeptNumber = 100;
 
+// The first free "<backup>-<N>" from N = first on within the bound (its file name), or
+// none when every one is taken.
+std::optional<QString> freeKeptName(const QString &backup, int first)
+{
+    for (int n = first; n <= lastKeptNumber; ++n) {
+        const QString name = backup + QLatin1Char('-') + QString::number(n);
+        if (!AtomicFileStore::exists(name))
+            return QFileInfo(name).fileName();
+    }
+    return std::nullopt;
+}
+
+FileError keptNamesTaken(const QString &backup)
+{
+    return FileError::withReason(FileError::Operation::replace, backup,
+                                 QStringLiteral("已有 %1 份较早的备份副本（%2-2 至 %2-%3），请移走一些后再试")
+                                     .arg(lastKeptNumber - 1)
+                                     .arg(QFileInfo(backup).fileName())
+                                     .arg(lastKeptNumber));
+}
+
 // The identity of a folder, its link followed: the one the journal was written in.
 std::optional<Identity> folderIdentity(const QString &folder)
 {
@@ -120,6 +141,41 @@ std::optional<FileError> AtomicFileStore::renameEntry(const QString &from, const
     return std::nullopt;
 }
 
+std::optional<FileError> AtomicFileStore::renameToFreeName(const QString &from, const QString &to) const
+{
+    const QByteArray source = nativePath(from);
+    const QByteArray target = nativePath(to);
+    if (auto e = inject(Step::rename, to)) {
+        if (e->errorNumber() != EINVAL)
+            return e;
+    } else if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        return std::nullopt;
+    } else if (errno != EINVAL) {
+        return FileError(FileError::Operation::replace, to, errno);
+    }
+    // A file system that cannot rename without replacing (EINVAL: some network and FUSE
+    // ones): a hard link refuses a taken name too, and the old name goes once the new
+    // one holds the file.
+    int linkError = 0;
+    if (auto e = inject(Step::link, to))
+        linkError = e->errorNumber();
+    else if (::link(source.constData(), target.constData()) != 0)
+        linkError = errno;
+    if (linkError == 0) {
+        if (::unlink(source.constData()) == 0)
+            return std::nullopt;
+        const int e = errno;
+        ::unlink(target.constData());
+        return FileError(FileError::Operation::replace, from, e);
+    }
+    if (linkError == EEXIST || exists(to))
+        return FileError(FileError::Operation::replace, to, EEXIST);
+    // Nor hard links: a rename to the name just seen free.
+    if (::rename(source.constData(), target.constData()) != 0)
+        return FileError(FileError::Operation::replace, to, errno);
+    return std::nullopt;
+}
+
 std::optional<FileError> AtomicFileStore::placeBatchEntry(const QString &folder,
                                                          const AtomicBatchJournal::Entry &entry,
                                                          const QString &temporary) const
@@ -127,7 +183,7 @@ std::optional<FileError> AtomicFileStore::placeBatchEntry(const QString &folder,
     const EntryPaths p = pathsOf(folder, entry);
     // A file taken away whose earlier backup copy stays: it gets a name of its own.
     if (!entry.keptAs.isEmpty())
-        return renameEntry(p.file, p.kept, p.kept);
+        return renameToFreeName(p.file, p.kept);
     if (entry.backup) {
         if (auto e = renameEntry(p.backup, p.parked, p.backup))
             return e;
@@ -153,6 +209,10 @@ std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &fold
     if (!entry.keptAs.isEmpty()) {
         if (state.fileKept())
             return renameEntry(p.kept, p.file, p.file);
+        // Stopped between the link to the kept name and the removal of the file's own
+        // name (renameToFreeName): the second link goes, the file stays.
+        if (!byName && entry.file && Identity::of(p.file) == entry.file && Identity::of(p.kept) == entry.file)
+            return remove(p.kept);
         return std::nullopt;
     }
     if (entry.file) {
@@ -306,8 +366,21 @@ bool AtomicFileStore::folderWasCopied(const QString &folder, const AtomicBatchJo
     return named;
 }
 
+std::optional<FileError> AtomicFileStore::rewriteJournal(const QString &folder, const QByteArray &was,
+                                                        const QByteArray &is) const
+{
+    const std::lock_guard<std::mutex> hold(m_journalLock);
+    if (auto e = replaceAtomically(is, folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
+        return e;
+    const QString quitNote = folder + QLatin1Char('/') + AtomicBatchJournal::quitName();
+    if (exists(quitNote) && read(quitNote).toOptional() == AtomicBatchJournal::fingerprint(was))
+        static_cast<void>(replaceAtomically(AtomicBatchJournal::fingerprint(is), quitNote));
+    return std::nullopt;
+}
+
 void AtomicFileStore::noteQuitDuringBatch(const QString &folder) const
 {
+    const std::lock_guard<std::mutex> hold(m_journalLock);
     const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
     if (!exists(pending))
         return;
@@ -483,6 +556,7 @@ private:
     void writeTemporaries();
     void flushTemporaries();
     void placeFiles();
+    std::optional<FileError> keepUnderNextName(qsizetype i);
     bool takeEffect();
     AtomicFileStoreError putBack();
 
@@ -583,19 +657,10 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
             // "<name>.backup-<N>" itself, among a bounded number of names. With all of
             // them taken, nothing is written and the user is told why.
             if (w.removes && entry.file && entry.backup) {
-                int n = 2;
-                while (n <= lastKeptNumber && exists(backup + QLatin1Char('-') + QString::number(n)))
-                    ++n;
-                if (n > lastKeptNumber) {
-                    unreadable[i] = FileError::withReason(
-                        FileError::Operation::replace, backup,
-                        QStringLiteral("已有 %1 份较早的备份副本（%2-2 至 %2-%3），请移走一些后再试")
-                            .arg(lastKeptNumber - 1)
-                            .arg(QFileInfo(backup).fileName())
-                            .arg(lastKeptNumber));
-                } else {
-                    entry.keptAs = QFileInfo(backup).fileName() + QLatin1Char('-') + QString::number(n);
-                }
+                if (const auto kept = freeKeptName(backup, 2))
+                    entry.keptAs = *kept;
+                else
+                    unreadable[i] = keptNamesTaken(backup);
             }
         }
     });
@@ -682,6 +747,9 @@ void AtomicFileStore::BatchWrite::placeFiles()
         if ((m_failure = cancelled(m_writes.at(i).destination)))
             break;
         m_failure = m_store.placeBatchEntry(m_folder, m_journal.entries.at(i), m_temporaries.at(i));
+        // A file made at the kept name after it was chosen stays: the next free name.
+        while (m_failure && m_failure->errorNumber() == EEXIST && !m_journal.entries.at(i).keptAs.isEmpty())
+            m_failure = keepUnderNextName(i);
         if (!m_failure) {
             m_temporaries[i].clear();
             stepDone();
@@ -695,6 +763,23 @@ void AtomicFileStore::BatchWrite::placeFiles()
             return;
         }
     }
+}
+
+std::optional<FileError> AtomicFileStore::BatchWrite::keepUnderNextName(qsizetype i)
+{
+    AtomicBatchJournal::Entry &entry = m_journal.entries[i];
+    const QString backup = pathsOf(m_folder, entry).backup;
+    const int taken = entry.keptAs.mid(entry.keptAs.lastIndexOf(QLatin1Char('-')) + 1).toInt();
+    const auto next = freeKeptName(backup, taken + 1);
+    if (!next)
+        return keptNamesTaken(backup);
+    // The journal names the new name before the file goes there, so that putting back
+    // after a crash finds it.
+    const QByteArray was = m_journal.encoded();
+    entry.keptAs = *next;
+    if (auto e = m_store.rewriteJournal(m_folder, was, m_journal.encoded()))
+        return e;
+    return m_store.placeBatchEntry(m_folder, entry, m_temporaries.at(i));
 }
 
 bool AtomicFileStore::BatchWrite::takeEffect()

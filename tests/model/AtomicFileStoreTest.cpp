@@ -730,3 +730,138 @@ TEST_F(AtomicFileWrites, AFileTakenAwayLooksAtABoundedNumberOfKeptNames)
         }
     }
 }
+
+// A file taken away goes to its kept name only while that name is free: a file made
+// there after the name was chosen stays, and the next free name within the bound is taken
+// instead, which the journal on disk names before the file moves, so that putting back
+// finds it. Where the file system cannot rename without replacing, a hard link and the
+// removal of the old name do it; with every name left taken, the batch is put back.
+TEST_F(AtomicFileWrites, AFileTakenAwayNeverReplacesAFileMadeAtItsKeptName)
+{
+    const struct
+    {
+        const char *what;
+        QList<int> made; // "d.json.backup-<N>" made just before the file is renamed
+        int renameError; // what renaming without replacing says (0: the real call)
+        bool thenFails;  // a later step fails: everything is put back
+        const char *keptAs; // empty: the batch fails, as with every name taken
+        bool quitFirst = false; // the program quits just before: its word names the journal
+    } rows[] = {
+        {"a name made meanwhile", {2}, 0, false, "d.json.backup-3"},
+        {"several names made meanwhile", {2, 3, 5}, 0, false, "d.json.backup-4"},
+        {"a name made meanwhile, then put back", {2}, 0, true, "d.json.backup-3"},
+        {"a name made meanwhile after the quit left word", {2}, 0, true, "d.json.backup-3", true},
+        {"no rename without replacing: a link", {}, EINVAL, false, "d.json.backup-2"},
+        {"no rename without replacing, a name made meanwhile", {2}, EINVAL, false, "d.json.backup-3"},
+        {"every name left made meanwhile", [] {
+             QList<int> all;
+             for (int n = 2; n <= 100; ++n)
+                 all.append(n);
+             return all;
+         }(), 0, false, ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(dir()).removeRecursively();
+        ASSERT_FALSE(store.write("d0", file("d.json")));
+        ASSERT_FALSE(store.write("d1", file("d.json")));
+        ASSERT_FALSE(store.write("e0", file("e.json")));
+        auto fired = std::make_shared<bool>(false);
+        auto journalKept = std::make_shared<QString>();
+        auto quitNamesJournal = std::make_shared<std::optional<bool>>();
+        const QString pending = file(AtomicBatchJournal::pendingName());
+        store.setFaultInjector([&, fired, journalKept](AtomicFileStore::Step s, const QString &path)
+                                   -> std::optional<FileError> {
+            if (s != AtomicFileStore::Step::rename)
+                return std::nullopt;
+            if (path.endsWith("/d.json.backup-2") && !*fired) {
+                *fired = true;
+                if (row.quitFirst)
+                    store.noteQuitDuringBatch(dir());
+                for (int n : row.made)
+                    writeFile(file(QStringLiteral("d.json.backup-%1").arg(n)), "theirs");
+                if (row.renameError)
+                    return FileError(FileError::Operation::replace, path, row.renameError);
+            }
+            // The second file is put in place once the first is: the journal on disk then.
+            if (path.endsWith("/e.json.backup")) {
+                if (const auto bytes = readFile(pending))
+                    if (const auto journal = AtomicBatchJournal::decode(*bytes))
+                        *journalKept = journal->entries.value(0).keptAs;
+                if (const auto note = readFile(file(AtomicBatchJournal::quitName())))
+                    *quitNamesJournal = readFile(pending) && *note == AtomicBatchJournal::fingerprint(*readFile(pending));
+                if (row.thenFails)
+                    return FileError(FileError::Operation::replace, path, ENOSPC);
+            }
+            return std::nullopt;
+        });
+        const auto failure = store.writeBatch({{{}, file("d.json"), true}, {"e1", file("e.json"), false}});
+        store.setFaultInjector({});
+        EXPECT_EQ(*quitNamesJournal, row.quitFirst ? std::optional<bool>(true) : std::nullopt);
+        QFile::remove(file(AtomicBatchJournal::quitName()));
+        for (int n : row.made)
+            EXPECT_EQ(readFile(file(QStringLiteral("d.json.backup-%1").arg(n))), QByteArray("theirs")) << n;
+        if (*row.keptAs && !row.thenFails) {
+            ASSERT_FALSE(failure) << failure->description().toStdString();
+            EXPECT_EQ(readFile(file(row.keptAs)), QByteArray("d1"));
+            EXPECT_FALSE(AtomicFileStore::exists(file("d.json")));
+            EXPECT_EQ(readFile(file("e.json")), QByteArray("e1"));
+            EXPECT_EQ(journalKept->toStdString(), row.keptAs);
+        } else {
+            ASSERT_TRUE(failure);
+            if (!*row.keptAs)
+                EXPECT_TRUE(failure->description().contains("d.json.backup")) << failure->description().toStdString();
+            else
+                EXPECT_EQ(journalKept->toStdString(), row.keptAs);
+            EXPECT_EQ(readFile(file("d.json")), QByteArray("d1"));
+            EXPECT_EQ(readFile(file("d.json.backup")), QByteArray("d0"));
+            EXPECT_EQ(readFile(file("e.json")), QByteArray("e0"));
+            EXPECT_FALSE(AtomicFileStore::exists(pending));
+            if (*row.keptAs) {
+                EXPECT_FALSE(AtomicFileStore::exists(file(row.keptAs)));
+            }
+        }
+    }
+}
+
+// Where the file system cannot rename without replacing, a file taken away gets its kept
+// name as a second link before its own name goes: a crash between the two leaves both,
+// and putting back removes the second link only (a file of the user's there stays).
+TEST_F(AtomicFileWrites, PuttingBackRemovesOnlyTheKeptLinkOfAFileStillInPlace)
+{
+    const struct
+    {
+        const char *what;
+        bool keptIsLink; // else the kept name holds another file
+    } rows[] = {{"the kept name is a second link of the file", true}, {"the kept name holds another file", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(dir()).removeRecursively();
+        ASSERT_FALSE(store.write("d0", file("d.json")));
+        ASSERT_FALSE(store.write("d1", file("d.json")));
+        if (row.keptIsLink)
+            ASSERT_EQ(::link(QFile::encodeName(file("d.json")).constData(),
+                             QFile::encodeName(file("d.json.backup-2")).constData()),
+                      0);
+        else
+            writeFile(file("d.json.backup-2"), "theirs");
+        AtomicBatchJournal journal;
+        AtomicBatchJournal::Entry entry;
+        entry.path = "d.json";
+        entry.file = AtomicBatchJournal::FileIdentity::of(file("d.json"));
+        entry.backup = AtomicBatchJournal::FileIdentity::of(file("d.json.backup"));
+        entry.parkedBackup = AtomicBatchJournal::parkedName("d.json.backup");
+        entry.removes = true;
+        entry.keptAs = "d.json.backup-2";
+        journal.entries = {entry};
+        journal.folder = AtomicBatchJournal::FileIdentity::of(dir());
+        writeFile(file(AtomicBatchJournal::pendingName()), journal.encoded());
+
+        const auto finished = store.finishInterruptedBatch(dir());
+        ASSERT_TRUE(finished.ok()) << finished.error().description().toStdString();
+        QMap<QString, QByteArray> expected{{"d.json", "d1"}, {"d.json.backup", "d0"}};
+        if (!row.keptIsLink)
+            expected.insert("d.json.backup-2", "theirs");
+        EXPECT_EQ(filesBelow(dir()), expected);
+    }
+}

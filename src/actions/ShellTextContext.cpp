@@ -1,13 +1,16 @@
 #include "actions/ShellTextContext.h"
 
+#include "model/TextBounds.h"
+
 QString ShellTextContextError::description() const
 {
     switch (kind) {
     case Kind::ContainsNUL:
         return variable + QStringLiteral(" 包含环境变量无法传递的 NUL 字符，脚本未运行。");
     case Kind::ExceedsByteLimit:
-        return variable + QStringLiteral(" 的 UTF-8 文本为 ") + QString::number(byteCount)
-               + QStringLiteral(" 字节，超过 64 KiB 上限。请缩短文本后重试，脚本未运行。");
+        // The count as every other size message gives it: "65,537 字节".
+        return variable + QStringLiteral(" 的 UTF-8 文本为 ") + TextBounds::byteBoundText(byteCount)
+               + QStringLiteral("，超过 64 KiB 上限。请缩短文本后重试，脚本未运行。");
     }
     return QString();
 }

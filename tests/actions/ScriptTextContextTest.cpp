@@ -53,7 +53,7 @@ TEST(ScriptTextContext, Descriptions)
     EXPECT_EQ((ShellTextContextError{K::ContainsNUL, "KV_COPIED", 0}).description(),
               QStringLiteral("KV_COPIED 包含环境变量无法传递的 NUL 字符，脚本未运行。"));
     EXPECT_EQ((ShellTextContextError{K::ExceedsByteLimit, "KV_SELECTED", 65537}).description(),
-              QStringLiteral("KV_SELECTED 的 UTF-8 文本为 65537 字节，超过 64 KiB 上限。"
+              QStringLiteral("KV_SELECTED 的 UTF-8 文本为 65,537 字节，超过 64 KiB 上限。"
                              "请缩短文本后重试，脚本未运行。"));
 }
 

@@ -58,33 +58,21 @@ QByteArray headerValue(QByteArray value)
     return value;
 }
 
-NetworkError proxyError(QAbstractSocket::SocketError error)
+// What a failure to open or keep a connection (straight, through a proxy, or to the
+// proxy itself) ends the request with.
+NetworkError connectionError(QAbstractSocket::SocketError error)
 {
     switch (error) {
     case QAbstractSocket::ProxyAuthenticationRequiredError:
         return NetworkError::ProxyAuthenticationRequired;
+    case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::ProxyConnectionRefusedError:
         return NetworkError::ConnectionRefused;
+    case QAbstractSocket::HostNotFoundError:
     case QAbstractSocket::ProxyNotFoundError:
         return NetworkError::HostNotFound;
     case QAbstractSocket::ProxyConnectionClosedError:
         return NetworkError::ConnectionClosed;
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-        return NetworkError::TimedOut;
-    default:
-        return NetworkError::Other;
-    }
-}
-
-// What a failure to open or keep a connection (straight, or to the proxy) ends the
-// request with.
-NetworkError connectionError(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return NetworkError::ConnectionRefused;
-    case QAbstractSocket::HostNotFoundError:
-        return NetworkError::HostNotFound;
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::SslInvalidUserDataError:
@@ -92,6 +80,7 @@ NetworkError connectionError(QAbstractSocket::SocketError error)
     case QAbstractSocket::NetworkError:
         return NetworkError::NetworkUnreachable;
     case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
         return NetworkError::TimedOut;
     default:
         return NetworkError::Other;
@@ -385,15 +374,13 @@ void NetworkReply::socketFailed(QAbstractSocket::SocketError error)
 {
     if (m_finished || !m_socket)
         return;
-    if (isProxyError(error)) {
-        finish(proxyError(error), QStringLiteral("the proxy %1: %2").arg(m_route.where(), m_socket->errorString()));
-        return;
-    }
     if (error == QAbstractSocket::RemoteHostClosedError) {
         connectionEnded();
         return;
     }
-    finish(connectionError(error), m_socket->errorString());
+    finish(connectionError(error), isProxyError(error)
+                                       ? QStringLiteral("the proxy %1: %2").arg(m_route.where(), m_socket->errorString())
+                                       : m_socket->errorString());
 }
 
 void NetworkReply::parserFailed()

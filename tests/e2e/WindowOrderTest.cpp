@@ -456,7 +456,7 @@ TEST_F(WindowOrder, MinimisingTheManualOrTheGeneralSettingsTakesThatWindowAlone)
                 listed = controls->windows(QStringLiteral("kestavon"));
                 return listed.contains(QStringLiteral("高级设置"))
                     && !controls->find([](const AccessibleControl &c) { return c.window == QStringLiteral("高级设置"); });
-            }, 10000)) << "the minimised window is listed as shown, or among: "
+            }, deadlineMs)) << "the minimised window is listed as shown, or among: "
                        << listed.join(QStringLiteral(", ")).toStdString();
         } else {
             x->run("xdotool", {"windowraise", settings});

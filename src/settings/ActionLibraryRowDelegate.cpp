@@ -35,6 +35,17 @@ QColor destructiveRed(bool dark)
     return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
 }
 
+// The label and the summary as a row draws them, each on one line cut with "…" to `width`.
+QString rowShownLabel(const QString &label, const QFontMetrics &metrics, int width)
+{
+    return metrics.elidedText(WheelGeometry::shownText(label), Qt::ElideRight, width);
+}
+
+QString rowShownSummary(const QModelIndex &index, const QFontMetrics &metrics, int width)
+{
+    return metrics.elidedText(index.data(ActionLibraryListModel::SubtitleRole).toString(), Qt::ElideRight, width);
+}
+
 } // namespace
 
 ActionLibraryRowDelegate::ActionLibraryRowDelegate(QObject *parent)
@@ -91,22 +102,12 @@ int ActionLibraryRowDelegate::textWidth(const QRect &row) const
     return qMax(0, editButtonRect(row).left() - ActionLibraryRow::buttonSpacing - textLeft);
 }
 
-QString ActionLibraryRowDelegate::shownTitle(const QModelIndex &index, const QRect &row) const
-{
-    const QString label = index.data(ActionLibraryListModel::ActionRole).value<ActionItem>().label;
-    return QFontMetrics(titleFont()).elidedText(WheelGeometry::shownText(label), Qt::ElideRight, textWidth(row));
-}
-
-QString ActionLibraryRowDelegate::shownSubtitle(const QModelIndex &index, const QRect &row) const
-{
-    return QFontMetrics(subtitleFont())
-        .elidedText(index.data(ActionLibraryListModel::SubtitleRole).toString(), Qt::ElideRight, textWidth(row));
-}
-
 QString ActionLibraryRowDelegate::shownName(const QModelIndex &index, const QRect &row) const
 {
-    const QString title = shownTitle(index, row);
-    const QString subtitle = shownSubtitle(index, row);
+    const int width = textWidth(row);
+    const QString title = rowShownLabel(index.data(ActionLibraryListModel::ActionRole).value<ActionItem>().label,
+                                        QFontMetrics(titleFont()), width);
+    const QString subtitle = rowShownSummary(index, QFontMetrics(subtitleFont()), width);
     return subtitle.isEmpty() ? title : title + QStringLiteral("，") + subtitle;
 }
 
@@ -171,12 +172,13 @@ void ActionLibraryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
     int y = cy - blockHeight / 2;
     p->setFont(tf);
     p->setPen(primaryText(dark));
-    p->drawText(QRect(textLeft, y, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter, shownTitle(index, row));
+    p->drawText(QRect(textLeft, y, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                rowShownLabel(action.label, tm, textWidth));
     y += tm.height() + ActionLibraryRow::titleSubtitleSpacing;
     p->setFont(sf);
     p->setPen(secondaryText(dark));
     p->drawText(QRect(textLeft, y, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                shownSubtitle(index, row));
+                rowShownSummary(index, sm, textWidth));
 
     // The two borderless buttons; the one under the pointer is drawn stronger.
     const bool rowHovered = index.row() == m_state.hoveredRow;

@@ -40,10 +40,8 @@ public:
     QRect editButtonRect(const QRect &rowRect) const;
     QRect deleteButtonRect(const QRect &rowRect) const;
     Part partAt(const QRect &rowRect, const QPoint &pos) const;
-    // The label and the summary as the row in `rowRect` draws them, each on one line cut
-    // with "…" to the room it has; and the two as a screen reader reads the row.
-    QString shownTitle(const QModelIndex &index, const QRect &rowRect) const;
-    QString shownSubtitle(const QModelIndex &index, const QRect &rowRect) const;
+    // The label and the summary as the row in `rowRect` draws them (each on one line cut
+    // with "…" to the room it has), as a screen reader reads the row.
     QString shownName(const QModelIndex &index, const QRect &rowRect) const;
 
     static QFont titleFont();

@@ -46,6 +46,67 @@ public:
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
 };
 
+// The row's title in the lines it has room for, the last one cut with "…" where the
+// title goes on; never wider than the room the row leaves it. Only the start of a long
+// title is laid out: no row shows more.
+class LibraryRowTitle : public QLabel
+{
+public:
+    LibraryRowTitle(const QString &text, int maxLines, QWidget *parent)
+        : QLabel(text, parent), m_maxLines(maxLines)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    }
+
+    QStringList shownLines() const
+    {
+        const QString text = WheelGeometry::shownText(this->text());
+        const QFontMetrics metrics(font());
+        const int width = contentsRect().width();
+        if (!wordWrap())
+            return {OneLineLabel::shownText(text, metrics, width)};
+        QTextLayout layout(text, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList shown;
+        for (int i = 0; i < m_maxLines; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (i == m_maxLines - 1 || line.naturalTextWidth() > width) {
+                shown << OneLineLabel::shownText(text.mid(line.textStart()), metrics, width);
+                break;
+            }
+            shown << text.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        return shown;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        const QStringList lines = shownLines();
+        const int spacing = fontMetrics().lineSpacing();
+        QRect line = contentsRect();
+        line.setTop(line.top() + (line.height() - spacing * int(lines.size())) / 2);
+        line.setHeight(spacing);
+        for (const QString &text : lines) {
+            p.drawText(line, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+            line.translate(0, spacing);
+        }
+    }
+
+private:
+    int m_maxLines;
+};
+
 QAccessibleInterface *rowAccessible(const QString &className, QObject *object)
 {
     if (className == QLatin1String("LibraryItemRow") && object && object->isWidgetType())
@@ -62,8 +123,7 @@ LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)
     , m_symbolName(symbolName)
     , m_symbolColour(symbolColour)
     , m_symbol(new QLabel(this))
-    , m_title(new QLabel(title, this))
-    , m_titleMaxLines(std::max(1, titleMaxLines))
+    , m_title(new LibraryRowTitle(title, std::max(1, titleMaxLines), this))
     , m_payload(payload)
     , m_previewText(previewText)
     , m_hoverAnimation(new QVariantAnimation(this))
@@ -91,16 +151,15 @@ LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)
     text->setSpacing(2);
     text->setContentsMargins(0, 0, 0, 0);
     m_title->setFont(SettingsDesign::systemFont(12, QFont::DemiBold));
-    m_title->setTextFormat(Qt::PlainText);
     if (titleMaxLines > 1) {
         m_title->setWordWrap(true);
         m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * titleMaxLines);
     }
     text->addWidget(m_title);
     if (!subtitle.isEmpty()) {
-        m_subtitle = new QLabel(subtitle, this);
+        m_subtitle = new OneLineLabel(this);
+        m_subtitle->setText(subtitle);
         m_subtitle->setFont(SettingsDesign::systemFont(11));
-        m_subtitle->setTextFormat(Qt::PlainText);
         text->addWidget(m_subtitle);
     }
     row->addLayout(text, 1);
@@ -109,32 +168,7 @@ LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)
 
 QString LibraryItemRow::shownTitle() const
 {
-    // Only the start of a long title is measured: no row shows more.
-    const QString text = WheelGeometry::shownText(m_title->text());
-    const QFontMetrics metrics(m_title->font());
-    const int width = m_title->contentsRect().width();
-    if (!m_title->wordWrap())
-        return OneLineLabel::shownText(text, metrics, width);
-    // The lines the label wraps it into, the last one it has room for taking the rest cut.
-    QTextLayout layout(text, m_title->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QString shown;
-    for (int i = 0; i < m_titleMaxLines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (i == m_titleMaxLines - 1 || line.naturalTextWidth() > width) {
-            shown += OneLineLabel::shownText(text.mid(line.textStart()), metrics, width);
-            break;
-        }
-        shown += text.mid(line.textStart(), line.textLength());
-    }
-    layout.endLayout();
-    return shown;
+    return static_cast<const LibraryRowTitle *>(m_title)->shownLines().join(QString());
 }
 
 QString LibraryItemRow::shownName() const
@@ -142,9 +176,7 @@ QString LibraryItemRow::shownName() const
     const QString title = shownTitle();
     if (!m_subtitle)
         return title;
-    const QString subtitle = OneLineLabel::shownText(m_subtitle->text(), QFontMetrics(m_subtitle->font()),
-                                                     m_subtitle->contentsRect().width());
-    return title + QStringLiteral("，") + subtitle;
+    return title + QStringLiteral("，") + static_cast<const OneLineLabel *>(m_subtitle)->shownText();
 }
 
 void LibraryItemRow::applyColours()

@@ -44,7 +44,6 @@ private:
     QColor (*m_symbolColour)(bool dark);
     QLabel *m_symbol;
     QLabel *m_title;
-    int m_titleMaxLines;
     QLabel *m_subtitle = nullptr;
     DragPayload m_payload;
     QString m_previewText;

@@ -1,7 +1,6 @@
 #include "ui/BoundedTextInput.h"
 
 #include "ui/SchemeColours.h"
-#include "ui/ViewportAccessible.h"
 
 #include <QAccessible>
 #include <algorithm>
@@ -22,8 +21,6 @@
 BoundedPlainTextEdit::BoundedPlainTextEdit(QWidget *parent, qsizetype maximumCharacters)
     : QPlainTextEdit(parent), m_maximum(maximumCharacters)
 {
-    // A screen reader finds one focused object here, the field, not its inner area too.
-    ViewportAccessible::registerFactory();
     // Before the document lays the change out, so a long paragraph is never laid out
     // wrapping at word boundaries.
     connect(document(), &QTextDocument::contentsChange, this,

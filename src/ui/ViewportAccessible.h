@@ -12,8 +12,7 @@ public:
     explicit ViewportAccessible(QWidget *viewport);
 
     // The areas of every scrolling control read as this from now on; once is enough, more
-    // calls do nothing. Called by ApplicationAccessible::install and by the controls that
-    // need it wherever they are used.
+    // calls do nothing. Called by ApplicationAccessible::install.
     static void registerFactory();
 
     QAccessible::State state() const override;

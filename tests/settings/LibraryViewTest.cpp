@@ -275,7 +275,8 @@ TEST(ActionLibraryView, TheListKeepsACurrentRowWhenARowIsDeleted)
 
 // A row of the monitor or shortcut lists reads as it shows: its title in the lines it has
 // room for, a long one cut with "…", then its second line; the labels in it are not read
-// again on their own (a long title was read whole, by the row and by its label).
+// again on their own (a long title was read whole, by the row and by its label). A long
+// title or second line is cut where the row ends: it never widens the row.
 TEST(LibraryItemRow, AScreenReaderReadsTheRowAsItShows)
 {
     const QString longTitle = QString(32'767, QChar(u'名'));
@@ -306,6 +307,7 @@ TEST(LibraryItemRow, AScreenReaderReadsTheRowAsItShows)
         const QString name = read->text(QAccessible::Name);
         EXPECT_EQ(name, row->shownName());
         EXPECT_EQ(read->childCount(), 0) << "the row's labels are read on their own";
+        EXPECT_LE(row->minimumSizeHint().width(), 300) << "a long title widens the row past its list";
         if (!c.cut) {
             EXPECT_EQ(name, c.title);
             continue;

@@ -2,6 +2,7 @@
 // the notice says so and goes at the next change; a long paragraph wraps anywhere.
 #include "model/TextBounds.h"
 #include "ui/BoundedTextInput.h"
+#include "ui/ViewportAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -194,6 +195,8 @@ QList<QAccessibleInterface *> focusedUnder(QAccessibleInterface *root)
 // the area its text is drawn in said it was focused too, unnamed.
 TEST(BoundedPlainTextEdit, AScreenReaderFindsOneFocusedObject)
 {
+    // As the program reads every scrolling control's inner area from its start.
+    ViewportAccessible::registerFactory();
     const struct
     {
         const char *what;

@@ -2,10 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "online/InAppNoticeDesign.h"
+#include "ui/OneLineLabel.h"
 
 using namespace InAppNoticeDesign;
 
@@ -76,31 +76,9 @@ void InAppNoticeRow::relayoutTexts()
     const int width = std::max(40, contentsRect().width() - 8);
     m_title->setText(QFontMetrics(m_title->font()).elidedText(m_notice.title, Qt::ElideRight, width));
     if (!m_notice.summary.isEmpty()) {
-        const QString cut = elidedLines(m_notice.summary, m_summary->font(), width, 2);
+        const QString cut = OneLineLabel::shownLines(m_notice.summary, m_summary->font(), width, 2).join(QLatin1Char('\n'));
         m_summary->setText(cut);
         m_summary->setFixedHeight(QFontMetrics(m_summary->font()).lineSpacing() * int(cut.count('\n') + 1));
     }
 }
 
-QString InAppNoticeRow::elidedLines(const QString &text, const QFont &font, int width, int maxLines)
-{
-    QString flat = text;
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QFontMetrics fm(font);
-    QTextLayout layout(flat, font);
-    layout.beginLayout();
-    QStringList lines;
-    while (lines.size() < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const QString piece = flat.mid(line.textStart(), line.textLength());
-        if (lines.size() == maxLines - 1 && line.textStart() + line.textLength() < flat.size())
-            lines.append(fm.elidedText(flat.mid(line.textStart()), Qt::ElideRight, width));
-        else
-            lines.append(piece.trimmed());
-    }
-    layout.endLayout();
-    return lines.join(QLatin1Char('\n'));
-}

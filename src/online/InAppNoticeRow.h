@@ -22,8 +22,6 @@ public:
     QLabel *summaryLabel() const { return m_summary; }
     void applyColours();
 
-    // The text cut to at most maxLines lines of width at the font, with "…" at the cut.
-    static QString elidedLines(const QString &text, const QFont &font, int width, int maxLines);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

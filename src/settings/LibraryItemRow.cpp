@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -61,30 +60,8 @@ public:
 
     QStringList shownLines() const
     {
-        const QString text = WheelGeometry::shownText(this->text());
-        const QFontMetrics metrics(font());
-        const int width = contentsRect().width();
-        if (!wordWrap())
-            return {OneLineLabel::shownText(text, metrics, width)};
-        QTextLayout layout(text, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList shown;
-        for (int i = 0; i < m_maxLines; ++i) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            if (i == m_maxLines - 1 || line.naturalTextWidth() > width) {
-                shown << OneLineLabel::shownText(text.mid(line.textStart()), metrics, width);
-                break;
-            }
-            shown << text.mid(line.textStart(), line.textLength());
-        }
-        layout.endLayout();
-        return shown;
+        return OneLineLabel::shownLines(WheelGeometry::shownText(text()), font(), contentsRect().width(),
+                                        wordWrap() ? m_maxLines : 1);
     }
 
 protected:

@@ -1,6 +1,8 @@
 #include "ui/OneLineLabel.h"
 
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 
@@ -38,6 +40,34 @@ QString OneLineLabel::shownText(const QString &text, const QFontMetrics &metrics
     // Cut above: what did not fit ends in an ellipsis all the same.
     if (shown == start && start.size() < text.size())
         shown = metrics.elidedText(start + QChar(0x2026) + QChar(0x2026), Qt::ElideRight, width);
+    return shown;
+}
+
+QStringList OneLineLabel::shownLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    const QFontMetrics metrics(font);
+    if (maxLines <= 1)
+        return {shownText(text, metrics, width)};
+    const QString flat = TextLines::onOneLine(text);
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList shown;
+    for (int i = 0; i < maxLines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i == maxLines - 1 || line.naturalTextWidth() > width) {
+            // One character past what the line can measure is enough to tell it goes on.
+            shown << shownText(flat.mid(line.textStart(), std::max(0, width) + 2), metrics, width);
+            break;
+        }
+        shown << flat.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
     return shown;
 }
 

@@ -116,14 +116,6 @@ JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &
     return writeJSONFileAtomically(data, chosen.first(), access);
 }
 
-JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent, qint64 limitBytes)
-{
-    const std::optional<QString> chosen = chooseJSONFileToOpen(title, parent);
-    if (!chosen)
-        return {std::nullopt, std::nullopt};
-    return readJSONFile(*chosen, limitBytes);
-}
-
 std::optional<QString> chooseJSONFileToOpen(const QString &title, QWidget *parent)
 {
     FileDialogSettings::prepare();

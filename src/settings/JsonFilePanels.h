@@ -46,11 +46,8 @@ JsonFileSaveResult saveJSONFileWithPanel(const QByteArray &data, const QString &
                                          JsonFileAccess access = JsonFileAccess::usual);
 
 // Shows an open panel for one JSON file (files only, single selection) with the given
-// title and reads the chosen file, at most one byte past limitBytes (the reader refuses a
-// file that is larger).
-JsonFileOpenResult openJSONFileWithPanel(const QString &title, QWidget *parent = nullptr,
-                                         qint64 limitBytes = maximumJSONFileBytes);
-// The same panel alone: the chosen file's path, or none when the panel was cancelled.
+// title: the chosen file's path, or none when the panel was cancelled. The caller reads
+// it with readJSONFile (away from the window when it may be large).
 std::optional<QString> chooseJSONFileToOpen(const QString &title, QWidget *parent = nullptr);
 
 // The steps after the panels, for callers that already know the path.

@@ -731,7 +731,6 @@ void SettingsViewModel::startImport(const std::shared_ptr<RunningImport> &run)
     run->draft = m_draft;
     run->profile = m_selectedProfile;
     run->prepareSave = m_store.saveChecker(m_selectedProfile);
-    run->failure = QString();
     m_runningImport = run;
     run->thread = QThread::create([run] {
         if (!run->decoded) {
@@ -757,8 +756,6 @@ void SettingsViewModel::finishImport(const std::shared_ptr<RunningImport> &run)
 {
     run->thread->deleteLater();
     run->thread = nullptr;
-    if (m_runningImport != run)
-        return;
     m_runningImport.reset();
     if (!run->failure.isNull()) {
         showWheelIOAlert(QStringLiteral("导入失败：") + run->failure);

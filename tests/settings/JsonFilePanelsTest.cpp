@@ -108,21 +108,21 @@ TEST_F(JsonFilePanels, OpenPanelReadsTheChosenFile)
         d->selectFile(source);
         static_cast<QDialog *>(d)->accept();
     });
-    const auto result = openJSONFileWithPanel(QStringLiteral("恢复本机配置（包含全部设置）"));
+    const auto chosen = chooseJSONFileToOpen(QStringLiteral("恢复本机配置（包含全部设置）"));
     EXPECT_EQ(seenTitle, QStringLiteral("恢复本机配置（包含全部设置）"));
     EXPECT_TRUE(existingOnly);
     EXPECT_TRUE(modal);
+    ASSERT_TRUE(chosen.has_value());
+    const auto result = readJSONFile(*chosen);
     ASSERT_TRUE(result.data.has_value());
     EXPECT_EQ(*result.data, QByteArray("{\"a\": 1}"));
     EXPECT_FALSE(result.error.has_value());
 }
 
-TEST_F(JsonFilePanels, CancelledOpenPanelGivesNoDataAndNoError)
+TEST_F(JsonFilePanels, CancelledOpenPanelChoosesNothing)
 {
     whenDialogShows([](QFileDialog *d) { d->reject(); });
-    const auto result = openJSONFileWithPanel(QStringLiteral("导入预设"));
-    EXPECT_FALSE(result.data.has_value());
-    EXPECT_FALSE(result.error.has_value());
+    EXPECT_FALSE(chooseJSONFileToOpen(QStringLiteral("导入预设")).has_value());
 }
 
 TEST_F(JsonFilePanels, WriteAndReadFailuresAreReportedWithTheFileName)

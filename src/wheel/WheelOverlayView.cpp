@@ -257,7 +257,6 @@ void WheelOverlayView::setBackdrop(QPixmap screen)
 
 void WheelOverlayView::composeBackdrop(bool withFolderRing)
 {
-    m_backdropFolderRing = withFolderRing;
     m_backdrop = QImage();
     if (m_screen.isNull())
         return;
@@ -277,7 +276,7 @@ void WheelOverlayView::modelChanged()
     // The window's shape follows the folder ring and the tooltip's bubble wherever it goes.
     const bool folderShown = c.folderExpansion.has_value();
     const QRect tooltip = tooltipArea(c);
-    if (folderShown != m_backdropFolderRing && !m_screen.isNull())
+    if (folderShown != m_lastFolderShown && !m_screen.isNull())
         composeBackdrop(folderShown); // the folder ring's glass frosts what lies under it
     if (folderShown != m_lastFolderShown || tooltip != m_lastTooltipArea) {
         m_lastFolderShown = folderShown;
@@ -305,29 +304,32 @@ QRegion WheelOverlayView::coveredRegion() const
     return glassRegion(c.folderExpansion.has_value()) + tooltipShape(c);
 }
 
-QRegion WheelOverlayView::glassRegion(bool withFolderRing, double scale)
+namespace {
+
+// A disc of radius r around the window's centre (window coordinates, times scale).
+QRegion overlayDisc(double r, double scale)
 {
     const double centre = WheelMetrics::windowSide / 2;
-    auto disc = [&](double r) {
-        return QRegion(QRectF((centre - r) * scale, (centre - r) * scale, 2 * r * scale, 2 * r * scale).toRect(),
-                       QRegion::Ellipse);
-    };
-    QRegion region = disc(WheelMetrics::outerRadius + 16);
+    return QRegion(QRectF((centre - r) * scale, (centre - r) * scale, 2 * r * scale, 2 * r * scale).toRect(),
+                   QRegion::Ellipse);
+}
+
+} // namespace
+
+QRegion WheelOverlayView::glassRegion(bool withFolderRing, double scale)
+{
+    QRegion region = overlayDisc(WheelMetrics::outerRadius + 16, scale);
     if (withFolderRing)
-        region += disc(WheelMetrics::folderRingOuterRadius + 14);
+        region += overlayDisc(WheelMetrics::folderRingOuterRadius + 14, scale);
     return region;
 }
 
 QRegion WheelOverlayView::frostedRegion(bool withFolderRing, double scale)
 {
-    const double centre = WheelMetrics::windowSide / 2;
-    auto disc = [&](double r) {
-        return QRegion(QRectF((centre - r) * scale, (centre - r) * scale, 2 * r * scale, 2 * r * scale).toRect(),
-                       QRegion::Ellipse);
-    };
-    QRegion region = disc(WheelMetrics::outerRadius);
+    QRegion region = overlayDisc(WheelMetrics::outerRadius, scale);
     if (withFolderRing)
-        region += disc(WheelMetrics::folderRingOuterRadius) - disc(WheelMetrics::folderRingInnerRadius);
+        region += overlayDisc(WheelMetrics::folderRingOuterRadius, scale)
+                  - overlayDisc(WheelMetrics::folderRingInnerRadius, scale);
     return region;
 }
 

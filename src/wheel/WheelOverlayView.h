@@ -105,10 +105,9 @@ private:
     QImage m_screen; // device pixels of the screen behind the window, as it is
     QImage m_frost; // that screen blurred, at a quarter of its size
     QImage m_backdrop; // what is painted behind the wheel: m_screen, frosted under the glass alone
-    bool m_backdropFolderRing = false; // whether m_backdrop frosts the folder ring's disc
     double m_backdropRatio = 1;
     QString m_renderIdentity;
-    bool m_lastFolderShown = false;
+    bool m_lastFolderShown = false; // the folder ring was shown when last told: m_backdrop frosts its band
     QRect m_lastTooltipArea; // where the tooltip's bubble was when the shape was last told
     WheelCanvasView m_lastCanvas;
     const SystemMonitorSampler *m_monitorFigures = nullptr;

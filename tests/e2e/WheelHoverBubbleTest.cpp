@@ -6,6 +6,7 @@
 // 1, 1.5 and 2, light and dark (openbox alone, no compositor).
 #include "WheelDesktop.h"
 
+#include "support/ShadeChecks.h"
 #include "wheel/WheelCanvasView.h"
 #include "wheel/WheelLabelHoverTooltip.h"
 #include "wheel/WheelMetrics.h"
@@ -189,14 +190,6 @@ TEST_F(WheelHoverBubble, WithoutACompositorTheScreenAroundTheBubbleIsAsBeforeThe
         // Under a shadow or a glow a pixel keeps what it shows, darkened or tinted by at
         // most this opacity.
         constexpr double shading = 0.3;
-        const auto shaded = [&](QRgb was, QRgb now) {
-            for (const int shift : {16, 8, 0}) {
-                const int a = int((was >> shift) & 0xff), b = int((now >> shift) & 0xff);
-                if (b < a * (1 - shading) - 2 || b > a + shading * (255 - a) + 2)
-                    return false;
-            }
-            return true;
-        };
         int changed = 0, replaced = 0;
         QRect changedWhere, replacedWhere;
         for (int y = 0; y < window.height(); ++y) {
@@ -208,7 +201,7 @@ TEST_F(WheelHoverBubble, WithoutACompositorTheScreenAroundTheBubbleIsAsBeforeThe
                 const QRgb was = before.pixel(at), now = shown.pixel(at);
                 if (r < glassShadow || footprint[size_t(y) * size_t(window.width()) + size_t(x)]) {
                     // Under a shadow: the screen shaded, never something else.
-                    if (!shaded(was, now)) {
+                    if (!kvtest::shadedFrom(was, now, shading)) {
                         ++replaced;
                         replacedWhere |= QRect(at, QSize(1, 1));
                     }

@@ -6,6 +6,7 @@
 #include "WheelTestSupport.h"
 
 #include "support/ChildProcess.h"
+#include "support/ShadeChecks.h"
 #include "support/TestHelpers.h"
 #include "support/XServer.h"
 
@@ -125,20 +126,6 @@ std::function<double()> quickAnimationClock()
     auto steady = std::make_shared<QElapsedTimer>();
     steady->start();
     return [steady] { return 100 + 4 * double(steady->nsecsElapsed()) / 1e9; };
-}
-
-// Runs the event loop until painted holds (false when it did not within 30 s, a bound for
-// a busy machine; it returns as soon as it holds).
-bool waitForOverlayFrame(const std::function<bool()> &painted)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!painted()) {
-        if (t.elapsed() > 30000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 // Records the regions the view repaints.
@@ -593,14 +580,8 @@ TEST(WheelOverlayPaint, WithoutACompositorTheGlassesShadowsShadeTheScreenAndNeve
             for (const QRect &rect : checked) {
                 for (int y = rect.top(); y <= rect.bottom(); ++y) {
                     for (int x = rect.left(); x <= rect.right(); ++x) {
-                        const QRgb was = under.pixel(x, y), now = shown.pixel(x, y);
-                        for (const int shift : {16, 8, 0}) {
-                            const int a = int((was >> shift) & 0xff), b = int((now >> shift) & 0xff);
-                            if (b < a * 0.7 - 2 || b > a + 0.3 * (255 - a) + 2) {
-                                ++replaced;
-                                break;
-                            }
-                        }
+                        if (!kvtest::shadedFrom(under.pixel(x, y), shown.pixel(x, y), 0.3))
+                            ++replaced;
                     }
                 }
             }
@@ -643,7 +624,7 @@ TEST(WheelOverlayPaint, AnAnimationWhoseNextFrameComesLateStillEndsOnItsFinalFra
         int frames = 0;
         QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] { ++frames; });
         c.start(fx);
-        ASSERT_TRUE(waitForOverlayFrame([&] { return frames > 0; })) << "no first frame";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 30000)) << "no first frame";
         ASSERT_TRUE(fx.view()->isAnimating());
         // The program gets no turn of its loop until the animation has settled.
         clock.goOnAfter(10);
@@ -864,7 +845,7 @@ TEST(WheelOverlayPaint, TheFirstFrameOfAnOpeningAlreadyShowsTheWheel)
                      [&] { visible << visiblePixels(fx.fullRepaint()); });
     fx.controller.present(wheelWithFolderAndLongLabel(), QStringLiteral("应用"), QStringLiteral("默认"), 101,
                           QGuiApplication::primaryScreen()->availableGeometry().center());
-    ASSERT_TRUE(waitForOverlayFrame([&] { return !visible.isEmpty(); })) << "no frame painted";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible.isEmpty(); }, 30000)) << "no frame painted";
     // The very first painted frame already shows a good part of the ring (no blank frame
     // before it), and the opening still grows from there.
     EXPECT_GT(visible.first(), 2000);

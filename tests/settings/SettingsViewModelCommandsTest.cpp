@@ -441,6 +441,12 @@ TEST(SettingsViewModel, ImportAndExportReportThroughTheWheelAlert)
         EXPECT_EQ(recorded, recordedBefore + row.presetsAdded);
         if (!row.presetsAdded) {
             EXPECT_EQ(rig.model->draft(), before);
+        } else {
+            // The preset the file holds, with its action, is the one that came in.
+            const auto imported = std::find_if(rig.model->draft().actions.cbegin(), rig.model->draft().actions.cend(),
+                                               [](const ActionItem &a) { return a.content == QStringLiteral("你好"); });
+            ASSERT_NE(imported, rig.model->draft().actions.cend());
+            EXPECT_TRUE(rig.model->draft().wheelPresets.last().layout.slotIDs.contains(std::optional(imported->id)));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/BoundedTextInput.h"
 
+#include "ui/CtrlTabFocus.h"
 #include "ui/SchemeColours.h"
 
 #include <QAccessible>
@@ -61,7 +62,7 @@ void BoundedPlainTextEdit::keyPressEvent(QKeyEvent *event)
     if (const std::optional<bool> forward = focusStepOf(event)) {
         event->accept();
         // Past this editor's own answer, which keeps the focus while Tab types a tab.
-        QAbstractScrollArea::focusNextPrevChild(*forward);
+        CtrlTabFocus::moveFrom(this, *forward);
         return;
     }
     if (!isReadOnly()) {

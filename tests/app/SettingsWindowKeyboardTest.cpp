@@ -17,6 +17,7 @@
 #include "settings/ActionLibraryListView.h"
 #include "settings/SettingsSheetPresenter.h"
 #include "ui/AppearanceSettingsStore.h"
+#include "ui/CtrlTabFocus.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
 #include "ui/KeyboardContextMenu.h"
@@ -95,14 +96,15 @@ struct KeyboardRig
         return nullptr;
     }
 
-    // The stops Tab visits from "设置" until it is back there (at most 100).
-    QList<QWidget *> walk(bool forward = true)
+    // The stops Tab (or Ctrl+Tab) visits from "设置" until it is back there (at most 100,
+    // or until the focus stays).
+    QList<QWidget *> walk(bool forward = true, bool ctrl = false)
     {
         settingsButton()->setFocus(Qt::OtherFocusReason);
         QList<QWidget *> stops;
         for (int i = 0; i < 100; ++i) {
-            QWidget *at = step(forward);
-            if (!at)
+            QWidget *at = ctrl ? kvtest::ctrlTabStep(forward) : step(forward);
+            if (!at || (!stops.isEmpty() && at == stops.constLast()))
                 break;
             stops << at;
             if (at == settingsButton())
@@ -182,6 +184,22 @@ TEST(SettingsWindowKeyboard, TabFollowsTheReadingOrderOfTheThreeColumns)
     for (QWidget *w : controls)
         EXPECT_TRUE(forward.contains(w)) << nameOf(w).toStdString() << " (" << w->metaObject()->className()
                                          << ") is not reached";
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab walk the window's stops as Tab and Shift+Tab do, from
+// every one of them (the lists, the wheel editor and the switches included).
+TEST(SettingsWindowKeyboard, CtrlTabWalksTheSameStopsAsTab)
+{
+    CtrlTabFocus::installForApplication();
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+        const QStringList byTab = names(rig.walk(forward));
+        ASSERT_GT(byTab.size(), 10);
+        EXPECT_EQ(names(rig.walk(forward, true)).join(" | ").toStdString(), byTab.join(" | ").toStdString());
+    }
 }
 
 // Each stop looks different while the keyboard focus is on it, in light and in dark.

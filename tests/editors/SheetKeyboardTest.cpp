@@ -3,7 +3,8 @@
 // focus ring plainly in light and dark, and no key presses a button the user did not
 // reach: typing after Tab goes into the next field, Return on "取消" cancels. In the
 // multi-line fields Tab types a tab and Ctrl+Tab leaves. The notice under a field that
-// cut what came in reads alike under every field.
+// cut what came in reads alike under every field. Ctrl+Tab and Ctrl+Shift+Tab move the
+// focus from every stop.
 #include "actions/ScriptFakeUi.h"
 #include "actions/ShellScriptService.h"
 #include "editor/FolderEditSheet.h"
@@ -20,6 +21,7 @@
 #include "settings/ActionTypePresentation.h"
 #include "settings/AddActionTypeSheet.h"
 #include "ui/AppearanceSettingsStore.h"
+#include "ui/CtrlTabFocus.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
 
@@ -126,6 +128,7 @@ struct SheetRig
     {
         QApplication::setStyle(new FocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
         FocusRing::installForApplication();
+        CtrlTabFocus::installForApplication();
         ShellScriptService::Collaborators c;
         c.ui = scriptUi;
         c.applicationSupportPath = [this] { return dir.path(); };
@@ -219,14 +222,15 @@ struct SheetRig
 
     // One Tab (or Shift+Tab) as a key press on the focused control.
     static QWidget *step(bool forward) { return kvtest::tabStep(forward); }
-    // The stops from the focused control round to it again (at most 200).
-    static QList<QWidget *> cycle(bool forward)
+    // The stops from the focused control round to it again (at most 200; to where the
+    // focus stays, when it does), by Tab (or Ctrl+Tab at every stop).
+    static QList<QWidget *> cycle(bool forward, bool ctrl = false)
     {
         QWidget *start = QApplication::focusWidget();
         QList<QWidget *> stops{start};
         for (int i = 0; i < 200; ++i) {
-            QWidget *at = step(forward);
-            if (!at || at == start)
+            QWidget *at = ctrl ? kvtest::ctrlTabStep(forward) : step(forward);
+            if (!at || at == start || at == stops.constLast())
                 break;
             stops << at;
         }
@@ -359,6 +363,32 @@ TEST(SheetKeyboard, TabFollowsTheReadingOrderOfEverySheet)
         QList<QWidget *> backward = SheetRig::cycle(false);
         std::reverse(backward.begin(), backward.end());
         EXPECT_EQ(joined(fromTheTop(backward)), joined(order));
+    }
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab move the focus from every stop of every sheet, as in GTK:
+// round the same stops as Tab and Shift+Tab, out of the multi-line fields and back into
+// them (the script sheet: 脚本内容, 无工作目录, 启用文字变量, …, 保存, 动作名称, …).
+TEST(SheetKeyboard, CtrlTabAndCtrlShiftTabMoveFromEveryStop)
+{
+    for (const SheetCase &c : sheetCases()) {
+        SCOPED_TRACE(c.name);
+        SheetRig rig;
+        QDialog *sheet = c.open(rig);
+        ASSERT_TRUE(sheet);
+        if (c.prepare)
+            c.prepare(sheet);
+        QCoreApplication::processEvents();
+        QWidget *start = QApplication::focusWidget();
+        ASSERT_TRUE(start && sheet->isAncestorOf(start));
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+            const QList<QWidget *> byTab = SheetRig::cycle(forward);
+            ASSERT_EQ(QApplication::focusWidget(), start);
+            const QList<QWidget *> byCtrlTab = SheetRig::cycle(forward, true);
+            EXPECT_EQ(joined(byCtrlTab), joined(byTab));
+            ASSERT_EQ(QApplication::focusWidget(), start) << "the round does not come back";
+        }
     }
 }
 

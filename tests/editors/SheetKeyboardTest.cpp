@@ -24,12 +24,14 @@
 #include "ui/CtrlTabFocus.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
+#include "ui/ViewportAccessible.h"
 
 #include "support/FocusRingChecks.h"
 #include "support/KeyboardStops.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -634,4 +636,71 @@ TEST(SheetKeyboard, AButtonThatGoesHandsTheFocusToItsReplacement)
     QTest::keyClick(scriptSheet->clearFolderButton(), Qt::Key_Space);
     EXPECT_FALSE(scriptSheet->clearFolderButton()->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), scriptSheet->chooseFolderButton());
+}
+
+namespace sheetkeys {
+
+// Every object under the interface that says it has the focus.
+QList<QAccessibleInterface *> focusedUnder(QAccessibleInterface *root, int depth = 0)
+{
+    QList<QAccessibleInterface *> out;
+    if (!root || depth > 40)
+        return out;
+    if (root->state().focused)
+        out << root;
+    for (int i = 0; i < root->childCount(); ++i)
+        out << focusedUnder(root->child(i), depth + 1);
+    return out;
+}
+
+} // namespace sheetkeys
+
+// A screen reader finds one focused object in a sheet: once "工作目录"'s list has popped up
+// and closed (by a click that picks an entry, or by Escape) and the focus has moved to
+// "脚本内容", the closed list and its entries are neither focused nor shown. While the
+// list is up, it and its current entry are the focused ones.
+TEST(SheetKeyboard, AClosedDropDownListIsNeitherFocusedNorShown)
+{
+    ViewportAccessible::registerFactory(); // as the program reads scrolling areas
+    for (const bool picked : {false, true}) {
+        SCOPED_TRACE(picked ? "closed by picking an entry" : "closed by Escape");
+        SheetRig rig;
+        QDialog *sheet = rig.openAction(actionOf(ActionType::shellScript, QStringLiteral("新脚本")), true);
+        ASSERT_TRUE(sheet);
+        auto *edit = sheet->findChild<ShellScriptEditSheet *>();
+        ASSERT_TRUE(edit);
+        QComboBox *combo = edit->modePicker();
+        combo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(combo, Qt::Key_Space);
+        QAbstractItemView *list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(list);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        // The list and its current entry, as the settings window's lists say.
+        const QList<QAccessibleInterface *> whileUp = focusedUnder(read);
+        ASSERT_EQ(whileUp.size(), 2);
+        EXPECT_EQ(whileUp.first(), read);
+        EXPECT_EQ(whileUp.last()->text(QAccessible::Name), QStringLiteral("无工作目录"));
+        EXPECT_FALSE(whileUp.last()->state().invisible);
+        if (picked)
+            QTest::keyClick(list, Qt::Key_Return);
+        else
+            QTest::keyClick(list, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(list->isVisible());
+        edit->scriptEditor()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+
+        QStringList focused;
+        for (QAccessibleInterface *f : focusedUnder(QAccessible::queryAccessibleInterface(sheet)))
+            focused << f->text(QAccessible::Name);
+        EXPECT_EQ(focused.join(QStringLiteral(", ")).toStdString(), "脚本内容");
+        ASSERT_GE(read->childCount(), 1);
+        for (int i = 0; i < read->childCount(); ++i) {
+            EXPECT_TRUE(read->child(i)->state().invisible) << read->child(i)->text(QAccessible::Name).toStdString();
+            EXPECT_FALSE(read->child(i)->state().focused) << read->child(i)->text(QAccessible::Name).toStdString();
+        }
+        EXPECT_TRUE(read->state().invisible);
+    }
 }

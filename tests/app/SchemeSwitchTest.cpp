@@ -248,3 +248,56 @@ TEST(SchemeSwitch, EveryLabelOfEveryOpenWindowStandsOutAfterASwitch)
     general.window()->close();
     settings.window()->close();
 }
+
+// "添加应用" in the profile column is text: its words stand at least 4.5:1 against the
+// column behind them (WCAG's bound for text), in light and in dark, resting and under the
+// pointer; measured on the window as drawn, its colours as the palettes give them.
+TEST(SchemeSwitch, TheAddApplicationWordsStandOutAsText)
+{
+    AppearanceSettingsStore &appearance = AppearanceSettingsStore::shared();
+    const AppearanceMode before = appearance.mode();
+    SettingsWindowController &settings = SettingsWindowController::shared();
+    settings.show();
+    ASSERT_NE(settingsWindowView(), nullptr);
+    QAbstractButton *add = nullptr;
+    for (QAbstractButton *b : settings.window()->findChildren<QAbstractButton *>())
+        if (b->accessibleName() == QStringLiteral("添加应用"))
+            add = b;
+    ASSERT_TRUE(add);
+    for (const AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        for (const bool hovered : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (mode == AppearanceMode::Dark ? "dark" : "light")
+                                            << (hovered ? ", under the pointer" : ""));
+            appearance.setMode(mode);
+            add->setAttribute(Qt::WA_UnderMouse, hovered);
+            settle();
+            // The button as its window draws it, the column behind it included.
+            QWidget *window = add->window();
+            const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const double scale = whole.devicePixelRatio();
+            const QRect place(add->mapTo(window, QPoint(0, 0)) * scale, add->size() * scale);
+            const QImage picture = whole.copy(place);
+            // The words, right of the symbol; what lies behind them is the colour most of
+            // the button has.
+            const QRect words = QRect(QPoint(int(24 * scale), 0), QPoint(picture.width() - int(6 * scale), picture.height() - 1))
+                                & picture.rect();
+            std::map<QRgb, int> counts;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    ++counts[picture.pixel(x, y)];
+            QRgb background = 0;
+            int most = 0;
+            for (const auto &[colour, count] : counts)
+                if (count > most)
+                    most = count, background = colour;
+            double ratio = 1;
+            for (int y = words.top(); y <= words.bottom(); ++y)
+                for (int x = words.left(); x <= words.right(); ++x)
+                    ratio = std::max(ratio, contrast(picture.pixel(x, y), background));
+            EXPECT_GE(ratio, 4.5) << "background " << QColor(background).name().toStdString();
+        }
+    }
+    add->setAttribute(Qt::WA_UnderMouse, false);
+    appearance.setMode(before);
+    settle();
+}

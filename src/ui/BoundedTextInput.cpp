@@ -4,6 +4,7 @@
 #include "ui/SchemeColours.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <algorithm>
 #include <limits>
 #include <QInputMethodEvent>
@@ -204,6 +205,7 @@ template<typename Field, typename Source, typename CutSignal>
 QLabel *noticeFor(Field *field, Source *source, CutSignal cutSignal, qsizetype maximumCharacters, QWidget *parent)
 {
     auto *notice = new QLabel(cutNotice(maximumCharacters), parent);
+    notice->setFont(noticeFont());
     notice->setTextFormat(Qt::PlainText);
     notice->setWordWrap(true);
     notice->setAccessibleName(notice->text());
@@ -226,6 +228,14 @@ QLabel *noticeFor(Field *field, Source *source, CutSignal cutSignal, qsizetype m
 }
 
 } // namespace
+
+QFont noticeFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    return font;
+}
 
 QLabel *makeNotice(BoundedPlainTextEdit *field, QWidget *parent)
 {

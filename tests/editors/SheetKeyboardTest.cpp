@@ -546,13 +546,14 @@ TEST(SheetKeyboard, ATabTypedInAMultiLineFieldStaysThereAndCtrlTabLeavesIt)
 
 // A field's notice that what came in was cut reads alike under every field of every
 // sheet: the bound written as the other bounds are ("32,767", "100 万"), in one colour,
-// which stands out from the sheet in light and in dark.
-TEST(SheetNotices, EveryCutNoticeReadsAlikeInOneColour)
+// which stands out from the sheet in light and in dark, and in one font.
+TEST(SheetNotices, EveryCutNoticeReadsAlikeInOneColourAndOneFont)
 {
     const QStringList texts = {QStringLiteral("已达 32,767 个字符的上限，超出的部分没有加入。"),
                                QStringLiteral("已达 100 万个字符的上限，超出的部分没有加入。")};
     for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
         std::optional<QColor> colour;
+        std::optional<std::pair<int, int>> font; // pixels, weight
         QStringList seen;
         for (const SheetCase &c : sheetCases()) {
             SCOPED_TRACE(testing::Message() << c.name << (scheme == ColorScheme::Dark ? ", dark" : ", light"));
@@ -572,6 +573,11 @@ TEST(SheetNotices, EveryCutNoticeReadsAlikeInOneColour)
                     << notice->text().toStdString();
                 const QColor behind = notice->parentWidget()->palette().color(QPalette::Window);
                 EXPECT_GE(kvtest::contrastRatio(ink, behind), 4.5) << notice->text().toStdString();
+                // Drawn at one size and weight (the script's was a tenth smaller).
+                const QFontInfo drawn(notice->font());
+                if (!font)
+                    font = std::pair(drawn.pixelSize(), drawn.weight());
+                EXPECT_EQ(std::pair(drawn.pixelSize(), drawn.weight()), *font) << notice->text().toStdString();
             }
         }
         // The name fields, the content fields and the script.

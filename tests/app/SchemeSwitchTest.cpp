@@ -61,6 +61,26 @@ struct LabelReading
     double ratio = 0;
 };
 
+// The pixels of a text as its window draws them: the colour most of them have (what lies
+// behind the text) and the colour that stands out most from it.
+LabelReading readArea(const QString &window, const QString &text, const QImage &picture, const QRect &pixels)
+{
+    std::map<QRgb, int> counts;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (const auto &[colour, count] : counts)
+        if (count > most)
+            most = count, background = colour;
+    LabelReading r{window, text, background, background, 1.0};
+    for (const auto &[colour, count] : counts)
+        if (const double c = contrast(colour, background); c > r.ratio)
+            r.ratio = c, r.ink = colour;
+    return r;
+}
+
 // Every shown label and button with text of every shown window, as the window draws it:
 // the colour most of its area has (what lies behind the text) and the colour of its text
 // that stands out most from it.
@@ -89,20 +109,7 @@ QList<LabelReading> readLabels()
                                      & picture.rect();
             if (pixels.isEmpty())
                 continue;
-            std::map<QRgb, int> counts;
-            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-                for (int x = pixels.left(); x <= pixels.right(); ++x)
-                    ++counts[picture.pixel(x, y)];
-            QRgb background = 0;
-            int most = 0;
-            for (const auto &[colour, count] : counts)
-                if (count > most)
-                    most = count, background = colour;
-            LabelReading r{window->windowTitle(), text, background, background, 1.0};
-            for (const auto &[colour, count] : counts)
-                if (const double c = contrast(colour, background); c > r.ratio)
-                    r.ratio = c, r.ink = colour;
-            readings << r;
+            readings << readArea(window->windowTitle(), text, picture, pixels);
         }
     }
     return readings;
@@ -271,30 +278,15 @@ TEST(SchemeSwitch, TheAddApplicationWordsStandOutAsText)
             appearance.setMode(mode);
             add->setAttribute(Qt::WA_UnderMouse, hovered);
             settle();
-            // The button as its window draws it, the column behind it included.
+            // The button as its window draws it, the column behind it included; its
+            // symbol is drawn in the colour of its words.
             QWidget *window = add->window();
-            const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            const double scale = whole.devicePixelRatio();
-            const QRect place(add->mapTo(window, QPoint(0, 0)) * scale, add->size() * scale);
-            const QImage picture = whole.copy(place);
-            // The words, right of the symbol; what lies behind them is the colour most of
-            // the button has.
-            const QRect words = QRect(QPoint(int(24 * scale), 0), QPoint(picture.width() - int(6 * scale), picture.height() - 1))
-                                & picture.rect();
-            std::map<QRgb, int> counts;
-            for (int y = 0; y < picture.height(); ++y)
-                for (int x = 0; x < picture.width(); ++x)
-                    ++counts[picture.pixel(x, y)];
-            QRgb background = 0;
-            int most = 0;
-            for (const auto &[colour, count] : counts)
-                if (count > most)
-                    most = count, background = colour;
-            double ratio = 1;
-            for (int y = words.top(); y <= words.bottom(); ++y)
-                for (int x = words.left(); x <= words.right(); ++x)
-                    ratio = std::max(ratio, contrast(picture.pixel(x, y), background));
-            EXPECT_GE(ratio, 4.5) << "background " << QColor(background).name().toStdString();
+            const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const double scale = picture.devicePixelRatio();
+            const QRect pixels = QRect(add->mapTo(window, QPoint(0, 0)) * scale, add->size() * scale) & picture.rect();
+            const LabelReading read = readArea(window->windowTitle(), QStringLiteral("添加应用"), picture, pixels);
+            EXPECT_GE(read.ratio, 4.5) << QColor(read.ink).name().toStdString() << " on "
+                                       << QColor(read.background).name().toStdString();
         }
     }
     add->setAttribute(Qt::WA_UnderMouse, false);

@@ -280,6 +280,19 @@ struct SheetCase
     QString first;
     // Before the walk (a shown part that changes which controls there are).
     std::function<void(QDialog *)> prepare = {};
+
+    // The sheet opened and prepared, its first control focused (null when it is not).
+    QDialog *openPrepared(SheetRig &rig) const
+    {
+        QDialog *sheet = open(rig);
+        if (!sheet)
+            return nullptr;
+        if (prepare)
+            prepare(sheet);
+        QCoreApplication::processEvents();
+        QWidget *start = QApplication::focusWidget();
+        return start && sheet->isAncestorOf(start) ? sheet : nullptr;
+    }
 };
 
 QList<SheetCase> sheetCases()
@@ -329,13 +342,9 @@ TEST(SheetKeyboard, TabFollowsTheReadingOrderOfEverySheet)
     for (const SheetCase &c : sheetCases()) {
         SCOPED_TRACE(c.name);
         SheetRig rig;
-        QDialog *sheet = c.open(rig);
-        ASSERT_TRUE(sheet);
-        if (c.prepare)
-            c.prepare(sheet);
-        QCoreApplication::processEvents();
+        QDialog *sheet = c.openPrepared(rig);
+        ASSERT_TRUE(sheet) << "the sheet opens without a focused control";
         QWidget *start = QApplication::focusWidget();
-        ASSERT_TRUE(start && sheet->isAncestorOf(start)) << "the sheet opens without a focused control";
 
         const QList<QWidget *> forward = SheetRig::cycle(true);
         ASSERT_EQ(QApplication::focusWidget(), start) << "Tab does not come round: " << joined(forward);
@@ -376,13 +385,8 @@ TEST(SheetKeyboard, CtrlTabAndCtrlShiftTabMoveFromEveryStop)
     for (const SheetCase &c : sheetCases()) {
         SCOPED_TRACE(c.name);
         SheetRig rig;
-        QDialog *sheet = c.open(rig);
-        ASSERT_TRUE(sheet);
-        if (c.prepare)
-            c.prepare(sheet);
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.openPrepared(rig)) << "the sheet opens without a focused control";
         QWidget *start = QApplication::focusWidget();
-        ASSERT_TRUE(start && sheet->isAncestorOf(start));
         for (const bool forward : {true, false}) {
             SCOPED_TRACE(forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
             const QList<QWidget *> byTab = SheetRig::cycle(forward);

@@ -801,7 +801,6 @@ void SettingsViewModel::showStorageAlert(const QString &message)
 {
     if (message.isEmpty() || m_storageAlertMessages.contains(message))
         return;
-    // An alert that is up lists the new problem after the ones it tells already.
     m_storageAlertMessages.append(message);
     m_storageAlertMessage = m_storageAlertMessages.join(QStringLiteral("\n\n"));
     Q_EMIT storageAlertChanged();

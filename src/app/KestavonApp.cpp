@@ -11,6 +11,7 @@
 #include "app/MenuBarController.h"
 #include "app/QuitCoordinator.h"
 #include "ui/ApplicationAccessible.h"
+#include "ui/CtrlTabFocus.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
 #include "ui/KeyboardContextMenu.h"
@@ -54,6 +55,8 @@ void KestavonApp::configureApplication()
     FocusRing::installForApplication();
     // Shift+F10 opens the focused control's menu, as the Menu key does.
     KeyboardContextMenu::installForApplication();
+    // Ctrl+Tab and Ctrl+Shift+Tab move the focus on and back from any control.
+    CtrlTabFocus::installForApplication();
     // Screen readers find the windows that are shown, not the closed ones kept hidden.
     ApplicationAccessible::install();
     // Icons by theme name (application icons, the sheets' symbols) need a theme that has them.

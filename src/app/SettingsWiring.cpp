@@ -7,6 +7,7 @@
 #include "app/LibraryWiring.h"
 #include "app/NoticesWiring.h"
 #include "app/SettingsWindowController.h"
+#include "app/StorageAlertWiring.h"
 #include "model/ConfigStore.h"
 #include "online/UsageAnalytics.h"
 #include "settings/SettingsTopBar.h"
@@ -58,12 +59,7 @@ SettingsWindowView *installSettingsWindowContent(SettingsWindowController &contr
     NoticesWiring::plugIntoSettingsWindow(*view);
 
     // The store's load and save problems come up as the "配置存储" alert.
-    auto reportStorage = [&store, &model] {
-        if (!store.persistenceMessage().isNull())
-            model.showStorageAlert(store.persistenceMessage());
-    };
-    QObject::connect(&store, &ConfigStore::persistenceMessageChanged, view, reportStorage);
-    reportStorage();
+    StorageAlertWiring::showInSettingsWindow(store, model, view);
 
     // Quitting with the window open never loses an edit of the last 250 ms, nor one whose
     // write failed earlier.

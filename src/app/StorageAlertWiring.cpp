@@ -2,6 +2,7 @@
 
 #include "app/StorageMessageLog.h"
 #include "model/ConfigStore.h"
+#include "settings/SettingsViewModel.h"
 
 #include <QCoreApplication>
 
@@ -15,4 +16,18 @@ void StorageAlertWiring::install(ConfigStore &store)
     };
     auto *log = new StorageMessageLog(store, print, QCoreApplication::instance());
     log->start();
+}
+
+void StorageAlertWiring::showInSettingsWindow(ConfigStore &store, SettingsViewModel &model, QObject *context)
+{
+    auto report = [&store, &model] {
+        if (!store.persistenceMessage().isNull())
+            model.showStorageAlert(store.persistenceMessage());
+    };
+    QObject::connect(&store, &ConfigStore::persistenceMessageChanged, context, report);
+    // The store holds the start's first message (or a later one of the wake settings);
+    // the start kept them all.
+    for (const QString &message : store.startUpMessages())
+        model.showStorageAlert(message);
+    report();
 }

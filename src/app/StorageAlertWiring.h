@@ -1,10 +1,16 @@
 #pragma once
 // Brings the configuration store's storage messages to the user: one line on standard
-// error for each (here), and the "配置存储" alert of the settings window, which the
-// settings window's wiring connects to the same message (app/SettingsWiring.cpp).
-// Called once at start-up, after both stores have loaded.
+// error for each, and the "配置存储" alert of the settings window.
 class ConfigStore;
+class QObject;
+class SettingsViewModel;
 
 namespace StorageAlertWiring {
+// The lines on standard error. Called once at start-up, after both stores have loaded.
 void install(ConfigStore &store);
-}
+// The alert, from when the settings window is made (its view model, and the object the
+// connection lives with): one alert lists every problem the start found (each of the
+// start's files, and the wake settings'), and each later message joins an alert that
+// is up or raises a new one.
+void showInSettingsWindow(ConfigStore &store, SettingsViewModel &model, QObject *context);
+} // namespace StorageAlertWiring

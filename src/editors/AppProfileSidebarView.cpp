@@ -19,8 +19,8 @@
 
 namespace {
 
-// "添加应用" with its plus symbol, accent-coloured, faded to 0.82 while hovered; no chrome
-// but the program's focus ring.
+// "添加应用" with its plus symbol in the accent for words (text that reads 4.5:1), faded to
+// 0.82 while hovered; no chrome but the program's focus ring.
 class AddButton : public QPushButton
 {
 public:
@@ -48,7 +48,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor accent = EditorColors::accent(palette());
+        QColor accent = EditorColors::accentText(palette());
         accent.setAlphaF(underMouse() ? 0.82 : 1.0);
         const int h = height();
         // plus.circle at 14, semibold.

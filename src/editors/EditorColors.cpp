@@ -31,6 +31,12 @@ QColor accent(const QPalette &palette)
     return isDark(palette) ? QColor(10, 132, 255) : QColor(0, 122, 255);
 }
 
+QColor accentText(const QPalette &palette)
+{
+    // Light: 6.9:1 on white (4.7:1 faded). Dark: 6.7:1 on the dark column (5.1:1 faded).
+    return isDark(palette) ? QColor(130, 190, 255) : QColor(0, 84, 196);
+}
+
 QColor textBackground(const QPalette &palette)
 {
     return isDark(palette) ? QColor(30, 30, 30) : QColor(255, 255, 255);

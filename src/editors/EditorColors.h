@@ -15,6 +15,9 @@ QColor primary(const QPalette &palette);
 QColor secondary(const QPalette &palette);  // secondary text
 QColor tertiary(const QPalette &palette);   // tertiary text
 QColor accent(const QPalette &palette);
+// The accent for words drawn in it (a text button): 4.5:1 against the window and the
+// columns in light and in dark, still so faded to 0.82 under the pointer.
+QColor accentText(const QPalette &palette);
 QColor textBackground(const QPalette &palette);
 QColor green(const QPalette &palette);
 QColor red(const QPalette &palette);

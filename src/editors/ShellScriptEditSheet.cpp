@@ -137,9 +137,7 @@ void ShellScriptEditSheet::build()
                  EditorColors::css(FocusRing::colour(around)));
     });
     items->addWidget(m_script);
-    QLabel *scriptNotice = BoundedTextInput::makeNotice(m_script, form);
-    scriptNotice->setFont(EditorColors::captionFont());
-    items->addWidget(scriptNotice);
+    items->addWidget(BoundedTextInput::makeNotice(m_script, form));
 
     items->addWidget(EditorSheetParts::makeCaption(QStringLiteral("工作目录"), form));
     auto *directoryBox = new TintedBox(0.08, 10, form);

@@ -175,9 +175,7 @@ void ActionEditSheet::rebuildKindInput()
         connect(m_content, &QPlainTextEdit::textChanged, this, &ActionEditSheet::updateSaveButton);
         box->addWidget(caption);
         box->addWidget(m_content);
-        QLabel *notice = BoundedTextInput::makeNotice(m_content, m_kindInput);
-        notice->setFont(SettingsDesign::subheadlineFont());
-        box->addWidget(notice);
+        box->addWidget(BoundedTextInput::makeNotice(m_content, m_kindInput));
         break;
     }
     default:

@@ -33,7 +33,6 @@ ActionNameFieldRow::ActionNameFieldRow(const QString &title, const QString &prom
     column->addLayout(row);
     // The notice lines up with the field.
     m_notice = BoundedTextInput::makeNotice(m_field, this);
-    m_notice->setFont(SettingsDesign::subheadlineFont());
     m_notice->setContentsMargins(64 + 10, 0, 0, 0);
     column->addWidget(m_notice);
     connect(m_field, &QLineEdit::textChanged, this, &ActionNameFieldRow::textChanged);

@@ -50,8 +50,13 @@ void SettingsAlertPresenter::refresh()
         return;
     const Kind wanted = wantedKind();
     if (m_box) {
-        if (m_kind == wanted)
+        if (m_kind == wanted) {
+            // The storage alert lists a problem that came while it was up.
+            const QString listed = m_model.storageAlertMessage().value_or(QString());
+            if (wanted == Kind::storage && AlertLayout::informativeText(*m_box) != listed)
+                AlertLayout::setInformativeText(*m_box, listed);
             return;
+        }
         // Its state went away (or a more urgent one came): close it without an answer.
         QMessageBox *box = m_box;
         m_box = nullptr;

@@ -799,9 +799,10 @@ void SettingsViewModel::dismissWheelIOAlert()
 
 void SettingsViewModel::showStorageAlert(const QString &message)
 {
-    if (message.isEmpty() || m_storageAlertMessage == message)
+    if (message.isEmpty() || m_storageAlertMessages.contains(message))
         return;
-    m_storageAlertMessage = message;
+    m_storageAlertMessages.append(message);
+    m_storageAlertMessage = m_storageAlertMessages.join(QStringLiteral("\n\n"));
     Q_EMIT storageAlertChanged();
 }
 
@@ -809,9 +810,9 @@ void SettingsViewModel::dismissStorageAlert()
 {
     if (!m_storageAlertMessage)
         return;
-    const QString shown = *m_storageAlertMessage;
+    const QStringList shown = std::exchange(m_storageAlertMessages, {});
     m_storageAlertMessage.reset();
-    if (m_store.persistenceMessage() == shown)
+    if (shown.contains(m_store.persistenceMessage()))
         m_store.clearPersistenceMessage();
     Q_EMIT storageAlertChanged();
 }

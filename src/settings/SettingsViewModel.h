@@ -27,6 +27,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -87,7 +88,8 @@ public:
     const std::optional<AppProfileBinding> &profilePendingDeletion() const { return m_profilePendingDeletion; }
     const std::optional<QString> &wheelIOAlertMessage() const { return m_wheelIOAlertMessage; }
     bool showingWheelIOAlert() const { return m_showingWheelIOAlert; }
-    // The "配置存储" alert: a storage message waiting for "好"; none when no alert is up.
+    // The "配置存储" alert: the storage messages waiting for "好", a blank line between
+    // two; none when no alert is up.
     const std::optional<QString> &storageAlertMessage() const { return m_storageAlertMessage; }
     int wheelPresetSwitchDirection() const { return m_wheelPresetSwitchDirection; }
     bool isFolderContentsEditing() const { return m_isFolderContentsEditing; }
@@ -180,8 +182,10 @@ public:
     // ---- Alerts ------------------------------------------------------------------
     void showWheelIOAlert(const QString &message); // "轮盘配置"
     void dismissWheelIOAlert();                    // "好", Escape
-    void showStorageAlert(const QString &message); // "配置存储"; an empty text is ignored
-    void dismissStorageAlert();                    // "好", Escape: the store forgets it too
+    // "配置存储"; an empty text, or one the alert lists already, is ignored; an alert
+    // that is up lists a new message after its others.
+    void showStorageAlert(const QString &message);
+    void dismissStorageAlert(); // "好", Escape: the store forgets the message too
 
 Q_SIGNALS:
     void draftChanged();            // any change of the draft
@@ -240,6 +244,7 @@ private:
     std::optional<QString> m_wheelIOAlertMessage;
     bool m_showingWheelIOAlert = false;
     std::optional<QString> m_storageAlertMessage;
+    QStringList m_storageAlertMessages;
     int m_wheelPresetSwitchDirection = 1;
     bool m_isFolderContentsEditing = false;
     bool m_isActive = false;

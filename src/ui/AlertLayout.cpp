@@ -41,6 +41,8 @@ public:
     }
 
     // Appends the lines; `ends` says where a line may end in the paragraph (0 to its size).
+    // The paragraph's end ends its last phrase, whatever comes after it in the text (a
+    // word that goes on past a line break is two).
     void wrap(const QList<bool> &ends, QList<LineRange> &out)
     {
         if (m_text.isEmpty()) {
@@ -51,7 +53,7 @@ public:
         // room (spaces at the end of a line take none).
         qsizetype phraseStart = 0;
         for (qsizetype end = 1; end <= m_text.size(); ++end) {
-            if (!ends.at(end))
+            if (!ends.at(end) && end < m_text.size())
                 continue;
             addPhrase(phraseStart, end, out);
             phraseStart = end;

@@ -1,8 +1,10 @@
 #include "ui/BoundedTextInput.h"
 
+#include "ui/CtrlTabFocus.h"
 #include "ui/SchemeColours.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <algorithm>
 #include <limits>
 #include <QInputMethodEvent>
@@ -61,7 +63,7 @@ void BoundedPlainTextEdit::keyPressEvent(QKeyEvent *event)
     if (const std::optional<bool> forward = focusStepOf(event)) {
         event->accept();
         // Past this editor's own answer, which keeps the focus while Tab types a tab.
-        QAbstractScrollArea::focusNextPrevChild(*forward);
+        CtrlTabFocus::moveFrom(this, *forward);
         return;
     }
     if (!isReadOnly()) {
@@ -203,6 +205,7 @@ template<typename Field, typename Source, typename CutSignal>
 QLabel *noticeFor(Field *field, Source *source, CutSignal cutSignal, qsizetype maximumCharacters, QWidget *parent)
 {
     auto *notice = new QLabel(cutNotice(maximumCharacters), parent);
+    notice->setFont(noticeFont());
     notice->setTextFormat(Qt::PlainText);
     notice->setWordWrap(true);
     notice->setAccessibleName(notice->text());
@@ -225,6 +228,14 @@ QLabel *noticeFor(Field *field, Source *source, CutSignal cutSignal, qsizetype m
 }
 
 } // namespace
+
+QFont noticeFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    return font;
+}
 
 QLabel *makeNotice(BoundedPlainTextEdit *field, QWidget *parent)
 {

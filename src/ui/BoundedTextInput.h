@@ -20,6 +20,7 @@
 #include "model/TextBounds.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QValidator>
@@ -95,9 +96,13 @@ void bound(QLineEdit *field, qsizetype maximumCharacters = maximumLineCharacters
 // and in dark.
 QColor noticeColour(const QPalette &around);
 
+// The notice's one font, under every field of every window: the program's text at 11
+// pixels, medium (the sheets' subheadline).
+QFont noticeFont();
+
 // A word-wrapped label under a field, hidden until the field cuts an input; it then
 // shows cutNotice until the field's text changes without a cut, in noticeColour (as the
-// scheme changes). The caller places it and gives it its font.
+// scheme changes) and noticeFont. The caller places it.
 QLabel *makeNotice(BoundedPlainTextEdit *field, QWidget *parent);
 QLabel *makeNotice(QLineEdit *field, QWidget *parent); // the field is bound first
 

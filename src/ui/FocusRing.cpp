@@ -64,11 +64,12 @@ protected:
                 setMarksShown(widget, FocusRing::windowShowsMarks(widget->parentWidget()));
             return false;
         }
-        // Only what the user did: a key or button of the desktop (tests' QTest events count).
-        if (!event->spontaneous())
-            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
+            // Every key press is the user's: the program makes none. While a screen
+            // reader listens, Qt's bridge holds each key of the desktop until the reader
+            // has seen it and then hands it on as a key event of its own, which is not
+            // marked spontaneous.
             // A lone modifier (Shift held for a Shift-click) says nothing yet.
             if (!isModifierKey(static_cast<QKeyEvent *>(event)->key()))
                 setMarksShown(static_cast<QWidget *>(watched)->window(), true);
@@ -76,7 +77,9 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
-            setMarksShown(static_cast<QWidget *>(watched)->window(), false);
+            // Only a button of the desktop (tests' QTest events count).
+            if (event->spontaneous())
+                setMarksShown(static_cast<QWidget *>(watched)->window(), false);
             break;
         default:
             break;

@@ -113,6 +113,10 @@ private:
     ListViewAccessible::ShownName m_shownName;
 };
 
+// The list a drop-down list (a QComboBox) pops up reads as ours too: Qt's said its current
+// entry was focused and shown after it had closed, while another control had the focus.
+const bool dropDownListsReadAsLists = ListViewAccessible::registerClass("QComboBoxListView");
+
 } // namespace
 
 ListViewAccessible::ListViewAccessible(QListView *view, ShownName shownName)

@@ -9,7 +9,8 @@
 // out of it is neither visible nor on the screen. A row is named as it is drawn when its
 // list says how (a long label cut with "…"), else by the model's text for screen
 // readers. A class is registered once, by its Q_OBJECT class name, before any widget of
-// it exists: at load time, from a static in its own file.
+// it exists: at load time, from a static in its own file (the list a QComboBox pops up
+// is registered here).
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QObject>

@@ -1,10 +1,16 @@
+#include "actions/ScriptFakeUi.h"
+#include "actions/ShellScriptService.h"
 #include "app/ModalScriptRunUi.h"
+#include "editors/ShellScriptEditSheet.h"
+#include "support/AlertChecks.h"
 #include "ui/AlertLayout.h"
 #include "ui/ModalHost.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -76,6 +82,81 @@ TEST(ScriptModalUi, FolderChooserOffersFoldersOnlyAndCancelGivesNothing)
     EXPECT_EQ(title, QStringLiteral("选择工作目录"));
     EXPECT_TRUE(foldersOnly);
     EXPECT_EQ(directory, QDir(start.path()).absolutePath());
+}
+
+// A script's output as its result alert shows it, run from the wheel (the service runs
+// the saved action) and by "试运行" in its sheet: the whole output, trimmed, each of its
+// lines drawn; cut only past 800 characters. The alert is the program's own, hosted as
+// every alert outside the settings window is.
+TEST(ScriptModalUi, AScriptsResultAlertShowsEveryLineOfItsOutput)
+{
+    QTemporaryDir support;
+    ShellScriptService::Collaborators collaborators;
+    collaborators.ui = ModalScriptRunUi::shared();
+    collaborators.applicationSupportPath = [&support] { return support.path(); };
+    ShellScriptService service(std::move(collaborators));
+
+    QString longOutput;
+    for (int i = 100; i < 200; ++i)
+        longOutput += QStringLiteral("line %1\n").arg(i);
+    const struct
+    {
+        const char *name;
+        QString script;
+        QString shown; // the alert's text as given
+        int bands;     // the lines of ink it draws (0: not counted)
+    } cases[] = {
+        {"three lines", QStringLiteral("printf '  one\\ntwo\\nthree\\n\\n'"), QStringLiteral("one\ntwo\nthree"), 3},
+        {"three lines of Chinese", QStringLiteral("printf '第一行\\n第二行\\n第三行\\n'"),
+         QStringLiteral("第一行\n第二行\n第三行"), 3},
+        {"past 800 characters", QStringLiteral("for i in $(seq 100 199); do echo \"line $i\"; done"),
+         longOutput.left(800) + QStringLiteral("\n…"), 0},
+    };
+    for (const bool trial : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (trial ? ", 试运行" : ", from the wheel"));
+            ActionItem action;
+            action.id = QUuid::createUuid();
+            action.type = ActionType::shellScript;
+            action.label = QStringLiteral("三行输出");
+            action.content = c.script;
+            action.shellShowsResultAlert = true;
+            action.shellConfirmsBeforeRun = false;
+            action.shellUsesTextContext = false;
+
+            QString given;
+            QString title;
+            int bands = -1;
+            bool answered = false;
+            answerNext([&](QWidget *dialog) {
+                auto *box = qobject_cast<QMessageBox *>(dialog);
+                ASSERT_NE(box, nullptr);
+                given = AlertLayout::informativeText(*box);
+                title = box->text();
+                bands = int(kvtest::alertInkBands(*box, 1.0).size());
+                answered = true;
+                box->buttons().constFirst()->click();
+            });
+            std::unique_ptr<ShellScriptEditSheet> sheet;
+            if (trial) {
+                ShellScriptEditSheet::Collaborators parts;
+                parts.service = &service;
+                sheet = std::make_unique<ShellScriptEditSheet>(parts);
+                sheet->load(action, false);
+                sheet->show();
+                sheet->runButton()->click();
+            } else {
+                service.run(action.id, action);
+            }
+            ASSERT_TRUE(kvtest::processEventsUntil([&] { return answered; })) << "no alert came";
+            EXPECT_EQ(title, action.label);
+            EXPECT_EQ(given.toStdString(), c.shown.toStdString());
+            if (c.bands > 0) {
+                EXPECT_EQ(bands, c.bands);
+            }
+            ASSERT_TRUE(kvtest::processEventsUntil([&] { return !service.runningActionIDs().contains(action.id); }));
+        }
+    }
 }
 
 } // namespace

@@ -61,6 +61,26 @@ struct LabelReading
     double ratio = 0;
 };
 
+// The pixels of a text as its window draws them: the colour most of them have (what lies
+// behind the text) and the colour that stands out most from it.
+LabelReading readArea(const QString &window, const QString &text, const QImage &picture, const QRect &pixels)
+{
+    std::map<QRgb, int> counts;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (const auto &[colour, count] : counts)
+        if (count > most)
+            most = count, background = colour;
+    LabelReading r{window, text, background, background, 1.0};
+    for (const auto &[colour, count] : counts)
+        if (const double c = contrast(colour, background); c > r.ratio)
+            r.ratio = c, r.ink = colour;
+    return r;
+}
+
 // Every shown label and button with text of every shown window, as the window draws it:
 // the colour most of its area has (what lies behind the text) and the colour of its text
 // that stands out most from it.
@@ -89,20 +109,7 @@ QList<LabelReading> readLabels()
                                      & picture.rect();
             if (pixels.isEmpty())
                 continue;
-            std::map<QRgb, int> counts;
-            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-                for (int x = pixels.left(); x <= pixels.right(); ++x)
-                    ++counts[picture.pixel(x, y)];
-            QRgb background = 0;
-            int most = 0;
-            for (const auto &[colour, count] : counts)
-                if (count > most)
-                    most = count, background = colour;
-            LabelReading r{window->windowTitle(), text, background, background, 1.0};
-            for (const auto &[colour, count] : counts)
-                if (const double c = contrast(colour, background); c > r.ratio)
-                    r.ratio = c, r.ink = colour;
-            readings << r;
+            readings << readArea(window->windowTitle(), text, picture, pixels);
         }
     }
     return readings;
@@ -247,4 +254,42 @@ TEST(SchemeSwitch, EveryLabelOfEveryOpenWindowStandsOutAfterASwitch)
     manual.window()->close();
     general.window()->close();
     settings.window()->close();
+}
+
+// "添加应用" in the profile column is text: its words stand at least 4.5:1 against the
+// column behind them (WCAG's bound for text), in light and in dark, resting and under the
+// pointer; measured on the window as drawn, its colours as the palettes give them.
+TEST(SchemeSwitch, TheAddApplicationWordsStandOutAsText)
+{
+    AppearanceSettingsStore &appearance = AppearanceSettingsStore::shared();
+    const AppearanceMode before = appearance.mode();
+    SettingsWindowController &settings = SettingsWindowController::shared();
+    settings.show();
+    ASSERT_NE(settingsWindowView(), nullptr);
+    QAbstractButton *add = nullptr;
+    for (QAbstractButton *b : settings.window()->findChildren<QAbstractButton *>())
+        if (b->accessibleName() == QStringLiteral("添加应用"))
+            add = b;
+    ASSERT_TRUE(add);
+    for (const AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        for (const bool hovered : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (mode == AppearanceMode::Dark ? "dark" : "light")
+                                            << (hovered ? ", under the pointer" : ""));
+            appearance.setMode(mode);
+            add->setAttribute(Qt::WA_UnderMouse, hovered);
+            settle();
+            // The button as its window draws it, the column behind it included; its
+            // symbol is drawn in the colour of its words.
+            QWidget *window = add->window();
+            const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const double scale = picture.devicePixelRatio();
+            const QRect pixels = QRect(add->mapTo(window, QPoint(0, 0)) * scale, add->size() * scale) & picture.rect();
+            const LabelReading read = readArea(window->windowTitle(), QStringLiteral("添加应用"), picture, pixels);
+            EXPECT_GE(read.ratio, 4.5) << QColor(read.ink).name().toStdString() << " on "
+                                       << QColor(read.background).name().toStdString();
+        }
+    }
+    add->setAttribute(Qt::WA_UnderMouse, false);
+    appearance.setMode(before);
+    settle();
 }

@@ -17,6 +17,7 @@
 #include "settings/ActionLibraryListView.h"
 #include "settings/SettingsSheetPresenter.h"
 #include "ui/AppearanceSettingsStore.h"
+#include "ui/CtrlTabFocus.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
 #include "ui/KeyboardContextMenu.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QStyleFactory>
@@ -95,14 +97,15 @@ struct KeyboardRig
         return nullptr;
     }
 
-    // The stops Tab visits from "设置" until it is back there (at most 100).
-    QList<QWidget *> walk(bool forward = true)
+    // The stops Tab (or Ctrl+Tab) visits from "设置" until it is back there (at most 100,
+    // or until the focus stays).
+    QList<QWidget *> walk(bool forward = true, bool ctrl = false)
     {
         settingsButton()->setFocus(Qt::OtherFocusReason);
         QList<QWidget *> stops;
         for (int i = 0; i < 100; ++i) {
-            QWidget *at = step(forward);
-            if (!at)
+            QWidget *at = ctrl ? kvtest::ctrlTabStep(forward) : step(forward);
+            if (!at || (!stops.isEmpty() && at == stops.constLast()))
                 break;
             stops << at;
             if (at == settingsButton())
@@ -182,6 +185,22 @@ TEST(SettingsWindowKeyboard, TabFollowsTheReadingOrderOfTheThreeColumns)
     for (QWidget *w : controls)
         EXPECT_TRUE(forward.contains(w)) << nameOf(w).toStdString() << " (" << w->metaObject()->className()
                                          << ") is not reached";
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab walk the window's stops as Tab and Shift+Tab do, from
+// every one of them (the lists, the wheel editor and the switches included).
+TEST(SettingsWindowKeyboard, CtrlTabWalksTheSameStopsAsTab)
+{
+    CtrlTabFocus::installForApplication();
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+        const QStringList byTab = names(rig.walk(forward));
+        ASSERT_GT(byTab.size(), 10);
+        EXPECT_EQ(names(rig.walk(forward, true)).join(" | ").toStdString(), byTab.join(" | ").toStdString());
+    }
 }
 
 // Each stop looks different while the keyboard focus is on it, in light and in dark.
@@ -428,6 +447,42 @@ TEST(SettingsWindowKeyboard, AClickOnARowGivesItsListTheKeys)
     }
 }
 
+// After a click on a profile row, Down moves the list's current row on and draws the ring
+// round it: a key straight from the desktop, and one that a screen reader's bridge hands
+// on once the reader has seen it (Qt's AT-SPI bridge holds every key while a reader
+// listens and then sends the program a copy of it, not marked as coming from the desktop).
+TEST(SettingsWindowKeyboard, DownAfterAClickOnAProfileRowDrawsTheRingWithAScreenReaderToo)
+{
+    ProgramFocusMarks marks;
+    KeyboardRig rig;
+    ASSERT_TRUE(rig.view);
+    ASSERT_TRUE(rig.active);
+    for (const bool handedOn : {false, true}) {
+        SCOPED_TRACE(handedOn ? "handed on by a screen reader's bridge" : "from the desktop");
+        auto *list = qobject_cast<QAbstractItemView *>(rig.tabTo(QStringLiteral("应用配置列表")));
+        ASSERT_TRUE(list);
+        ASSERT_GE(list->model()->rowCount(), 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(0, 0)).center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        ASSERT_FALSE(FocusRing::isShown(list));
+        if (handedOn) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(list, &down);
+        } else {
+            QTest::keyClick(list, Qt::Key_Down);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->currentIndex().row(), 1) << "Down did not move on";
+        const QImage shown = picture(list);
+        rig.window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        const QImage unmarked = picture(list);
+        rig.window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        EXPECT_TRUE(kvtest::showsAPlainRing(shown, unmarked)) << "no ring round the current row";
+    }
+}
+
 // The window opens with the focus on its first stop and no ring (as GTK and Qt open a
 // window); the first key pressed there shows the ring on that stop.
 TEST(SettingsWindowKeyboard, TheFirstKeyShowsTheRingWhereTheFocusIs)
@@ -501,3 +556,4 @@ TEST(SettingsWindowKeyboard, ASheetOpenedWithTheMouseLeavesNoRingOnItsButton)
     EXPECT_TRUE(FocusRing::isShown(add));
     EXPECT_TRUE(kvtest::showsAPlainRing(picture(add), plain));
 }
+

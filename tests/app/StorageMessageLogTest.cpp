@@ -1,11 +1,26 @@
-// Every storage message reaches standard error once, as one line.
+// Every storage message reaches standard error once, as one line, and the settings
+// window's "配置存储" alert.
+#include "actions/PlaybackControl.h"
+#include "actions/RunningShellWheelGuard.h"
+#include "actions/ShortcutExecutionService.h"
+#include "app/StorageAlertWiring.h"
 #include "app/StorageMessageLog.h"
 #include "model/ConfigStore.h"
+#include "model/WakeSettingsStore.h"
+#include "settings/SettingsAlertPresenter.h"
+#include "settings/SettingsViewModel.h"
+#include "support/AlertChecks.h"
+#include "ui/AlertLayout.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 TEST(StorageMessageLog, EveryNewMessageIsOneLine)
@@ -50,4 +65,64 @@ TEST(StorageMessageLog, EveryNewMessageIsOneLine)
     EXPECT_EQ(lines.size(), 2);
     store.setPersistenceMessage(QStringLiteral("保存 sticky-notes.json 失败：甲\n乙"));
     EXPECT_EQ(lines.size(), 3) << "the same outcome later is told again";
+}
+
+// A start that finds several files it cannot read tells each of them in the settings
+// window: one "配置存储" alert lists every problem (config.json, app-profiles.json,
+// sticky-notes.json, and the wake settings' when that file is damaged too), in the order
+// the start met them; "好" answers all of them, and the same problem later is told again.
+TEST(StorageAlert, EveryProblemOfAStartIsInTheWindowsOneAlert)
+{
+    const struct
+    {
+        const char *name;
+        QStringList damaged;
+    } cases[] = {
+        {"three files", {"config.json", "app-profiles.json", "sticky-notes.json"}},
+        {"and the wake settings", {"config.json", "app-profiles.json", "sticky-notes.json", "wake-settings.json"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString data = tmp.path() + QStringLiteral("/Kestavon");
+        ASSERT_TRUE(QDir().mkpath(data));
+        for (const QString &name : c.damaged) {
+            QFile file(data + QLatin1Char('/') + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{ not json");
+        }
+        AtomicFileStore files;
+        ConfigStore store(KestavonPaths(tmp.path()), &files);
+        WakeSettingsStore wake(KestavonPaths(tmp.path()), &store, &files);
+        ShortcutExecutionService shortcuts([](const QString &, PlaybackControl &) {});
+        RunningShellWheelGuard guard(shortcuts, {[](const QUuid &) { return false; }, [](const QUuid &) {}});
+        SettingsViewModel model(store, guard);
+        QWidget window;
+        SettingsAlertPresenter alerts(model, &window);
+        StorageAlertWiring::showInSettingsWindow(store, model, &window);
+        window.show();
+        alerts.windowShown();
+        for (int i = 0; i < 20 && !alerts.currentAlert(); ++i)
+            QApplication::processEvents();
+        QMessageBox *box = alerts.currentAlert();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("配置存储"));
+        const QString shown = AlertLayout::informativeText(*box);
+        qsizetype after = -1;
+        for (const QString &name : c.damaged) {
+            const qsizetype at = shown.indexOf(QStringLiteral("无法读取 ") + name);
+            EXPECT_GT(at, after) << name.toStdString() << " is not told in its place: " << shown.toStdString();
+            after = std::max(after, at);
+        }
+        // Every line of it is drawn.
+        EXPECT_EQ(kvtest::alertInkBands(*box, 1.0).size(), qsizetype(shown.count(QStringLiteral("无法读取"))));
+
+        box->buttons().constFirst()->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(model.storageAlertMessage());
+        EXPECT_TRUE(store.persistenceMessage().isNull()) << "the store forgets what the user answered";
+        store.setPersistenceMessage(QStringLiteral("无法读取 config.json 及其备份，已保留原文件。"));
+        EXPECT_EQ(model.storageAlertMessage(), std::optional(store.persistenceMessage())) << "told again";
+        model.dismissStorageAlert();
+    }
 }

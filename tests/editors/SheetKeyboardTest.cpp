@@ -3,7 +3,8 @@
 // focus ring plainly in light and dark, and no key presses a button the user did not
 // reach: typing after Tab goes into the next field, Return on "取消" cancels. In the
 // multi-line fields Tab types a tab and Ctrl+Tab leaves. The notice under a field that
-// cut what came in reads alike under every field.
+// cut what came in reads alike under every field. Ctrl+Tab and Ctrl+Shift+Tab move the
+// focus from every stop.
 #include "actions/ScriptFakeUi.h"
 #include "actions/ShellScriptService.h"
 #include "editor/FolderEditSheet.h"
@@ -20,14 +21,17 @@
 #include "settings/ActionTypePresentation.h"
 #include "settings/AddActionTypeSheet.h"
 #include "ui/AppearanceSettingsStore.h"
+#include "ui/CtrlTabFocus.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
+#include "ui/ViewportAccessible.h"
 
 #include "support/FocusRingChecks.h"
 #include "support/KeyboardStops.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +130,7 @@ struct SheetRig
     {
         QApplication::setStyle(new FocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
         FocusRing::installForApplication();
+        CtrlTabFocus::installForApplication();
         ShellScriptService::Collaborators c;
         c.ui = scriptUi;
         c.applicationSupportPath = [this] { return dir.path(); };
@@ -219,14 +224,15 @@ struct SheetRig
 
     // One Tab (or Shift+Tab) as a key press on the focused control.
     static QWidget *step(bool forward) { return kvtest::tabStep(forward); }
-    // The stops from the focused control round to it again (at most 200).
-    static QList<QWidget *> cycle(bool forward)
+    // The stops from the focused control round to it again (at most 200; to where the
+    // focus stays, when it does), by Tab (or Ctrl+Tab at every stop).
+    static QList<QWidget *> cycle(bool forward, bool ctrl = false)
     {
         QWidget *start = QApplication::focusWidget();
         QList<QWidget *> stops{start};
         for (int i = 0; i < 200; ++i) {
-            QWidget *at = step(forward);
-            if (!at || at == start)
+            QWidget *at = ctrl ? kvtest::ctrlTabStep(forward) : step(forward);
+            if (!at || at == start || at == stops.constLast())
                 break;
             stops << at;
         }
@@ -274,6 +280,19 @@ struct SheetCase
     QString first;
     // Before the walk (a shown part that changes which controls there are).
     std::function<void(QDialog *)> prepare = {};
+
+    // The sheet opened and prepared, its first control focused (null when it is not).
+    QDialog *openPrepared(SheetRig &rig) const
+    {
+        QDialog *sheet = open(rig);
+        if (!sheet)
+            return nullptr;
+        if (prepare)
+            prepare(sheet);
+        QCoreApplication::processEvents();
+        QWidget *start = QApplication::focusWidget();
+        return start && sheet->isAncestorOf(start) ? sheet : nullptr;
+    }
 };
 
 QList<SheetCase> sheetCases()
@@ -323,13 +342,9 @@ TEST(SheetKeyboard, TabFollowsTheReadingOrderOfEverySheet)
     for (const SheetCase &c : sheetCases()) {
         SCOPED_TRACE(c.name);
         SheetRig rig;
-        QDialog *sheet = c.open(rig);
-        ASSERT_TRUE(sheet);
-        if (c.prepare)
-            c.prepare(sheet);
-        QCoreApplication::processEvents();
+        QDialog *sheet = c.openPrepared(rig);
+        ASSERT_TRUE(sheet) << "the sheet opens without a focused control";
         QWidget *start = QApplication::focusWidget();
-        ASSERT_TRUE(start && sheet->isAncestorOf(start)) << "the sheet opens without a focused control";
 
         const QList<QWidget *> forward = SheetRig::cycle(true);
         ASSERT_EQ(QApplication::focusWidget(), start) << "Tab does not come round: " << joined(forward);
@@ -359,6 +374,27 @@ TEST(SheetKeyboard, TabFollowsTheReadingOrderOfEverySheet)
         QList<QWidget *> backward = SheetRig::cycle(false);
         std::reverse(backward.begin(), backward.end());
         EXPECT_EQ(joined(fromTheTop(backward)), joined(order));
+    }
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab move the focus from every stop of every sheet, as in GTK:
+// round the same stops as Tab and Shift+Tab, out of the multi-line fields and back into
+// them (the script sheet: 脚本内容, 无工作目录, 启用文字变量, …, 保存, 动作名称, …).
+TEST(SheetKeyboard, CtrlTabAndCtrlShiftTabMoveFromEveryStop)
+{
+    for (const SheetCase &c : sheetCases()) {
+        SCOPED_TRACE(c.name);
+        SheetRig rig;
+        ASSERT_TRUE(c.openPrepared(rig)) << "the sheet opens without a focused control";
+        QWidget *start = QApplication::focusWidget();
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+            const QList<QWidget *> byTab = SheetRig::cycle(forward);
+            ASSERT_EQ(QApplication::focusWidget(), start);
+            const QList<QWidget *> byCtrlTab = SheetRig::cycle(forward, true);
+            EXPECT_EQ(joined(byCtrlTab), joined(byTab));
+            ASSERT_EQ(QApplication::focusWidget(), start) << "the round does not come back";
+        }
     }
 }
 
@@ -514,13 +550,14 @@ TEST(SheetKeyboard, ATabTypedInAMultiLineFieldStaysThereAndCtrlTabLeavesIt)
 
 // A field's notice that what came in was cut reads alike under every field of every
 // sheet: the bound written as the other bounds are ("32,767", "100 万"), in one colour,
-// which stands out from the sheet in light and in dark.
-TEST(SheetNotices, EveryCutNoticeReadsAlikeInOneColour)
+// which stands out from the sheet in light and in dark, and in one font.
+TEST(SheetNotices, EveryCutNoticeReadsAlikeInOneColourAndOneFont)
 {
     const QStringList texts = {QStringLiteral("已达 32,767 个字符的上限，超出的部分没有加入。"),
                                QStringLiteral("已达 100 万个字符的上限，超出的部分没有加入。")};
     for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
         std::optional<QColor> colour;
+        std::optional<std::pair<int, int>> font; // pixels, weight
         QStringList seen;
         for (const SheetCase &c : sheetCases()) {
             SCOPED_TRACE(testing::Message() << c.name << (scheme == ColorScheme::Dark ? ", dark" : ", light"));
@@ -540,6 +577,11 @@ TEST(SheetNotices, EveryCutNoticeReadsAlikeInOneColour)
                     << notice->text().toStdString();
                 const QColor behind = notice->parentWidget()->palette().color(QPalette::Window);
                 EXPECT_GE(kvtest::contrastRatio(ink, behind), 4.5) << notice->text().toStdString();
+                // Drawn at one size and weight (the script's was a tenth smaller).
+                const QFontInfo drawn(notice->font());
+                if (!font)
+                    font = std::pair(drawn.pixelSize(), drawn.weight());
+                EXPECT_EQ(std::pair(drawn.pixelSize(), drawn.weight()), *font) << notice->text().toStdString();
             }
         }
         // The name fields, the content fields and the script.
@@ -604,4 +646,71 @@ TEST(SheetKeyboard, AButtonThatGoesHandsTheFocusToItsReplacement)
     QTest::keyClick(scriptSheet->clearFolderButton(), Qt::Key_Space);
     EXPECT_FALSE(scriptSheet->clearFolderButton()->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), scriptSheet->chooseFolderButton());
+}
+
+namespace sheetkeys {
+
+// Every object under the interface that says it has the focus.
+QList<QAccessibleInterface *> focusedUnder(QAccessibleInterface *root, int depth = 0)
+{
+    QList<QAccessibleInterface *> out;
+    if (!root || depth > 40)
+        return out;
+    if (root->state().focused)
+        out << root;
+    for (int i = 0; i < root->childCount(); ++i)
+        out << focusedUnder(root->child(i), depth + 1);
+    return out;
+}
+
+} // namespace sheetkeys
+
+// A screen reader finds one focused object in a sheet: once "工作目录"'s list has popped up
+// and closed (by a click that picks an entry, or by Escape) and the focus has moved to
+// "脚本内容", the closed list and its entries are neither focused nor shown. While the
+// list is up, it and its current entry are the focused ones.
+TEST(SheetKeyboard, AClosedDropDownListIsNeitherFocusedNorShown)
+{
+    ViewportAccessible::registerFactory(); // as the program reads scrolling areas
+    for (const bool picked : {false, true}) {
+        SCOPED_TRACE(picked ? "closed by picking an entry" : "closed by Escape");
+        SheetRig rig;
+        QDialog *sheet = rig.openAction(actionOf(ActionType::shellScript, QStringLiteral("新脚本")), true);
+        ASSERT_TRUE(sheet);
+        auto *edit = sheet->findChild<ShellScriptEditSheet *>();
+        ASSERT_TRUE(edit);
+        QComboBox *combo = edit->modePicker();
+        combo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(combo, Qt::Key_Space);
+        QAbstractItemView *list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(list);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        // The list and its current entry, as the settings window's lists say.
+        const QList<QAccessibleInterface *> whileUp = focusedUnder(read);
+        ASSERT_EQ(whileUp.size(), 2);
+        EXPECT_EQ(whileUp.first(), read);
+        EXPECT_EQ(whileUp.last()->text(QAccessible::Name), QStringLiteral("无工作目录"));
+        EXPECT_FALSE(whileUp.last()->state().invisible);
+        if (picked)
+            QTest::keyClick(list, Qt::Key_Return);
+        else
+            QTest::keyClick(list, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(list->isVisible());
+        edit->scriptEditor()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+
+        QStringList focused;
+        for (QAccessibleInterface *f : focusedUnder(QAccessible::queryAccessibleInterface(sheet)))
+            focused << f->text(QAccessible::Name);
+        EXPECT_EQ(focused.join(QStringLiteral(", ")).toStdString(), "脚本内容");
+        ASSERT_GE(read->childCount(), 1);
+        for (int i = 0; i < read->childCount(); ++i) {
+            EXPECT_TRUE(read->child(i)->state().invisible) << read->child(i)->text(QAccessible::Name).toStdString();
+            EXPECT_FALSE(read->child(i)->state().focused) << read->child(i)->text(QAccessible::Name).toStdString();
+        }
+        EXPECT_TRUE(read->state().invisible);
+    }
 }

@@ -515,6 +515,26 @@ TEST(SettingsViewModel, StorageAlertClearsTheStoresMessage)
     EXPECT_FALSE(rig.model->storageAlertMessage());
 }
 
+// A storage problem that comes while the alert is up joins the alert after the others
+// (once, however often it comes), and "好" lets the store forget the one it holds.
+TEST(SettingsViewModel, AStorageAlertThatIsUpListsEveryProblem)
+{
+    Rig rig;
+    rig.model->showStorageAlert(QStringLiteral("无法读取 config.json 及其备份，已保留原文件。"));
+    rig.store->setPersistenceMessage(QStringLiteral("保存 sticky-notes.json 失败：磁盘已满"));
+    rig.model->showStorageAlert(rig.store->persistenceMessage());
+    rig.model->showStorageAlert(rig.store->persistenceMessage());
+    rig.model->showStorageAlert(QStringLiteral("无法读取 config.json 及其备份，已保留原文件。"));
+    EXPECT_EQ(rig.model->storageAlertMessage(),
+              std::optional(QStringLiteral("无法读取 config.json 及其备份，已保留原文件。\n\n保存 sticky-notes.json 失败：磁盘已满")));
+    rig.model->dismissStorageAlert();
+    EXPECT_FALSE(rig.model->storageAlertMessage());
+    EXPECT_TRUE(rig.store->persistenceMessage().isNull());
+    rig.model->showStorageAlert(QStringLiteral("无法读取 config.json 及其备份，已保留原文件。"));
+    EXPECT_EQ(rig.model->storageAlertMessage(), std::optional(QStringLiteral("无法读取 config.json 及其备份，已保留原文件。")))
+        << "a new alert lists only what came since";
+}
+
 TEST(SettingsViewModel, StickyNotesFromTheStoreAreMergedIntoTheDraft)
 {
     Rig rig;

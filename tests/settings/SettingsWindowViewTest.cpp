@@ -199,6 +199,12 @@ TEST(SettingsWindowView, AlertsShowTheirButtonsAndEscapeCancels)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("配置存储"));
     EXPECT_EQ(AlertLayout::informativeText(*box), QStringLiteral("无法写入配置文件"));
+    // A problem that comes while it is up shows in it, after the first.
+    rig.model->showStorageAlert(QStringLiteral("无法读取 sticky-notes.json 及其备份，已保留原文件。"));
+    QApplication::processEvents();
+    ASSERT_EQ(rig.alertUp(), box);
+    EXPECT_EQ(AlertLayout::informativeText(*box),
+              QStringLiteral("无法写入配置文件\n\n无法读取 sticky-notes.json 及其备份，已保留原文件。"));
     ViewRig::button(box, QStringLiteral("好"))->click();
     QApplication::processEvents();
     EXPECT_TRUE(rig.store->persistenceMessage().isNull());

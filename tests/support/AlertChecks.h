@@ -1,9 +1,12 @@
 #pragma once
-// What a shown alert or label looks like to the user: where its text wraps.
+// What a shown alert or label looks like to the user: where its text wraps, and the lines
+// of ink it draws.
+#include "support/FocusRingChecks.h"
 #include "ui/AlertLayout.h"
 #include "ui/PhraseBreaks.h"
 #include "ui/TextLines.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextLayout>
@@ -167,6 +170,32 @@ inline std::string alertShownText(const QMessageBox &box)
         lines << PhraseBreaks::withoutJoiners(line);
     }
     return lines.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The bands of text ink that the box's informative label draws at a device-pixel ratio,
+// top to bottom: runs of pixel rows of the label's place, as the box draws it, that hold
+// a pixel of another colour than the label's background (each as its first and last
+// row, in device pixels).
+inline QList<std::pair<int, int>> alertInkBands(const QMessageBox &box, qreal ratio)
+{
+    auto *label = const_cast<QLabel *>(informativeLabel(box));
+    if (!label)
+        return {};
+    const QImage image = pictureAt(label, ratio);
+    const QRgb background = image.pixel(0, 0);
+    QList<std::pair<int, int>> bands;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = image.pixel(x, y) != background;
+        if (ink && !inBand)
+            bands.append({y, y});
+        if (ink)
+            bands.last().second = y;
+        inBand = ink;
+    }
+    return bands;
 }
 
 } // namespace kvtest

@@ -48,6 +48,19 @@ inline QWidget *tabStep(bool forward = true)
     return QApplication::focusWidget();
 }
 
+// One step as Ctrl+Tab (or Ctrl+Shift+Tab) on the focused control, whatever it is; the
+// control that has the focus then.
+inline QWidget *ctrlTabStep(bool forward = true)
+{
+    QWidget *from = QApplication::focusWidget();
+    if (!from)
+        return nullptr;
+    QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                    forward ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    return QApplication::focusWidget();
+}
+
 // The name a screen reader gives the widget.
 inline QString spokenName(QWidget *w)
 {

@@ -51,6 +51,9 @@ TEST(AlertLayout, TextsWrapBetweenPhrases)
         QStringLiteral("无法保存配置：磁盘已满。请先清理磁盘空间，再重新打开设置窗口；在此之前所做的修改仍保留在窗口中，"
                        "下次保存时会一并写入。默认配置与各应用配置都不受影响。单次最长 10 秒。"),
         QStringLiteral("Shell 脚本 Shell 脚本 Shell 脚本 Shell 脚本 Shell 脚本 Shell 脚本 Shell 脚本 Shell 脚本"),
+        // Lines that end inside a word (a script's output).
+        QStringLiteral("one\ntwo\nthree"),
+        QStringLiteral("第一行\n第二行\n\n第三行 10 秒"),
     };
     for (const QString &text : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -184,6 +187,44 @@ TEST(AlertLayout, AnAlertOfAnyLengthStaysOnTheScreen)
             EXPECT_EQ(read, c.text);
         }
         box.hide();
+    }
+}
+
+// Every line of an alert's text is drawn: a text of three short lines (a script's output)
+// shows three bands of ink, one under the other, none higher than a line, at ratios 1,
+// 1.5 and 2. A text that wraps draws its wrapped lines too.
+TEST(AlertLayout, AnAlertDrawsEveryLineOfItsText)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        int lines;
+    } cases[] = {
+        {"three lines", QStringLiteral("one\ntwo\nthree"), 3},
+        {"three lines of Chinese", QStringLiteral("第一行\n第二行\n第三行"), 3},
+        {"a blank line between two", QStringLiteral("甲\n\n乙"), 2},
+        {"a wrapped line and a short one",
+         QStringLiteral("无法保存配置：磁盘已满。请先清理磁盘空间，再重新打开设置窗口；在此之前所做的修改仍保留在窗口中。\n好"), 3},
+    };
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << ratio);
+            QMessageBox box;
+            AlertLayout::setIcon(box, QMessageBox::Information);
+            box.setText(QStringLiteral("执行结果"));
+            box.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
+            AlertLayout::setInformativeText(box, c.text);
+            box.show();
+            QApplication::processEvents();
+            const QList<std::pair<int, int>> bands = kvtest::alertInkBands(box, ratio);
+            ASSERT_EQ(bands.size(), c.lines) << kvtest::alertShownText(box);
+            const QLabel *label = kvtest::informativeLabel(box);
+            const qreal line = QFontMetricsF(label->font()).lineSpacing() * ratio;
+            for (const auto &[top, bottom] : bands)
+                EXPECT_LE(bottom - top + 1, line) << "a band from row " << top << " is more than a line";
+            box.hide();
+        }
     }
 }
 

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "online/HttpResponseParser.h"
-#include "online/NetworkClient.h"
 
 namespace {
 
@@ -104,14 +103,12 @@ bool isProxyError(QAbstractSocket::SocketError error)
 
 } // namespace
 
-NetworkReply::NetworkReply(NetworkRequest request, NetworkClient *client)
-    : QObject(client)
+NetworkReply::NetworkReply(NetworkRequest request, const NetworkReplySettings &settings, QObject *parent)
+    : QObject(parent)
     , m_request(std::move(request))
     , m_url(m_request.url)
-    , m_resolver(client->m_resolver)
-    , m_attemptTimers(client->m_attemptTimers)
-    , m_lookup(client->m_proxyLookup)
-    , m_deadline(client->m_deadlineTimers())
+    , m_settings(settings)
+    , m_deadline(settings.deadlineTimers())
 {
     if (m_request.timeoutMs <= 0)
         m_request.timeoutMs = NetworkRequest::DefaultTimeoutMs;
@@ -155,7 +152,7 @@ void NetworkReply::open()
     }
     // The desktop's settings decide, which may take long (a PAC script fetched and run):
     // asked on the lookups' thread, the answer comes back here; the deadline runs on.
-    m_proxyLookup = NetworkProxyLookups::start(m_lookup, m_url, this, [this](const QList<QNetworkProxy> &proxies) {
+    m_proxyLookup = NetworkProxyLookups::start(m_settings.proxyLookup, m_url, this, [this](const QList<QNetworkProxy> &proxies) {
         m_proxyLookup.reset();
         if (!m_finished)
             connectThrough(NetworkProxyRoute::fromDesktop(proxies));
@@ -193,7 +190,7 @@ void NetworkReply::connectThrough(const NetworkProxyRoute &route)
     // Straight to the service, or to the http proxy that takes plain http.
     const bool viaProxy = proxy.type() == QNetworkProxy::HttpProxy;
     m_connector = new NetworkConnector(viaProxy ? proxy.hostName() : m_url.host(), viaProxy ? proxy.port() : port,
-                                       secure, m_resolver, m_attemptTimers, this);
+                                       secure, m_settings.resolver, m_settings.attemptTimers, this);
     connect(m_connector, &NetworkConnector::connected, this, &NetworkReply::connected);
     connect(m_connector, &NetworkConnector::failed, this,
             [this, viaProxy](QAbstractSocket::SocketError error, const QString &detail) {

@@ -11,8 +11,17 @@
 #include "online/NetworkRequest.h"
 
 class HttpResponseParser;
-class NetworkClient;
 class QTcpSocket;
+
+// What a reply takes from its client when it is sent (NetworkClient's setters say what
+// each one is for). Tests give their own; the program's client gives the system's.
+struct NetworkReplySettings
+{
+    NetworkResolver resolver = NetworkConnector::systemResolver();
+    DebounceTimerFactory attemptTimers = QtDebounceTimer::factory();
+    DebounceTimerFactory deadlineTimers = QtDebounceTimer::factory();
+    NetworkProxyLookup proxyLookup = NetworkProxyRoute::systemLookup();
+};
 
 // One request of NetworkClient::send on its way: a connection of its own (TCP opened by
 // NetworkConnector, TLS for https; through the proxy NetworkProxyRoute names: plain http
@@ -29,6 +38,8 @@ class NetworkReply : public QObject
 {
     Q_OBJECT
 public:
+    // Starts the request from the event loop (NetworkClient::send makes replies this way).
+    NetworkReply(NetworkRequest request, const NetworkReplySettings &settings, QObject *parent);
     ~NetworkReply() override;
 
     bool isFinished() const { return m_finished; }
@@ -40,9 +51,6 @@ signals:
     void finished(const NetworkOutcome &outcome);
 
 private:
-    friend class NetworkClient;
-    NetworkReply(NetworkRequest request, NetworkClient *client);
-
     void open();
     void connectThrough(const NetworkProxyRoute &route);
     void adopt(QTcpSocket *socket);
@@ -64,9 +72,7 @@ private:
     NetworkRequest m_request;
     QUrl m_url;
     int m_redirects = 0;
-    NetworkResolver m_resolver;
-    DebounceTimerFactory m_attemptTimers;
-    NetworkProxyLookup m_lookup;
+    NetworkReplySettings m_settings;
     // The desktop's proxy settings asked, while their answer is awaited.
     std::shared_ptr<NetworkProxyLookups::Pending> m_proxyLookup;
     std::unique_ptr<DebounceTimer> m_deadline;

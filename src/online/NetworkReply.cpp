@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "online/HttpResponseParser.h"
+#include "online/LoopbackHost.h"
 
 namespace {
 
@@ -24,28 +25,21 @@ int defaultPort(const QString &scheme)
     return scheme == QLatin1String("https") ? 443 : 80;
 }
 
-// A host of this machine: plain http goes nowhere else.
-bool onThisMachine(const QString &host)
-{
-    const QString name = host.toLower();
-    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 // Why a redirect from one address to the other is not followed; empty when it is.
-QString redirectRefusal(const QUrl &from, const QUrl &to)
+// leftThisMachine: the request has reached a service elsewhere (see m_leftThisMachine).
+QString redirectRefusal(const QUrl &from, const QUrl &to, bool leftThisMachine)
 {
     const QString scheme = to.scheme().toLower();
     if (!to.isValid() || to.host().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         return QStringLiteral("a redirect to an address that is not http or https");
+    if (leftThisMachine && isLoopbackHost(to.host()))
+        return QStringLiteral("a redirect from another machine to this one");
     if (scheme == QLatin1String("https"))
         return {};
     if (from.scheme().toLower() == QLatin1String("https"))
         return QStringLiteral("a redirect down from https to plain http");
-    if (!onThisMachine(to.host()))
+    if (!isLoopbackHost(to.host()))
         return QStringLiteral("a redirect to plain http away from this machine");
     return {};
 }
@@ -172,6 +166,7 @@ void NetworkReply::connectThrough(const NetworkProxyRoute &route)
     const quint16 port = quint16(m_url.port(defaultPort(scheme)));
     const QNetworkProxy &proxy = m_route.proxy;
     if (proxy.type() == QNetworkProxy::Socks5Proxy || (secure && proxy.type() == QNetworkProxy::HttpProxy)) {
+        m_leftThisMachine = true;
         // Qt's sockets speak SOCKS 5 and open an http proxy's CONNECT tunnel themselves
         // (with its credentials when the proxy asks for them).
         QTcpSocket *socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
@@ -217,6 +212,18 @@ void NetworkReply::connected(QTcpSocket *socket)
         std::exchange(m_connector, nullptr)->deleteLater();
     }
     adopt(socket);
+    // Through a proxy the service is elsewhere (this machine goes direct); straight to
+    // it, the address connected to tells.
+    const bool thisMachine = m_route.direct() && socket->peerAddress().isLoopback();
+    if (thisMachine && m_leftThisMachine) {
+        // A name a redirect from elsewhere led to, that resolved to this machine: a
+        // service elsewhere must not reach the user's own through the program. Not a
+        // byte goes out.
+        finish(NetworkError::BadRedirect, QStringLiteral("a redirect from another machine to %1, which is this one")
+                                              .arg(m_url.host()));
+        return;
+    }
+    m_leftThisMachine = m_leftThisMachine || !thisMachine;
     if (m_url.scheme().toLower() != QLatin1String("https")) {
         writeRequest();
         return;
@@ -329,7 +336,7 @@ bool NetworkReply::followRedirect()
     if (!redirect || m_parser->location().isEmpty())
         return false;   // a redirect without a target is the answer itself
     const QUrl target = m_url.resolved(QUrl::fromEncoded(m_parser->location()));
-    const QString refusal = redirectRefusal(m_url, target);
+    const QString refusal = redirectRefusal(m_url, target, m_leftThisMachine);
     if (!refusal.isEmpty()) {
         finish(NetworkError::BadRedirect,
                QStringLiteral("%1: %2").arg(refusal, QString::fromLatin1(m_parser->location())));

@@ -28,7 +28,9 @@ struct NetworkReplySettings
 // in absolute form to an http proxy, https through its CONNECT tunnel), the request
 // written as HTTP/1.1, the answer read as it arrives on the thread's event loop and
 // bounded by its parser. Redirects are followed as a browser follows them, up to https
-// anywhere, never down from https to http, to plain http only on this machine. The
+// anywhere, never down from https to http, to plain http only on this machine, and
+// never from a service elsewhere to this machine (by its name, or by the address a name
+// resolved to). The
 // deadline runs from the request on, to the millisecond; when it passes, or the answer
 // passes its bound, the connection is closed at once, wherever the answer stood (in its
 // header too, still resolving the name, or still waiting for the desktop's proxy
@@ -80,5 +82,8 @@ private:
     NetworkConnector *m_connector = nullptr;
     QTcpSocket *m_socket = nullptr;
     std::unique_ptr<HttpResponseParser> m_parser;
+    // The request has reached a service elsewhere (through a proxy, or at an address not
+    // of this machine): no redirect leads it back to this machine from then on.
+    bool m_leftThisMachine = false;
     bool m_finished = false;
 };

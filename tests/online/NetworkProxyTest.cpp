@@ -31,6 +31,7 @@
 namespace {
 
 using Server = kvtest::HttpTestServer;
+using nettest::BlackHoleOnIpv6;
 using nettest::loopbackNames;
 using nettest::ProxyVariables;
 using nettest::resolvingTo;
@@ -637,5 +638,132 @@ TEST(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
             EXPECT_EQ(sent.value().body, QByteArray("landed"));
             EXPECT_EQ(elsewhereSecure.requests.size(), 1);
         }
+    }
+}
+
+TEST(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadline)
+{
+    // An https request through an http proxy (a café's, named by the desktop's
+    // settings): whatever the proxy answers to CONNECT, the request ends on its bound or
+    // its deadline, the client reads no more than the bound and what the sockets hold on
+    // the way, and the connection to the proxy is closed. Nothing reaches the service.
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    constexpr qint64 limit = NetworkClient::DefaultMaxBodyBytes;
+    constexpr qint64 slack = 24 * 1024 * 1024;
+    using Answer = kvtest::HttpTestProxy::ConnectAnswer;
+    ProxyVariables variables;
+    NetworkClient network;
+    std::function<void()> deadline;
+    network.setDeadlineTimers([&deadline] { return std::make_unique<kvtest::ManualTimer>(&deadline); });
+    kvtest::HttpTestProxy proxy;
+    const QSslCertificate certificate(tlsFixture("elsewhere-cert.pem"));
+    const TrustedForTheTest trust(certificate);
+    Server secure(certificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec));
+    secure.serveJson("/api", R"({"notices": []})");
+    variables.set({{"https_proxy", proxy.address()}});
+    struct Case
+    {
+        const char *name;
+        Answer answer;
+        NetworkError error;
+        bool endless;   // the proxy goes on for as long as the client takes it
+    };
+    const Case cases[] = {
+        {"a header line without end", Answer::EndlessHeaderLine, NetworkError::TooLarge, true},
+        {"short header lines without end", Answer::EndlessHeaderLines, NetworkError::TooLarge, true},
+        {"a header that trickles", Answer::TricklingHeader, NetworkError::TimedOut, false},
+        {"a refusal", Answer::Refuse, NetworkError::ConnectionRefused, false},
+        {"more than its answer", Answer::MoreThanItsAnswer, NetworkError::InvalidResponse, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy.connectAnswer = c.answer;
+        proxy.seen.clear();
+        deadline = nullptr;
+        const qint64 sentBefore = proxy.answerBytesSent();
+        const int closedBefore = proxy.closedByClient();
+        const Sent sent(network, NetworkRequest::get(elsewhere(secure), 60000));
+        // Until the request ends, or the proxy has handed out far more than the bound
+        // (a client that reads on without one), or a trickle has begun.
+        ASSERT_TRUE(kvtest::waitUntil([&] {
+            const qint64 handedOut = proxy.answerBytesSent() - sentBefore;
+            return sent.ended() || handedOut > limit + slack
+                   || (c.answer == Answer::TricklingHeader && handedOut > 0);
+        }, 60000));
+        if (!sent.ended()) {
+            // The deadline passes.
+            ASSERT_TRUE(deadline);
+            std::exchange(deadline, nullptr)();
+            ASSERT_TRUE(sent.wait(10000));
+        }
+        const NetworkOutcome outcome = sent.value();
+        EXPECT_EQ(outcome.error, c.error) << qPrintable(outcome.detail);
+        EXPECT_TRUE(outcome.detail.contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port()))) << qPrintable(outcome.detail);
+        // The proxy's answer is no answer of the service's.
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(outcome.body.isEmpty());
+        const qint64 handedOut = proxy.answerBytesSent() - sentBefore;
+        EXPECT_LT(handedOut, limit + slack);
+        if (c.endless) {
+            EXPECT_GT(handedOut, limit);
+        }
+        ASSERT_EQ(proxy.seen.size(), 1);
+        EXPECT_EQ(proxy.seen[0].requestLine, "CONNECT elsewhere.test:" + QByteArray::number(secure.port()) + " HTTP/1.1");
+        EXPECT_TRUE(secure.requests.isEmpty());
+        if (c.answer != Answer::Refuse) {
+            EXPECT_TRUE(kvtest::waitUntil([&] { return proxy.closedByClient() == closedBefore + 1; }));
+        }
+    }
+}
+
+TEST(NetworkProxies, AProxysAddressThatDropsPacketsHandsOverToItsNextAfterAQuarterSecond)
+{
+    // The proxy by its name, whose first address (IPv6) drops packets: it is tried as
+    // any other name's addresses, the next one after 250 ms, for plain http sent to it
+    // and for https through its tunnel alike.
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    ProxyVariables variables;
+    kvtest::HttpTestProxy proxy;
+    const BlackHoleOnIpv6 blackHole(proxy.port());
+    if (!blackHole.ready())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    NetworkClient network;
+    QStringList looked;
+    network.setResolver(resolvingTo({QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::LocalHost)},
+                                    &looked));
+    std::function<void()> next;
+    kvtest::ManualTimer *attemptTimer = nullptr;
+    network.setAttemptTimers([&] {
+        auto timer = std::make_unique<kvtest::ManualTimer>(&next);
+        attemptTimer = timer.get();
+        return timer;
+    });
+    Server plain;
+    const QSslCertificate certificate(tlsFixture("elsewhere-cert.pem"));
+    const TrustedForTheTest trust(certificate);
+    Server secure(certificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec));
+    plain.serveJson("/api", R"({"notices": []})");
+    secure.serveJson("/api", R"({"notices": []})");
+    variables.set({{"all_proxy", "http://proxy.kestavon.test:" + QByteArray::number(proxy.port())}});
+    for (Server *server : {&plain, &secure}) {
+        const QUrl url = elsewhere(*server);
+        SCOPED_TRACE(url.scheme().toStdString());
+        proxy.seen.clear();
+        looked.clear();
+        next = nullptr;
+        const Sent sent(network, NetworkRequest::get(url, 20000));
+        // The first address holds its attempt; the next one is due in 250 ms.
+        ASSERT_TRUE(kvtest::waitUntil([&] { return bool(next) || sent.ended(); }));
+        ASSERT_FALSE(sent.ended()) << qPrintable(sent.value().detail);
+        EXPECT_EQ(attemptTimer->lastDelay, std::chrono::milliseconds(250));
+        EXPECT_TRUE(proxy.seen.isEmpty());
+        std::exchange(next, nullptr)();
+        ASSERT_TRUE(sent.wait(20000));
+        EXPECT_EQ(sent.value().error, NetworkError::None) << qPrintable(sent.value().detail);
+        EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
+        EXPECT_EQ(looked, QStringList{QStringLiteral("proxy.kestavon.test")});
+        EXPECT_EQ(proxy.seen.size(), 1);
     }
 }

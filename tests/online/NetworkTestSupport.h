@@ -8,6 +8,10 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QPointer>
 #include <QStringList>
@@ -129,6 +133,47 @@ struct Sent
         none.detail = QStringLiteral("no outcome");
         return outcome->value_or(none);
     }
+};
+
+// A listener on [::1]:port whose queue is full and never read: Linux drops every further
+// connection attempt's SYN, as a route that goes nowhere does. Only this machine is ever
+// contacted.
+class BlackHoleOnIpv6
+{
+public:
+    explicit BlackHoleOnIpv6(quint16 port)
+    {
+        m_listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        address.sin6_port = htons(port);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 0) != 0)
+            return;
+        // One connection fills a queue of 0; a second one is kept for good measure.
+        for (int i = 0; i < 2; ++i) {
+            const int filler = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            m_fillers.push_back(filler);
+        }
+        // The first is in the queue once it is connected.
+        pollfd first{m_fillers[0], POLLOUT, 0};
+        m_ready = ::poll(&first, 1, 10000) == 1;
+    }
+    ~BlackHoleOnIpv6()
+    {
+        for (const int fd : m_fillers)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_fillers;
+    bool m_ready = false;
 };
 
 } // namespace nettest

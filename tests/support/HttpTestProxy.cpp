@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace kvtest {
@@ -14,6 +15,10 @@ HttpTestProxy::HttpTestProxy(QObject *parent)
         while (QTcpSocket *client = m_server.nextPendingConnection()) {
             client->setProperty("kvHead", QByteArray());
             connect(client, &QTcpSocket::readyRead, this, [this, client] { read(client); });
+            connect(client, &QTcpSocket::disconnected, this, [this, client] {
+                if (!client->property("kvClosedByProxy").toBool())
+                    ++m_closedByClient;
+            });
             connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         }
     });
@@ -69,6 +74,8 @@ void HttpTestProxy::read(QTcpSocket *client)
         client->disconnectFromHost();
         return;
     }
+    if (parts[0] == "CONNECT" && answerConnectOtherwise(client))
+        return;
     if (parts[0] == "CONNECT") {
         const QUrl authority(QStringLiteral("//") + QString::fromLatin1(parts[1]));
         client->write("HTTP/1.1 200 Connection established\r\n\r\n");
@@ -80,6 +87,51 @@ void HttpTestProxy::read(QTcpSocket *client)
                            + target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment) + ' '
                            + parts[2] + "\r\n" + kept.join("\r\n") + "\r\n\r\n" + rest;
     relay(client, QHostAddress(target.host()), quint16(target.port(80)), forwarded);
+}
+
+bool HttpTestProxy::answerConnectOtherwise(QTcpSocket *client)
+{
+    const QByteArray established = "HTTP/1.1 200 Connection established\r\n";
+    QByteArray piece;   // what an endless answer repeats
+    switch (connectAnswer) {
+    case ConnectAnswer::OpenTunnel:
+        return false;
+    case ConnectAnswer::Refuse:
+        client->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        client->setProperty("kvClosedByProxy", true);
+        client->disconnectFromHost();
+        return true;
+    case ConnectAnswer::MoreThanItsAnswer:
+        client->write(established + "\r\nHTTP/1.1 200 OK\r\n\r\n");
+        return true;
+    case ConnectAnswer::TricklingHeader: {
+        client->write(established + "X-Endless: ");
+        auto *timer = new QTimer(client);
+        connect(timer, &QTimer::timeout, client, [this, client] {
+            client->write("x", 1);
+            ++m_answerBytesSent;
+        });
+        timer->start(20);
+        return true;
+    }
+    case ConnectAnswer::EndlessHeaderLine:
+        client->write(established + "X-Endless: ");
+        piece = QByteArray(64 * 1024, 'x');
+        break;
+    case ConnectAnswer::EndlessHeaderLines:
+        client->write(established);
+        piece = QByteArray("X-Filler: 0123456789\r\n").repeated(64 * 1024 / 22);
+        break;
+    }
+    auto feed = [this, client, piece] {
+        while (client->state() == QAbstractSocket::ConnectedState && client->bytesToWrite() < 4 * piece.size()) {
+            client->write(piece);
+            m_answerBytesSent += piece.size();
+        }
+    };
+    connect(client, &QTcpSocket::bytesWritten, client, feed);
+    feed();
+    return true;
 }
 
 void HttpTestProxy::relay(QTcpSocket *client, const QHostAddress &host, quint16 port, const QByteArray &first)

@@ -388,6 +388,8 @@ void NetworkReply::take(const char *data, qint64 size)
             // The service's own 407 (straight, or inside a tunnel that is up) is an answer
             // like any other; the proxy's refusal of a CONNECT comes from the socket.
             if (m_parser->status() == 407 && sentToProxy()) {
+                // The proxy's answer: the outcome carries no status of the service's.
+                m_parser.reset();
                 finish(NetworkError::ProxyAuthenticationRequired,
                        QStringLiteral("the proxy %1 asks for credentials it was not given or did not take")
                            .arg(m_route.where()));

@@ -174,6 +174,8 @@ TEST(NetworkProxies, AProxyThatAsksForCredentialsEndsTheRequestWithoutShowingThe
         ASSERT_TRUE(sent.wait(30000));
         const NetworkOutcome outcome = sent.value();
         EXPECT_EQ(outcome.error, NetworkError::ProxyAuthenticationRequired) << qPrintable(outcome.detail);
+        // The proxy's 407 is no answer of the service's.
+        EXPECT_EQ(outcome.status, 0);
         EXPECT_TRUE(outcome.detail.contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())))
             << qPrintable(outcome.detail);
         EXPECT_FALSE(outcome.detail.contains(QStringLiteral("kv-s3cret")));

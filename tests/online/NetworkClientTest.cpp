@@ -451,13 +451,8 @@ TEST_F(NetworkReplies, TheDeadlineEndsARequestNeitherBeforeItsTimeNorWithoutOne)
     }
 
     // A request that names no deadline (built by hand, or with none above 0) gets one.
-    std::function<void()> deadline;
-    kvtest::ManualTimer *timer = nullptr;
-    network.setDeadlineTimers([&] {
-        auto t = std::make_unique<kvtest::ManualTimer>(&deadline);
-        timer = t.get();
-        return t;
-    });
+    kvtest::ManualTimers deadlines;
+    network.setDeadlineTimers(deadlines.factory());
     NetworkRequest byHand;
     byHand.url = server.url(QStringLiteral("/silent"));
     struct Case
@@ -477,15 +472,15 @@ TEST_F(NetworkReplies, TheDeadlineEndsARequestNeitherBeforeItsTimeNorWithoutOne)
         SCOPED_TRACE(c.name);
         const int before = server.pendingAnswers();
         const Sent sent(network, c.request);
-        ASSERT_TRUE(timer && deadline);
-        EXPECT_EQ(timer->lastDelay, c.deadline);
+        ASSERT_TRUE(deadlines.last && deadlines.fire);
+        EXPECT_EQ(deadlines.last->lastDelay, c.deadline);
         // Once the service has the request and says nothing, the deadline ends it.
         ASSERT_TRUE(kvtest::waitUntil([&] { return server.pendingAnswers() > before; }));
         EXPECT_FALSE(sent.ended());
-        std::exchange(deadline, nullptr)();
+        std::exchange(deadlines.fire, nullptr)();
         ASSERT_TRUE(sent.wait(10000));
         EXPECT_EQ(sent.value().error, NetworkError::TimedOut);
-        timer = nullptr;
+        deadlines.last = nullptr;
     }
 }
 
@@ -545,13 +540,8 @@ TEST_F(NetworkReplies, AnAddressThatDropsPacketsHandsOverToTheNextAfterAQuarterS
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 refusedPort = closed.serverPort();
     closed.close();
-    std::function<void()> next;
-    kvtest::ManualTimer *attemptTimer = nullptr;
-    network.setAttemptTimers([&] {
-        auto timer = std::make_unique<kvtest::ManualTimer>(&next);
-        attemptTimer = timer.get();
-        return timer;
-    });
+    kvtest::ManualTimers attempts;
+    network.setAttemptTimers(attempts.factory());
     const QHostAddress v6(QHostAddress::LocalHostIPv6), v4(QHostAddress::LocalHost);
     struct Case
     {
@@ -569,18 +559,18 @@ TEST_F(NetworkReplies, AnAddressThatDropsPacketsHandsOverToTheNextAfterAQuarterS
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         network.setResolver(resolvingTo(c.addresses));
-        next = nullptr;
+        attempts.fire = nullptr;
         const int before = server.requests.size();
         QUrl url(QStringLiteral("http://service.kestavon.test/api"));
         url.setPort(c.port);
         const Sent sent(network, NetworkRequest::get(url, 20000));
         if (c.waitsForTheNext) {
             // The first address holds its attempt; the next one is due in 250 ms.
-            ASSERT_TRUE(kvtest::waitUntil([&] { return bool(next); }));
-            EXPECT_EQ(attemptTimer->lastDelay, std::chrono::milliseconds(250));
+            ASSERT_TRUE(kvtest::waitUntil([&] { return bool(attempts.fire); }));
+            EXPECT_EQ(attempts.last->lastDelay, std::chrono::milliseconds(250));
             EXPECT_FALSE(sent.ended());
             EXPECT_EQ(server.requests.size(), before);
-            std::exchange(next, nullptr)();
+            std::exchange(attempts.fire, nullptr)();
         }
         ASSERT_TRUE(sent.wait(20000));
         EXPECT_EQ(sent.value().error, c.error) << qPrintable(sent.value().detail);

@@ -64,27 +64,36 @@ void expectAnsweredThrough(const Sent &sent, const kvtest::HttpTestProxy &proxy,
     }
 }
 
+// What the proxy tests share: the proxy variables (all unset but for what a test sets),
+// the test proxy, a client, and a service over plain http and one over https whose
+// certificate is for elsewhere.test (trusted while the test runs), asked for by names
+// that are not this machine's (elsewhere()).
+class NetworkProxies : public ::testing::Test
+{
+protected:
+    ProxyVariables variables;
+    NetworkClient network;
+    kvtest::HttpTestProxy proxy;
+    Server plain;
+    const QSslCertificate elsewhereCertificate{tlsFixture("elsewhere-cert.pem")};
+    const TrustedForTheTest trust{elsewhereCertificate};
+    Server secure{elsewhereCertificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec)};
+};
+
 } // namespace
 
-TEST(NetworkProxies, RequestsGoThroughTheProxyTheVariablesNameForTheirScheme)
+TEST_F(NetworkProxies, RequestsGoThroughTheProxyTheVariablesNameForTheirScheme)
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend on this machine";
-    ProxyVariables variables;
-    NetworkClient network;
     // Every name is this machine, which the proxy reaches too; the desktop's settings
     // name the proxy as well, so a request that asked them goes there.
     network.setResolver(loopbackNames());
-    kvtest::HttpTestProxy proxy;
     std::atomic<int> desktopAsked = 0;
     network.setProxyLookup([&desktopAsked, port = proxy.port()](const QNetworkProxyQuery &) {
         ++desktopAsked;   // on the lookups' thread, before the request goes on
         return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
     });
-    Server plain;
-    const QSslCertificate certificate(tlsFixture("elsewhere-cert.pem"));
-    const TrustedForTheTest trust(certificate);
-    Server secure(certificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec));
     plain.serveJson("/api", R"({"notices": []})");
     secure.serveJson("/api", R"({"notices": []})");
     const QByteArray at = proxy.address();
@@ -138,17 +147,11 @@ TEST(NetworkProxies, RequestsGoThroughTheProxyTheVariablesNameForTheirScheme)
     }
 }
 
-TEST(NetworkProxies, AProxyThatAsksForCredentialsEndsTheRequestWithoutShowingThem)
+TEST_F(NetworkProxies, AProxyThatAsksForCredentialsEndsTheRequestWithoutShowingThem)
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend on this machine";
-    ProxyVariables variables;
-    NetworkClient network;
-    kvtest::HttpTestProxy proxy;
     proxy.askForCredentials = true;
-    Server plain;
-    const QSslCertificate certificate(tlsFixture("elsewhere-cert.pem"));
-    Server secure(certificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec));
     const QByteArray withCredentials = "http://kv-user:kv-s3cret@127.0.0.1:" + QByteArray::number(proxy.port());
     struct Case
     {
@@ -191,18 +194,11 @@ TEST(NetworkProxies, AProxyThatAsksForCredentialsEndsTheRequestWithoutShowingThe
 // A 407 is the proxy's only when the proxy itself answered it: to a plain-http request sent
 // to it, or to the CONNECT that opens a tunnel (the case above). The service's own 407,
 // straight or inside a tunnel that is up, is an answer like any other, with its body.
-TEST(NetworkProxies, AServicesOwn407IsItsAnswerNotTheProxys)
+TEST_F(NetworkProxies, AServicesOwn407IsItsAnswerNotTheProxys)
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend on this machine";
-    ProxyVariables variables;
-    NetworkClient network;
     network.setResolver(loopbackNames());
-    kvtest::HttpTestProxy proxy;
-    Server plain;
-    const QSslCertificate certificate(tlsFixture("elsewhere-cert.pem"));
-    const TrustedForTheTest trust(certificate);
-    Server secure(certificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec));
     const QByteArray body = R"({"error": "sign in"})";
     plain.serveJson("/api", body, 407);
     secure.serveJson("/api", body, 407);
@@ -302,13 +298,10 @@ private:
 
 } // namespace
 
-TEST(NetworkProxies, AskingTheDesktopForItsProxyNeverHoldsTheEventLoop)
+TEST_F(NetworkProxies, AskingTheDesktopForItsProxyNeverHoldsTheEventLoop)
 {
-    ProxyVariables variables;   // none: the desktop's settings decide
-    NetworkClient network;
+    // No variables: the desktop's settings decide.
     network.setResolver(loopbackNames());
-    kvtest::HttpTestProxy proxy;
-    Server plain;
     plain.serveJson("/api", R"({"notices": []})");
     const QUrl url = elsewhere(plain);
     struct Case
@@ -366,11 +359,8 @@ bool lookupsThreadReachedNow()
 
 } // namespace
 
-TEST(NetworkProxies, ADesktopProxyLookupThatDoesNotComeBackEndsAtTheDeadlineAndFindsNoReplyAfter)
+TEST_F(NetworkProxies, ADesktopProxyLookupThatDoesNotComeBackEndsAtTheDeadlineAndFindsNoReplyAfter)
 {
-    ProxyVariables variables;
-    kvtest::HttpTestProxy proxy;
-    Server plain;
     plain.serveJson("/api", R"({"notices": []})");
     const QUrl url = elsewhere(plain);
     // What the lookup answers when it comes back at last.
@@ -390,12 +380,12 @@ TEST(NetworkProxies, ADesktopProxyLookupThatDoesNotComeBackEndsAtTheDeadlineAndF
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         proxy.seen.clear();
-        auto network = std::make_unique<NetworkClient>();
+        auto client = std::make_unique<NetworkClient>();
         std::function<void()> deadline;
-        network->setDeadlineTimers([&deadline] { return std::make_unique<kvtest::ManualTimer>(&deadline); });
+        client->setDeadlineTimers([&deadline] { return std::make_unique<kvtest::ManualTimer>(&deadline); });
         HeldProxyLookup stuck;
-        network->setProxyLookup(stuck.function());
-        const Sent sent(*network, NetworkRequest::get(url, 5000));
+        client->setProxyLookup(stuck.function());
+        const Sent sent(*client, NetworkRequest::get(url, 5000));
         ASSERT_TRUE(kvtest::waitUntil([&] { return stuck.entered() == 1; }));
         ASSERT_TRUE(stuck.holding());
         switch (c.then) {
@@ -411,7 +401,7 @@ TEST(NetworkProxies, ADesktopProxyLookupThatDoesNotComeBackEndsAtTheDeadlineAndF
             delete sent.reply.data();
             break;
         case Then::ClientDeleted:
-            network.reset();
+            client.reset();
             EXPECT_TRUE(sent.reply.isNull());
             break;
         case Then::ReplyDeletedWithTheAnswerOnItsWay:
@@ -509,33 +499,29 @@ TEST(NetworkProxyRoutes, TheVariablesChooseTheRouteAsCurlReadsThem)
     }
 }
 
-TEST(NetworkProxies, ThisMachineIsReachedDirectWhateverTheProxySettingsSay)
+TEST_F(NetworkProxies, ThisMachineIsReachedDirectWhateverTheProxySettingsSay)
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend on this machine";
-    ProxyVariables variables;
-    NetworkClient network;
     // No name is looked up: an address stands for itself and localhost names for this
     // machine.
     QStringList looked;
     network.setResolver(resolvingTo({}, &looked));
-    kvtest::HttpTestProxy proxy;
     std::atomic<int> desktopAsked = 0;
     network.setProxyLookup([&desktopAsked, port = proxy.port()](const QNetworkProxyQuery &) {
         ++desktopAsked;
         return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
     });
-    Server plain;
     Server v6(QHostAddress(QHostAddress::LocalHostIPv6));
-    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
-    const TrustedForTheTest trust(certificate);
-    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
-    for (Server *s : {&plain, &v6, &secure})
+    const QSslCertificate loopbackCertificate(tlsFixture("loopback-cert.pem"));
+    const TrustedForTheTest trustLoopback(loopbackCertificate);
+    Server loopbackSecure(loopbackCertificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
+    for (Server *s : {&plain, &v6, &loopbackSecure})
         s->serveJson("/api", R"({"notices": []})");
     const QByteArray at = proxy.address();
     const std::vector<std::pair<const char *, QByteArray>> everyVariable = {
         {"http_proxy", at}, {"https_proxy", at}, {"all_proxy", at}};
-    auto named = [&plain](const char *host) {
+    auto named = [this](const char *host) {
         QUrl url = plain.url(QStringLiteral("/api"));
         url.setHost(QLatin1String(host));
         return url;
@@ -550,7 +536,7 @@ TEST(NetworkProxies, ThisMachineIsReachedDirectWhateverTheProxySettingsSay)
         {"127.0.0.1", everyVariable, plain.url(QStringLiteral("/api"))},
         {"localhost", everyVariable, named("localhost")},
         {"a name under localhost", everyVariable, named("notices.localhost")},
-        {"https to 127.0.0.1", everyVariable, secure.url(QStringLiteral("/api"))},
+        {"https to 127.0.0.1", everyVariable, loopbackSecure.url(QStringLiteral("/api"))},
         {"127.0.0.1, the desktop naming a proxy", {}, plain.url(QStringLiteral("/api"))},
         {"localhost, the desktop naming a proxy", {}, named("localhost")},
     };
@@ -569,7 +555,7 @@ TEST(NetworkProxies, ThisMachineIsReachedDirectWhateverTheProxySettingsSay)
     EXPECT_TRUE(looked.isEmpty()) << qPrintable(looked.join(QLatin1Char(' ')));
 }
 
-TEST(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
+TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend on this machine";
@@ -577,19 +563,14 @@ TEST(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
     // for 127.0.0.1, where the test's services are). Its redirect to this machine, by
     // address, by name or by a name that resolves to it, is not followed, and nothing
     // reaches the services of this machine.
-    ProxyVariables variables;
-    NetworkClient network;
     network.setResolver(loopbackNames());
-    kvtest::HttpTestProxy proxy;
-    Server remote;
+    Server &remote = plain;
+    Server &elsewhereSecure = secure;
     Server local;
     Server v6(QHostAddress(QHostAddress::LocalHostIPv6));
     const QSslCertificate loopbackCertificate(tlsFixture("loopback-cert.pem"));
-    const QSslCertificate elsewhereCertificate(tlsFixture("elsewhere-cert.pem"));
     const TrustedForTheTest trustLoopback(loopbackCertificate);
-    const TrustedForTheTest trustElsewhere(elsewhereCertificate);
     Server localSecure(loopbackCertificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
-    Server elsewhereSecure(elsewhereCertificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec));
     Server::Response landed;
     landed.body = "landed";
     for (Server *s : {&local, &v6, &localSecure, &elsewhereSecure})
@@ -643,7 +624,7 @@ TEST(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
     }
 }
 
-TEST(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadline)
+TEST_F(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadline)
 {
     // An https request through an http proxy (a café's, named by the desktop's
     // settings): whatever the proxy answers to CONNECT, the request ends on its bound or
@@ -654,14 +635,8 @@ TEST(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadlin
     constexpr qint64 limit = NetworkClient::DefaultMaxBodyBytes;
     constexpr qint64 slack = 24 * 1024 * 1024;
     using Answer = kvtest::HttpTestProxy::ConnectAnswer;
-    ProxyVariables variables;
-    NetworkClient network;
-    std::function<void()> deadline;
-    network.setDeadlineTimers([&deadline] { return std::make_unique<kvtest::ManualTimer>(&deadline); });
-    kvtest::HttpTestProxy proxy;
-    const QSslCertificate certificate(tlsFixture("elsewhere-cert.pem"));
-    const TrustedForTheTest trust(certificate);
-    Server secure(certificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec));
+    kvtest::ManualTimers deadlines;
+    network.setDeadlineTimers(deadlines.factory());
     secure.serveJson("/api", R"({"notices": []})");
     variables.set({{"https_proxy", proxy.address()}});
     struct Case
@@ -682,7 +657,7 @@ TEST(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadlin
         SCOPED_TRACE(c.name);
         proxy.connectAnswer = c.answer;
         proxy.seen.clear();
-        deadline = nullptr;
+        deadlines.fire = nullptr;
         const qint64 sentBefore = proxy.answerBytesSent();
         const int closedBefore = proxy.closedByClient();
         const Sent sent(network, NetworkRequest::get(elsewhere(secure), 60000));
@@ -695,8 +670,8 @@ TEST(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadlin
         }, 60000));
         if (!sent.ended()) {
             // The deadline passes.
-            ASSERT_TRUE(deadline);
-            std::exchange(deadline, nullptr)();
+            ASSERT_TRUE(deadlines.fire);
+            std::exchange(deadlines.fire, nullptr)();
             ASSERT_TRUE(sent.wait(10000));
         }
         const NetworkOutcome outcome = sent.value();
@@ -719,33 +694,21 @@ TEST(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadlin
     }
 }
 
-TEST(NetworkProxies, AProxysAddressThatDropsPacketsHandsOverToItsNextAfterAQuarterSecond)
+TEST_F(NetworkProxies, AProxysAddressThatDropsPacketsHandsOverToItsNextAfterAQuarterSecond)
 {
     // The proxy by its name, whose first address (IPv6) drops packets: it is tried as
     // any other name's addresses, the next one after 250 ms, for plain http sent to it
     // and for https through its tunnel alike.
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend on this machine";
-    ProxyVariables variables;
-    kvtest::HttpTestProxy proxy;
     const BlackHoleOnIpv6 blackHole(proxy.port());
     if (!blackHole.ready())
         GTEST_SKIP() << "no IPv6 loopback on this machine";
-    NetworkClient network;
     QStringList looked;
     network.setResolver(resolvingTo({QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::LocalHost)},
                                     &looked));
-    std::function<void()> next;
-    kvtest::ManualTimer *attemptTimer = nullptr;
-    network.setAttemptTimers([&] {
-        auto timer = std::make_unique<kvtest::ManualTimer>(&next);
-        attemptTimer = timer.get();
-        return timer;
-    });
-    Server plain;
-    const QSslCertificate certificate(tlsFixture("elsewhere-cert.pem"));
-    const TrustedForTheTest trust(certificate);
-    Server secure(certificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec));
+    kvtest::ManualTimers attempts;
+    network.setAttemptTimers(attempts.factory());
     plain.serveJson("/api", R"({"notices": []})");
     secure.serveJson("/api", R"({"notices": []})");
     variables.set({{"all_proxy", "http://proxy.kestavon.test:" + QByteArray::number(proxy.port())}});
@@ -754,14 +717,14 @@ TEST(NetworkProxies, AProxysAddressThatDropsPacketsHandsOverToItsNextAfterAQuart
         SCOPED_TRACE(url.scheme().toStdString());
         proxy.seen.clear();
         looked.clear();
-        next = nullptr;
+        attempts.fire = nullptr;
         const Sent sent(network, NetworkRequest::get(url, 20000));
         // The first address holds its attempt; the next one is due in 250 ms.
-        ASSERT_TRUE(kvtest::waitUntil([&] { return bool(next) || sent.ended(); }));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return bool(attempts.fire) || sent.ended(); }));
         ASSERT_FALSE(sent.ended()) << qPrintable(sent.value().detail);
-        EXPECT_EQ(attemptTimer->lastDelay, std::chrono::milliseconds(250));
+        EXPECT_EQ(attempts.last->lastDelay, std::chrono::milliseconds(250));
         EXPECT_TRUE(proxy.seen.isEmpty());
-        std::exchange(next, nullptr)();
+        std::exchange(attempts.fire, nullptr)();
         ASSERT_TRUE(sent.wait(20000));
         EXPECT_EQ(sent.value().error, NetworkError::None) << qPrintable(sent.value().detail);
         EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));

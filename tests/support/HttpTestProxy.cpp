@@ -7,6 +7,17 @@
 
 namespace kvtest {
 
+namespace {
+
+// The proxy's own end of a client's connection (not counted in closedByClient).
+void closeByProxy(QTcpSocket *client)
+{
+    client->setProperty("kvClosedByProxy", true);
+    client->disconnectFromHost();
+}
+
+} // namespace
+
 HttpTestProxy::HttpTestProxy(QObject *parent)
     : QObject(parent)
 {
@@ -71,7 +82,7 @@ void HttpTestProxy::read(QTcpSocket *client)
     const QList<QByteArray> parts = s.requestLine.split(' ');
     if (parts.size() != 3) {
         client->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        client->disconnectFromHost();
+        closeByProxy(client);
         return;
     }
     if (parts[0] == "CONNECT" && answerConnectOtherwise(client))
@@ -98,8 +109,7 @@ bool HttpTestProxy::answerConnectOtherwise(QTcpSocket *client)
         return false;
     case ConnectAnswer::Refuse:
         client->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        client->setProperty("kvClosedByProxy", true);
-        client->disconnectFromHost();
+        closeByProxy(client);
         return true;
     case ConnectAnswer::MoreThanItsAnswer:
         client->write(established + "\r\nHTTP/1.1 200 OK\r\n\r\n");
@@ -138,7 +148,7 @@ void HttpTestProxy::relay(QTcpSocket *client, const QHostAddress &host, quint16 
 {
     if (!host.isNull() && !host.isLoopback()) {
         client->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        client->disconnectFromHost();
+        closeByProxy(client);
         return;
     }
     auto *server = new QTcpSocket(client);
@@ -151,11 +161,11 @@ void HttpTestProxy::relay(QTcpSocket *client, const QHostAddress &host, quint16 
     connect(client, &QTcpSocket::readyRead, server, [server, from] { server->write(from->readAll()); });
     connect(server, &QTcpSocket::disconnected, server, [from] {
         if (from)
-            from->disconnectFromHost();
+            closeByProxy(from);
     });
     connect(server, &QTcpSocket::errorOccurred, server, [from] {
         if (from)
-            from->disconnectFromHost();
+            closeByProxy(from);
     });
     // A name stands for the test's own service, on this machine.
     server->connectToHost(host.isNull() ? QHostAddress(QHostAddress::LocalHost) : host, port);

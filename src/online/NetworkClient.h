@@ -16,7 +16,8 @@
 // answer the wrong way. Each request has a connection of its own and carries its own
 // deadline and bound (see NetworkRequest, NetworkReply). Only HTTP/1.1; a connection
 // tries a name's addresses as NetworkConnector says, through the proxy the desktop names
-// (NetworkProxyRoute); redirects go up to https anywhere, never down to plain http.
+// (NetworkProxyRoute; this machine always direct); redirects go up to https anywhere,
+// never down to plain http, never from elsewhere back to this machine.
 class NetworkClient : public QObject
 {
     Q_OBJECT

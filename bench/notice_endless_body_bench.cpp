@@ -1,15 +1,19 @@
 // Memory of a notice request against a notice service whose answer never ends: chunked
 // (Transfer-Encoding: chunked, no length) in pieces of 1 MiB, 1 GiB in all; or a status
 // line and one header line that goes on for 1 GiB ("header"); or a gzip body of 1 GiB of
-// zeros, about 1 MB as it is sent ("gzip"). The real notice client on the program's
-// network client fetches the latest notice, as start-up does; the service is this
-// program started again with --serve, so its buffers are not counted. Prints, per run:
+// zeros, about 1 MB as it is sent ("gzip"). Or the notice service is https behind an http
+// proxy (https_proxy) whose answer to CONNECT never ends: a status line and one header
+// line of 1 GiB ("connect-line"), or 1 GiB of short header lines ("connect-lines", each
+// chunk-bytes long). The real notice client on the program's network client fetches the
+// latest notice, as start-up does; the service (and the proxy) is this program started
+// again with --serve, so its buffers are not counted. Prints, per run:
 // how the request ended and after how long, the client's resident memory before it and
 // its peak while it ran (VmHWM, reset before the request, and the largest VmRSS polled
 // every 5 ms), how much the service handed to its socket, and how long a later request
 // (as the bell's history is) took to get its answer.
 //
-//   notice_endless_body_bench [runs=3] [chunk-bytes=1048576] [timeout-ms=60000] [get|post] [body|header|gzip]
+//   notice_endless_body_bench [runs=3] [chunk-bytes=1048576] [timeout-ms=60000] [get|post]
+//                            [body|header|gzip|connect-line|connect-lines]
 //
 // "post" sends a usage report's kind of request instead (a body, queued start).
 //
@@ -100,8 +104,35 @@ QByteArray gzipBomb()
     return out;
 }
 
-// One connection: /warm and /later get a small body of known length, every other path the
-// endless answer of its kind, written with blocking sends of 8 MB at a time, so it keeps
+// What goes before the endless part: a status line and header of the chunked body, the
+// start of a header line that never ends, or (to a CONNECT) a proxy's status line before
+// endless header lines.
+QByteArray endlessHead(const QByteArray &kind)
+{
+    if (kind == "header")
+        return "HTTP/1.1 200 OK\r\nX-Endless: ";
+    if (kind == "connect-line")
+        return "HTTP/1.1 200 Connection established\r\nX-Endless: ";
+    if (kind == "connect-lines")
+        return "HTTP/1.1 200 Connection established\r\n";
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+}
+
+// The piece the endless part repeats.
+QByteArray endlessPiece(const QByteArray &kind, qint64 chunk)
+{
+    if (kind == "header" || kind == "connect-line")
+        return QByteArray(int(chunk), 'x');
+    if (kind == "connect-lines") {
+        // "X-Filler: xxx\r\n", chunk bytes in all (at least a name, a colon and a letter).
+        const qint64 line = std::max<qint64>(chunk, 14);
+        return "X-Filler: " + QByteArray(int(line - 12), 'x') + "\r\n";
+    }
+    return QByteArray::number(chunk, 16) + "\r\n" + QByteArray(int(chunk), 'x') + "\r\n";
+}
+
+// One connection: /warm and /later get a small body of known length, every other path
+// (and a CONNECT) the endless answer of its kind, written with blocking sends of 8 MB at a time, so it keeps
 // the connection full as fast as the machine lets it (as a service written in any
 // language does). Prints "sent N" for each endless answer once its client has gone.
 void serveConnection(int connection, const QByteArray &kind, const QByteArray &pieces, const QByteArray &bomb)
@@ -126,9 +157,7 @@ void serveConnection(int connection, const QByteArray &kind, const QByteArray &p
                                 "Content-Length: " + QByteArray::number(bomb.size()) + "\r\nConnection: close\r\n\r\n")
             && sendAll(connection, bomb))
             sent = bomb.size();
-    } else if (sendAll(connection, kind == "header" ? QByteArray("HTTP/1.1 200 OK\r\nX-Endless: ")
-                                                    : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                                                 "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"))) {
+    } else if (sendAll(connection, endlessHead(kind))) {
         while (sent < EndlessBytes) {
             const ssize_t n = ::send(connection, pieces.constData(),
                                      size_t(std::min<qint64>(pieces.size(), EndlessBytes - sent)), MSG_NOSIGNAL);
@@ -136,7 +165,7 @@ void serveConnection(int connection, const QByteArray &kind, const QByteArray &p
                 break;
             sent += n;
         }
-        if (sent >= EndlessBytes && kind != "header")
+        if (sent >= EndlessBytes && kind == "body")
             sendAll(connection, "0\r\n\r\n");
     }
     // The client has the whole answer (or has gone): wait for it to go.
@@ -160,8 +189,7 @@ int serve(qint64 chunk, const QByteArray &kind)
         || ::listen(listener, 8) != 0
         || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return 1;
-    const QByteArray piece = kind == "header" ? QByteArray(int(chunk), 'x')
-                                              : QByteArray::number(chunk, 16) + "\r\n" + QByteArray(int(chunk), 'x') + "\r\n";
+    const QByteArray piece = endlessPiece(kind, chunk);
     const QByteArray pieces = piece.repeated(int(std::max<qint64>(1, (8 << 20) / piece.size())));
     const QByteArray bomb = kind == "gzip" ? gzipBomb() : QByteArray();
     std::printf("%d\n", int(ntohs(address.sin_port)));
@@ -255,13 +283,26 @@ int main(int argc, char **argv)
               [&](const QString &how) { warm = how; });
         waitFor([&] { return warm.has_value(); }, 10000);
     }
-    const char *what = kind == "header" ? "a header line without end"
-                       : kind == "gzip" ? "a gzip body of 1 GiB of zeros"
-                                        : "an endless chunked answer";
+    const bool throughProxy = kind.startsWith("connect");
+    const char *what = kind == "header"          ? "a header line without end"
+                       : kind == "gzip"          ? "a gzip body of 1 GiB of zeros"
+                       : kind == "connect-line"  ? "an https service behind a proxy whose answer to CONNECT is a header line without end"
+                       : kind == "connect-lines" ? "an https service behind a proxy whose answer to CONNECT is header lines without end"
+                                                 : "an endless chunked answer";
     std::printf("%s against %s (%lld-byte pieces), limit %lld bytes, time-out %d ms\n",
                 post ? "usage-report post" : "notice request", what, static_cast<long long>(chunk),
                 static_cast<long long>(InAppNoticeAPIClient::MaxResponseBytes), timeoutMs);
-    const InAppNoticeAPIClient client(base, network, timeoutMs);
+    if (throughProxy) {
+        // Only https goes to the proxy: /warm and /later (plain http on this machine) go
+        // straight to the same port.
+        for (const char *name : {"http_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                                 "NO_PROXY"})
+            qunsetenv(name);
+        qputenv("https_proxy", base.toEncoded());
+    }
+    // The service's name is never looked up here: the proxy is asked for it.
+    const InAppNoticeAPIClient client(throughProxy ? QUrl(QStringLiteral("https://notices.kestavon.test")) : base,
+                                      network, timeoutMs);
     for (int run = 1; run <= runs; ++run) {
         const qint64 before = statusKB("VmRSS");
         resetPeak();

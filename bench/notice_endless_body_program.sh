@@ -2,13 +2,16 @@
 # The real program at start-up against a notice service whose answers never end: chunked
 # in pieces of 1 MiB (1 GiB at most per answer, written as fast as the machine lets it by
 # notice_endless_body_bench --serve); or a status line and one header line that goes on
-# for 1 GiB (--kind header); or a gzip body of 1 GiB of zeros (--kind gzip). The program
-# asks for the latest notice as it starts. Prints, per run, the program's resident memory
+# for 1 GiB (--kind header); or a gzip body of 1 GiB of zeros (--kind gzip); or an https
+# notice service behind an http proxy (https_proxy) whose answer to CONNECT is a header
+# line of 1 GiB (--kind connect-line) or 1 GiB of short header lines (--kind
+# connect-lines, each --chunk bytes long). The program asks for the latest notice as it
+# starts. Prints, per run, the program's resident memory
 # 20 s (--wait) after its start and its peak (VmHWM), and how much the service handed
 # out. Runs the programs given (say a build of the base commit and this one) in turns.
 # Prints figures; it is not a test.
 #   bash bench/notice_endless_body_program.sh [--runs N] [--display :N] [--chunk BYTES]
-#        [--kind body|header|gzip] [--wait SECONDS] [--baseline] program...
+#        [--kind body|header|gzip|connect-line|connect-lines] [--wait SECONDS] [--baseline] program...
 # --baseline: the same start-up with nothing listening at the notice service's address,
 # for the memory a start costs anyway.
 set -euo pipefail
@@ -57,6 +60,13 @@ for run in $(seq "$runs"); do
     program=${programs[$index]}
     use_home "$work/home-$run-$index" "$work/runtime-$run-$index"
     export KESTAVON_NOTICE_API_BASE_URL="http://127.0.0.1:$port"
+    case "$kind" in
+      connect-*)
+        # The service's name goes to the proxy, never to the resolver.
+        unset http_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+        export https_proxy="http://127.0.0.1:$port" KESTAVON_NOTICE_API_BASE_URL="https://notices.kestavon.test"
+        ;;
+    esac
     pidfile="$work/kestavon.pid"
     rm -f "$pidfile"
     kpid=$(start_program "$pidfile" "$program")

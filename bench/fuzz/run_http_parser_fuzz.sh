@@ -8,7 +8,11 @@
 # New inputs go to $KV_FUZZ_DIR/corpus (default build-fuzz/), findings to
 # $KV_FUZZ_DIR/findings. A finding is an input the parser crashed on or read differently
 # depending on how it was split; once mended, add it to tests/online/fixtures/parser_corpus/
-# so that the ordinary tests replay it.
+# so that the ordinary tests replay it, with the outcome it must have under each of the
+# replay's two bounds as two lines of tests/online/fixtures/parser_corpus_outcomes.txt
+# (state, failure, status, body length and SHA-256), worked out from its bytes. The
+# replay (test_online, HttpResponseParser.ReadsEveryCorpusAnswerAlikeWhicheverWayItIsSplit)
+# fails for a file without its lines and prints what the parser reads, to compare.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)

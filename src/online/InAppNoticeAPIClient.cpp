@@ -74,8 +74,9 @@ void InAppNoticeAPIClient::request(const QString &path, QObject *context,
             deliver(InAppNoticeAPIError::invalidResponse());
             return;
         }
-        if (outcome.status == 0) {
-            // No answer: the transfer failed before one came.
+        if (outcome.status == 0 || outcome.error == NetworkError::ProxyAuthenticationRequired) {
+            // No answer of the service's: the transfer failed before one came, or the
+            // proxy asked for credentials (its words, never a status of the service's).
             deliver(InAppNoticeAPIError::transport(outcome.error));
             return;
         }

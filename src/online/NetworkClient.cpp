@@ -34,5 +34,5 @@ NetworkClient::~NetworkClient() = default;
 
 NetworkReply *NetworkClient::send(const NetworkRequest &request)
 {
-    return new NetworkReply(request, this);
+    return new NetworkReply(request, m_settings, this);
 }

@@ -16,7 +16,8 @@
 // answer the wrong way. Each request has a connection of its own and carries its own
 // deadline and bound (see NetworkRequest, NetworkReply). Only HTTP/1.1; a connection
 // tries a name's addresses as NetworkConnector says, through the proxy the desktop names
-// (NetworkProxyRoute); redirects go up to https anywhere, never down to plain http.
+// (NetworkProxyRoute; this machine always direct); redirects go up to https anywhere,
+// never down to plain http, never from elsewhere back to this machine.
 class NetworkClient : public QObject
 {
     Q_OBJECT
@@ -39,15 +40,12 @@ public:
     // settings when no proxy variable is set (Qt's lookup unless told; it runs on a
     // thread of its own, see NetworkProxyLookups). Tests answer names and proxies and
     // fire waits of their own.
-    void setResolver(NetworkResolver resolver) { m_resolver = std::move(resolver); }
-    void setAttemptTimers(DebounceTimerFactory timers) { m_attemptTimers = std::move(timers); }
-    void setDeadlineTimers(DebounceTimerFactory timers) { m_deadlineTimers = std::move(timers); }
-    void setProxyLookup(NetworkProxyLookup lookup) { m_proxyLookup = std::move(lookup); }
+    void setResolver(NetworkResolver resolver) { m_settings.resolver = std::move(resolver); }
+    void setAttemptTimers(DebounceTimerFactory timers) { m_settings.attemptTimers = std::move(timers); }
+    void setDeadlineTimers(DebounceTimerFactory timers) { m_settings.deadlineTimers = std::move(timers); }
+    void setProxyLookup(NetworkProxyLookup lookup) { m_settings.proxyLookup = std::move(lookup); }
 
 private:
-    friend class NetworkReply;
-    NetworkResolver m_resolver = NetworkConnector::systemResolver();
-    DebounceTimerFactory m_attemptTimers = QtDebounceTimer::factory();
-    DebounceTimerFactory m_deadlineTimers = QtDebounceTimer::factory();
-    NetworkProxyLookup m_proxyLookup = NetworkProxyRoute::systemLookup();
+    // Copied into each reply as it is sent.
+    NetworkReplySettings m_settings;
 };

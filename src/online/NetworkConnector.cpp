@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "online/LoopbackHost.h"
+
 NetworkConnector::NetworkConnector(QString host, quint16 port, bool tls, NetworkResolver resolver,
                                    DebounceTimerFactory timers, QObject *parent)
     : QObject(parent)
@@ -39,13 +41,18 @@ NetworkResolver NetworkConnector::systemResolver()
 
 void NetworkConnector::start()
 {
+    // An address stands for itself, and a localhost name for this machine (never asked
+    // of the resolver, see LoopbackHost).
     const QHostAddress literal(m_host);
-    if (!literal.isNull()) {
+    const QList<QHostAddress> known = !literal.isNull()       ? QList<QHostAddress>{literal}
+                                      : isLocalhostName(m_host) ? localhostAddresses()
+                                                                : QList<QHostAddress>{};
+    if (!known.isEmpty()) {
         QMetaObject::invokeMethod(
             this,
-            [this, literal] {
+            [this, known] {
                 QHostInfo info;
-                info.setAddresses({literal});
+                info.setAddresses(known);
                 resolved(info);
             },
             Qt::QueuedConnection);

@@ -7,16 +7,20 @@
 #include <atomic>
 #include <utility>
 
+#include "online/LoopbackHost.h"
+
 namespace {
 
-// Every variable that names a proxy or its exceptions.
+// Every variable whose presence means the variables decide (HTTP_PROXY among them,
+// though it never names a proxy here: see NetworkProxy.h).
 constexpr const char *ProxyVariableNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                               "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
+// The lower-case variable, else the upper-case one when there is one to read.
 QByteArray proxyVariable(const char *lower, const char *upper)
 {
     QByteArray value = qgetenv(lower).trimmed();
-    if (value.isEmpty())
+    if (value.isEmpty() && upper)
         value = qgetenv(upper).trimmed();
     return value;
 }
@@ -122,10 +126,10 @@ bool NetworkProxyRoute::bypasses(const QByteArray &noProxy, const QString &host)
 std::optional<NetworkProxyRoute> NetworkProxyRoute::fromVariables(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (bypasses(proxyVariable("no_proxy", "NO_PROXY"), url.host()))
+    if (isLoopbackHost(url.host()) || bypasses(proxyVariable("no_proxy", "NO_PROXY"), url.host()))
         return NetworkProxyRoute{};
     QByteArray value = scheme == QLatin1String("https") ? proxyVariable("https_proxy", "HTTPS_PROXY")
-                                                        : proxyVariable("http_proxy", "HTTP_PROXY");
+                                                        : proxyVariable("http_proxy", nullptr);
     if (value.isEmpty())
         value = proxyVariable("all_proxy", "ALL_PROXY");
     if (!value.isEmpty())

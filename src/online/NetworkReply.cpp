@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "online/HttpResponseParser.h"
-#include "online/NetworkClient.h"
+#include "online/LoopbackHost.h"
 
 namespace {
 
@@ -25,30 +25,36 @@ int defaultPort(const QString &scheme)
     return scheme == QLatin1String("https") ? 443 : 80;
 }
 
-// A host of this machine: plain http goes nowhere else.
-bool onThisMachine(const QString &host)
-{
-    const QString name = host.toLower();
-    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 // Why a redirect from one address to the other is not followed; empty when it is.
-QString redirectRefusal(const QUrl &from, const QUrl &to)
+// leftThisMachine: the request has reached a service elsewhere (see m_leftThisMachine).
+QString redirectRefusal(const QUrl &from, const QUrl &to, bool leftThisMachine)
 {
     const QString scheme = to.scheme().toLower();
     if (!to.isValid() || to.host().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         return QStringLiteral("a redirect to an address that is not http or https");
+    if (leftThisMachine && isLoopbackHost(to.host()))
+        return QStringLiteral("a redirect from another machine to this one");
     if (scheme == QLatin1String("https"))
         return {};
     if (from.scheme().toLower() == QLatin1String("https"))
         return QStringLiteral("a redirect down from https to plain http");
-    if (!onThisMachine(to.host()))
+    if (!isLoopbackHost(to.host()))
         return QStringLiteral("a redirect to plain http away from this machine");
     return {};
+}
+
+// The host as a Host header or a CONNECT names it: an IPv6 address in brackets, the
+// port when it is not the scheme's own (always, for CONNECT).
+QByteArray hostHeader(const QUrl &url, bool withPort)
+{
+    const int port = defaultPort(url.scheme().toLower());
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (withPort || url.port(port) != port)
+        host += ':' + QByteArray::number(url.port(port));
+    return host;
 }
 
 // The header value without line breaks, whatever a caller put in it.
@@ -104,14 +110,12 @@ bool isProxyError(QAbstractSocket::SocketError error)
 
 } // namespace
 
-NetworkReply::NetworkReply(NetworkRequest request, NetworkClient *client)
-    : QObject(client)
+NetworkReply::NetworkReply(NetworkRequest request, const NetworkReplySettings &settings, QObject *parent)
+    : QObject(parent)
     , m_request(std::move(request))
     , m_url(m_request.url)
-    , m_resolver(client->m_resolver)
-    , m_attemptTimers(client->m_attemptTimers)
-    , m_lookup(client->m_proxyLookup)
-    , m_deadline(client->m_deadlineTimers())
+    , m_settings(settings)
+    , m_deadline(settings.deadlineTimers())
 {
     if (m_request.timeoutMs <= 0)
         m_request.timeoutMs = NetworkRequest::DefaultTimeoutMs;
@@ -119,10 +123,11 @@ NetworkReply::NetworkReply(NetworkRequest request, NetworkClient *client)
     // that sends a byte now and then must not keep a request (and a loading window)
     // open for good.
     m_deadline->start(std::chrono::milliseconds(m_request.timeoutMs), [this] {
+        const QString within = QStringLiteral("within %1 ms").arg(m_request.timeoutMs);
         finish(NetworkError::TimedOut,
-               m_proxyLookup ? QStringLiteral("no answer from the desktop's proxy settings within %1 ms")
-                                   .arg(m_request.timeoutMs)
-                             : QStringLiteral("no whole answer within %1 ms").arg(m_request.timeoutMs));
+               m_proxyLookup ? QStringLiteral("no answer from the desktop's proxy settings ") + within
+               : m_tunnel    ? QStringLiteral("no whole answer to CONNECT from the proxy %1 ").arg(m_route.where()) + within
+                             : QStringLiteral("no whole answer ") + within);
     });
     // From the event loop, so that even a request that cannot start ends after the
     // caller has connected to it.
@@ -155,7 +160,7 @@ void NetworkReply::open()
     }
     // The desktop's settings decide, which may take long (a PAC script fetched and run):
     // asked on the lookups' thread, the answer comes back here; the deadline runs on.
-    m_proxyLookup = NetworkProxyLookups::start(m_lookup, m_url, this, [this](const QList<QNetworkProxy> &proxies) {
+    m_proxyLookup = NetworkProxyLookups::start(m_settings.proxyLookup, m_url, this, [this](const QList<QNetworkProxy> &proxies) {
         m_proxyLookup.reset();
         if (!m_finished)
             connectThrough(NetworkProxyRoute::fromDesktop(proxies));
@@ -174,9 +179,11 @@ void NetworkReply::connectThrough(const NetworkProxyRoute &route)
     m_parser = std::make_unique<HttpResponseParser>(m_request.maxBodyBytes);
     const quint16 port = quint16(m_url.port(defaultPort(scheme)));
     const QNetworkProxy &proxy = m_route.proxy;
-    if (proxy.type() == QNetworkProxy::Socks5Proxy || (secure && proxy.type() == QNetworkProxy::HttpProxy)) {
-        // Qt's sockets speak SOCKS 5 and open an http proxy's CONNECT tunnel themselves
-        // (with its credentials when the proxy asks for them).
+    if (proxy.type() == QNetworkProxy::Socks5Proxy) {
+        m_leftThisMachine = true;
+        // Qt's socket speaks SOCKS 5 itself (with its credentials when the proxy asks for
+        // them): a handshake of a few short messages of fixed form, not an HTTP head; the
+        // service's answer is read and bounded here as any other.
         QTcpSocket *socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
         socket->setProxy(proxy);
         adopt(socket);
@@ -190,10 +197,12 @@ void NetworkReply::connectThrough(const NetworkProxyRoute &route)
         }
         return;
     }
-    // Straight to the service, or to the http proxy that takes plain http.
+    // Straight to the service, or to the http proxy: plain http goes to it in absolute
+    // form, https through the tunnel it opens on CONNECT (openTunnel). The proxy's name
+    // is raced as any other.
     const bool viaProxy = proxy.type() == QNetworkProxy::HttpProxy;
     m_connector = new NetworkConnector(viaProxy ? proxy.hostName() : m_url.host(), viaProxy ? proxy.port() : port,
-                                       secure, m_resolver, m_attemptTimers, this);
+                                       secure, m_settings.resolver, m_settings.attemptTimers, this);
     connect(m_connector, &NetworkConnector::connected, this, &NetworkReply::connected);
     connect(m_connector, &NetworkConnector::failed, this,
             [this, viaProxy](QAbstractSocket::SocketError error, const QString &detail) {
@@ -220,17 +229,99 @@ void NetworkReply::connected(QTcpSocket *socket)
         std::exchange(m_connector, nullptr)->deleteLater();
     }
     adopt(socket);
-    if (m_url.scheme().toLower() != QLatin1String("https")) {
-        writeRequest();
+    // Through a proxy the service is elsewhere (this machine goes direct); straight to
+    // it, the address connected to tells.
+    const bool thisMachine = m_route.direct() && socket->peerAddress().isLoopback();
+    if (thisMachine && m_leftThisMachine) {
+        // A name a redirect from elsewhere led to, that resolved to this machine: a
+        // service elsewhere must not reach the user's own through the program. Not a
+        // byte goes out.
+        finish(NetworkError::BadRedirect, QStringLiteral("a redirect from another machine to %1, which is this one")
+                                              .arg(m_url.host()));
         return;
     }
-    auto *tls = static_cast<QSslSocket *>(socket);
-    // The certificate is checked against the system's authorities and the host name
-    // (never waived), which goes out as the server name too: a failure ends the
-    // request with SecureConnectionFailed.
+    m_leftThisMachine = m_leftThisMachine || !thisMachine;
+    if (m_url.scheme().toLower() != QLatin1String("https"))
+        writeRequest();
+    else if (m_route.proxy.type() == QNetworkProxy::HttpProxy)
+        openTunnel();
+    else
+        startEncryption();
+}
+
+void NetworkReply::startEncryption()
+{
+    auto *tls = static_cast<QSslSocket *>(m_socket);
+    // The certificate is checked against the system's authorities and the service's
+    // host name (never waived), which goes out as the server name too, through a proxy's
+    // tunnel as well: a failure ends the request with SecureConnectionFailed.
     connect(tls, &QSslSocket::encrypted, this, &NetworkReply::writeRequest);
     tls->setPeerVerifyName(m_url.host());
     tls->startClientEncryption();
+}
+
+void NetworkReply::openTunnel()
+{
+    // The proxy's answer is read as the service's would be: its head under the same
+    // bound, before the same deadline.
+    m_tunnel = std::make_unique<HttpResponseParser>(m_request.maxBodyBytes);
+    const QByteArray authority = hostHeader(m_url, true);
+    m_socket->write("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" + proxyAuthorization()
+                    + "User-Agent: Mozilla/5.0\r\n\r\n");
+}
+
+void NetworkReply::readTunnelAnswer()
+{
+    char buffer[16 * 1024];
+    while (m_socket && !m_finished && m_socket->bytesAvailable() > 0) {
+        const qint64 n = m_socket->read(buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        const qint64 took = m_tunnel->feed(buffer, n);
+        if (m_tunnel->state() == HttpResponseParser::State::Failed) {
+            parserFailed(*m_tunnel, QStringLiteral("the proxy %1's answer to CONNECT: ").arg(m_route.where()));
+            return;
+        }
+        if (m_tunnel->state() == HttpResponseParser::State::HeadDone) {
+            tunnelAnswered(took < n || m_socket->bytesAvailable() > 0);
+            return;
+        }
+    }
+}
+
+void NetworkReply::tunnelAnswered(bool moreCame)
+{
+    const int status = std::exchange(m_tunnel, nullptr)->status();
+    // The proxy's 407 is no answer of the service's: the outcome carries no status.
+    if (status == 407) {
+        finish(NetworkError::ProxyAuthenticationRequired,
+               QStringLiteral("the proxy %1 asks for credentials it was not given or did not take").arg(m_route.where()));
+        return;
+    }
+    if (status < 200 || status > 299) {
+        finish(NetworkError::ConnectionRefused,
+               QStringLiteral("the proxy %1 refused a tunnel to %2 (status %3)")
+                   .arg(m_route.where(), QString::fromLatin1(hostHeader(m_url, true)))
+                   .arg(status));
+        return;
+    }
+    if (moreCame) {
+        // The service speaks only once it has the first bytes of TLS: whatever comes
+        // before is not the service's.
+        finish(NetworkError::InvalidResponse,
+               QStringLiteral("the proxy %1 sent more than its answer to CONNECT").arg(m_route.where()));
+        return;
+    }
+    startEncryption();
+}
+
+QByteArray NetworkReply::proxyAuthorization() const
+{
+    const QNetworkProxy &proxy = m_route.proxy;
+    if (proxy.user().isEmpty())
+        return {};
+    return "Proxy-Authorization: Basic " + (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64()
+           + "\r\n";
 }
 
 void NetworkReply::writeRequest()
@@ -238,11 +329,7 @@ void NetworkReply::writeRequest()
     if (!m_socket)
         return;
     const QString scheme = m_url.scheme().toLower();
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (m_url.port(defaultPort(scheme)) != defaultPort(scheme))
-        host += ':' + QByteArray::number(m_url.port());
+    const QByteArray host = hostHeader(m_url, false);
     QByteArray target = m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (!target.startsWith('/'))
         target.prepend('/');
@@ -251,10 +338,8 @@ void NetworkReply::writeRequest()
     if (viaProxy)
         target = scheme.toLatin1() + "://" + host + target;
     QByteArray head = headerValue(m_request.method) + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
-    if (viaProxy && !m_route.proxy.user().isEmpty()) {
-        head += "Proxy-Authorization: Basic "
-                + (m_route.proxy.user() + QLatin1Char(':') + m_route.proxy.password()).toUtf8().toBase64() + "\r\n";
-    }
+    if (viaProxy)
+        head += proxyAuthorization();
     if (m_request.method != "GET") {
         if (!m_request.contentType.isEmpty())
             head += "Content-Type: " + headerValue(m_request.contentType) + "\r\n";
@@ -275,6 +360,10 @@ bool NetworkReply::sentToProxy() const
 
 void NetworkReply::readAvailable()
 {
+    if (m_tunnel) {
+        readTunnelAnswer();
+        return;
+    }
     // A buffer at a time; the socket holds no more than one of them.
     char buffer[16 * 1024];
     while (m_socket && !m_finished && m_socket->bytesAvailable() > 0) {
@@ -299,6 +388,8 @@ void NetworkReply::take(const char *data, qint64 size)
             // The service's own 407 (straight, or inside a tunnel that is up) is an answer
             // like any other; the proxy's refusal of a CONNECT comes from the socket.
             if (m_parser->status() == 407 && sentToProxy()) {
+                // The proxy's answer: the outcome carries no status of the service's.
+                m_parser.reset();
                 finish(NetworkError::ProxyAuthenticationRequired,
                        QStringLiteral("the proxy %1 asks for credentials it was not given or did not take")
                            .arg(m_route.where()));
@@ -314,7 +405,7 @@ void NetworkReply::take(const char *data, qint64 size)
             finish(NetworkError::None, {});
             return;
         case HttpResponseParser::State::Failed:
-            parserFailed();
+            parserFailed(*m_parser);
             return;
         default:
             break;
@@ -332,7 +423,7 @@ bool NetworkReply::followRedirect()
     if (!redirect || m_parser->location().isEmpty())
         return false;   // a redirect without a target is the answer itself
     const QUrl target = m_url.resolved(QUrl::fromEncoded(m_parser->location()));
-    const QString refusal = redirectRefusal(m_url, target);
+    const QString refusal = redirectRefusal(m_url, target, m_leftThisMachine);
     if (!refusal.isEmpty()) {
         finish(NetworkError::BadRedirect,
                QStringLiteral("%1: %2").arg(refusal, QString::fromLatin1(m_parser->location())));
@@ -363,11 +454,16 @@ void NetworkReply::connectionEnded()
     readAvailable();
     if (m_finished || m_socket != socket)
         return;
+    if (m_tunnel) {
+        m_tunnel->endOfInput();
+        parserFailed(*m_tunnel, QStringLiteral("the proxy %1's answer to CONNECT: ").arg(m_route.where()));
+        return;
+    }
     m_parser->endOfInput();
     if (m_parser->state() == HttpResponseParser::State::Done)
         finish(NetworkError::None, {});
     else
-        parserFailed();
+        parserFailed(*m_parser);
 }
 
 void NetworkReply::socketFailed(QAbstractSocket::SocketError error)
@@ -378,23 +474,24 @@ void NetworkReply::socketFailed(QAbstractSocket::SocketError error)
         connectionEnded();
         return;
     }
-    finish(connectionError(error), isProxyError(error)
+    finish(connectionError(error), isProxyError(error) || m_tunnel
                                        ? QStringLiteral("the proxy %1: %2").arg(m_route.where(), m_socket->errorString())
                                        : m_socket->errorString());
 }
 
-void NetworkReply::parserFailed()
+void NetworkReply::parserFailed(const HttpResponseParser &parser, const QString &whose)
 {
-    switch (m_parser->failure()) {
+    const QString detail = whose + parser.failureDetail();
+    switch (parser.failure()) {
     case HttpResponseParser::Failure::TooLarge:
-        finish(NetworkError::TooLarge, m_parser->failureDetail());
+        finish(NetworkError::TooLarge, detail);
         break;
     case HttpResponseParser::Failure::Truncated:
-        finish(NetworkError::ConnectionClosed, m_parser->failureDetail());
+        finish(NetworkError::ConnectionClosed, detail);
         break;
     case HttpResponseParser::Failure::Invalid:
     case HttpResponseParser::Failure::None:
-        finish(NetworkError::InvalidResponse, m_parser->failureDetail());
+        finish(NetworkError::InvalidResponse, detail);
         break;
     }
 }
@@ -415,6 +512,7 @@ void NetworkReply::finish(NetworkError error, const QString &detail)
     if (error == NetworkError::None && m_parser)
         outcome.body = m_parser->takeBody();
     m_parser.reset();
+    m_tunnel.reset();
     // Told from the event loop, once nothing up the stack still uses the reply: a
     // receiver may delete it in its slot.
     QMetaObject::invokeMethod(
@@ -430,6 +528,7 @@ void NetworkReply::finish(NetworkError error, const QString &detail)
 
 void NetworkReply::closeConnection()
 {
+    m_tunnel.reset();
     if (m_proxyLookup) {
         // Its thread is left to itself; the answer, should it come, is dropped.
         m_proxyLookup->cancel();

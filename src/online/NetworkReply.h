@@ -11,15 +11,27 @@
 #include "online/NetworkRequest.h"
 
 class HttpResponseParser;
-class NetworkClient;
 class QTcpSocket;
+
+// What a reply takes from its client when it is sent (NetworkClient's setters say what
+// each one is for). Tests give their own; the program's client gives the system's.
+struct NetworkReplySettings
+{
+    NetworkResolver resolver = NetworkConnector::systemResolver();
+    DebounceTimerFactory attemptTimers = QtDebounceTimer::factory();
+    DebounceTimerFactory deadlineTimers = QtDebounceTimer::factory();
+    NetworkProxyLookup proxyLookup = NetworkProxyRoute::systemLookup();
+};
 
 // One request of NetworkClient::send on its way: a connection of its own (TCP opened by
 // NetworkConnector, TLS for https; through the proxy NetworkProxyRoute names: plain http
-// in absolute form to an http proxy, https through its CONNECT tunnel), the request
+// in absolute form to an http proxy, https through the tunnel it opens on CONNECT, whose
+// answer is read and bounded here as the service's is), the request
 // written as HTTP/1.1, the answer read as it arrives on the thread's event loop and
 // bounded by its parser. Redirects are followed as a browser follows them, up to https
-// anywhere, never down from https to http, to plain http only on this machine. The
+// anywhere, never down from https to http, to plain http only on this machine, and
+// never from a service elsewhere to this machine (by its name, or by the address a name
+// resolved to). The
 // deadline runs from the request on, to the millisecond; when it passes, or the answer
 // passes its bound, the connection is closed at once, wherever the answer stood (in its
 // header too, still resolving the name, or still waiting for the desktop's proxy
@@ -29,6 +41,8 @@ class NetworkReply : public QObject
 {
     Q_OBJECT
 public:
+    // Starts the request from the event loop (NetworkClient::send makes replies this way).
+    NetworkReply(NetworkRequest request, const NetworkReplySettings &settings, QObject *parent);
     ~NetworkReply() override;
 
     bool isFinished() const { return m_finished; }
@@ -40,13 +54,20 @@ signals:
     void finished(const NetworkOutcome &outcome);
 
 private:
-    friend class NetworkClient;
-    NetworkReply(NetworkRequest request, NetworkClient *client);
-
     void open();
     void connectThrough(const NetworkProxyRoute &route);
     void adopt(QTcpSocket *socket);
     void connected(QTcpSocket *socket);
+    // TLS with the service on the connection (straight, or through the proxy's tunnel).
+    void startEncryption();
+    // An https request through an http proxy: CONNECT, the proxy's answer read by a
+    // parser of its own (m_tunnel), then TLS with the service on the same connection.
+    void openTunnel();
+    void readTunnelAnswer();
+    // moreCame: bytes followed the answer's head before the tunnel was used.
+    void tunnelAnswered(bool moreCame);
+    // The Proxy-Authorization header line with the proxy's credentials; empty without.
+    QByteArray proxyAuthorization() const;
     void writeRequest();
     // The request itself is sent to an http proxy (plain http, in absolute form), so the
     // answer's head may be the proxy's own. Through a CONNECT tunnel, or with no proxy, it
@@ -57,22 +78,27 @@ private:
     bool followRedirect();
     void connectionEnded();
     void socketFailed(QAbstractSocket::SocketError error);
-    void parserFailed();
+    // whose: what the detail begins with (whose answer it was, when not the service's).
+    void parserFailed(const HttpResponseParser &parser, const QString &whose = {});
     void finish(NetworkError error, const QString &detail);
     void closeConnection();
 
     NetworkRequest m_request;
     QUrl m_url;
     int m_redirects = 0;
-    NetworkResolver m_resolver;
-    DebounceTimerFactory m_attemptTimers;
-    NetworkProxyLookup m_lookup;
+    NetworkReplySettings m_settings;
     // The desktop's proxy settings asked, while their answer is awaited.
     std::shared_ptr<NetworkProxyLookups::Pending> m_proxyLookup;
     std::unique_ptr<DebounceTimer> m_deadline;
     NetworkProxyRoute m_route;
     NetworkConnector *m_connector = nullptr;
     QTcpSocket *m_socket = nullptr;
+    // The service's answer.
     std::unique_ptr<HttpResponseParser> m_parser;
+    // The proxy's answer to CONNECT, while it is awaited.
+    std::unique_ptr<HttpResponseParser> m_tunnel;
+    // The request has reached a service elsewhere (through a proxy, or at an address not
+    // of this machine): no redirect leads it back to this machine from then on.
+    bool m_leftThisMachine = false;
     bool m_finished = false;
 };

@@ -1,8 +1,9 @@
 #include "online/ServiceBaseURL.h"
 
-#include <QHostAddress>
 #include <QProcessEnvironment>
 #include <QtGlobal>
+
+#include "online/LoopbackHost.h"
 
 ServiceBaseURLChain ServiceBaseURLChain::notices()
 {
@@ -90,13 +91,7 @@ bool isUsableServiceBaseURL(const QUrl &base)
     const QString scheme = base.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = base.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return scheme == QLatin1String("http") && isLoopbackHost(base.host());
 }
 
 std::optional<QUrl> serviceEndpointURL(const QUrl &base, const QString &absolutePath)

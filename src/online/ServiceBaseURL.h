@@ -40,7 +40,8 @@ const QUrl &defaultNoticeAPIBaseURL();
 QUrl endpointURL(const QUrl &base, const QString &absolutePath);
 
 // Whether requests may go to this base URL: it has a scheme and a host, and it is https,
-// or plain http to a loopback host ("localhost", 127.0.0.0/8, ::1). "localhost:8787" has
+// or plain http to a host of this machine (isLoopbackHost: 127.0.0.0/8, ::1, localhost
+// and the names under it). "localhost:8787" has
 // no host (it reads as the scheme "localhost") and is refused, never guessed at; plain
 // http to any other host is refused so that nothing leaves the machine unencrypted.
 bool isUsableServiceBaseURL(const QUrl &base);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 
 #include <string>
@@ -308,16 +310,63 @@ TEST(HttpResponseParser, StopsTakingBytesWhereItsPartEnds)
     EXPECT_EQ(small.failure(), Failure::TooLarge);
 }
 
+namespace {
+
+// An outcome as parser_corpus_outcomes.txt writes it: state, failure, status, body bytes,
+// body SHA-256 ("-" when the answer failed).
+QString corpusOutcomeLine(const parsersplit::Outcome &o)
+{
+    static const char *const states[] = {"Head", "HeadDone", "Body", "Done", "Failed"};
+    static const char *const failures[] = {"None", "TooLarge", "Invalid", "Truncated"};
+    const QByteArray hash = o.state == State::Done
+                                ? QCryptographicHash::hash(o.body, QCryptographicHash::Sha256).toHex()
+                                : QByteArray("-");
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(QLatin1String(states[int(o.state)]), QLatin1String(failures[int(o.failure)]))
+        .arg(o.status)
+        .arg(o.body.size())
+        .arg(QString::fromLatin1(hash));
+}
+
+} // namespace
+
 TEST(HttpResponseParser, ReadsEveryCorpusAnswerAlikeWhicheverWayItIsSplit)
 {
     // The fuzzer's corpus: normal answers and the ones that once went wrong, each read
-    // whole, byte by byte and in uneven reads, under a small and a larger bound.
+    // whole, byte by byte and in uneven reads, under a small and a larger bound, and
+    // read as the table beside it says (the same in every split, so read whole here).
     const QDir dir(QStringLiteral(KV_TESTS_SOURCE_DIR "/online/fixtures/parser_corpus"));
     const QStringList names = dir.entryList(QDir::Files);
     ASSERT_GE(names.size(), 30);
+    QFile tableFile(QStringLiteral(KV_TESTS_SOURCE_DIR "/online/fixtures/parser_corpus_outcomes.txt"));
+    ASSERT_TRUE(tableFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    QHash<QString, QString> table;   // "file bound" -> the outcome's line
+    for (const QByteArray &raw : tableFile.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).simplified();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList columns = line.split(QLatin1Char(' '));
+        ASSERT_EQ(columns.size(), 7) << line.toStdString();
+        ASSERT_TRUE(names.contains(columns[0])) << "a line for no answer: " << line.toStdString();
+        const QString key = columns[0] + QLatin1Char(' ') + columns[1];
+        ASSERT_FALSE(table.contains(key)) << "two lines for " << key.toStdString();
+        table.insert(key, columns.mid(2).join(QLatin1Char(' ')));
+    }
     for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
         QFile file(dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        EXPECT_EQ(parsersplit::check(file.readAll()).toStdString(), "") << name.toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray answer = file.readAll();
+        EXPECT_EQ(parsersplit::check(answer).toStdString(), "");
+        for (const qint64 bound : parsersplit::Bounds) {
+            QString problem;
+            const parsersplit::Outcome whole = parsersplit::readInParts(answer, bound, {answer.size() + 1}, problem);
+            const QString key = name + QLatin1Char(' ') + QString::number(bound);
+            // A file without its lines: what the parser reads is shown, to be checked
+            // against what the bytes say before it goes into the table.
+            EXPECT_TRUE(table.contains(key)) << "no line for " << key.toStdString() << "; it reads as "
+                                             << corpusOutcomeLine(whole).toStdString();
+            EXPECT_EQ(corpusOutcomeLine(whole).toStdString(), table.value(key).toStdString()) << "bound " << bound;
+        }
     }
 }

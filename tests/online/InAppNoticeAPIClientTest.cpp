@@ -1,13 +1,18 @@
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <utility>
 
 #include "EndlessNoticeService.h"
+#include "NetworkTestSupport.h"
 #include "NoticeFixtures.h"
 #include "online/InAppNoticeAPIClient.h"
 #include "online/NetworkClient.h"
+#include "support/HttpTestProxy.h"
 #include "support/HttpTestServer.h"
 
 namespace {
@@ -294,5 +299,63 @@ TEST_F(InAppNoticeRequests, AStartUpRequestStuckInAnEndlessAnswerHoldsNoLaterOne
         ASSERT_FALSE(startUp->ok());
         EXPECT_EQ(startUp->error().description(), QStringLiteral("服务响应超过 4 MiB（4,194,304 字节）的大小上限，已停止接收。"));
         service.finish();
+    }
+}
+
+TEST_F(InAppNoticeRequests, BehindAProxyTheProxysRefusalAndTheServicesOwn407ReadApart)
+{
+    // A company proxy is set for every scheme. A proxy that asks for credentials reads in
+    // its own words; the service's own 407 stays a status of the service's; and the
+    // service at its loopback default address is reached direct, past the proxy.
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    nettest::ProxyVariables variables;
+    kvtest::HttpTestProxy proxy;
+    variables.set({{"http_proxy", proxy.address()}, {"https_proxy", proxy.address()}});
+    network.setResolver(nettest::loopbackNames());
+    const QSslCertificate certificate(nettest::tlsFixture("elsewhere-cert.pem"));
+    const nettest::TrustedForTheTest trust(certificate);
+    Server secure(certificate, QSslKey(nettest::tlsFixture("elsewhere-key.pem"), QSsl::Ec));
+    QUrl secureBase = secure.url();
+    secureBase.setHost(QStringLiteral("elsewhere.test"));   // the name its certificate is for
+    const QByteArray signIn = R"({"error": "sign in"})";
+    struct Case
+    {
+        const char *name;
+        QUrl base;
+        bool proxyAsks;             // the proxy answers every request with 407
+        int serviceStatus;          // what the service answers (with a notice when 200)
+        const char *description;    // null: the notice arrives
+        bool throughProxy;
+    };
+    const Case cases[] = {
+        {"https, the proxy asks for credentials", secureBase, true, 200, "代理服务器要求身份验证。", true},
+        {"https, the service's own 407 through the proxy's tunnel", secureBase, false, 407, "请求失败（407）", true},
+        {"the loopback default address, the proxy asks for credentials", server.url(), true, 200, nullptr, false},
+        {"the loopback default address, the service's own 407", server.url(), true, 407, "请求失败（407）", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy.askForCredentials = c.proxyAsks;
+        proxy.seen.clear();
+        for (Server *s : {&server, &secure}) {
+            if (c.serviceStatus == 200)
+                s->serveJson("/api/notices/latest", noticefix::latest(noticefix::notice("n1")));
+            else
+                s->serveJson("/api/notices/latest", signIn, c.serviceStatus);
+        }
+        const auto l = latest(InAppNoticeAPIClient(c.base, network, 20000));
+        EXPECT_EQ(proxy.seen.isEmpty(), !c.throughProxy);
+        if (!c.description) {
+            ASSERT_TRUE(l.ok()) << qPrintable(l.error().description());
+            EXPECT_EQ(l.value().notice->id, QStringLiteral("n1"));
+            continue;
+        }
+        ASSERT_FALSE(l.ok());
+        EXPECT_EQ(l.error().description(), QString::fromUtf8(c.description));
+        if (c.serviceStatus == 407 && !c.proxyAsks) {
+            EXPECT_EQ(l.error().kind(), InAppNoticeAPIError::Kind::ServerMessage);
+            EXPECT_EQ(l.error().statusCode(), 407);
+        }
     }
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "EndlessNoticeService.h"
+#include "NetworkTestSupport.h"
 #include "NoticeFixtures.h"
 #include "model/UserDefaults.h"
 #include "online/AppUpdateController.h"
@@ -32,6 +33,7 @@
 #include "online/InAppNoticeRow.h"
 #include "online/InAppNoticeStore.h"
 #include "online/NetworkClient.h"
+#include "support/HttpTestProxy.h"
 #include "support/HttpTestServer.h"
 #include "ui/WindowPresenter.h"
 
@@ -415,6 +417,29 @@ TEST_F(InAppNoticeViews, FailedLoadShowsTheEmptyStateAndTheErrorLine)
     ASSERT_TRUE(kvtest::waitUntil([&] { return view->content() == InAppNoticeHistoryView::Content::List; }));
     for (QWidget *w : {static_cast<QWidget *>(view->refreshButton()), static_cast<QWidget *>(view->closeButton())})
         EXPECT_FALSE(w->accessibleName().isEmpty());
+}
+
+TEST_F(InAppNoticeViews, AProxyThatAsksForCredentialsShowsInTheErrorLineInItsOwnWords)
+{
+    // The notice service over https behind a proxy that wants credentials: the window
+    // says so, not a status of the service's. The service's name goes only to the proxy.
+    nettest::ProxyVariables variables;
+    kvtest::HttpTestProxy proxy;
+    proxy.askForCredentials = true;
+    variables.set({{"https_proxy", proxy.address()}});
+    InAppNoticeStore behindProxy(*defaults,
+                                 InAppNoticeAPIClient(QUrl(QStringLiteral("https://notices.kestavon.test")), network,
+                                                      5000),
+                                 [this] { return running; });
+    QMainWindow window;
+    auto *view = new InAppNoticeHistoryView(behindProxy, *updater);
+    window.setCentralWidget(view);
+    window.show();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !proxy.seen.isEmpty() && !behindProxy.isLoading(); }));
+    EXPECT_EQ(proxy.seen.first().requestLine, QByteArray("CONNECT notices.kestavon.test:443 HTTP/1.1"));
+    EXPECT_EQ(view->content(), InAppNoticeHistoryView::Content::Empty);
+    EXPECT_TRUE(view->errorLine()->isVisible());
+    EXPECT_EQ(view->errorLine()->text(), QStringLiteral("代理服务器要求身份验证。"));
 }
 
 TEST(InAppNoticeBodyText, LongBodiesShowInPiecesOfBoundedLength)

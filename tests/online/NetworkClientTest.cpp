@@ -9,10 +9,6 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +22,7 @@
 #include <vector>
 
 #include "EndlessNoticeService.h"
+#include "NetworkTestSupport.h"
 #include "online/InAppNoticeAPIError.h"
 #include "online/NetworkClient.h"
 #include "support/HttpTestProxy.h"
@@ -36,68 +33,14 @@ namespace {
 
 using Server = kvtest::HttpTestServer;
 
-QByteArray tlsFixture(const char *name)
-{
-    QFile file(QStringLiteral(KV_TESTS_SOURCE_DIR "/online/fixtures/tls/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using nettest::loopbackNames;
+using nettest::ProxyVariables;
+using nettest::resolvingTo;
+using nettest::tlsFixture;
+using nettest::TrustedForTheTest;
 
-// Trusts the certificate, as if an authority of the system, while it lives.
-class TrustedForTheTest
-{
-public:
-    explicit TrustedForTheTest(const QSslCertificate &certificate)
-        : m_saved(QSslConfiguration::defaultConfiguration())
-    {
-        QSslConfiguration trusting = m_saved;
-        trusting.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(trusting);
-    }
-    ~TrustedForTheTest() { QSslConfiguration::setDefaultConfiguration(m_saved); }
-
-private:
-    QSslConfiguration m_saved;
-};
-
-
-// A resolver that answers every name with these addresses, from the event loop (never
-// asking the system).
-NetworkResolver resolvingTo(const QList<QHostAddress> &addresses)
-{
-    return [addresses](const QString &, QObject *context, std::function<void(const QHostInfo &)> done) {
-        QHostInfo info;
-        info.setAddresses(addresses);
-        QMetaObject::invokeMethod(context, [info, done] { done(info); }, Qt::QueuedConnection);
-    };
-}
-
-// Every name is this machine (127.0.0.1).
-NetworkResolver loopbackNames()
-{
-    return resolvingTo({QHostAddress(QHostAddress::LocalHost)});
-}
-
-// A request on its way and, once it has ended, its outcome.
-struct Sent
-{
-    QPointer<NetworkReply> reply;
-    std::shared_ptr<std::optional<NetworkOutcome>> outcome = std::make_shared<std::optional<NetworkOutcome>>();
-
-    Sent(NetworkClient &network, const NetworkRequest &request)
-        : reply(network.send(request))
-    {
-        QObject::connect(reply, &NetworkReply::finished, [out = outcome](const NetworkOutcome &o) { *out = o; });
-    }
-    bool ended() const { return outcome->has_value(); }
-    bool wait(int timeoutMs) const { return kvtest::waitUntil([this] { return ended(); }, timeoutMs); }
-    NetworkOutcome value() const
-    {
-        NetworkOutcome none;
-        none.error = NetworkError::Other;
-        none.detail = QStringLiteral("no outcome");
-        return outcome->value_or(none);
-    }
-};
+using nettest::BlackHoleOnIpv6;
+using nettest::Sent;
 
 class NetworkReplies : public ::testing::Test
 {
@@ -508,13 +451,8 @@ TEST_F(NetworkReplies, TheDeadlineEndsARequestNeitherBeforeItsTimeNorWithoutOne)
     }
 
     // A request that names no deadline (built by hand, or with none above 0) gets one.
-    std::function<void()> deadline;
-    kvtest::ManualTimer *timer = nullptr;
-    network.setDeadlineTimers([&] {
-        auto t = std::make_unique<kvtest::ManualTimer>(&deadline);
-        timer = t.get();
-        return t;
-    });
+    kvtest::ManualTimers deadlines;
+    network.setDeadlineTimers(deadlines.factory());
     NetworkRequest byHand;
     byHand.url = server.url(QStringLiteral("/silent"));
     struct Case
@@ -534,15 +472,15 @@ TEST_F(NetworkReplies, TheDeadlineEndsARequestNeitherBeforeItsTimeNorWithoutOne)
         SCOPED_TRACE(c.name);
         const int before = server.pendingAnswers();
         const Sent sent(network, c.request);
-        ASSERT_TRUE(timer && deadline);
-        EXPECT_EQ(timer->lastDelay, c.deadline);
+        ASSERT_TRUE(deadlines.last && deadlines.fire);
+        EXPECT_EQ(deadlines.last->lastDelay, c.deadline);
         // Once the service has the request and says nothing, the deadline ends it.
         ASSERT_TRUE(kvtest::waitUntil([&] { return server.pendingAnswers() > before; }));
         EXPECT_FALSE(sent.ended());
-        std::exchange(deadline, nullptr)();
+        std::exchange(deadlines.fire, nullptr)();
         ASSERT_TRUE(sent.wait(10000));
         EXPECT_EQ(sent.value().error, NetworkError::TimedOut);
-        timer = nullptr;
+        deadlines.last = nullptr;
     }
 }
 
@@ -592,461 +530,6 @@ TEST(NetworkTls, AServiceIsTalkedToOnlyWithACertificateTrustedForItsAddress)
     }
 }
 
-namespace {
-
-// The request got the service's answer through the proxy, which saw that request line,
-// or direct when `proxySaw` is empty.
-void expectAnsweredThrough(const Sent &sent, const kvtest::HttpTestProxy &proxy, const QByteArray &proxySaw)
-{
-    EXPECT_EQ(sent.value().error, NetworkError::None) << qPrintable(sent.value().detail);
-    EXPECT_EQ(sent.value().body, QByteArray(R"({"notices": []})"));
-    if (proxySaw.isEmpty()) {
-        EXPECT_TRUE(proxy.seen.isEmpty());
-    } else {
-        ASSERT_EQ(proxy.seen.size(), 1);
-        EXPECT_EQ(proxy.seen[0].requestLine, proxySaw);
-    }
-}
-
-// The proxy variables of the test's environment, all unset while it lives but for those
-// it is told; the old values come back after.
-class ProxyVariables
-{
-public:
-    ProxyVariables()
-    {
-        for (const char *name : Names) {
-            m_saved.emplace_back(name, qgetenv(name));
-            qunsetenv(name);
-        }
-    }
-    ~ProxyVariables()
-    {
-        for (const auto &[name, value] : m_saved) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
-    }
-    void set(const std::vector<std::pair<const char *, QByteArray>> &values)
-    {
-        for (const char *name : Names)
-            qunsetenv(name);
-        for (const auto &[name, value] : values)
-            qputenv(name, value);
-    }
-
-private:
-    static constexpr const char *Names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                            "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-    std::vector<std::pair<const char *, QByteArray>> m_saved;
-};
-
-} // namespace
-
-TEST(NetworkProxies, RequestsGoThroughTheProxyTheVariablesNameForTheirScheme)
-{
-    if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "no TLS backend on this machine";
-    ProxyVariables variables;
-    NetworkClient network;
-    network.setResolver(loopbackNames());
-    kvtest::HttpTestProxy proxy;
-    Server plain;
-    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
-    const TrustedForTheTest trust(certificate);
-    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
-    plain.serveJson("/api", R"({"notices": []})");
-    secure.serveJson("/api", R"({"notices": []})");
-    const QByteArray at = proxy.address();
-    const QByteArray bare = "127.0.0.1:" + QByteArray::number(proxy.port());
-    const QByteArray forward = "GET http://127.0.0.1:" + QByteArray::number(plain.port()) + "/api HTTP/1.1";
-    const QByteArray forwardByName =
-        "GET http://service.kestavon.test:" + QByteArray::number(plain.port()) + "/api HTTP/1.1";
-    const QByteArray tunnel = "CONNECT 127.0.0.1:" + QByteArray::number(secure.port()) + " HTTP/1.1";
-    struct Case
-    {
-        const char *name;
-        std::vector<std::pair<const char *, QByteArray>> variables;
-        bool https;
-        const char *host;       // the service's host name in the address (127.0.0.1 when null)
-        QByteArray proxySaw;    // empty: the request went direct
-    };
-    const Case cases[] = {
-        {"no variables", {}, false, nullptr, {}},
-        {"http_proxy, http", {{"http_proxy", at}}, false, nullptr, forward},
-        {"HTTP_PROXY, http", {{"HTTP_PROXY", at}}, false, nullptr, forward},
-        {"http_proxy without scheme", {{"http_proxy", bare}}, false, nullptr, forward},
-        {"https_proxy, https", {{"https_proxy", at}}, true, nullptr, tunnel},
-        {"HTTPS_PROXY, https", {{"HTTPS_PROXY", at}}, true, nullptr, tunnel},
-        {"https_proxy is not for http", {{"https_proxy", at}}, false, nullptr, {}},
-        {"http_proxy is not for https", {{"http_proxy", at}}, true, nullptr, {}},
-        {"all_proxy, http", {{"all_proxy", at}}, false, nullptr, forward},
-        {"ALL_PROXY, https", {{"ALL_PROXY", at}}, true, nullptr, tunnel},
-        {"no_proxy naming the address", {{"http_proxy", at}, {"no_proxy", "example.org, 127.0.0.1"}}, false, nullptr, {}},
-        {"NO_PROXY naming the address, https", {{"https_proxy", at}, {"NO_PROXY", "127.0.0.1"}}, true, nullptr, {}},
-        {"no_proxy naming the network", {{"http_proxy", at}, {"no_proxy", "127.0.0.0/8"}}, false, nullptr, {}},
-        {"no_proxy naming the host", {{"http_proxy", at}, {"no_proxy", "localhost"}}, false, "localhost", {}},
-        {"no_proxy naming the domain", {{"http_proxy", at}, {"no_proxy", "kestavon.test"}}, false,
-         "service.kestavon.test", {}},
-        {"no_proxy naming the domain with a dot", {{"http_proxy", at}, {"no_proxy", ".kestavon.test"}}, false,
-         "service.kestavon.test", {}},
-        {"no_proxy *", {{"all_proxy", at}, {"no_proxy", "*"}}, false, "localhost", {}},
-        {"no_proxy naming others", {{"http_proxy", at}, {"no_proxy", "calhost,127.0.0.2,::1,von.test"}}, false,
-         "service.kestavon.test", forwardByName},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        variables.set(c.variables);
-        proxy.seen.clear();
-        QUrl url = (c.https ? secure : plain).url(QStringLiteral("/api"));
-        if (c.host)
-            url.setHost(QLatin1String(c.host));
-        const Sent sent(network, NetworkRequest::get(url, 20000));
-        ASSERT_TRUE(sent.wait(30000));
-        expectAnsweredThrough(sent, proxy, c.proxySaw);
-    }
-}
-
-TEST(NetworkProxies, AProxyThatAsksForCredentialsEndsTheRequestWithoutShowingThem)
-{
-    if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "no TLS backend on this machine";
-    ProxyVariables variables;
-    NetworkClient network;
-    kvtest::HttpTestProxy proxy;
-    proxy.askForCredentials = true;
-    Server plain;
-    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
-    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
-    const QByteArray withCredentials = "http://kv-user:kv-s3cret@127.0.0.1:" + QByteArray::number(proxy.port());
-    struct Case
-    {
-        const char *name;
-        const char *variable;
-        QByteArray value;
-        bool https;
-        QByteArray authorization;   // what the proxy was shown
-    };
-    const Case cases[] = {
-        {"http, no credentials", "http_proxy", proxy.address(), false, {}},
-        {"https, no credentials", "https_proxy", proxy.address(), true, {}},
-        {"http, credentials not taken", "http_proxy", withCredentials, false,
-         "Basic " + QByteArray("kv-user:kv-s3cret").toBase64()},
-        {"https, credentials not taken", "https_proxy", withCredentials, true,
-         "Basic " + QByteArray("kv-user:kv-s3cret").toBase64()},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        variables.set({{c.variable, c.value}});
-        proxy.seen.clear();
-        const Sent sent(network, NetworkRequest::get((c.https ? secure : plain).url(QStringLiteral("/api")), 20000));
-        ASSERT_TRUE(sent.wait(30000));
-        const NetworkOutcome outcome = sent.value();
-        EXPECT_EQ(outcome.error, NetworkError::ProxyAuthenticationRequired) << qPrintable(outcome.detail);
-        EXPECT_TRUE(outcome.detail.contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())))
-            << qPrintable(outcome.detail);
-        EXPECT_FALSE(outcome.detail.contains(QStringLiteral("kv-s3cret")));
-        EXPECT_FALSE(outcome.detail.contains(QStringLiteral("kv-user")));
-        EXPECT_EQ(InAppNoticeAPIError::transport(outcome.error).description(), QStringLiteral("代理服务器要求身份验证。"));
-        ASSERT_FALSE(proxy.seen.isEmpty());
-        EXPECT_EQ(proxy.seen.last().authorization, c.authorization);
-        EXPECT_TRUE(plain.requests.isEmpty());
-        EXPECT_TRUE(secure.requests.isEmpty());
-    }
-}
-
-// A 407 is the proxy's only when the proxy itself answered it: to a plain-http request sent
-// to it, or to the CONNECT that opens a tunnel (the case above). The service's own 407,
-// straight or inside a tunnel that is up, is an answer like any other, with its body.
-TEST(NetworkProxies, AServicesOwn407IsItsAnswerNotTheProxys)
-{
-    if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "no TLS backend on this machine";
-    ProxyVariables variables;
-    NetworkClient network;
-    kvtest::HttpTestProxy proxy;
-    Server plain;
-    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
-    const TrustedForTheTest trust(certificate);
-    Server secure(certificate, QSslKey(tlsFixture("loopback-key.pem"), QSsl::Ec));
-    const QByteArray body = R"({"error": "sign in"})";
-    plain.serveJson("/api", body, 407);
-    secure.serveJson("/api", body, 407);
-    struct Case
-    {
-        const char *name;
-        std::vector<std::pair<const char *, QByteArray>> variables;
-        bool https;
-        bool tunnelled;
-    };
-    const Case cases[] = {
-        {"http, no proxy", {}, false, false},
-        {"https, no proxy", {}, true, false},
-        {"https, inside the proxy's tunnel", {{"https_proxy", proxy.address()}}, true, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        variables.set(c.variables);
-        proxy.seen.clear();
-        const Sent sent(network, NetworkRequest::get((c.https ? secure : plain).url(QStringLiteral("/api")), 20000));
-        ASSERT_TRUE(sent.wait(30000));
-        const NetworkOutcome outcome = sent.value();
-        EXPECT_EQ(outcome.error, NetworkError::None) << qPrintable(outcome.detail);
-        EXPECT_EQ(outcome.status, 407);
-        EXPECT_EQ(outcome.body, body);
-        EXPECT_FALSE(outcome.succeeded());
-        EXPECT_EQ(proxy.seen.size(), c.tunnelled ? 1 : 0);
-    }
-}
-
-namespace {
-
-// The desktop's proxy settings as a lookup that holds until the test lets it go (as a
-// PAC script that is slow to come), then answers what the test says. Let go at the end
-// whatever happened, so that no lookup is left holding the lookups' thread.
-class HeldProxyLookup
-{
-public:
-    HeldProxyLookup() = default;
-    HeldProxyLookup(const HeldProxyLookup &) = delete;
-    HeldProxyLookup &operator=(const HeldProxyLookup &) = delete;
-    ~HeldProxyLookup() { release({}); }
-
-    NetworkProxyLookup function() const
-    {
-        return [state = m_state](const QNetworkProxyQuery &query) {
-            std::unique_lock lock(state->mutex);
-            ++state->entered;
-            state->asked = query.url();
-            // Bounded only so that a build that holds the event loop here fails rather
-            // than hangs: the test lets it go long before.
-            state->letGo.wait_for(lock, std::chrono::seconds(20), [&] { return state->released; });
-            ++state->returned;
-            return state->answer;
-        };
-    }
-    int entered() const
-    {
-        const std::lock_guard lock(m_state->mutex);
-        return m_state->entered;
-    }
-    // Entered and not let go yet.
-    bool holding() const
-    {
-        const std::lock_guard lock(m_state->mutex);
-        return m_state->entered > m_state->returned;
-    }
-    QUrl asked() const
-    {
-        const std::lock_guard lock(m_state->mutex);
-        return m_state->asked;
-    }
-    void release(const QList<QNetworkProxy> &answer)
-    {
-        {
-            const std::lock_guard lock(m_state->mutex);
-            if (!m_state->released)
-                m_state->answer = answer;
-            m_state->released = true;
-        }
-        m_state->letGo.notify_all();
-    }
-
-private:
-    struct State
-    {
-        std::mutex mutex;
-        std::condition_variable letGo;
-        bool released = false;
-        QList<QNetworkProxy> answer;
-        int entered = 0;
-        int returned = 0;
-        QUrl asked;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
-
-} // namespace
-
-TEST(NetworkProxies, AskingTheDesktopForItsProxyNeverHoldsTheEventLoop)
-{
-    ProxyVariables variables;   // none: the desktop's settings decide
-    NetworkClient network;
-    kvtest::HttpTestProxy proxy;
-    Server plain;
-    plain.serveJson("/api", R"({"notices": []})");
-    const QUrl url = plain.url(QStringLiteral("/api"));
-    struct Case
-    {
-        const char *name;
-        QList<QNetworkProxy> answer;
-        QByteArray proxySaw;   // empty: the request went direct
-    };
-    const Case cases[] = {
-        {"the desktop names no proxy", {QNetworkProxy(QNetworkProxy::NoProxy)}, {}},
-        {"the desktop names an http proxy",
-         {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port())},
-         "GET " + url.toEncoded() + " HTTP/1.1"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        proxy.seen.clear();
-        HeldProxyLookup lookup;
-        network.setProxyLookup(lookup.function());
-        const Sent sent(network, NetworkRequest::get(url, 20000));
-        ASSERT_TRUE(kvtest::waitUntil([&] { return lookup.entered() == 1; }));
-        EXPECT_EQ(lookup.asked(), url);
-        // The event loop goes on while the desktop's answer is awaited.
-        bool loopRan = false;
-        QMetaObject::invokeMethod(&network, [&loopRan] { loopRan = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(kvtest::waitUntil([&] { return loopRan; }));
-        EXPECT_TRUE(lookup.holding());
-        EXPECT_FALSE(sent.ended());
-        // The answer, when it comes, decides the route.
-        lookup.release(c.answer);
-        ASSERT_TRUE(sent.wait(30000));
-        expectAnsweredThrough(sent, proxy, c.proxySaw);
-    }
-}
-
-namespace {
-
-// Whether the lookups' thread has come to a lookup started now, so is done with those
-// before it (it takes them in turn); waits without running the event loop.
-bool lookupsThreadReachedNow()
-{
-    auto reached = std::make_shared<std::promise<void>>();
-    std::future<void> reachedFuture = reached->get_future();
-    QObject receiver;
-    const auto pending = NetworkProxyLookups::start(
-        [reached](const QNetworkProxyQuery &) {
-            reached->set_value();
-            return QList<QNetworkProxy>();
-        },
-        QUrl(QStringLiteral("http://127.0.0.1/")), &receiver, [](const QList<QNetworkProxy> &) {});
-    const bool ready = reachedFuture.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    pending->cancel();
-    return ready;
-}
-
-} // namespace
-
-TEST(NetworkProxies, ADesktopProxyLookupThatDoesNotComeBackEndsAtTheDeadlineAndFindsNoReplyAfter)
-{
-    ProxyVariables variables;
-    kvtest::HttpTestProxy proxy;
-    Server plain;
-    plain.serveJson("/api", R"({"notices": []})");
-    const QUrl url = plain.url(QStringLiteral("/api"));
-    // What the lookup answers when it comes back at last.
-    const QNetworkProxy late(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port());
-    enum class Then { DeadlinePasses, ReplyDeleted, ClientDeleted, ReplyDeletedWithTheAnswerOnItsWay };
-    struct Case
-    {
-        const char *name;
-        Then then;
-    };
-    const Case cases[] = {
-        {"the deadline passes", Then::DeadlinePasses},
-        {"the caller deletes the reply", Then::ReplyDeleted},
-        {"the client goes with its replies", Then::ClientDeleted},
-        {"the reply is deleted with the answer on its way", Then::ReplyDeletedWithTheAnswerOnItsWay},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        proxy.seen.clear();
-        auto network = std::make_unique<NetworkClient>();
-        std::function<void()> deadline;
-        network->setDeadlineTimers([&deadline] { return std::make_unique<kvtest::ManualTimer>(&deadline); });
-        HeldProxyLookup stuck;
-        network->setProxyLookup(stuck.function());
-        const Sent sent(*network, NetworkRequest::get(url, 5000));
-        ASSERT_TRUE(kvtest::waitUntil([&] { return stuck.entered() == 1; }));
-        ASSERT_TRUE(stuck.holding());
-        switch (c.then) {
-        case Then::DeadlinePasses:
-            ASSERT_TRUE(deadline);
-            std::exchange(deadline, nullptr)();
-            ASSERT_TRUE(sent.wait(10000));
-            EXPECT_EQ(sent.value().error, NetworkError::TimedOut);
-            EXPECT_TRUE(sent.value().detail.contains(QStringLiteral("proxy"))) << qPrintable(sent.value().detail);
-            ASSERT_TRUE(kvtest::waitUntil([&] { return sent.reply.isNull(); }));
-            break;
-        case Then::ReplyDeleted:
-            delete sent.reply.data();
-            break;
-        case Then::ClientDeleted:
-            network.reset();
-            EXPECT_TRUE(sent.reply.isNull());
-            break;
-        case Then::ReplyDeletedWithTheAnswerOnItsWay:
-            // The answer is handed over, not yet taken from the event loop, when the
-            // reply goes.
-            stuck.release({late});
-            ASSERT_TRUE(lookupsThreadReachedNow());
-            delete sent.reply.data();
-            break;
-        }
-        // The lookup comes back late, naming a proxy: the reply it was for is gone, and
-        // whatever its thread left for the event loop finds nothing gone.
-        stuck.release({late});
-        ASSERT_TRUE(lookupsThreadReachedNow());
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(proxy.seen.isEmpty());
-        EXPECT_TRUE(plain.requests.isEmpty());
-        if (c.then != Then::DeadlinePasses) {
-            EXPECT_FALSE(sent.ended());
-        }
-    }
-}
-
-namespace {
-
-// A listener on [::1]:port whose queue is full and never read: Linux drops every further
-// connection attempt's SYN, as a route that goes nowhere does. Only this machine is ever
-// contacted.
-class BlackHoleOnIpv6
-{
-public:
-    explicit BlackHoleOnIpv6(quint16 port)
-    {
-        m_listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_loopback;
-        address.sin6_port = htons(port);
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || ::listen(m_listener, 0) != 0)
-            return;
-        // One connection fills a queue of 0; a second one is kept for good measure.
-        for (int i = 0; i < 2; ++i) {
-            const int filler = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
-            m_fillers.push_back(filler);
-        }
-        // The first is in the queue once it is connected.
-        pollfd first{m_fillers[0], POLLOUT, 0};
-        m_ready = ::poll(&first, 1, 10000) == 1;
-    }
-    ~BlackHoleOnIpv6()
-    {
-        for (const int fd : m_fillers)
-            ::close(fd);
-        if (m_listener >= 0)
-            ::close(m_listener);
-    }
-    bool ready() const { return m_ready; }
-
-private:
-    int m_listener = -1;
-    std::vector<int> m_fillers;
-    bool m_ready = false;
-};
-
-} // namespace
-
 TEST_F(NetworkReplies, AnAddressThatDropsPacketsHandsOverToTheNextAfterAQuarterSecond)
 {
     server.serveJson("/api", R"({"notices": []})");
@@ -1057,13 +540,8 @@ TEST_F(NetworkReplies, AnAddressThatDropsPacketsHandsOverToTheNextAfterAQuarterS
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 refusedPort = closed.serverPort();
     closed.close();
-    std::function<void()> next;
-    kvtest::ManualTimer *attemptTimer = nullptr;
-    network.setAttemptTimers([&] {
-        auto timer = std::make_unique<kvtest::ManualTimer>(&next);
-        attemptTimer = timer.get();
-        return timer;
-    });
+    kvtest::ManualTimers attempts;
+    network.setAttemptTimers(attempts.factory());
     const QHostAddress v6(QHostAddress::LocalHostIPv6), v4(QHostAddress::LocalHost);
     struct Case
     {
@@ -1081,18 +559,18 @@ TEST_F(NetworkReplies, AnAddressThatDropsPacketsHandsOverToTheNextAfterAQuarterS
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         network.setResolver(resolvingTo(c.addresses));
-        next = nullptr;
+        attempts.fire = nullptr;
         const int before = server.requests.size();
         QUrl url(QStringLiteral("http://service.kestavon.test/api"));
         url.setPort(c.port);
         const Sent sent(network, NetworkRequest::get(url, 20000));
         if (c.waitsForTheNext) {
             // The first address holds its attempt; the next one is due in 250 ms.
-            ASSERT_TRUE(kvtest::waitUntil([&] { return bool(next); }));
-            EXPECT_EQ(attemptTimer->lastDelay, std::chrono::milliseconds(250));
+            ASSERT_TRUE(kvtest::waitUntil([&] { return bool(attempts.fire); }));
+            EXPECT_EQ(attempts.last->lastDelay, std::chrono::milliseconds(250));
             EXPECT_FALSE(sent.ended());
             EXPECT_EQ(server.requests.size(), before);
-            std::exchange(next, nullptr)();
+            std::exchange(attempts.fire, nullptr)();
         }
         ASSERT_TRUE(sent.wait(20000));
         EXPECT_EQ(sent.value().error, c.error) << qPrintable(sent.value().detail);

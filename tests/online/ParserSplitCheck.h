@@ -16,6 +16,9 @@
 
 namespace parsersplit {
 
+// The bounds every answer is read under: one smaller than most bodies, one larger.
+inline constexpr qint64 Bounds[] = {48, 64 * 1024};
+
 struct Outcome
 {
     HttpResponseParser::State state = HttpResponseParser::State::Head;
@@ -110,7 +113,7 @@ inline QString check(const QByteArray &input)
     if (uneven.isEmpty())
         uneven = small = {1};
     const QList<QList<qint64>> splits = {{std::numeric_limits<qint64>::max()}, {1}, uneven, small};
-    for (const qint64 bound : {qint64(48), qint64(64 * 1024)}) {
+    for (const qint64 bound : Bounds) {
         QString problem;
         const Outcome whole = readInParts(input, bound, splits.first(), problem);
         if (!problem.isEmpty())

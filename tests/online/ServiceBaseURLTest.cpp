@@ -89,6 +89,9 @@ TEST(ServiceBaseURL, OnlyUsableAddressesGetEndpoints)
         {"http://127.8.9.10:4000", "http://127.8.9.10:4000/api/notices"},
         {"http://localhost:4000/base/path", "http://localhost:4000/api/notices"},
         {"http://[::1]:4000", "http://[::1]:4000/api/notices"},
+        // A name under localhost is this machine too: it is never looked up elsewhere.
+        {"http://notices.localhost:4000", "http://notices.localhost:4000/api/notices"},
+        {"http://localhost.example.test:4000", nullptr},
         {"https://notices.example.test", "https://notices.example.test/api/notices"},
         {"HTTPS://Notices.Example.Test:8443/v2", "https://notices.example.test:8443/api/notices"},
     };

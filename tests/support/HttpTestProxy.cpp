@@ -2,9 +2,21 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace kvtest {
+
+namespace {
+
+// The proxy's own end of a client's connection (not counted in closedByClient).
+void closeByProxy(QTcpSocket *client)
+{
+    client->setProperty("kvClosedByProxy", true);
+    client->disconnectFromHost();
+}
+
+} // namespace
 
 HttpTestProxy::HttpTestProxy(QObject *parent)
     : QObject(parent)
@@ -14,6 +26,10 @@ HttpTestProxy::HttpTestProxy(QObject *parent)
         while (QTcpSocket *client = m_server.nextPendingConnection()) {
             client->setProperty("kvHead", QByteArray());
             connect(client, &QTcpSocket::readyRead, this, [this, client] { read(client); });
+            connect(client, &QTcpSocket::disconnected, this, [this, client] {
+                if (!client->property("kvClosedByProxy").toBool())
+                    ++m_closedByClient;
+            });
             connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         }
     });
@@ -66,9 +82,11 @@ void HttpTestProxy::read(QTcpSocket *client)
     const QList<QByteArray> parts = s.requestLine.split(' ');
     if (parts.size() != 3) {
         client->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        client->disconnectFromHost();
+        closeByProxy(client);
         return;
     }
+    if (parts[0] == "CONNECT" && answerConnectOtherwise(client))
+        return;
     if (parts[0] == "CONNECT") {
         const QUrl authority(QStringLiteral("//") + QString::fromLatin1(parts[1]));
         client->write("HTTP/1.1 200 Connection established\r\n\r\n");
@@ -82,11 +100,55 @@ void HttpTestProxy::read(QTcpSocket *client)
     relay(client, QHostAddress(target.host()), quint16(target.port(80)), forwarded);
 }
 
+bool HttpTestProxy::answerConnectOtherwise(QTcpSocket *client)
+{
+    const QByteArray established = "HTTP/1.1 200 Connection established\r\n";
+    QByteArray piece;   // what an endless answer repeats
+    switch (connectAnswer) {
+    case ConnectAnswer::OpenTunnel:
+        return false;
+    case ConnectAnswer::Refuse:
+        client->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        closeByProxy(client);
+        return true;
+    case ConnectAnswer::MoreThanItsAnswer:
+        client->write(established + "\r\nHTTP/1.1 200 OK\r\n\r\n");
+        return true;
+    case ConnectAnswer::TricklingHeader: {
+        client->write(established + "X-Endless: ");
+        auto *timer = new QTimer(client);
+        connect(timer, &QTimer::timeout, client, [this, client] {
+            client->write("x", 1);
+            ++m_answerBytesSent;
+        });
+        timer->start(20);
+        return true;
+    }
+    case ConnectAnswer::EndlessHeaderLine:
+        client->write(established + "X-Endless: ");
+        piece = QByteArray(64 * 1024, 'x');
+        break;
+    case ConnectAnswer::EndlessHeaderLines:
+        client->write(established);
+        piece = QByteArray("X-Filler: 0123456789\r\n").repeated(64 * 1024 / 22);
+        break;
+    }
+    auto feed = [this, client, piece] {
+        while (client->state() == QAbstractSocket::ConnectedState && client->bytesToWrite() < 4 * piece.size()) {
+            client->write(piece);
+            m_answerBytesSent += piece.size();
+        }
+    };
+    connect(client, &QTcpSocket::bytesWritten, client, feed);
+    feed();
+    return true;
+}
+
 void HttpTestProxy::relay(QTcpSocket *client, const QHostAddress &host, quint16 port, const QByteArray &first)
 {
     if (!host.isNull() && !host.isLoopback()) {
         client->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        client->disconnectFromHost();
+        closeByProxy(client);
         return;
     }
     auto *server = new QTcpSocket(client);
@@ -99,11 +161,11 @@ void HttpTestProxy::relay(QTcpSocket *client, const QHostAddress &host, quint16 
     connect(client, &QTcpSocket::readyRead, server, [server, from] { server->write(from->readAll()); });
     connect(server, &QTcpSocket::disconnected, server, [from] {
         if (from)
-            from->disconnectFromHost();
+            closeByProxy(from);
     });
     connect(server, &QTcpSocket::errorOccurred, server, [from] {
         if (from)
-            from->disconnectFromHost();
+            closeByProxy(from);
     });
     // A name stands for the test's own service, on this machine.
     server->connectToHost(host.isNull() ? QHostAddress(QHostAddress::LocalHost) : host, port);

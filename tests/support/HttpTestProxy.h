@@ -3,8 +3,9 @@
 // head of every request it is sent (request line and header lines) and either passes
 // the request on, as a forwarding proxy does (an absolute-form request goes to its
 // server in origin form; CONNECT opens a tunnel), or answers each one with 407, as a
-// proxy that wants credentials does. It passes requests only to loopback addresses
-// (a host name stands for 127.0.0.1, the test's own service).
+// proxy that wants credentials does. CONNECT may be answered otherwise (connectAnswer).
+// It passes requests only to loopback addresses (a host name stands for 127.0.0.1, the
+// test's own service).
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -36,14 +37,39 @@ public:
 
     // Answer every request with 407 and a Basic challenge.
     bool askForCredentials = false;
+
+    // How CONNECT is answered (when credentials are not asked for).
+    enum class ConnectAnswer {
+        OpenTunnel,
+        // "HTTP/1.1 200 Connection established" and one header line that never ends,
+        // written as the client takes it (a few 64 KiB pieces ahead).
+        EndlessHeaderLine,
+        // The same status line, then short header lines without end, written alike.
+        EndlessHeaderLines,
+        // The status line and one byte of a header line every 20 ms.
+        TricklingHeader,
+        // "HTTP/1.1 502 Bad Gateway", as a proxy that cannot reach the service.
+        Refuse,
+        // A whole 200 answer and bytes after it before the client has said a word.
+        MoreThanItsAnswer,
+    };
+    ConnectAnswer connectAnswer = ConnectAnswer::OpenTunnel;
+    // Bytes of CONNECT answers other than OpenTunnel handed to the sockets so far.
+    qint64 answerBytesSent() const { return m_answerBytesSent; }
+    // Connections to the proxy that the client closed while the proxy still had them.
+    int closedByClient() const { return m_closedByClient; }
     // The heads of the requests in the order they arrived.
     QList<Seen> seen;
 
 private:
     void read(QTcpSocket *client);
     void relay(QTcpSocket *client, const QHostAddress &host, quint16 port, const QByteArray &first);
+    // Answers CONNECT as connectAnswer says, unless it opens the tunnel (false).
+    bool answerConnectOtherwise(QTcpSocket *client);
 
     QTcpServer m_server;
+    qint64 m_answerBytesSent = 0;
+    int m_closedByClient = 0;
 };
 
 } // namespace kvtest

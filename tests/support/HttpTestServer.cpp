@@ -23,6 +23,14 @@ HttpTestServer::HttpTestServer(QObject *parent)
     listen();
 }
 
+HttpTestServer::HttpTestServer(const QHostAddress &address, QObject *parent)
+    : QObject(parent)
+    , m_server(std::make_unique<QTcpServer>())
+    , m_address(address)
+{
+    listen();
+}
+
 HttpTestServer::HttpTestServer(const QSslCertificate &certificate, const QSslKey &key, QObject *parent)
     : QObject(parent)
     , m_tls(true)
@@ -39,7 +47,7 @@ HttpTestServer::HttpTestServer(const QSslCertificate &certificate, const QSslKey
 
 void HttpTestServer::listen()
 {
-    m_server->listen(QHostAddress::LocalHost, 0);
+    m_server->listen(m_address, 0);
     // Over TLS a connection is handed over once its handshake is done.
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
@@ -68,8 +76,11 @@ HttpTestServer::~HttpTestServer()
 
 QUrl HttpTestServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
-                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+    QString host = m_address.toString();
+    if (m_address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QUrl(QStringLiteral("%1://%2:%3%4")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"), host)
                     .arg(port())
                     .arg(path));
 }

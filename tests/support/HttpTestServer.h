@@ -6,6 +6,7 @@
 // on the test's own event loop; nothing here sleeps.
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -64,12 +65,16 @@ public:
     using Handler = std::function<Response(const Request &)>;
 
     explicit HttpTestServer(QObject *parent = nullptr);
+    // The same service on another loopback address (::1, say); not listening when the
+    // machine has no such address.
+    explicit HttpTestServer(const QHostAddress &address, QObject *parent = nullptr);
     // The same service over TLS with this certificate and key (https).
     HttpTestServer(const QSslCertificate &certificate, const QSslKey &key, QObject *parent = nullptr);
     ~HttpTestServer() override;
 
     quint16 port() const { return m_server->serverPort(); }
-    // http://127.0.0.1:<port> (https over TLS) followed by path.
+    bool isListening() const { return m_server->isListening(); }
+    // http://127.0.0.1:<port> (https over TLS; [::1] on that address) followed by path.
     QUrl url(const QString &path = {}) const;
 
     // Answers every request for the path (query ignored) through the handler.
@@ -114,6 +119,7 @@ private:
     void listen();
 
     std::unique_ptr<QTcpServer> m_server;
+    QHostAddress m_address{QHostAddress::LocalHost};
     bool m_tls = false;
     QHash<QString, Handler> m_routes;
     QHash<QTcpSocket *, QByteArray> m_buffers;

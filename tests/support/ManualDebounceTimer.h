@@ -5,6 +5,7 @@
 // (std::exchange(slot, nullptr)()) ends the wait as the real timer would.
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "model/DebounceTimer.h"
 
@@ -28,6 +29,23 @@ struct ManualTimer final : DebounceTimer
     std::function<void()> *m_slot;
     bool m_active = false;
     std::chrono::nanoseconds lastDelay{0};
+};
+
+// The timers a factory makes for the code under test, all with one slot: `fire` holds the
+// callback of the one started last, `last` is the one made last (see its lastDelay).
+struct ManualTimers
+{
+    std::function<void()> fire;
+    ManualTimer *last = nullptr;
+
+    DebounceTimerFactory factory()
+    {
+        return [this]() -> std::unique_ptr<DebounceTimer> {
+            auto timer = std::make_unique<ManualTimer>(&fire);
+            last = timer.get();
+            return timer;
+        };
+    }
 };
 
 } // namespace kvtest

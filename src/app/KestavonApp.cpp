@@ -94,6 +94,8 @@ bool KestavonApp::claimDataFolder()
 {
     const QString folder = KestavonPaths().applicationSupportDirectory();
     m_dataFolderLock = std::make_unique<DataFolderLock>(folder);
+    // What a start takes over is told on stderr.
+    m_dataFolderLock->setLog(printLine);
     switch (m_dataFolderLock->take()) {
     case DataFolderLock::Outcome::taken:
         return true;
@@ -104,12 +106,12 @@ bool KestavonApp::claimDataFolder()
     case DataFolderLock::Outcome::heldElsewhere:
         break;
     }
-    const QString explanation = DataFolderLock::heldInformativeText(
-        folder, m_dataFolderLock->lockPath(), m_dataFolderLock->holder(), DataFolderLock::thisHost());
-    printLine(DataFolderLock::heldMessageText() + QStringLiteral("：") + explanation);
+    const QString title = m_dataFolderLock->refusalTitle();
+    const QString explanation = m_dataFolderLock->startRefusalText();
+    printLine(title + QStringLiteral("：") + explanation);
     runModalAlert([&](ModalAlert &alert) {
         alert.style = ModalAlert::Style::Warning;
-        alert.messageText = DataFolderLock::heldMessageText();
+        alert.messageText = title;
         alert.informativeText = explanation;
     });
     return false;

@@ -16,7 +16,7 @@
 #include "ui/KeyboardContextMenu.h"
 #include "ui/ProgramResources.h"
 #include "app/SingleInstance.h"
-#include "model/DataFolderLock.h"
+#include "model/DataFolderClaim.h"
 #include "model/KestavonPaths.h"
 #include "ui/ModalHost.h"
 #include "ui/ThemeIcon.h"
@@ -92,22 +92,24 @@ bool KestavonApp::claimSingleInstance()
 
 bool KestavonApp::claimDataFolder()
 {
-    const QString folder = KestavonPaths().applicationSupportDirectory();
-    m_dataFolderLock = std::make_unique<DataFolderLock>(folder);
+    DataFolderClaim &claim = DataFolderClaim::shared();
+    m_dataFolderRelease.claim = &claim;
     // What a start takes over is told on stderr.
-    m_dataFolderLock->setLog(printLine);
-    switch (m_dataFolderLock->take()) {
+    claim.lock().setLog(printLine);
+    switch (claim.claim()) {
     case DataFolderLock::Outcome::taken:
         return true;
     case DataFolderLock::Outcome::unavailable:
-        // A read-only or full folder: the program runs and its stores say what fails.
-        printLine(QStringLiteral("无法在数据文件夹 %1 中建立锁文件，将照常运行。").arg(folder));
+        // A full disk or a read-only folder: the program runs, writes nothing into the
+        // folder until it holds the lock, and the stores say so in the window.
+        printLine(claim.lastRefusal());
         return true;
     case DataFolderLock::Outcome::heldElsewhere:
         break;
     }
-    const QString title = m_dataFolderLock->refusalTitle();
-    const QString explanation = m_dataFolderLock->startRefusalText();
+    const DataFolderLock &lock = claim.lock();
+    const QString title = lock.refusalTitle();
+    const QString explanation = lock.startRefusalText();
     printLine(title + QStringLiteral("：") + explanation);
     runModalAlert([&](ModalAlert &alert) {
         alert.style = ModalAlert::Style::Warning;
@@ -115,6 +117,12 @@ bool KestavonApp::claimDataFolder()
         alert.informativeText = explanation;
     });
     return false;
+}
+
+KestavonApp::DataFolderRelease::~DataFolderRelease()
+{
+    if (claim)
+        claim->release();
 }
 
 void KestavonApp::launch()

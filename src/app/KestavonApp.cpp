@@ -100,9 +100,8 @@ bool KestavonApp::claimDataFolder()
     case DataFolderLock::Outcome::taken:
         return true;
     case DataFolderLock::Outcome::unavailable:
-        // A full disk or a read-only folder: the program runs, writes nothing into the
-        // folder until it holds the lock, and the stores say so in the window.
-        printLine(claim.lastRefusal());
+        // A full disk or a read-only folder: the program runs and writes nothing into the
+        // folder until it holds the lock; the store says so (stderr and the window).
         return true;
     case DataFolderLock::Outcome::heldElsewhere:
         break;

@@ -568,10 +568,11 @@ QString DataFolderLock::situationText() const
                               "如果它一直不放开，可以用“fuser -v %2”查出是哪个程序。")
             .arg(m_folder, m_path);
     case Finding::tooRecent:
-        return QStringLiteral("数据文件夹 %1 中的锁文件 %2 是%3，没有记录正在运行的 Kestavon，但它 %4前才出现，"
+        return QStringLiteral("数据文件夹 %1 中的锁文件 %2 是%3，没有记录正在运行的 Kestavon，但它%4才出现，"
                               "可能有一个 Kestavon 正在启动。它出现满 %5 秒后会被自动接管；"
                               "如果确定没有别的 Kestavon 在运行，也可以先删除它。")
-            .arg(m_folder, m_path, m_foundWhat, lockAgeText(m_foundAgeSeconds))
+            .arg(m_folder, m_path, m_foundWhat,
+                 m_foundAgeSeconds < 2 ? QStringLiteral("刚刚") : QStringLiteral(" %1前").arg(lockAgeText(m_foundAgeSeconds)))
             .arg(staleAfterSeconds);
     }
     return lockHolderSentence(m_folder, m_holder, thisHost()) + lockFileSentence(m_path, m_holder, thisHost());

@@ -440,11 +440,10 @@ TEST_F(ShellDesktop, WithoutTheLockTheProgramWritesNothingAndTakesItWhenItCan)
     });
     ErrorLines err{*kestavon, {}};
     EXPECT_TRUE(waitFor([&] {
-        return err.contains("kestavon: 无法在数据文件夹 " + QFile::encodeName(data) + " 中建立锁文件 "
+        return err.contains("kestavon: 配置存储：无法在数据文件夹 " + QFile::encodeName(data) + " 中建立锁文件 "
                             + QFile::encodeName(lock) + "：文件过大");
     }, 60000)) << err.text.toStdString();
     EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^配置存储$")); }, 30000)) << "no alert in the window";
-    EXPECT_TRUE(err.contains("kestavon: 配置存储：无法在数据文件夹 ")) << err.text.toStdString();
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("/config.json")));
     EXPECT_FALSE(QFile::exists(lock));
 

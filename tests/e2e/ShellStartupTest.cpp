@@ -27,6 +27,20 @@
 
 namespace {
 
+// A program's standard error as it comes, read while waiting for a condition.
+struct ErrorLines
+{
+    explicit ErrorLines(QProcess &p) : process(p) { process.setReadChannel(QProcess::StandardError); }
+    bool contains(const QByteArray &what)
+    {
+        process.waitForReadyRead(50);
+        text += process.readAllStandardError();
+        return text.contains(what);
+    }
+    QProcess &process;
+    QByteArray text;
+};
+
 // Xvfb on a display of its own choosing, openbox, and optionally trayer, all ended with
 // the fixture. The program gets a private home and runtime folder and no session bus.
 class ShellDesktop : public ::testing::Test
@@ -185,6 +199,26 @@ protected:
         return condition();
     }
 
+    // A program started on the data folder that the program `holder` uses (from another
+    // runtime folder): it names the holder and the folder on stderr, shows its alert, and
+    // ends with exit code 1 once the alert is closed.
+    void expectRefusedForTheHolder(QProcess &other, const QProcess &holder, const QString &data)
+    {
+        ErrorLines err(other);
+        const QByteArray expected = "kestavon: 数据文件夹正由另一个 Kestavon 使用：本机上的 Kestavon（进程 "
+                                    + QByteArray::number(holder.processId()) + "）正在使用数据文件夹 "
+                                    + QFile::encodeName(data);
+        EXPECT_TRUE(waitFor([&] { return err.contains(expected); }, 60000)) << err.text.toStdString();
+        QStringList alert;
+        EXPECT_TRUE(waitFor([&] { return !(alert = windowsOf(other.processId(), QStringLiteral("^Kestavon$"))).isEmpty(); }, 30000))
+            << "the second program shows no alert";
+        if (!alert.isEmpty())
+            run("xdotool", {"windowactivate", "--sync", alert.first(), "key", "Return"});
+        EXPECT_TRUE(other.waitForFinished(30000)) << "the second program runs on";
+        EXPECT_EQ(other.exitCode(), 1);
+        stop(other);
+    }
+
     static void stop(QProcess &p)
     {
         if (p.state() == QProcess::NotRunning)
@@ -215,19 +249,6 @@ QStringList folderState(const QString &folder)
     state.sort();
     return state;
 }
-
-// The program's standard error as it comes, read while waiting for a condition.
-struct ErrorLines
-{
-    QProcess &process;
-    QByteArray text;
-    bool contains(const QByteArray &what)
-    {
-        process.waitForReadyRead(50);
-        text += process.readAllStandardError();
-        return text.contains(what);
-    }
-};
 
 // The first line of the data folder's lock file: the pid of its holder.
 QByteArray lockHolderLine(const QString &data)
@@ -264,23 +285,7 @@ TEST_F(ShellDesktop, StartsWithTrayWindowsAndQuitsOnSigterm)
     const QString data = home.path() + QStringLiteral("/data/Kestavon");
     const QStringList before = folderState(data);
     auto other = startKestavon(QStringLiteral("runtime-other"));
-    other->setReadChannel(QProcess::StandardError);
-    QByteArray otherErr;
-    const QByteArray expected = "kestavon: 数据文件夹正由另一个 Kestavon 使用：本机上的 Kestavon（进程 "
-                                + QByteArray::number(kestavon->processId()) + "）正在使用数据文件夹 " + QFile::encodeName(data);
-    EXPECT_TRUE(waitFor([&] {
-        other->waitForReadyRead(50);
-        otherErr += other->readAllStandardError();
-        return otherErr.contains(expected);
-    }, 30000)) << otherErr.toStdString();
-    QStringList alert;
-    EXPECT_TRUE(waitFor([&] { return !(alert = windowsOf(other->processId(), QStringLiteral("^Kestavon$"))).isEmpty(); }, 30000))
-        << "the second program shows no alert";
-    if (!alert.isEmpty())
-        run("xdotool", {"windowactivate", "--sync", alert.first(), "key", "Return"});
-    EXPECT_TRUE(other->waitForFinished(30000)) << "the second program runs on";
-    EXPECT_EQ(other->exitCode(), 1);
-    stop(*other);
+    expectRefusedForTheHolder(*other, *kestavon, data);
     EXPECT_EQ(folderState(data), before);
     EXPECT_EQ(kestavon->state(), QProcess::Running);
 
@@ -406,7 +411,7 @@ TEST_F(ShellDesktop, ALockFileThatIsNotOursNeitherHangsNorStopsTheStart)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), twoHoursAgo, 0), 0);
 
     auto kestavon = startKestavon();
-    ErrorLines err{*kestavon, {}};
+    ErrorLines err(*kestavon);
     EXPECT_TRUE(waitFor([&] {
         return err.contains("kestavon: 已接管数据文件夹的锁文件 " + QFile::encodeName(lock)
                             + "：它是一个命名管道（FIFO），没有记录正在运行的 Kestavon，已存在 2 小时。\n");
@@ -438,7 +443,7 @@ TEST_F(ShellDesktop, WithoutTheLockTheProgramWritesNothingAndTakesItWhenItCan)
         struct rlimit noGrowth = {0, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &noGrowth);
     });
-    ErrorLines err{*kestavon, {}};
+    ErrorLines err(*kestavon);
     EXPECT_TRUE(waitFor([&] {
         return err.contains("kestavon: 配置存储：无法在数据文件夹 " + QFile::encodeName(data) + " 中建立锁文件 "
                             + QFile::encodeName(lock) + "：文件过大");
@@ -458,18 +463,6 @@ TEST_F(ShellDesktop, WithoutTheLockTheProgramWritesNothingAndTakesItWhenItCan)
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/config.json")));
 
     auto other = startKestavon(QStringLiteral("runtime-other"));
-    ErrorLines otherErr{*other, {}};
-    EXPECT_TRUE(waitFor([&] {
-        return otherErr.contains("kestavon: 数据文件夹正由另一个 Kestavon 使用：本机上的 Kestavon（进程 "
-                                 + QByteArray::number(kestavon->processId()) + "）正在使用数据文件夹 ");
-    }, 60000)) << otherErr.text.toStdString();
-    QStringList alert;
-    EXPECT_TRUE(waitFor([&] { return !(alert = windowsOf(other->processId(), QStringLiteral("^Kestavon$"))).isEmpty(); }, 30000))
-        << "the second program shows no alert";
-    if (!alert.isEmpty())
-        run("xdotool", {"windowactivate", "--sync", alert.first(), "key", "Return"});
-    EXPECT_TRUE(other->waitForFinished(30000)) << "the second program runs on";
-    EXPECT_EQ(other->exitCode(), 1);
-    stop(*other);
+    expectRefusedForTheHolder(*other, *kestavon, data);
     stop(*kestavon);
 }

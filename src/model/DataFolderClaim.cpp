@@ -99,4 +99,6 @@ void DataFolderClaim::release()
     if (m_retry)
         m_retry->stop();
     m_lock->release();
+    // Nothing is written once the lock has gone, even at the very end.
+    m_refusal = QStringLiteral("Kestavon 正在退出，已不再持有数据文件夹的锁文件 %1。").arg(m_lock->lockPath());
 }

@@ -134,13 +134,17 @@ protected:
     }
 
     // With a runtime folder of its own when runtime names one (another login on the same
-    // home folder); `inChild` runs in the child before the program starts.
-    std::unique_ptr<QProcess> startKestavon(const QString &runtime = {}, std::function<void()> inChild = {})
+    // home folder); `inChild` runs in the child before the program starts; with another
+    // folder for its data when dataHome names one.
+    std::unique_ptr<QProcess> startKestavon(const QString &runtime = {}, std::function<void()> inChild = {},
+                                            const QString &dataHome = {})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = environment();
         if (!runtime.isEmpty())
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir(runtime));
+        if (!dataHome.isEmpty())
+            env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
         p->setProcessEnvironment(env);
         p->setProgram(QStringLiteral(KESTAVON_BINARY));
         if (inChild)
@@ -464,5 +468,38 @@ TEST_F(ShellDesktop, WithoutTheLockTheProgramWritesNothingAndTakesItWhenItCan)
 
     auto other = startKestavon(QStringLiteral("runtime-other"));
     expectRefusedForTheHolder(*other, *kestavon, data);
+    stop(*kestavon);
+}
+
+// A copy of the data folder made while the program runs (cp -a, a backup or sync tool)
+// carries the running program's lock, but that program writes into the original: a start
+// on the copy takes the copy's lock over, says so, and runs, while the original stays the
+// first program's.
+TEST_F(ShellDesktop, ACopyOfTheFolderMadeWhileTheProgramRunsIsNotHeldByIt)
+{
+    startDesktop(false);
+    const QString data = home.path() + QStringLiteral("/data/Kestavon");
+    auto kestavon = startKestavon();
+    ASSERT_TRUE(waitFor([&] { return lockHolderLine(data) == QByteArray::number(kestavon->processId()); }, 60000))
+        << "the first program holds no lock";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(data + QStringLiteral("/config.json")); }, 30000));
+    const QString copyHome = home.path() + QStringLiteral("/copy");
+    ASSERT_TRUE(QDir().mkpath(copyHome));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), data, copyHome}), 0);
+    const QString copy = copyHome + QStringLiteral("/Kestavon");
+
+    auto onCopy = startKestavon(QStringLiteral("runtime-copy"), {}, copyHome);
+    ErrorLines err(*onCopy);
+    EXPECT_TRUE(waitFor([&] {
+        return err.contains("kestavon: 已接管数据文件夹的锁文件 " + QFile::encodeName(copy) + "/.kestavon.lock：它是为另一个文件夹（"
+                            + QFile::encodeName(data) + "）建立的，这里是那个文件夹的副本。\n");
+    }, 60000)) << err.text.toStdString();
+    EXPECT_TRUE(waitFor([&] { return lockHolderLine(copy) == QByteArray::number(onCopy->processId()); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return !windowsOf(onCopy->processId(), QStringLiteral("^Kestavon$")).isEmpty(); }, 30000))
+        << "the program on the copy shows no settings window";
+    EXPECT_FALSE(err.contains("数据文件夹正由另一个 Kestavon 使用")) << err.text.toStdString();
+    EXPECT_EQ(onCopy->state(), QProcess::Running);
+    EXPECT_EQ(lockHolderLine(data), QByteArray::number(kestavon->processId()));
+    stop(*onCopy);
     stop(*kestavon);
 }

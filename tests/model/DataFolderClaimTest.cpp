@@ -202,8 +202,9 @@ TEST_F(StoresWithoutTheFolderLock, OfTwoProgramsOnlyTheOneHoldingTheLockWrites)
     EXPECT_FALSE(second->claim->isHeld());
     EXPECT_EQ(readFile(path("config.json")), firsts);
 
-    // The first ends.
+    // The first ends; it writes nothing more.
     first->claim->release();
+    EXPECT_FALSE(first->claim->refusal().isNull());
     second->fireRetry();
     ASSERT_TRUE(second->claim->isHeld());
     ASSERT_TRUE(configOnDisk());

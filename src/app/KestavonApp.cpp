@@ -17,7 +17,7 @@
 #include "ui/KeyboardContextMenu.h"
 #include "ui/ProgramResources.h"
 #include "app/SingleInstance.h"
-#include "model/DataFolderLock.h"
+#include "model/DataFolderClaim.h"
 #include "model/KestavonPaths.h"
 #include "ui/ModalHost.h"
 #include "ui/ThemeIcon.h"
@@ -95,27 +95,36 @@ bool KestavonApp::claimSingleInstance()
 
 bool KestavonApp::claimDataFolder()
 {
-    const QString folder = KestavonPaths().applicationSupportDirectory();
-    m_dataFolderLock = std::make_unique<DataFolderLock>(folder);
-    switch (m_dataFolderLock->take()) {
+    DataFolderClaim &claim = DataFolderClaim::shared();
+    m_dataFolderRelease.claim = &claim;
+    // What a start takes over is told on stderr.
+    claim.lock().setLog(printLine);
+    switch (claim.claim()) {
     case DataFolderLock::Outcome::taken:
         return true;
     case DataFolderLock::Outcome::unavailable:
-        // A read-only or full folder: the program runs and its stores say what fails.
-        printLine(QStringLiteral("无法在数据文件夹 %1 中建立锁文件，将照常运行。").arg(folder));
+        // A full disk or a read-only folder: the program runs and writes nothing into the
+        // folder until it holds the lock; the store says so (stderr and the window).
         return true;
     case DataFolderLock::Outcome::heldElsewhere:
         break;
     }
-    const QString explanation = DataFolderLock::heldInformativeText(
-        folder, m_dataFolderLock->lockPath(), m_dataFolderLock->holder(), DataFolderLock::thisHost());
-    printLine(DataFolderLock::heldMessageText() + QStringLiteral("：") + explanation);
+    const DataFolderLock &lock = claim.lock();
+    const QString title = lock.refusalTitle();
+    const QString explanation = lock.startRefusalText();
+    printLine(title + QStringLiteral("：") + explanation);
     runModalAlert([&](ModalAlert &alert) {
         alert.style = ModalAlert::Style::Warning;
-        alert.messageText = DataFolderLock::heldMessageText();
+        alert.messageText = title;
         alert.informativeText = explanation;
     });
     return false;
+}
+
+KestavonApp::DataFolderRelease::~DataFolderRelease()
+{
+    if (claim)
+        claim->release();
 }
 
 void KestavonApp::launch()

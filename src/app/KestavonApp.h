@@ -4,7 +4,7 @@
 #include <memory>
 
 class AppDelegate;
-class DataFolderLock;
+class DataFolderClaim;
 class QApplication;
 class SingleInstance;
 
@@ -22,8 +22,10 @@ public:
     // False when another copy runs: it was asked to show its settings window, and this
     // copy should end with exitCode(). So it does when another copy on another runtime
     // folder (another login, another machine on the same home folder) holds the data
-    // folder: the user is told which, and nothing in the folder is touched. Otherwise the
-    // data folder is this copy's until it ends.
+    // folder, or something at the lock's name that cannot be taken over yet: the user is
+    // told what and where, and nothing in the folder is touched. Otherwise the data folder
+    // is this copy's until it ends; when its lock cannot be made (a full disk, a read-only
+    // folder) the copy runs and writes nothing there until it can take it.
     bool claimSingleInstance();
     // 0 after a hand-over to the running copy; 1 when the data folder was in use.
     int exitCode() const { return m_exitCode; }
@@ -43,8 +45,14 @@ private:
     // Takes the data folder's lock; false (after telling the user) when another copy holds it.
     bool claimDataFolder();
 
-    // Held until everything else has gone: the last saves happen before.
-    std::unique_ptr<DataFolderLock> m_dataFolderLock;
+    // The data folder's lock is let go once everything else has gone: the last saves
+    // happen before.
+    struct DataFolderRelease
+    {
+        DataFolderClaim *claim = nullptr;
+        ~DataFolderRelease();
+    };
+    DataFolderRelease m_dataFolderRelease;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<AppDelegate> m_delegate;
     int m_exitCode = 0;

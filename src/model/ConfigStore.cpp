@@ -1,5 +1,6 @@
 #include "model/ConfigStore.h"
 
+#include "model/DataFolderClaim.h"
 #include "model/JsonFields.h"
 #include "model/LegacyKestavonDocument.h"
 
@@ -51,16 +52,19 @@ ConfigStore::Loaded<T> outcome(const QString &path,
 
 } // namespace
 
-ConfigStore::ConfigStore(const KestavonPaths &paths, const AtomicFileStore *files, QObject *parent)
-    : QObject(parent), m_paths(paths), m_files(files),
-      m_writer({files, [this] { return writeRefusal(); }, [this](const QString &m) { setPersistenceMessage(m); }})
+ConfigStore::ConfigStore(const KestavonPaths &paths, const AtomicFileStore *files, QObject *parent,
+                         DataFolderClaim *claim)
+    : QObject(parent), m_paths(paths), m_files(files), m_claim(claim),
+      m_writer({files, [this] { return m_runningRestore ? restoreRunningText() : QString(); },
+                [this](const QString &m) { setPersistenceMessage(m); }, [this] { return dataFolderLockRefusal(); }})
 {
-    startUp();
+    startUpUnderDataFolderClaim();
 }
 
 ConfigStore &ConfigStore::shared()
 {
-    static ConfigStore *store = new ConfigStore();
+    static ConfigStore *store = new ConfigStore(KestavonPaths(), &AtomicFileStore::shared(), nullptr,
+                                                &DataFolderClaim::shared());
     return *store;
 }
 
@@ -201,8 +205,9 @@ ConfigStore::Loaded<AppConfiguration> ConfigStore::peekConfigurationFile(const Q
 
 ConfigStore::Loaded<AppConfiguration> ConfigStore::loadConfigurationFile(const QString &path) const
 {
-    // A restore is replacing the files just now: nothing is repaired or reported.
-    if (m_runningRestore)
+    // A restore is replacing the files just now, or the folder's lock is not held:
+    // nothing is repaired or reported.
+    if (m_runningRestore || readsWithoutLock(path))
         return peekConfigurationFile(path);
     const auto r = m_files->loadConfiguration(path, AtomicFileStore::backupPath(path));
     m_writer.noteLoad(path, r);
@@ -225,7 +230,7 @@ ConfigStore::Loaded<QList<ActionItem>> ConfigStore::loadActionListFile(const QSt
 
 QString ConfigStore::writeRefusal() const
 {
-    return m_runningRestore ? restoreRunningText() : QString();
+    return m_runningRestore ? restoreRunningText() : dataFolderLockRefusal();
 }
 
 QString ConfigStore::saveDefaultConfiguration()
@@ -330,7 +335,7 @@ void ConfigStore::startUp()
 
     KestavonPaths::makeFolder(m_profilesDirectory);
     QStringList messages;
-    if (const QString tidied = tidyDataFolder(); !tidied.isNull())
+    if (const QString tidied = settleDataFolder(); !tidied.isNull())
         messages << tidied;
 
     if (!AtomicFileStore::exists(m_configURL) && AtomicFileStore::exists(legacyConfig)) {

@@ -32,6 +32,7 @@
 #include <optional>
 #include <vector>
 
+class DataFolderClaim;
 class WakeSettingsStore;
 
 class ConfigStore final : public QObject
@@ -59,9 +60,12 @@ public:
         QString message;
     };
 
+    // claim: the program's hold on the data folder's lock, which every write of the store
+    // (and of the wake settings) asks about first; without one (tests) the store writes
+    // whenever it can.
     explicit ConfigStore(const KestavonPaths &paths = KestavonPaths(),
                          const AtomicFileStore *files = &AtomicFileStore::shared(),
-                         QObject *parent = nullptr);
+                         QObject *parent = nullptr, DataFolderClaim *claim = nullptr);
     ~ConfigStore() override;
     static ConfigStore &shared();
 
@@ -214,6 +218,10 @@ public:
     // (restoreRunningText), or a null string. The one place that decides it: the store's
     // writes, those of the wake settings and the restore command ask here.
     QString writeRefusal() const;
+    // Why nothing may be written because this program does not hold the data folder's lock
+    // (ConfigStoreFolderLock.cpp: taken first when it can be), or a null string. The
+    // store's writers keep what they would write meanwhile and write it once it is held.
+    QString dataFolderLockRefusal() const;
     // Grows by one with every successful restore, before anything is announced. A save
     // prepared before a restore carries an older value and must not be written.
     quint64 restoreGeneration() const { return m_restoreGeneration; }
@@ -240,6 +248,9 @@ Q_SIGNALS:
     // (after kestavonFullBackupDidRestore), else the text of what went wrong.
     void fullBackupRestoreProgress(qint64 done, qint64 total);
     void fullBackupRestoreFinished(const QString &failure);
+    // The data folder's lock is held after the store went without it: the folder is
+    // tidied and the store's kept writes are written; the other writers write theirs.
+    void dataFolderClaimed();
 
 private:
     // ---- The store's files ---------------------------------------------------------
@@ -311,6 +322,15 @@ private:
     // Start-up: finishes a restore that a crash interrupted and removes the temporary
     // files that crashes left; returns a text for the user or null.
     QString tidyDataFolder();
+    // The data folder's lock (ConfigStoreFolderLock.cpp). The start follows the claim and
+    // runs startUp(); the folder is tidied once, as soon as the lock is held (at the
+    // start, or when it is taken later): the lock's refusal, or the tidy's text, or null.
+    void startUpUnderDataFolderClaim();
+    QString settleDataFolder();
+    void takeUpDataFolder(bool afterRefusal);
+    // True when a load must not repair the file, the lock not being held: the file as it
+    // is now is noted, so that a write once the lock is held keeps a later change aside.
+    bool readsWithoutLock(const QString &path) const;
     // Sets persistenceMessage to a status text, when there is one. The failure of every
     // save the store makes of its own accord passes through here (the saves are
     // [[nodiscard]]: a failure is never dropped unseen); m_writer has set it already for
@@ -319,6 +339,9 @@ private:
 
     KestavonPaths m_paths;
     const AtomicFileStore *m_files;
+    DataFolderClaim *m_claim = nullptr;
+    bool m_startingUp = false;
+    bool m_dataFolderTidied = false;
     // Every write and removal of the store's files (not the restore's batch).
     DataFolderWriter m_writer;
     FrontmostApplicationProvider m_frontmost;

@@ -2,22 +2,40 @@
 // Keeps a data folder to one running Kestavon. The single-instance socket lives in the
 // runtime folder, which two logins, two machines sharing one home folder, or a session
 // without XDG_RUNTIME_DIR do not share; this lock lives in the data folder itself
-// (".kestavon.lock", a QLockFile), so that a second program on the same folder finds it
-// whatever its runtime folder is, and writes nothing there.
+// (".kestavon.lock"), so that a second program on the same folder finds it whatever its
+// runtime folder is, and writes nothing there.
 //
-// The lock is held from before the stores load until the program ends. A lock left by a
-// process of this host that no longer runs is stale and taken over (QLockFile looks the
-// process up). Hosts are told apart by the machine id the lock file records, where both
-// sides know theirs (two machines may share a host name), else by host name. A lock of
-// another host is never taken over by age: a program there may
-// run for days, and two hosts' clocks say nothing reliable; the message names the lock
-// file, which the user removes once that program is known to be gone.
+// The lock is a small file made with O_EXCL and held with flock(2) from before the stores
+// load until the program ends. It records, line by line, the process id, the program's
+// file name, the host name, the machine id and the boot id (the lines Qt's QLockFile
+// writes, so that a Kestavon that still takes its lock through QLockFile reads it as held,
+// and a lock that such a Kestavon wrote is read here the same way), then the data folder
+// it was made for: its device and inode numbers, and its path.
+//
+// Nothing at the lock's name is ever waited for: it is looked at with lstat first, only a
+// regular file is opened (O_NONBLOCK, O_NOFOLLOW, checked again once open), and at most
+// maximumLockBytes of it are read. What is there is judged:
+//   - a lock of a running Kestavon of this machine, made for this folder, holds it; so
+//     does a lock of another machine, whatever its age (a program there may run for days,
+//     and two hosts' clocks say nothing reliable; the user removes it once that program is
+//     known to be gone);
+//   - a lock whose process is gone (or ran before this machine last started) is taken
+//     over at once, and so is a lock made for another folder: a copy of a folder taken
+//     while its program ran carries that program's lock, but that program writes into the
+//     original;
+//   - anything else (an empty file, random bytes, a file too large to be a lock, a file
+//     that cannot be read, a FIFO, a folder, a link, a device) names no running program:
+//     it is taken over once it is older than staleAfterSeconds (younger, a program may be
+//     writing it just now). A regular file that another process holds with flock(2) is in
+//     use, whatever it says.
+// A takeover renames what was there aside first and checks that it moved what it judged
+// (another program may have taken it over meanwhile); what held nothing (an empty file, a
+// lock, a FIFO, a link, an empty folder) is then removed, anything else stays aside as
+// ".kestavon.lock.kept-<UUID>". Each takeover is told in one line (Options::log).
 #include <QString>
 
-#include <memory>
+#include <functional>
 #include <optional>
-
-class QLockFile;
 
 class DataFolderLock
 {
@@ -32,31 +50,75 @@ public:
         bool otherMachine = false;
     };
     enum class Outcome {
-        // The lock is ours until this object goes.
+        // The lock is ours until release() or until this object goes.
         taken,
-        // Another program holds it: holder() says which.
+        // Something at the lock's name keeps the folder from this program: finding() says what.
         heldElsewhere,
-        // The lock file could not be made (a read-only folder, no permission): nothing
-        // says another program runs, and the stores report their own failures.
+        // The lock file could not be made (a full disk, a read-only folder):
+        // unavailableReason() says why.
         unavailable,
     };
+    // What take() found when it returned heldElsewhere.
+    enum class Finding {
+        // A running Kestavon holds the folder: holder() says which.
+        holder,
+        // Another process has the lock file open and locked, though it names no running
+        // Kestavon (one taking it over, say).
+        lockedOpen,
+        // Something that names no running program, but too young to be taken over.
+        tooRecent,
+    };
+    // The steps a test can make fail.
+    enum class Step { create, write, moveAside };
+    struct Options
+    {
+        // Where each takeover is told, one line at a time.
+        std::function<void(const QString &)> log;
+        // Seconds since the epoch; the system clock when empty.
+        std::function<qint64()> now;
+        // Test hook: an errno that the step fails with, or 0.
+        std::function<int(Step)> fault;
+    };
 
-    explicit DataFolderLock(const QString &dataFolder);
+    static constexpr qint64 staleAfterSeconds = 30;
+    // No lock of ours is larger (its longest line is the folder's path): a larger file is
+    // not one, and is never read.
+    static constexpr qint64 maximumLockBytes = 16384;
+
+    explicit DataFolderLock(const QString &dataFolder, Options options = {});
     ~DataFolderLock();
     DataFolderLock(const DataFolderLock &) = delete;
     DataFolderLock &operator=(const DataFolderLock &) = delete;
 
     static QString lockFileName(); // ".kestavon.lock"
     QString lockPath() const { return m_path; }
+    QString folder() const { return m_folder; }
+    void setLog(std::function<void(const QString &)> log) { m_options.log = std::move(log); }
 
-    // Tries once, without waiting.
+    // Tries once, without waiting; never blocks on what it finds.
     Outcome take();
-    bool isTaken() const;
-    // The holder of a lock held elsewhere (after take()); none when its file says nothing.
-    std::optional<Holder> holder() const { return m_holder; }
+    bool isTaken() const { return m_fd >= 0; }
+    // Removes the lock file (when it is still ours) and lets the lock go.
+    void release();
 
-    // The alert's texts for a lock held elsewhere: the message, and the explanation that
-    // names the folder, the holder and, for another host's lock, the lock file to remove.
+    // After take() returned heldElsewhere.
+    Finding finding() const { return m_finding; }
+    // The holder of a lock held elsewhere; none when its file says nothing of one.
+    std::optional<Holder> holder() const { return m_holder; }
+    // After take() returned unavailable: the system's words ("磁盘空间不足（…）").
+    QString unavailableReason() const { return m_unavailableReason; }
+
+    // What stands in the way, as the user reads it: who or what holds the folder, and
+    // the lock file's full path with what can be done about it; after an unavailable
+    // take(), which file could not be made and why.
+    QString situationText() const;
+    // The title of the alert of a start that finds the folder in use.
+    QString refusalTitle() const;
+    // The explanation of that alert: situationText() and what the start does.
+    QString startRefusalText() const;
+
+    // The alert's texts for a lock held by a running Kestavon: the message, and the
+    // explanation that names the folder, the holder and the lock file.
     static QString heldMessageText();
     static QString heldInformativeText(const QString &dataFolder, const QString &lockPath,
                                        const std::optional<Holder> &holder, const QString &thisHost);
@@ -64,8 +126,27 @@ public:
     static QString thisHost();
 
 private:
+    struct Judged;
+    // Makes the lock file: 0 once it is ours, else the errno (EEXIST: something is there).
+    int create(quint64 folderDevice, quint64 folderInode);
+    Judged judge(quint64 folderDevice, quint64 folderInode) const;
+    // Renames what was judged aside and removes it when it held nothing: 0, EAGAIN when
+    // another program got there first, else the errno.
+    int takeOver(Judged &judged);
+    qint64 now() const;
+    int fault(Step step) const;
+    void log(const QString &line) const;
+    Outcome unavailable(int error);
+
     QString m_folder;
     QString m_path;
-    std::unique_ptr<QLockFile> m_lock;
+    Options m_options;
+    int m_fd = -1;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    Finding m_finding = Finding::holder;
     std::optional<Holder> m_holder;
+    QString m_foundWhat;
+    qint64 m_foundAgeSeconds = 0;
+    QString m_unavailableReason;
 };

@@ -135,12 +135,46 @@ std::optional<FileError> DataFolderWriter::keepDamagedBytes(const QString &path,
     return std::nullopt;
 }
 
+QString DataFolderWriter::keepWithoutLock(const QString &path, const std::optional<QByteArray> &data)
+{
+    m_kept.removeIf([&path](const auto &kept) { return kept.first == path; });
+    const QString refused = m_env.lockRefusal ? m_env.lockRefusal() : QString();
+    if (refused.isNull()) {
+        m_lockRefusalTold = QString();
+        return QString();
+    }
+    m_kept.append({path, data});
+    if (refused != m_lockRefusalTold) {
+        m_lockRefusalTold = refused;
+        report(refused);
+    }
+    return refused;
+}
+
+int DataFolderWriter::writeKept()
+{
+    int failed = 0;
+    // Each is taken out as it is written (a write that is kept again goes to the end).
+    for (qsizetype i = m_kept.size(); i > 0 && !m_kept.isEmpty(); --i) {
+        const auto [path, data] = m_kept.first();
+        if (data) {
+            failed += write(*data, path).isNull() ? 0 : 1;
+        } else {
+            remove(path);
+            failed += m_kept.isEmpty() || m_kept.last().first != path ? 0 : 1;
+        }
+    }
+    return failed;
+}
+
 QString DataFolderWriter::write(const QByteArray &data, const QString &path)
 {
     if (const QString refused = refusal(data, path); !refused.isNull()) {
         report(refused);
         return refused;
     }
+    if (const QString refused = keepWithoutLock(path, data); !refused.isNull())
+        return refused;
     QStringList kept;
     QString changed;
     std::optional<FileError> failure = keepDamagedBytes(path, kept);
@@ -164,6 +198,8 @@ QString DataFolderWriter::write(const QByteArray &data, const QString &path)
 void DataFolderWriter::remove(const QString &path)
 {
     if (!refusal(path).isNull())
+        return;
+    if (!keepWithoutLock(path, std::nullopt).isNull())
         return;
     QStringList kept;
     QString changed;

@@ -14,6 +14,11 @@
 // The full-backup restore writes its batch itself, but keeps the damaged files aside
 // through keepDamagedBytes first, and has the writer note the files it wrote.
 //
+// Nothing is written while this program does not hold the data folder's lock (a full
+// disk or a read-only folder kept it from being made, or another Kestavon took it): a
+// write or removal then is kept (the newest of each file, in the order they came) and
+// reported once, and writeKept() writes them once the lock is held.
+//
 // What the writer last saw of a file is its inode, size and modification time (to the
 // nanosecond), looked up after each load and each write: one lstat, no extra read. A
 // file that is not there now has nothing to lose and is written without a word.
@@ -21,6 +26,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -38,6 +45,9 @@ public:
         std::function<QString()> refusal;
         // Where a failure and the names kept aside are told; may be empty.
         std::function<void(const QString &)> report;
+        // Why nothing may be written because this program does not hold the data
+        // folder's lock (taken first when it can be), or a null string; may be empty.
+        std::function<QString()> lockRefusal;
     };
 
     explicit DataFolderWriter(Environment environment);
@@ -60,12 +70,18 @@ public:
     void noteOnDisk(const QString &path) const;
 
     // Writes the file (its old content becomes its backup copy). Returns the failure text,
-    // already reported, or a null string when the file was written.
+    // already reported, or a null string when the file was written. Without the lock the
+    // bytes are kept for writeKept() and the lock's refusal is returned.
     [[nodiscard]] QString write(const QByteArray &data, const QString &path);
     // Removes the file; its backup copy stays. The caller goes on without the file either
     // way: a file that cannot be removed stays where it is and is not reported (a missing
     // file is no failure). A refusal is the caller's to make before it changes anything.
+    // Without the lock the removal is kept for writeKept().
     void remove(const QString &path);
+    // Once the lock is held: the writes and removals kept meanwhile, in their order, each
+    // as write() and remove() do it. The number that failed (each reported).
+    int writeKept();
+    bool hasKeptWrites() const { return !m_kept.isEmpty(); }
 
     // What a write of the file is refused with now (already in the form a refused write
     // reports), or a null string. With the bytes: also a file a load would not read.
@@ -111,7 +127,15 @@ private:
     // Keeps a file that changed behind the writer aside (once); its name goes into `kept`.
     std::optional<FileError> keepChangedBytes(const QString &path, QString &kept);
 
+    // Takes out what was kept of the path (a newer write or removal replaces it), and
+    // keeps this one when the lock is not held: the lock's refusal then, else null.
+    QString keepWithoutLock(const QString &path, const std::optional<QByteArray> &data);
+
     Environment m_env;
+    // What could not be written without the lock: bytes, or none for a removal.
+    QList<QPair<QString, std::optional<QByteArray>>> m_kept;
+    // The lock's refusal last reported: told once, not at every write.
+    QString m_lockRefusalTold;
     mutable QSet<QString> m_damagedFiles;
     // Per path: the file as last seen, or none when it was not there.
     mutable QHash<QString, std::optional<DiskStamp>> m_seen;

@@ -5,9 +5,17 @@
 WakeSettingsStore::WakeSettingsStore(const KestavonPaths &paths, ConfigStore *messages,
                                      const AtomicFileStore *files, QObject *parent)
     : QObject(parent), m_messages(messages), m_files(files),
-      m_writer({files, [this] { return m_messages ? m_messages->writeRefusal() : QString(); },
-                [this](const QString &m) { report(m); }})
+      m_writer({files,
+                [this] {
+                    return m_messages && m_messages->isRestoringFullBackup() ? ConfigStore::restoreRunningText()
+                                                                             : QString();
+                },
+                [this](const QString &m) { report(m); },
+                [this] { return m_messages ? m_messages->dataFolderLockRefusal() : QString(); }})
 {
+    // What could not be written while the data folder's lock was not held.
+    if (m_messages)
+        connect(m_messages, &ConfigStore::dataFolderClaimed, this, [this] { static_cast<void>(m_writer.writeKept()); });
     m_settingsURL = paths.applicationSupportDirectory() + QStringLiteral("/wake-settings.json");
     const auto loaded = m_files->loadWakeSettings(m_settingsURL, AtomicFileStore::backupPath(m_settingsURL));
     m_writer.noteLoad(m_settingsURL, loaded);

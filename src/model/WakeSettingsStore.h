@@ -2,7 +2,8 @@
 // Loads the wake settings from "wake-settings.json", keeps them normalised, saves every
 // effective change and announces it. Its load and save problems go into the
 // configuration store's persistence message, and it writes through the same steps as
-// that store (DataFolderWriter: nothing while a restore runs there). The wake controllers
+// that store (DataFolderWriter: nothing while a restore runs there, and nothing without
+// the data folder's lock: kept until the store says it is held). The wake controllers
 // react to wakeSettingsDidChange (connected by the application at start-up).
 #include "model/AtomicFileStore.h"
 #include "model/DataFolderWriter.h"

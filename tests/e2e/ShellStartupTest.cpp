@@ -20,9 +20,26 @@
 #include <memory>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <ctime>
+#include <fcntl.h>
 
 namespace {
+
+// A program's standard error as it comes, read while waiting for a condition.
+struct ErrorLines
+{
+    explicit ErrorLines(QProcess &p) : process(p) { process.setReadChannel(QProcess::StandardError); }
+    bool contains(const QByteArray &what)
+    {
+        process.waitForReadyRead(50);
+        text += process.readAllStandardError();
+        return text.contains(what);
+    }
+    QProcess &process;
+    QByteArray text;
+};
 
 // Xvfb on a display of its own choosing, openbox, and optionally trayer, all ended with
 // the fixture. The program gets a private home and runtime folder and no session bus.
@@ -117,15 +134,21 @@ protected:
     }
 
     // With a runtime folder of its own when runtime names one (another login on the same
-    // home folder).
-    std::unique_ptr<QProcess> startKestavon(const QString &runtime = {})
+    // home folder); `inChild` runs in the child before the program starts; with another
+    // folder for its data when dataHome names one.
+    std::unique_ptr<QProcess> startKestavon(const QString &runtime = {}, std::function<void()> inChild = {},
+                                            const QString &dataHome = {})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = environment();
         if (!runtime.isEmpty())
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir(runtime));
+        if (!dataHome.isEmpty())
+            env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
         p->setProcessEnvironment(env);
         p->setProgram(QStringLiteral(KESTAVON_BINARY));
+        if (inChild)
+            p->setChildProcessModifier(inChild);
         p->start();
         EXPECT_TRUE(p->waitForStarted(5000));
         return p;
@@ -180,6 +203,26 @@ protected:
         return condition();
     }
 
+    // A program started on the data folder that the program `holder` uses (from another
+    // runtime folder): it names the holder and the folder on stderr, shows its alert, and
+    // ends with exit code 1 once the alert is closed.
+    void expectRefusedForTheHolder(QProcess &other, const QProcess &holder, const QString &data)
+    {
+        ErrorLines err(other);
+        const QByteArray expected = "kestavon: 数据文件夹正由另一个 Kestavon 使用：本机上的 Kestavon（进程 "
+                                    + QByteArray::number(holder.processId()) + "）正在使用数据文件夹 "
+                                    + QFile::encodeName(data);
+        EXPECT_TRUE(waitFor([&] { return err.contains(expected); }, 60000)) << err.text.toStdString();
+        QStringList alert;
+        EXPECT_TRUE(waitFor([&] { return !(alert = windowsOf(other.processId(), QStringLiteral("^Kestavon$"))).isEmpty(); }, 30000))
+            << "the second program shows no alert";
+        if (!alert.isEmpty())
+            run("xdotool", {"windowactivate", "--sync", alert.first(), "key", "Return"});
+        EXPECT_TRUE(other.waitForFinished(30000)) << "the second program runs on";
+        EXPECT_EQ(other.exitCode(), 1);
+        stop(other);
+    }
+
     static void stop(QProcess &p)
     {
         if (p.state() == QProcess::NotRunning)
@@ -211,6 +254,17 @@ QStringList folderState(const QString &folder)
     return state;
 }
 
+// The first line of the data folder's lock file: the pid of its holder.
+QByteArray lockHolderLine(const QString &data)
+{
+    QFile lock(data + QStringLiteral("/.kestavon.lock"));
+    struct stat st;
+    if (::lstat(QFile::encodeName(lock.fileName()).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || !lock.open(QIODevice::ReadOnly))
+        return {};
+    return lock.readLine().trimmed();
+}
+
 } // namespace
 
 TEST_F(ShellDesktop, StartsWithTrayWindowsAndQuitsOnSigterm)
@@ -235,23 +289,7 @@ TEST_F(ShellDesktop, StartsWithTrayWindowsAndQuitsOnSigterm)
     const QString data = home.path() + QStringLiteral("/data/Kestavon");
     const QStringList before = folderState(data);
     auto other = startKestavon(QStringLiteral("runtime-other"));
-    other->setReadChannel(QProcess::StandardError);
-    QByteArray otherErr;
-    const QByteArray expected = "kestavon: 数据文件夹正由另一个 Kestavon 使用：本机上的 Kestavon（进程 "
-                                + QByteArray::number(kestavon->processId()) + "）正在使用数据文件夹 " + QFile::encodeName(data);
-    EXPECT_TRUE(waitFor([&] {
-        other->waitForReadyRead(50);
-        otherErr += other->readAllStandardError();
-        return otherErr.contains(expected);
-    }, 30000)) << otherErr.toStdString();
-    QStringList alert;
-    EXPECT_TRUE(waitFor([&] { return !(alert = windowsOf(other->processId(), QStringLiteral("^Kestavon$"))).isEmpty(); }, 30000))
-        << "the second program shows no alert";
-    if (!alert.isEmpty())
-        run("xdotool", {"windowactivate", "--sync", alert.first(), "key", "Return"});
-    EXPECT_TRUE(other->waitForFinished(30000)) << "the second program runs on";
-    EXPECT_EQ(other->exitCode(), 1);
-    stop(*other);
+    expectRefusedForTheHolder(*other, *kestavon, data);
     EXPECT_EQ(folderState(data), before);
     EXPECT_EQ(kestavon->state(), QProcess::Running);
 
@@ -359,4 +397,109 @@ TEST_F(ShellDesktop, HostileDataFilesAreToldNotWaitedFor)
     ::kill(pid_t(kestavon->processId()), SIGTERM);
     ASSERT_TRUE(kestavon->waitForFinished(30000)) << "SIGTERM did not end the program";
     EXPECT_EQ(kestavon->exitStatus(), QProcess::NormalExit);
+}
+
+// A FIFO at the lock's name, left two hours ago (a sync tool, a power cut between making
+// a lock and writing it, a hand): the start neither waits on it nor refuses; it takes it
+// over, says so on stderr naming the file, and runs. Its own lock goes at its end.
+TEST_F(ShellDesktop, ALockFileThatIsNotOursNeitherHangsNorStopsTheStart)
+{
+    startDesktop(false);
+    const QString data = home.path() + QStringLiteral("/data/Kestavon");
+    const QString lock = data + QStringLiteral("/.kestavon.lock");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    struct timespec twoHoursAgo[2];
+    twoHoursAgo[0].tv_sec = twoHoursAgo[1].tv_sec = ::time(nullptr) - 7200;
+    twoHoursAgo[0].tv_nsec = twoHoursAgo[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), twoHoursAgo, 0), 0);
+
+    auto kestavon = startKestavon();
+    ErrorLines err(*kestavon);
+    EXPECT_TRUE(waitFor([&] {
+        return err.contains("kestavon: 已接管数据文件夹的锁文件 " + QFile::encodeName(lock)
+                            + "：它是一个命名管道（FIFO），没有记录正在运行的 Kestavon，已存在 2 小时。\n");
+    }, 60000)) << err.text.toStdString();
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^Kestavon$")); }, 30000)) << "no settings window";
+    EXPECT_EQ(lockHolderLine(data), QByteArray::number(kestavon->processId()));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/config.json")));
+
+    ::kill(pid_t(kestavon->processId()), SIGTERM);
+    ASSERT_TRUE(kestavon->waitForFinished(30000)) << "SIGTERM did not end the program";
+    EXPECT_EQ(kestavon->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(lock)) << "the lock stays after its program";
+}
+
+// A start whose data folder cannot take the lock (no file may grow: as on a full disk)
+// runs, says so on stderr and in the "配置存储" alert, and writes nothing. Once files may
+// be written again, it takes the lock by itself (it tries every few seconds) and writes
+// what it kept; a second program on the same folder from another runtime folder is then
+// refused, naming the first. Before, the first ran on without a lock for good, and the
+// second started too: two writers on one folder.
+TEST_F(ShellDesktop, WithoutTheLockTheProgramWritesNothingAndTakesItWhenItCan)
+{
+    startDesktop(false);
+    const QString data = home.path() + QStringLiteral("/data/Kestavon");
+    const QString lock = data + QStringLiteral("/.kestavon.lock");
+    // No regular file may grow (and writing past the bound is an error, not a signal).
+    auto kestavon = startKestavon({}, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit noGrowth = {0, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &noGrowth);
+    });
+    ErrorLines err(*kestavon);
+    EXPECT_TRUE(waitFor([&] {
+        return err.contains("kestavon: 配置存储：无法在数据文件夹 " + QFile::encodeName(data) + " 中建立锁文件 "
+                            + QFile::encodeName(lock) + "：文件过大");
+    }, 60000)) << err.text.toStdString();
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("^配置存储$")); }, 30000)) << "no alert in the window";
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/config.json")));
+    EXPECT_FALSE(QFile::exists(lock));
+
+    // Files may grow again.
+    struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(::prlimit(pid_t(kestavon->processId()), RLIMIT_FSIZE, &unlimited, nullptr), 0);
+    EXPECT_TRUE(waitFor([&] { return lockHolderLine(data) == QByteArray::number(kestavon->processId()); }, 30000))
+        << "the program never took the lock";
+    EXPECT_TRUE(waitFor([&] {
+        return err.contains("kestavon: 配置存储：已取得数据文件夹的锁文件 " + QFile::encodeName(lock) + "，之前保留的修改已写入。");
+    }, 30000)) << err.text.toStdString();
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/config.json")));
+
+    auto other = startKestavon(QStringLiteral("runtime-other"));
+    expectRefusedForTheHolder(*other, *kestavon, data);
+    stop(*kestavon);
+}
+
+// A copy of the data folder made while the program runs (cp -a, a backup or sync tool)
+// carries the running program's lock, but that program writes into the original: a start
+// on the copy takes the copy's lock over, says so, and runs, while the original stays the
+// first program's.
+TEST_F(ShellDesktop, ACopyOfTheFolderMadeWhileTheProgramRunsIsNotHeldByIt)
+{
+    startDesktop(false);
+    const QString data = home.path() + QStringLiteral("/data/Kestavon");
+    auto kestavon = startKestavon();
+    ASSERT_TRUE(waitFor([&] { return lockHolderLine(data) == QByteArray::number(kestavon->processId()); }, 60000))
+        << "the first program holds no lock";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(data + QStringLiteral("/config.json")); }, 30000));
+    const QString copyHome = home.path() + QStringLiteral("/copy");
+    ASSERT_TRUE(QDir().mkpath(copyHome));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), data, copyHome}), 0);
+    const QString copy = copyHome + QStringLiteral("/Kestavon");
+
+    auto onCopy = startKestavon(QStringLiteral("runtime-copy"), {}, copyHome);
+    ErrorLines err(*onCopy);
+    EXPECT_TRUE(waitFor([&] {
+        return err.contains("kestavon: 已接管数据文件夹的锁文件 " + QFile::encodeName(copy) + "/.kestavon.lock：它是为另一个文件夹（"
+                            + QFile::encodeName(data) + "）建立的，这里是那个文件夹的副本。\n");
+    }, 60000)) << err.text.toStdString();
+    EXPECT_TRUE(waitFor([&] { return lockHolderLine(copy) == QByteArray::number(onCopy->processId()); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return !windowsOf(onCopy->processId(), QStringLiteral("^Kestavon$")).isEmpty(); }, 30000))
+        << "the program on the copy shows no settings window";
+    EXPECT_FALSE(err.contains("数据文件夹正由另一个 Kestavon 使用")) << err.text.toStdString();
+    EXPECT_EQ(onCopy->state(), QProcess::Running);
+    EXPECT_EQ(lockHolderLine(data), QByteArray::number(kestavon->processId()));
+    stop(*onCopy);
+    stop(*kestavon);
 }

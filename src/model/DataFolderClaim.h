@@ -1,0 +1,67 @@
+#pragma once
+// The program's hold on its data folder: the folder's lock (DataFolderLock), which the
+// start takes before the stores load, and which every writer of the folder asks about
+// first. A start that cannot make the lock (a full disk, a read-only folder) runs on
+// without writing into the folder: the lock is tried again before each write and on a
+// timer, and until it is held the stores' writers keep their writes (DataFolderWriter)
+// and the user is told why nothing is saved. Once it is held, claimed() lets the stores
+// write what they kept. A lock that another Kestavon takes meanwhile keeps this program
+// from writing for as long as that one runs.
+#include "model/DataFolderLock.h"
+#include "model/DebounceTimer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class DataFolderClaim final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds retryInterval{5};
+
+    // The retry timer is injected for tests, which fire it by hand.
+    explicit DataFolderClaim(std::unique_ptr<DataFolderLock> lock,
+                             DebounceTimerFactory retryTimer = QtDebounceTimer::factory(), QObject *parent = nullptr);
+    ~DataFolderClaim() override;
+    // The lock of the data folder of KestavonPaths.
+    static DataFolderClaim &shared();
+
+    DataFolderLock &lock() { return *m_lock; }
+    bool isHeld() const { return m_lock->isTaken(); }
+
+    // Takes the lock, once; one that is not taken now is tried again on the timer.
+    DataFolderLock::Outcome claim();
+    // Null while this program holds the lock (taken now when it can be); else what the
+    // user is told: why nothing is written into the data folder, and what becomes of the
+    // changes made meanwhile.
+    QString refusal();
+    // refusal() as it stood at the latest try, without trying again (null when held).
+    QString lastRefusal() const { return m_refusal; }
+    // At the end of the program: removes the lock file and lets the lock go.
+    void release();
+
+    // The words of refusal() for a lock that take() could not take.
+    static QString refusalText(const DataFolderLock &lock);
+    // After the lock was taken following a refusal: the changes kept meanwhile are written.
+    static QString claimedText(const QString &lockPath);
+
+Q_SIGNALS:
+    // The lock is held now; afterRefusal: refusal() had told the user that it was not.
+    void claimed(bool afterRefusal);
+    // refusal() says something else now (another program took the lock meanwhile).
+    void refusalChanged();
+
+private:
+    // One try; emits what changed. The timer runs while the lock is not held.
+    void tryToTake();
+
+    std::unique_ptr<DataFolderLock> m_lock;
+    DebounceTimerFactory m_timerFactory;
+    std::unique_ptr<DebounceTimer> m_retry;
+    QString m_refusal;
+    QString m_refusalKey;
+    bool m_released = false;
+};

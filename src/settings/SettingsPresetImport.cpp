@@ -1,8 +1,7 @@
 #include "settings/SettingsPresetImport.h"
 
 #include "model/ConfigStore.h"
-#include "model/SettingsDraftSaveRequest.h"
-#include "settings/SettingsViewModel.h"
+#include "model/ProfileMoveTarget.h"
 #include "settings/ShareablePresetPanels.h"
 
 #include <QThread>
@@ -26,8 +25,8 @@ struct SettingsPresetImport::Run
     QThread *thread = nullptr;
 };
 
-SettingsPresetImport::SettingsPresetImport(SettingsViewModel &model)
-    : m_model(model)
+SettingsPresetImport::SettingsPresetImport(ConfigStore &store, SettingsDraftPersistence &persistence, Window window)
+    : m_store(store), m_persistence(persistence), m_window(std::move(window))
 {
 }
 
@@ -46,15 +45,15 @@ void SettingsPresetImport::start(const QString &path, Reader read)
     auto run = std::make_shared<Run>();
     run->path = path;
     run->read = std::move(read);
-    run->profile = m_model.selectedProfile();
-    run->draft = m_model.draft();
+    run->profile = m_window.shownProfile();
+    run->draft = m_window.draft();
     startThread(run);
 }
 
 void SettingsPresetImport::startThread(const std::shared_ptr<Run> &run)
 {
     run->failure.clear();
-    run->prepareSave = m_model.store().saveChecker(run->profile);
+    run->prepareSave = m_store.saveChecker(run->profile);
     m_running = run;
     run->thread = QThread::create([run] {
         if (!run->decoded) {
@@ -78,13 +77,12 @@ void SettingsPresetImport::startThread(const std::shared_ptr<Run> &run)
 
 std::optional<AppConfiguration> SettingsPresetImport::targetConfiguration(const Run &run, QString *failure) const
 {
-    if (run.profile == m_model.selectedProfile())
-        return m_model.draft();
-    ConfigStore &store = m_model.store();
-    const std::optional<SettingsDraftSaveRequest> unsaved = m_model.persistence().pendingValue(run.profile);
-    if (unsaved && unsaved->restoreGeneration == store.restoreGeneration())
+    if (run.profile == m_window.shownProfile())
+        return m_window.draft();
+    const std::optional<SettingsDraftSaveRequest> unsaved = m_persistence.pendingValue(run.profile);
+    if (unsaved && unsaved->restoreGeneration == m_store.restoreGeneration())
         return unsaved->draft;
-    return store.configurationToChange(run.profile, failure);
+    return m_store.configurationToChange(run.profile, failure);
 }
 
 void SettingsPresetImport::finish(const std::shared_ptr<Run> &run)
@@ -93,17 +91,17 @@ void SettingsPresetImport::finish(const std::shared_ptr<Run> &run)
     run->thread = nullptr;
     m_running.reset();
     if (!run->failure.isNull()) {
-        m_model.showWheelIOAlert(QStringLiteral("导入失败：") + run->failure);
+        m_window.alert(QStringLiteral("导入失败：") + run->failure);
         return;
     }
-    if (!m_model.profileExists(run->profile)) {
-        m_model.showWheelIOAlert(QStringLiteral("导入失败：") + SettingsViewModel::goneProfileText());
+    if (!m_window.profileExists(run->profile)) {
+        m_window.alert(QStringLiteral("导入失败：") + ProfileMoveTarget::goneText());
         return;
     }
     QString failure;
     const std::optional<AppConfiguration> now = targetConfiguration(*run, &failure);
     if (!now) {
-        m_model.showWheelIOAlert(QStringLiteral("导入失败：") + failure);
+        m_window.alert(QStringLiteral("导入失败：") + failure);
         return;
     }
     // The profile's configuration changed while the file was read (an edit, a profile
@@ -114,8 +112,8 @@ void SettingsPresetImport::finish(const std::shared_ptr<Run> &run)
         startThread(run);
         return;
     }
-    if (const QString refused = m_model.store().saveRefusal(run->profile); !refused.isNull()) {
-        m_model.showWheelIOAlert(QStringLiteral("导入失败：") + refused);
+    if (const QString refused = m_store.saveRefusal(run->profile); !refused.isNull()) {
+        m_window.alert(QStringLiteral("导入失败：") + refused);
         return;
     }
     take(*run);
@@ -123,15 +121,14 @@ void SettingsPresetImport::finish(const std::shared_ptr<Run> &run)
 
 void SettingsPresetImport::take(Run &run)
 {
-    ConfigStore &store = m_model.store();
     // The save that follows writes the bytes encoded here, instead of encoding the whole
     // configuration again on this thread.
-    store.offerPreparedSave(std::move(run.save));
-    if (run.profile == m_model.selectedProfile())
-        m_model.setDraft(run.merged);
+    m_store.offerPreparedSave(std::move(run.save));
+    if (run.profile == m_window.shownProfile())
+        m_window.setDraft(run.merged);
     else
-        m_model.persistence().schedule(SettingsDraftSaveRequest::make(store, run.merged, run.profile));
+        m_persistence.schedule(SettingsDraftSaveRequest::make(m_store, run.merged, run.profile));
     if (m_record)
         m_record();
-    m_model.showWheelIOAlert(ShareablePresetPanels::importDoneText(m_model.profileTitle(run.profile), run.counts));
+    m_window.alert(ShareablePresetPanels::importDoneText(m_window.profileTitle(run.profile), run.counts));
 }

@@ -11,7 +11,10 @@
 // it is. An import that ends after that configuration changed is merged again into it as
 // it is then; one whose profile was deleted meanwhile takes nothing and says so. One
 // import at a time. GUI thread only.
+#include "model/AppConfiguration.h"
+#include "model/ProfileSelection.h"
 #include "model/Result.h"
+#include "model/SettingsDraftSaveRequest.h"
 #include "model/WheelConfigurationExport.h"
 
 #include <QObject>
@@ -20,7 +23,7 @@
 #include <functional>
 #include <memory>
 
-class SettingsViewModel;
+class ConfigStore;
 
 class SettingsPresetImport : public QObject
 {
@@ -29,7 +32,20 @@ public:
     // that follows "导入失败：".
     using Reader = std::function<Result<WheelConfigurationExport, QString>(const QString &path)>;
 
-    explicit SettingsPresetImport(SettingsViewModel &model);
+    // What the import asks of the settings window (its view model).
+    struct Window
+    {
+        std::function<ProfileSelection()> shownProfile;        // the profile it shows
+        std::function<AppConfiguration()> draft;               // that profile's draft
+        std::function<void(const AppConfiguration &)> setDraft; // replaces it, saved as an edit
+        std::function<bool(const ProfileSelection &)> profileExists;
+        std::function<QString(const ProfileSelection &)> profileTitle; // "全局" or the name
+        std::function<void(const QString &)> alert;            // the "轮盘配置" alert
+    };
+
+    // persistence: the window's unsaved drafts, one per profile, where the import's save
+    // of a profile the window does not show waits like an edit of it.
+    SettingsPresetImport(ConfigStore &store, SettingsDraftPersistence &persistence, Window window);
     // An import still reading ends with its owner: the thread holds nothing of it.
     ~SettingsPresetImport() override;
 
@@ -49,7 +65,9 @@ private:
     // the reason in failure) when the file is there but cannot be read.
     std::optional<AppConfiguration> targetConfiguration(const Run &run, QString *failure) const;
 
-    SettingsViewModel &m_model;
+    ConfigStore &m_store;
+    SettingsDraftPersistence &m_persistence;
+    Window m_window;
     std::shared_ptr<Run> m_running;
     std::function<void()> m_record;
 };

@@ -46,10 +46,17 @@ SettingsViewModel::SettingsViewModel(ConfigStore &store, RunningShellWheelGuard 
     , m_store(store)
     , m_guard(guard)
     , m_persistence(makeSettingsDraftPersistence(store, std::move(timerFactory)))
-    , m_import(std::make_unique<SettingsPresetImport>(*this))
 {
     m_draft = m_store.configuration(m_selectedProfile);
     m_draftGeneration = m_store.restoreGeneration();
+    SettingsPresetImport::Window window;
+    window.shownProfile = [this] { return m_selectedProfile; };
+    window.draft = [this] { return m_draft; };
+    window.setDraft = [this](const AppConfiguration &draft) { setDraft(draft); };
+    window.profileExists = [this](const ProfileSelection &profile) { return profileExists(profile); };
+    window.profileTitle = [this](const ProfileSelection &profile) { return profileTitle(profile); };
+    window.alert = [this](const QString &message) { showWheelIOAlert(message); };
+    m_import = std::make_unique<SettingsPresetImport>(m_store, *m_persistence, std::move(window));
     connect(&m_store, &ConfigStore::kestavonFullBackupDidRestore, this,
             &SettingsViewModel::handleFullBackupRestored);
     connect(&m_store, &ConfigStore::kestavonFlushSettingsDraft, this, &SettingsViewModel::flushDraftNow);
@@ -85,12 +92,6 @@ SettingsViewModel::~SettingsViewModel()
 }
 
 // ---- Derived values --------------------------------------------------------------
-
-QString SettingsViewModel::goneProfileText()
-{
-    // A copy or an import into an application profile deleted meanwhile writes nothing.
-    return QStringLiteral("这个应用配置已被删除。");
-}
 
 bool SettingsViewModel::profileExists(const ProfileSelection &profile) const
 {
@@ -553,8 +554,8 @@ std::optional<QString> SettingsViewModel::copyActionToProfile(const ActionItem &
     if (target == m_selectedProfile || action.type == ActionType::stickyNote)
         return std::nullopt;
     if (!profileExists(target)) {
-        showStorageAlert(goneProfileText());
-        return goneProfileText();
+        showStorageAlert(ProfileMoveTarget::goneText());
+        return ProfileMoveTarget::goneText();
     }
     QString failure;
     std::optional<AppConfiguration> configuration = m_store.configurationToChange(target, &failure);
@@ -654,7 +655,7 @@ void SettingsViewModel::copyActivePresetToProfile(const ProfileSelection &target
     if (target == m_selectedProfile || m_draft.wheelPresets.isEmpty())
         return;
     if (!profileExists(target)) {
-        showWheelIOAlert(QStringLiteral("复制失败：") + goneProfileText());
+        showWheelIOAlert(QStringLiteral("复制失败：") + ProfileMoveTarget::goneText());
         return;
     }
     // Both files are written before the message: the edited profile first.

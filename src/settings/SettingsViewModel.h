@@ -107,8 +107,6 @@ public:
     QString profileTitle(const ProfileSelection &profile) const;
     // The global profile, or an application profile the store still has.
     bool profileExists(const ProfileSelection &profile) const;
-    // What a command says of an application profile deleted before it could act on it.
-    static QString goneProfileText();
 
     // ---- The draft as a binding --------------------------------------------------
     // Replaces the draft; schedules the save and emits the change signals when it differs.

@@ -7,10 +7,10 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include "app/AccessibilityWiring.h"
 #include "app/AppDelegate.h"
 #include "app/MenuBarController.h"
 #include "app/QuitCoordinator.h"
-#include "ui/ApplicationAccessible.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
 #include "ui/KeyboardContextMenu.h"
@@ -54,8 +54,8 @@ void KestavonApp::configureApplication()
     FocusRing::installForApplication();
     // Shift+F10 opens the focused control's menu, as the Menu key does.
     KeyboardContextMenu::installForApplication();
-    // Screen readers find the windows that are shown, not the closed ones kept hidden.
-    ApplicationAccessible::install();
+    // What screen readers find: the windows that are shown, and our controls as they read.
+    AccessibilityWiring::install();
     // Icons by theme name (application icons, the sheets' symbols) need a theme that has them.
     ThemeIcon::useInstalledThemeWhenNoneIsSet();
     // The program speaks Chinese; Qt's own dialogs (the folder chooser) follow.

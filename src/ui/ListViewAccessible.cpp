@@ -125,12 +125,14 @@ ListViewAccessible::~ListViewAccessible()
     forgetRows();
 }
 
-bool ListViewAccessible::registerClass(const char *className, ShownName shownName)
+void ListViewAccessible::registerClass(const char *className, ShownName shownName)
 {
-    static const bool installed = (QAccessible::installFactory(listViewFactory), true);
-    Q_UNUSED(installed);
     registeredClasses().insert(QString::fromLatin1(className), std::move(shownName));
-    return true;
+}
+
+QAccessibleInterface *ListViewAccessible::factory(const QString &className, QObject *object)
+{
+    return listViewFactory(className, object);
 }
 
 QRect ListViewAccessible::shownExtent(const QWidget *widget)

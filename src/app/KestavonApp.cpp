@@ -15,6 +15,7 @@
 #include "ui/FocusRingStyle.h"
 #include "ui/KeyboardContextMenu.h"
 #include "ui/ProgramResources.h"
+#include "ui/ScreenRoom.h"
 #include "app/SingleInstance.h"
 #include "model/DataFolderLock.h"
 #include "model/KestavonPaths.h"
@@ -54,6 +55,8 @@ void KestavonApp::configureApplication()
     FocusRing::installForApplication();
     // Shift+F10 opens the focused control's menu, as the Menu key does.
     KeyboardContextMenu::installForApplication();
+    // Every window and sheet fits the screen's available area (panels left free).
+    ScreenRoom::installForApplication();
     // What screen readers find: the windows that are shown, and our controls as they read.
     AccessibilityWiring::install();
     // Icons by theme name (application icons, the sheets' symbols) need a theme that has them.

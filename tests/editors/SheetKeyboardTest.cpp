@@ -315,6 +315,32 @@ QList<SheetCase> sheetCases()
 
 using namespace sheetkeys;
 
+// Every sheet fits the screen's available area, its frame counted (the test's screen is
+// 800 by 600, smaller than the script sheet's form wants): what does not fit scrolls
+// inside, and the buttons are whole on the screen.
+TEST(SheetScreen, EverySheetFitsTheScreensAvailableArea)
+{
+    for (const SheetCase &c : sheetCases()) {
+        SCOPED_TRACE(c.name);
+        SheetRig rig;
+        QDialog *sheet = c.open(rig);
+        ASSERT_TRUE(sheet);
+        if (c.prepare)
+            c.prepare(sheet);
+        QCoreApplication::processEvents();
+        const QRect area = sheet->screen()->availableGeometry();
+        const QRect frame = sheet->frameGeometry();
+        EXPECT_LE(frame.height(), area.height()) << "the frame is " << frame.height() << " px tall";
+        EXPECT_LE(frame.width(), area.width());
+        for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+            if (!button->isVisibleTo(sheet) || (button->text() != QStringLiteral("保存") && button->text() != QStringLiteral("取消")))
+                continue;
+            const QRect inSheet(button->mapTo(sheet, QPoint()), button->size());
+            EXPECT_TRUE(sheet->rect().contains(inSheet)) << qPrintable(button->text()) << " is cut off";
+        }
+    }
+}
+
 // Every sheet: Tab from where the sheet puts the focus goes round every control a user
 // can reach, once each, in reading order with the buttons last; Shift+Tab goes round the
 // same stops backwards.

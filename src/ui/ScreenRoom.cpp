@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -46,48 +47,64 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType() && !event->spontaneous()) {
-            auto *widget = static_cast<QWidget *>(watched);
-            if (isFramedWindow(widget)) {
-                fitDown(widget);
-                ScreenRoom::moveInside(widget);
-                if (QWindow *handle = widget->windowHandle()) {
-                    m_framing.insert(handle, widget);
-                    handle->installEventFilter(this); // once, however often it shows
-                }
-            }
-        } else if (event->type() == QEvent::Resize && watched->isWidgetType() && !event->spontaneous()) {
-            // The program made a shown window larger (its layout grew): it stays in the area.
-            // A size the window manager gave (the user's) comes as a spontaneous event.
-            auto *widget = static_cast<QWidget *>(watched);
-            if (widget->isVisible() && isFramedWindow(widget))
-                ScreenRoom::moveInside(widget);
-        } else if (event->type() == QEvent::Expose && watched->isWindowType()) {
-            auto *handle = static_cast<QWindow *>(watched);
-            const auto it = m_framing.constFind(handle);
-            if (handle->isExposed() && it != m_framing.cend()) {
-                const QPointer<QWidget> widget = *it;
-                m_framing.erase(it);
-                handle->removeEventFilter(this);
-                // The frame is known now: the estimate it was placed with is put right.
-                if (widget && widget->isVisible())
+        switch (event->type()) {
+        case QEvent::Show:
+            if (watched->isWidgetType() && !event->spontaneous())
+                shown(static_cast<QWidget *>(watched));
+            break;
+        case QEvent::Hide:
+            if (watched->isWidgetType())
+                m_settling.remove(static_cast<QWidget *>(watched));
+            break;
+        case QEvent::Resize:
+            // The program made a shown window larger (its layout grew): it stays in the
+            // area. A size the window manager gave (the user's) comes as a spontaneous event.
+            if (watched->isWidgetType() && !event->spontaneous()) {
+                auto *widget = static_cast<QWidget *>(watched);
+                if (widget->isVisible() && isFramedWindow(widget))
                     ScreenRoom::moveInside(widget);
             }
+            [[fallthrough]];
+        case QEvent::Move:
+            if (watched->isWidgetType() && event->spontaneous())
+                settle(static_cast<QWidget *>(watched));
+            break;
+        case QEvent::Expose:
+            if (watched->isWindowType() && static_cast<QWindow *>(watched)->isExposed() && !m_settling.isEmpty())
+                for (const QPointer<QWidget> &widget : m_settling.values())
+                    if (widget && widget->windowHandle() == watched)
+                        settle(widget);
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
-    static void fitDown(QWidget *window)
+    void shown(QWidget *window)
     {
-        const QSize room = ScreenRoom::room(window);
-        if (room.isEmpty() || (window->width() <= room.width() && window->height() <= room.height()))
+        if (!isFramedWindow(window))
             return;
-        window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+        const QSize room = ScreenRoom::room(window);
+        if (!room.isEmpty() && (window->width() > room.width() || window->height() > room.height()))
+            window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+        ScreenRoom::moveInside(window);
+        m_settling.insert(window, window);
     }
 
-    // Windows shown and not yet exposed: their frame is not known yet.
-    QHash<QWindow *, QPointer<QWidget>> m_framing;
+    // Once the window manager has framed the window (its own frame is known), the estimate
+    // it was placed with is put right, once.
+    void settle(QWidget *window)
+    {
+        if (!m_settling.contains(window) || !window->isVisible() || knownFrame(window).isNull())
+            return;
+        m_settling.remove(window);
+        ScreenRoom::moveInside(window);
+    }
+
+    // Windows shown whose frame the window manager has not told yet.
+    QHash<QWidget *, QPointer<QWidget>> m_settling;
 };
 
 } // namespace
@@ -102,7 +119,7 @@ QRect availableArea(const QWidget *window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-QMargins frameMargins(const QWidget *window)
+QMargins knownFrameMargins(const QWidget *window)
 {
     if (window) {
         if (const QMargins own = knownFrame(window->window()); !own.isNull())
@@ -113,8 +130,13 @@ QMargins frameMargins(const QWidget *window)
     for (const QWidget *w : windows)
         if (isFramedWindow(w))
             largest = largerSides(largest, knownFrame(w));
-    if (!largest.isNull())
-        return largest;
+    return largest;
+}
+
+QMargins frameMargins(const QWidget *window)
+{
+    if (const QMargins known = knownFrameMargins(window); !known.isNull())
+        return known;
     // Nothing framed shows yet: a title bar and thin borders, as most window managers draw.
     return QMargins(2, 32, 2, 4);
 }
@@ -123,8 +145,12 @@ QSize room(const QWidget *window)
 {
     const QRect area = availableArea(window);
     const QMargins frame = frameMargins(window);
-    return QSize(std::max(0, area.width() - frame.left() - frame.right()),
-                 std::max(0, area.height() - frame.top() - frame.bottom()));
+    // At a fractional scale the area and the frame are rounded to whole logical pixels
+    // (a frame of 20 screen pixels is 13 at 1.5): one pixel less keeps the sum inside.
+    const qreal ratio = window ? window->devicePixelRatioF() : 1;
+    const int rounding = std::floor(ratio) == ratio ? 0 : 1;
+    return QSize(std::max(0, area.width() - frame.left() - frame.right() - rounding),
+                 std::max(0, area.height() - frame.top() - frame.bottom() - rounding));
 }
 
 QPoint placeInside(const QRect &frame, const QRect &area)
@@ -144,11 +170,14 @@ void moveInside(QWidget *window)
     const QRect area = availableArea(window);
     if (area.isEmpty())
         return;
-    const QMargins frame = frameMargins(window);
-    // A window's position is that of its frame (Qt places the frame there).
-    const QRect frameRect(window->pos(), window->size().grownBy(frame));
+    // A framed window's frame is around its client area (Qt's own idea of the frame may
+    // lag behind the window manager's for a moment); one not framed yet goes where its
+    // position says, the frame estimated. Either way move() places the frame.
+    const QMargins own = knownFrame(window);
+    const QRect frameRect = !own.isNull() ? window->geometry().marginsAdded(own)
+                                          : QRect(window->pos(), window->size().grownBy(frameMargins(window)));
     const QPoint at = placeInside(frameRect, area);
-    if (at != window->pos())
+    if (at != frameRect.topLeft())
         window->move(at);
 }
 

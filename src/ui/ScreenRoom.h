@@ -19,8 +19,11 @@ namespace ScreenRoom {
 // The available area of the screen the window is on, or will show on (that of the window
 // it belongs to, else the one under it, else the main screen).
 QRect availableArea(const QWidget *window);
-// The frame around the window: its own once the window manager has framed it, else the
-// largest frame of the program's windows that show now, else a title bar's worth.
+// The frame around the window as far as it is known: its own once the window manager has
+// framed it, else the largest frame of the program's windows that show now; none when
+// nothing framed shows yet.
+QMargins knownFrameMargins(const QWidget *window);
+// The same, else (nothing framed shows yet) a title bar's worth.
 QMargins frameMargins(const QWidget *window);
 // The largest size of the window (without its frame) that fits the available area.
 QSize room(const QWidget *window);

@@ -266,7 +266,7 @@ void WindowPresenter::centreOnScreen(QWidget *window, QSize size)
     const QRect area = ScreenRoom::availableArea(window);
     if (area.isEmpty())
         return;
-    QRect frame(QPoint(), size.grownBy(ScreenRoom::frameMargins(window)));
+    QRect frame(QPoint(), size.grownBy(ScreenRoom::knownFrameMargins(window)));
     frame.moveCenter(area.center());
     window->move(ScreenRoom::placeInside(frame, area));
 }

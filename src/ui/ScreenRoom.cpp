@@ -181,13 +181,6 @@ void moveInside(QWidget *window)
         window->move(at);
 }
 
-void fitToContent(QWidget *window)
-{
-    if (!window)
-        return;
-    window->resize(window->sizeHint().boundedTo(room(window)).expandedTo(window->minimumSize()));
-}
-
 void installForApplication()
 {
     static QPointer<QObject> keeper;

@@ -34,9 +34,6 @@ QSize room(const QWidget *window);
 QPoint placeInside(const QRect &frame, const QRect &area);
 // Moves the window so that its frame lies in the available area (as placeInside).
 void moveInside(QWidget *window);
-// Sizes the window to what its content asks for, at most the room, at least its minimum
-// size (for a window whose content scrolls inside when the room is smaller).
-void fitToContent(QWidget *window);
 
 // From now on every framed window of the program (not a pop-up, an overlay or a frameless
 // window) is sized down and moved into the available area when it shows, as above.

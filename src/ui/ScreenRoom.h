@@ -36,8 +36,9 @@ QPoint placeInside(const QRect &frame, const QRect &area);
 void moveInside(QWidget *window);
 
 // From now on every framed window of the program (not a pop-up, an overlay or a frameless
-// window) is sized down and moved into the available area when it shows, as above.
-// Installed once, at start-up.
+// window, nor one whose dynamic property "kestavonPlacesItself" is true: a pinned note) is
+// sized down and moved into the available area when it shows, as above. Installed once,
+// at start-up.
 void installForApplication();
 
 } // namespace ScreenRoom

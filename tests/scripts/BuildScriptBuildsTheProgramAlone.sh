@@ -12,11 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 
-mkdir "$work/shims"
-for tool in cmake ctest; do
-  printf '#!/bin/sh\necho "%s $*" >> "%s/calls"\n' "$tool" "$work" > "$work/shims/$tool"
-  chmod +x "$work/shims/$tool"
-done
+source "$(dirname "$0")/StandIns.sh"
+stand_ins "$work" cmake ctest
 build_lines() { grep -E '^cmake --build ' "$work/calls" || true; }
 
 : > "$work/calls"

@@ -3,9 +3,12 @@
 #include <QGuiApplication>
 #include <QLayout>
 
+#include <algorithm>
+
 #include "ui/ActivationPolicy.h"
 #include "ui/AppMainMenu.h"
 #include "ui/HiddenWindowMemory.h"
+#include "ui/ScreenRoom.h"
 #include "app/AppShellHooks.h"
 #include "ui/AppearanceSettingsStore.h"
 #include "app/GeneralSettingsWiring.h"
@@ -38,7 +41,7 @@ GeneralSettingsWindowController::GeneralSettingsWindowController(QObject *parent
     applyWindowControllerAppearance(window);
     connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::appearanceSettingsDidChange,
             this, [this] { applyWindowControllerAppearance(m_window); });
-    WindowPresenter::centreOnScreen(window, QSize(Width, Height));
+    WindowPresenter::centreOnScreen(window, window->size());
 }
 
 GeneralSettingsWindowController::~GeneralSettingsWindowController()
@@ -58,11 +61,21 @@ void GeneralSettingsWindowController::applyWindowSizing()
 {
     if (!m_window)
         return;
-    if (QWidget *content = m_window->centralWidget())
-        content->setFixedSize(Width, Height);
     m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    QWidget *content = m_window->centralWidget();
+    if (!content)
+        return;
+    content->setFixedSize(Width, Height);
     // The window takes its size now, not at its first show: it is centred at that size.
     m_window->layout()->activate();
+    // On a screen with less room (the menu bar above the content counted), the content is
+    // as tall as the room and scrolls inside.
+    const int aboveContent = m_window->height() - Height;
+    const int room = ScreenRoom::room(m_window).height() - aboveContent;
+    if (room < Height) {
+        content->setFixedSize(Width, std::max(MinimumHeight, room));
+        m_window->layout()->activate();
+    }
 }
 
 void GeneralSettingsWindowController::attachToSettingsWindow()
@@ -79,7 +92,7 @@ void GeneralSettingsWindowController::show()
     applyWindowControllerAppearance(m_window);
     applyWindowSizing();
     if (!m_window->isVisible())
-        WindowPresenter::centreOnScreen(m_window, m_window->frameGeometry().size());
+        WindowPresenter::centreOnScreen(m_window, m_window->size());
     attachToSettingsWindow();
     WindowPresenter::bringToFront(m_window);
 }

@@ -14,6 +14,8 @@ class GeneralSettingsWindowController : public QObject
 public:
     static constexpr int Width = 460;
     static constexpr int Height = 720;
+    // The least height of the content on a screen with less room than Height (it scrolls).
+    static constexpr int MinimumHeight = 200;
 
     static GeneralSettingsWindowController &shared();
     explicit GeneralSettingsWindowController(QObject *parent = nullptr);

@@ -7,15 +7,16 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include "app/AccessibilityWiring.h"
 #include "app/AppDelegate.h"
 #include "app/MenuBarController.h"
 #include "app/QuitCoordinator.h"
-#include "ui/ApplicationAccessible.h"
 #include "ui/CtrlTabFocus.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
 #include "ui/KeyboardContextMenu.h"
 #include "ui/ProgramResources.h"
+#include "ui/ScreenRoom.h"
 #include "app/SingleInstance.h"
 #include "model/DataFolderClaim.h"
 #include "model/KestavonPaths.h"
@@ -57,8 +58,10 @@ void KestavonApp::configureApplication()
     KeyboardContextMenu::installForApplication();
     // Ctrl+Tab and Ctrl+Shift+Tab move the focus on and back from any control.
     CtrlTabFocus::installForApplication();
-    // Screen readers find the windows that are shown, not the closed ones kept hidden.
-    ApplicationAccessible::install();
+    // Every window and sheet fits the screen's available area (panels left free).
+    ScreenRoom::installForApplication();
+    // What screen readers find: the windows that are shown, and our controls as they read.
+    AccessibilityWiring::install();
     // Icons by theme name (application icons, the sheets' symbols) need a theme that has them.
     ThemeIcon::useInstalledThemeWhenNoneIsSet();
     // The program speaks Chinese; Qt's own dialogs (the folder chooser) follow.

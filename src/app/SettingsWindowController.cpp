@@ -111,7 +111,7 @@ void SettingsWindowController::centerWindow()
 {
     if (!m_window)
         return;
-    WindowPresenter::centreOnScreen(m_window, m_window->frameGeometry().size());
+    WindowPresenter::centreOnScreen(m_window, m_window->size());
 }
 
 void SettingsWindowController::prepare()

@@ -69,7 +69,7 @@ UserManualWindowController::UserManualWindowController(QSettings &defaults,
     applyAppearance();
     connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::appearanceSettingsDidChange,
             this, [this] { applyAppearance(); });
-    WindowPresenter::centreOnScreen(window, QSize(UserManualView::Width, UserManualView::Height));
+    WindowPresenter::centreOnScreen(window, window->sizeHint());
 }
 
 UserManualWindowController::~UserManualWindowController()

@@ -3,6 +3,7 @@
 // wheel drawn as the overlay draws it (scaled to the column), the neighbouring presets
 // beside it, an open folder's ring, and the drop target for everything dragged onto it.
 // State and commands live in WheelEditorModel; this widget draws them and forwards input.
+#include "editor/WheelEditorDropTarget.h"
 #include "editor/WheelEditorModel.h"
 #include "settings/SettingsDesign.h"
 #include "wheel/WheelAppearanceSource.h"
@@ -22,7 +23,6 @@
 
 class FolderEditSheet;
 class PresetKeyboardNavigationLayer;
-class QMimeData;
 class SettingsGuidancePillRow;
 class WheelUnifiedSectorInteraction;
 
@@ -82,31 +82,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // What a drag carries, read once when it enters: another program's text may come
-    // across the X connection at every read.
-    struct DragRead
-    {
-        const QMimeData *data = nullptr;
-        bool hasText = false;
-        QString text;
-        bool own = false;
-        std::optional<DragPayload> payload;
-    };
-    // Where a drag's drop would land, as updateDropTarget found it: a drop's answer
-    // changes only with it.
-    struct DropSpot
-    {
-        std::optional<QUuid> openFolder;
-        std::optional<int> sector;
-        std::optional<int> folderSector;
-        bool operator==(const DropSpot &) const = default;
-    };
-    const DragRead &dragRead(const QDropEvent *event);
-    void forgetDrag();
-    // The action a drop here would be taken with (and so whether the drag may offer it);
-    // nothing when it would be refused.
-    std::optional<Qt::DropAction> takesDrop(const QDropEvent *event);
-    static bool landsAsOwnSector(const std::optional<DragPayload> &payload, bool own);
     void relayout();
     void syncLayers();
     void openFolderSheet();
@@ -144,9 +119,6 @@ private:
     QVariantAnimation m_shadowFade;
     double m_shadowOpacity = 1;
     QTimer m_runningTimer;
-    bool m_dragInside = false;
-    std::optional<DragRead> m_drag;
-    // Whether the model takes the drag's drop at a spot, as last asked.
-    std::optional<std::pair<DropSpot, bool>> m_dropAnswer;
+    WheelEditorDropTarget m_drops;
     mutable QuickOpenIconCache m_quickOpenIcons;
 };

@@ -3,7 +3,6 @@
 #include "editor/WheelEditorMenu.h"
 
 #include "settings/DragPayload.h"
-#include "ui/MenuOwnerAccessible.h"
 #include "wheel/WheelGeometry.h"
 
 #include <QAction>
@@ -21,16 +20,8 @@
 
 #include <cmath>
 
-namespace {
-// A sector's context menu, while open, is found under the sectors. Registered before any
-// editor exists.
-const bool sectorMenusRegistered =
-    MenuOwnerAccessible::registerClass("WheelUnifiedSectorInteraction", MenuOwnerAccessible::contextMenusOfOwner());
-} // namespace
-
 WheelUnifiedSectorInteraction::WheelUnifiedSectorInteraction(QWidget *parent) : QWidget(parent)
 {
-    Q_UNUSED(sectorMenusRegistered);
     setMouseTracking(true);
     setAcceptDrops(false);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -200,7 +200,19 @@ AppProfileListAccessible::AppProfileListAccessible(AppProfileListView *view)
     AppProfileListModel *model = view->listModel();
     const auto forget = [this] { forgetGoneRows(); };
     m_connections << QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget)
-                  << QObject::connect(model, &QAbstractItemModel::modelReset, view, forget);
+                  << QObject::connect(model, &QAbstractItemModel::modelReset, view, forget)
+                  << QObject::connect(view, &AppProfileListView::configSwitchTurned, view,
+                                      [this](const ProfileSelection &profile) { announceSwitch(profile); });
+}
+
+void AppProfileListAccessible::announceSwitch(const ProfileSelection &profile) const
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(switchInterface(profile), changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 AppProfileListAccessible::~AppProfileListAccessible()
@@ -212,10 +224,9 @@ AppProfileListAccessible::~AppProfileListAccessible()
             QAccessible::deleteAccessibleInterface(id);
 }
 
-void AppProfileListAccessible::registerFactory()
+QAccessibleInterface *AppProfileListAccessible::factory(const QString &className, QObject *object)
 {
-    static const bool installed = (QAccessible::installFactory(profileListFactory), true);
-    Q_UNUSED(installed);
+    return profileListFactory(className, object);
 }
 
 AppProfileListView *AppProfileListAccessible::view() const

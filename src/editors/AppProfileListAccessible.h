@@ -21,8 +21,9 @@ public:
     explicit AppProfileListAccessible(AppProfileListView *view);
     ~AppProfileListAccessible() override;
 
-    // Makes lists of AppProfileListView read as this; once, before the first list exists.
-    static void registerFactory();
+    // The factory by which lists of AppProfileListView read as this. Installed with the
+    // program's other interfaces at start-up (app/AccessibilityWiring).
+    static QAccessibleInterface *factory(const QString &className, QObject *object);
 
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;
@@ -40,6 +41,8 @@ public:
 
 private:
     AppProfileListView *view() const;
+    // Tells screen readers that the switch of the profile's row turned.
+    void announceSwitch(const ProfileSelection &profile) const;
     // Lets go of the interfaces of rows that are gone.
     void forgetGoneRows();
 

@@ -22,7 +22,7 @@ const QString &globalSubtitle()
 
 } // namespace
 
-AppProfileListModel::AppProfileListModel(ConfigStore &store, const ApplicationCatalogue &applications,
+AppProfileListModel::AppProfileListModel(const ConfigStore &store, const ApplicationCatalogue &applications,
                                          QObject *parent)
     : QAbstractListModel(parent), m_store(store), m_applications(applications)
 {

@@ -3,7 +3,8 @@
 // per application profile in the stored order. It follows the store's list and tells its
 // view what changed: the rows whose profiles changed, the rows that came and went, or, when
 // the whole list was replaced (a restore), a new list at once; so a list view draws only
-// the rows in sight, and thousands of profiles cost one small record each.
+// the rows in sight, and thousands of profiles cost one small record each. It only reads
+// the store: every change of a profile goes through the owner's callbacks.
 #include <QAbstractListModel>
 #include <QHash>
 #include <QIcon>
@@ -29,7 +30,7 @@ public:
         EditedRole,                       // the row's profile is the one being edited
     };
 
-    AppProfileListModel(ConfigStore &store, const ApplicationCatalogue &applications, QObject *parent = nullptr);
+    AppProfileListModel(const ConfigStore &store, const ApplicationCatalogue &applications, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -56,7 +57,7 @@ private:
     void indexRows();
     QModelIndex indexOf(int row) const { return index(row, 0); }
 
-    ConfigStore &m_store;
+    const ConfigStore &m_store;
     const ApplicationCatalogue &m_applications;
     QList<AppProfileBinding> m_bindings;
     QHash<QUuid, int> m_rowOf; // binding id -> row (1 and on)

@@ -1,6 +1,5 @@
 #include "editors/AppProfileListView.h"
 
-#include "editors/AppProfileListAccessible.h"
 #include "editors/AppProfileListModel.h"
 #include "settings/ContextMenuDeleteButton.h"
 #include "ui/ListViewRows.h"
@@ -19,7 +18,6 @@ using RowPart = AppProfileRowDelegate::Part;
 AppProfileListView::AppProfileListView(AppProfileListModel *model, QWidget *parent)
     : QListView(parent), m_model(model), m_delegate(new AppProfileRowDelegate(this))
 {
-    AppProfileListAccessible::registerFactory();
     setModel(model);
     setItemDelegate(m_delegate);
     // The global row is higher than the application rows, which are all alike.
@@ -130,15 +128,14 @@ void AppProfileListView::toggleConfig(int row)
     const ProfileSelection profile = m_model->selectionAt(row);
     const bool before = m_model->configEnabledAt(row);
     m_callbacks.onSetConfigEnabled(profile, !before);
-    // A screen reader hears the switch turn (when it did).
     const int now = m_model->rowOf(profile);
-    if (QAccessible::isActive() && now > 0 && m_model->configEnabledAt(now) != before) {
-        auto *list = static_cast<AppProfileListAccessible *>(QAccessible::queryAccessibleInterface(this));
-        QAccessible::State changed;
-        changed.checked = true;
-        QAccessibleStateChangeEvent event(list->switchInterface(profile), changed);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (now <= 0 || m_model->configEnabledAt(now) == before)
+        return;
+    // A screen reader hears the switch turn: the list's interface tells it, made now when
+    // none asked for it yet.
+    if (QAccessible::isActive())
+        QAccessible::queryAccessibleInterface(this);
+    Q_EMIT configSwitchTurned(profile);
 }
 
 void AppProfileListView::mousePressEvent(QMouseEvent *event)

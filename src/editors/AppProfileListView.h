@@ -6,7 +6,8 @@
 // From the keyboard the list is one stop with a current row:
 // ↑ ↓ move it, Return picks its profile, Space turns its switch (on the global row, which
 // has none, it picks it), the Menu key or Shift+F10 opens its menu. The view changes
-// nothing itself: it asks its owner through the callbacks.
+// nothing itself: it asks its owner through the callbacks. What screen readers find in it
+// is AppProfileListAccessible's, which the view does not know.
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
@@ -62,6 +63,10 @@ public:
     // What a click on the row's switch or Space does: asks for the other state.
     void toggleConfig(int row);
     void selectRow(int row);
+
+Q_SIGNALS:
+    // A row's switch turned (a click or Space asked for it and the profile's state changed).
+    void configSwitchTurned(const ProfileSelection &profile);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -2,7 +2,6 @@
 
 #include "editors/EditorColors.h"
 #include "ui/FocusRing.h"
-#include "ui/MenuOwnerAccessible.h"
 #include "ui/SchemeColours.h"
 
 #include <QEvent>
@@ -12,21 +11,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-
-// What a screen reader sees of the chip: a menu button with its open menu under it.
-// Registered before any chip exists: setting its name asks for the button's interface,
-// which is kept.
-const bool menuChipRegistered =
-    MenuOwnerAccessible::registerClass("MenuChipButton", MenuOwnerAccessible::buttonWithMenu<QPushButton>());
-
-} // namespace
-
 MenuChipButton::MenuChipButton(Style style, const QString &caption, QWidget *parent)
     : QPushButton(parent), m_style(style), m_caption(new QLabel(caption)), m_value(new QLabel),
       m_chevron(new QLabel(QStringLiteral("⇕")))
 {
-    Q_UNUSED(menuChipRegistered);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(caption);

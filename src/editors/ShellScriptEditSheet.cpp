@@ -15,6 +15,7 @@
 #include "ui/TabChain.h"
 #include "ui/ThemeIcon.h"
 #include "ui/SchemeColours.h"
+#include "ui/ScreenRoom.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -360,9 +361,7 @@ void ShellScriptEditSheet::refresh()
     m_folderPath->setColor(hasPath ? EditorColors::secondary(palette())
                                    : EditorColors::withOpacity(EditorColors::red(palette()), 0.85));
     m_clearFolder->setVisible(hasPath);
-    // The form scrolls only beyond 600: below that the sheet grows with it.
-    if (QWidget *form = m_scroll->widget())
-        m_scroll->setMinimumHeight(std::min(600, form->sizeHint().height()));
+    fitForm();
 
     const bool running = isRunning();
     const bool ok = canSave();
@@ -386,8 +385,23 @@ void ShellScriptEditSheet::refresh()
     }
 }
 
+void ShellScriptEditSheet::fitForm()
+{
+    QWidget *form = m_scroll->widget();
+    if (!form)
+        return;
+    // The form scrolls only beyond 600, or beyond the room the screen has: below that the
+    // sheet grows with it, and "试运行", "取消" and "保存" stay on the screen.
+    constexpr int fewestShown = 120;
+    const int rest = layout()->minimumSize().height() - m_scroll->minimumHeight();
+    const int chrome = window() == this ? 0 : window()->minimumSizeHint().height() - minimumSizeHint().height();
+    const int room = ScreenRoom::room(window()).height() - rest - std::max(0, chrome);
+    m_scroll->setMinimumHeight(std::min({600, form->sizeHint().height(), std::max(fewestShown, room)}));
+}
+
 void ShellScriptEditSheet::showEvent(QShowEvent *event)
 {
+    fitForm();
     ActionEditorSheet::showEvent(event);
     placeFocus();
 }

@@ -89,6 +89,9 @@ protected:
 private:
     void build();
     void refresh();
+    // The form's height: its own up to 600, at most what the screen's room leaves it beside
+    // the header and the buttons (the form scrolls inside), at least a few lines.
+    void fitForm();
     void placeFocus();
 
     ShellScriptService &m_service;

@@ -9,6 +9,11 @@ QString ProfileMoveTarget::identity() const
     return JsonFields::uuidText(*selection.appID());
 }
 
+QString ProfileMoveTarget::goneText()
+{
+    return QStringLiteral("这个应用配置已被删除。");
+}
+
 QList<ProfileMoveTarget> ProfileMoveTarget::copyTargets(const QList<AppProfileBinding> &bindings,
                                                         const ProfileSelection &current)
 {

@@ -16,6 +16,10 @@ public:
     QString identity() const;
     bool operator==(const ProfileMoveTarget &) const = default;
 
+    // What a copy or an import says of an application profile deleted before it could
+    // write there: it writes nothing.
+    static QString goneText();
+
     // "全局" followed by every binding (disabled ones too), without the current one.
     static QList<ProfileMoveTarget> copyTargets(const QList<AppProfileBinding> &bindings,
                                                 const ProfileSelection &current);

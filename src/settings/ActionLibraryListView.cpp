@@ -4,7 +4,6 @@
 #include "settings/ActionLibraryListModel.h"
 #include "settings/ActionLibraryRow.h"
 #include "settings/ContextMenuDeleteButton.h"
-#include "ui/ListViewAccessible.h"
 #include "ui/ListViewRows.h"
 #include "ui/MenuItemTitle.h"
 #include "ui/WheelSymbolIcon.h"
@@ -21,26 +20,12 @@
 
 using Part = ActionLibraryRowDelegate::Part;
 
-namespace {
-
-// A screen reader finds the rows under the list, the current one focused only while the
-// list has the focus, each named as it is drawn (a long label cut with "…"). Registered
-// before any list exists.
-const bool libraryRowsReadAsListEntries = ListViewAccessible::registerClass(
-    "ActionLibraryListView", [](const QListView *view, const QModelIndex &row) {
-        const auto *list = static_cast<const ActionLibraryListView *>(view);
-        return list->rowDelegate()->shownName(row, list->visualRect(row));
-    });
-
-} // namespace
-
 ActionLibraryListView::ActionLibraryListView(ActionLibraryListModel *model, QWidget *parent)
     : QListView(parent)
     , m_model(model)
     , m_delegate(new ActionLibraryRowDelegate(this))
     , m_hoverAnimation(new QVariantAnimation(this))
 {
-    Q_UNUSED(libraryRowsReadAsListEntries);
     // Hover fills fade in and out with an ease-out curve over 0.12 s; the animation runs
     // only while a fill changes.
     m_hoverAnimation->setDuration(120);

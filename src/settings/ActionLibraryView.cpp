@@ -10,29 +10,11 @@
 #include "settings/SettingsDesign.h"
 #include "settings/SettingsGuidancePillRow.h"
 #include "settings/UnassignDropTarget.h"
-#include "ui/MenuOwnerAccessible.h"
 
 #include <QEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// A row's context menu pops up as a window of its own: a screen reader finds it, while it
-// is open, under the library it belongs to. Registered before any library exists.
-MenuOwnerAccessible::Kind libraryKind()
-{
-    MenuOwnerAccessible::Kind kind;
-    kind.menus = [](QWidget *owner) {
-        return QList<QMenu *>{static_cast<ActionLibraryView *>(owner)->listView()->openContextMenu()};
-    };
-    return kind;
-}
-
-const bool libraryMenusRegistered = MenuOwnerAccessible::registerClass("ActionLibraryView", libraryKind());
-
-} // namespace
 
 ActionLibraryView::ActionLibraryView(MacShortcutsLibraryList::Lister lister,
                                      std::function<QIcon(const ActionItem &)> openIcon, QWidget *parent)
@@ -48,7 +30,6 @@ ActionLibraryView::ActionLibraryView(MacShortcutsLibraryList::Lister lister,
     , m_macList(new MacShortcutsLibraryList(std::move(lister), {}, this))
     , m_dropTarget(new UnassignDropTarget(this, {}))
 {
-    Q_UNUSED(libraryMenusRegistered);
     setAccessibleName(QStringLiteral("动作库"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,8 +8,6 @@
 #include "ui/WheelSymbolIcon.h"
 #include "wheel/WheelGeometry.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDrag>
 #include <QHBoxLayout>
@@ -21,29 +19,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-// A plain widget reads as a generic panel to assistive technology; a row is one entry of
-// its list that can be dragged onto the wheel, as the action library's rows are. It is
-// named by its title and second line as they show, a long title cut with "…"; its labels
-// are what the name says, not entries of their own (a label read a long title whole).
-class LibraryItemRowAccessible : public QAccessibleWidget
-{
-public:
-    explicit LibraryItemRowAccessible(LibraryItemRow *row)
-        : QAccessibleWidget(row, QAccessible::ListItem)
-    {
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<LibraryItemRow *>(widget())->shownName();
-        return QAccessibleWidget::text(t);
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-};
 
 // The row's title in the lines it has room for, the last one cut with "…" where the
 // title goes on; never wider than the room the row leaves it. Only the start of a long
@@ -84,13 +59,6 @@ private:
     int m_maxLines;
 };
 
-QAccessibleInterface *rowAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("LibraryItemRow") && object && object->isWidgetType())
-        return new LibraryItemRowAccessible(static_cast<LibraryItemRow *>(object));
-    return nullptr;
-}
-
 } // namespace
 
 LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)(bool dark),
@@ -112,8 +80,6 @@ LibraryItemRow::LibraryItemRow(const QString &symbolName, QColor (*symbolColour)
         update();
     });
     setAttribute(Qt::WA_Hover);
-    static const bool accessibleAsListItem = (QAccessible::installFactory(rowAccessible), true);
-    Q_UNUSED(accessibleAsListItem);
     setAccessibleDescription(QStringLiteral("拖到轮盘添加"));
     setToolTip(TooltipText::excerpt({subtitle.isEmpty() ? title : subtitle}));
 

@@ -3,18 +3,15 @@
 #include "actions/RunningShellWheelGuard.h"
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
+#include "settings/SettingsPresetImport.h"
 #include "settings/ShareablePresetPanels.h"
 
 #include <QPointer>
-#include <QThread>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
-
-// A copy into an application profile that was deleted in the meantime: nothing is written.
-const QString GoneProfileFailure = QStringLiteral("这个应用配置已被删除。");
 
 QString appProfileTitle(const ConfigStore &store, const QUuid &id, const QString &fallback)
 {
@@ -52,6 +49,14 @@ SettingsViewModel::SettingsViewModel(ConfigStore &store, RunningShellWheelGuard 
 {
     m_draft = m_store.configuration(m_selectedProfile);
     m_draftGeneration = m_store.restoreGeneration();
+    SettingsPresetImport::Window window;
+    window.shownProfile = [this] { return m_selectedProfile; };
+    window.draft = [this] { return m_draft; };
+    window.setDraft = [this](const AppConfiguration &draft) { setDraft(draft); };
+    window.profileExists = [this](const ProfileSelection &profile) { return profileExists(profile); };
+    window.profileTitle = [this](const ProfileSelection &profile) { return profileTitle(profile); };
+    window.alert = [this](const QString &message) { showWheelIOAlert(message); };
+    m_import = std::make_unique<SettingsPresetImport>(m_store, *m_persistence, std::move(window));
     connect(&m_store, &ConfigStore::kestavonFullBackupDidRestore, this,
             &SettingsViewModel::handleFullBackupRestored);
     connect(&m_store, &ConfigStore::kestavonFlushSettingsDraft, this, &SettingsViewModel::flushDraftNow);
@@ -78,32 +83,9 @@ QList<QPair<QUuid, QString>> SettingsViewModel::copyTargetProfiles() const
     return profiles;
 }
 
-// An import between its panel and its alert. The thread works on copies only: the
-// draft and profile as they were when it started, and the store's check of a save,
-// which reads nothing of the store.
-struct SettingsViewModel::RunningImport
-{
-    QString path;
-    std::function<Result<WheelConfigurationExport, QString>(const QString &)> read;
-    AppConfiguration draft;
-    ProfileSelection profile;
-    std::function<ConfigStore::PreparedSave(const AppConfiguration &)> prepareSave;
-    std::optional<WheelConfigurationExport> decoded; // kept for a merge into a newer draft
-    // What the thread ends with: the text of a failure (after "导入失败："), or the merge.
-    QString failure;
-    AppConfiguration merged;
-    AppConfiguration::ImportCounts counts;
-    ConfigStore::PreparedSave save;
-    QThread *thread = nullptr;
-};
-
 SettingsViewModel::~SettingsViewModel()
 {
-    // An import still reading ends with the model: its thread holds nothing of it.
-    if (m_runningImport && m_runningImport->thread) {
-        m_runningImport->thread->wait();
-        delete m_runningImport->thread;
-    }
+    // An import still reading ends with the model (m_import waits for its thread).
     // An edit made in the last 250 ms is written before the model goes.
     if (m_persistence)
         flushPendingSaves();
@@ -572,8 +554,8 @@ std::optional<QString> SettingsViewModel::copyActionToProfile(const ActionItem &
     if (target == m_selectedProfile || action.type == ActionType::stickyNote)
         return std::nullopt;
     if (!profileExists(target)) {
-        showStorageAlert(GoneProfileFailure);
-        return GoneProfileFailure;
+        showStorageAlert(ProfileMoveTarget::goneText());
+        return ProfileMoveTarget::goneText();
     }
     QString failure;
     std::optional<AppConfiguration> configuration = m_store.configurationToChange(target, &failure);
@@ -673,7 +655,7 @@ void SettingsViewModel::copyActivePresetToProfile(const ProfileSelection &target
     if (target == m_selectedProfile || m_draft.wheelPresets.isEmpty())
         return;
     if (!profileExists(target)) {
-        showWheelIOAlert(QStringLiteral("复制失败：") + GoneProfileFailure);
+        showWheelIOAlert(QStringLiteral("复制失败：") + ProfileMoveTarget::goneText());
         return;
     }
     // Both files are written before the message: the edited profile first.
@@ -708,9 +690,19 @@ void SettingsViewModel::exportShareablePreset()
         showWheelIOAlert(*outcome.message);
 }
 
+void SettingsViewModel::setPresetImportRecorder(std::function<void()> record)
+{
+    m_import->setRecorder(std::move(record));
+}
+
+bool SettingsViewModel::isImportingPreset() const
+{
+    return m_import->isRunning();
+}
+
 void SettingsViewModel::importShareablePreset()
 {
-    if (!m_transfer.chooseImportFile || m_runningImport)
+    if (!m_transfer.chooseImportFile || m_import->isRunning())
         return;
     // Nothing is taken that could not be saved now (a restore replaces the data folder).
     if (const QString refused = m_store.saveRefusal(m_selectedProfile); !refused.isNull()) {
@@ -720,64 +712,7 @@ void SettingsViewModel::importShareablePreset()
     const std::optional<QString> path = m_transfer.chooseImportFile();
     if (!path)
         return;
-    auto run = std::make_shared<RunningImport>();
-    run->path = *path;
-    run->read = m_transfer.readImport ? m_transfer.readImport : &ShareablePresetPanels::readImport;
-    startImport(run);
-}
-
-void SettingsViewModel::startImport(const std::shared_ptr<RunningImport> &run)
-{
-    run->draft = m_draft;
-    run->profile = m_selectedProfile;
-    run->prepareSave = m_store.saveChecker(m_selectedProfile);
-    m_runningImport = run;
-    run->thread = QThread::create([run] {
-        if (!run->decoded) {
-            auto read = run->read(run->path);
-            if (!read.ok()) {
-                run->failure = std::move(read).error();
-                return;
-            }
-            run->decoded = std::move(read).value();
-        }
-        run->merged = run->draft;
-        run->counts = run->merged.mergeImportedPreset(*run->decoded);
-        // The file the save will write, encoded as it will encode it: an import that the
-        // save would refuse is refused now, before anything tells it as done.
-        run->save = run->prepareSave(run->merged);
-        run->failure = run->save.refusal;
-    });
-    connect(run->thread, &QThread::finished, this, [this, run] { finishImport(run); });
-    run->thread->start();
-}
-
-void SettingsViewModel::finishImport(const std::shared_ptr<RunningImport> &run)
-{
-    run->thread->deleteLater();
-    run->thread = nullptr;
-    m_runningImport.reset();
-    if (!run->failure.isNull()) {
-        showWheelIOAlert(QStringLiteral("导入失败：") + run->failure);
-        return;
-    }
-    // The draft was edited, or another profile chosen, while the file was read: the
-    // preset goes into the draft as it is now, and that is checked again.
-    if (run->profile != m_selectedProfile || run->draft != m_draft) {
-        startImport(run);
-        return;
-    }
-    if (const QString refused = m_store.saveRefusal(m_selectedProfile); !refused.isNull()) {
-        showWheelIOAlert(QStringLiteral("导入失败：") + refused);
-        return;
-    }
-    // The save that follows writes the bytes encoded here, instead of encoding the whole
-    // configuration again on this thread.
-    m_store.offerPreparedSave(std::move(run->save));
-    setDraft(run->merged);
-    if (m_recordImport)
-        m_recordImport();
-    showWheelIOAlert(ShareablePresetPanels::importDoneText(scopeTitle(), run->counts));
+    m_import->start(*path, m_transfer.readImport ? m_transfer.readImport : &ShareablePresetPanels::readImport);
 }
 
 // ---- Alerts ----------------------------------------------------------------------

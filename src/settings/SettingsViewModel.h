@@ -36,6 +36,7 @@
 
 class ConfigStore;
 class RunningShellWheelGuard;
+class SettingsPresetImport;
 
 class SettingsViewModel : public QObject
 {
@@ -74,7 +75,7 @@ public:
     SettingsDraftPersistence &persistence() const { return *m_persistence; }
     void setPresetTransfer(PresetTransfer transfer) { m_transfer = std::move(transfer); }
     // Called once after each successful preset import ("preset_imported").
-    void setPresetImportRecorder(std::function<void()> record) { m_recordImport = std::move(record); }
+    void setPresetImportRecorder(std::function<void()> record);
     // Refreshes the Accessibility status each time the window is shown.
     void setPermissionRefresher(std::function<void()> refresh) { m_refreshPermission = std::move(refresh); }
 
@@ -169,15 +170,11 @@ public:
     void switchPresetByOffset(qint64 offset);      // editor carousel, arrow keys
     void copyActivePresetToProfile(const ProfileSelection &target);
     void exportShareablePreset();
-    // "导入预设": the open panel, then the file is read, decoded, merged into a copy of the
-    // draft and the file the merge would save encoded and checked against the store's
-    // bound, all on a thread of its own, so the window keeps answering. Only then is the
-    // import told: its preset taken into the draft, or its failure, with the words the
-    // save would have refused it with. One import at a time (a second is ignored while
-    // one runs); one that ends after the draft changed is merged again into the draft as
-    // it is then.
+    // "导入预设": the open panel, then the import into the profile shown now, on a thread
+    // of its own (SettingsPresetImport). One import at a time: a second is ignored while
+    // one runs.
     void importShareablePreset();
-    bool isImportingPreset() const { return m_runningImport != nullptr; }
+    bool isImportingPreset() const;
 
     // ---- Alerts ------------------------------------------------------------------
     void showWheelIOAlert(const QString &message); // "轮盘配置"
@@ -218,17 +215,13 @@ private:
     void setPresetSwitchDirection(int direction);
     void resetEditingState();
     void loadDraftFromStore();
-    struct RunningImport;
-    void startImport(const std::shared_ptr<RunningImport> &run);
-    void finishImport(const std::shared_ptr<RunningImport> &run);
 
     ConfigStore &m_store;
     RunningShellWheelGuard &m_guard;
     std::unique_ptr<SettingsDraftPersistence> m_persistence;
     PresetTransfer m_transfer;
-    std::function<void()> m_recordImport;
     std::function<void()> m_refreshPermission;
-    std::shared_ptr<RunningImport> m_runningImport;
+    std::unique_ptr<SettingsPresetImport> m_import;
 
     AppConfiguration m_draft;
     quint64 m_draftGeneration = 0; // the store's restore count when the draft was loaded

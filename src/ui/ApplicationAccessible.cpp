@@ -1,6 +1,5 @@
 #include "ui/ApplicationAccessible.h"
 
-#include "ui/ViewportAccessible.h"
 #include "ui/WindowAccessible.h"
 
 #include <QCoreApplication>
@@ -66,13 +65,20 @@ protected:
 
 } // namespace
 
-void ApplicationAccessible::install()
+QAccessibleInterface *ApplicationAccessible::factory(const QString &className, QObject *object)
 {
-    QAccessible::installFactory(applicationFactory);
-    WindowAccessible::registerFactory();
-    ViewportAccessible::registerFactory();
-    if (QCoreApplication *application = QCoreApplication::instance())
-        application->installEventFilter(new WindowComings(application));
+    return applicationFactory(className, object);
+}
+
+void ApplicationAccessible::announceWindows()
+{
+    // Once per application object, however often it is asked.
+    static QPointer<QObject> announcer;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || announcer)
+        return;
+    announcer = new WindowComings(application);
+    application->installEventFilter(announcer);
 }
 
 QList<QAccessibleInterface *> ApplicationAccessible::shownWindows()

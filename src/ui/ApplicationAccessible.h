@@ -10,10 +10,12 @@
 class ApplicationAccessible : public QAccessibleApplication
 {
 public:
-    // The program reads as one of these from now on, and screen readers hear of each
-    // window that shows or hides. Called once at start-up, after the application object
-    // is made and before any window is shown.
-    static void install();
+    // The factory by which the program reads as one of these. Installed with the
+    // program's other interfaces at start-up (app/AccessibilityWiring).
+    static QAccessibleInterface *factory(const QString &className, QObject *object);
+    // From now on screen readers hear of each window that shows or hides. Called once at
+    // start-up, after the application object is made and before any window is shown.
+    static void announceWindows();
 
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;

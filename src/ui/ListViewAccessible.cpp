@@ -113,10 +113,6 @@ private:
     ListViewAccessible::ShownName m_shownName;
 };
 
-// The list a drop-down list (a QComboBox) pops up reads as ours too: Qt's said its current
-// entry was focused and shown after it had closed, while another control had the focus.
-const bool dropDownListsReadAsLists = ListViewAccessible::registerClass("QComboBoxListView");
-
 } // namespace
 
 ListViewAccessible::ListViewAccessible(QListView *view, ShownName shownName)
@@ -129,12 +125,14 @@ ListViewAccessible::~ListViewAccessible()
     forgetRows();
 }
 
-bool ListViewAccessible::registerClass(const char *className, ShownName shownName)
+void ListViewAccessible::registerClass(const char *className, ShownName shownName)
 {
-    static const bool installed = (QAccessible::installFactory(listViewFactory), true);
-    Q_UNUSED(installed);
     registeredClasses().insert(QString::fromLatin1(className), std::move(shownName));
-    return true;
+}
+
+QAccessibleInterface *ListViewAccessible::factory(const QString &className, QObject *object)
+{
+    return listViewFactory(className, object);
 }
 
 QRect ListViewAccessible::shownExtent(const QWidget *widget)

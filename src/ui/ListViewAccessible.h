@@ -9,8 +9,7 @@
 // out of it is neither visible nor on the screen. A row is named as it is drawn when its
 // list says how (a long label cut with "…"), else by the model's text for screen
 // readers. A class is registered once, by its Q_OBJECT class name, before any widget of
-// it exists: at load time, from a static in its own file (the list a QComboBox pops up
-// is registered here).
+// it exists: at start-up, where the program installs its interfaces (app/AccessibilityWiring).
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QObject>
@@ -31,9 +30,10 @@ public:
 
     explicit ListViewAccessible(QListView *view, ShownName shownName = {});
 
-    // Lists whose most derived registered class is className read as above, their rows
-    // named by shownName when given. Returns true so that it can initialise a static.
-    static bool registerClass(const char *className, ShownName shownName = {});
+    // Lists whose most derived registered class is className read as above (through
+    // factory), their rows named by shownName when given.
+    static void registerClass(const char *className, ShownName shownName = {});
+    static QAccessibleInterface *factory(const QString &className, QObject *object);
     // The part of a widget that shows: its rectangle cut by those of the widgets it lies
     // in (a scroll area's viewport, the window), in global coordinates; empty when none
     // of it does.

@@ -27,12 +27,14 @@ MenuOwnerAccessible::MenuOwnerAccessible(QWidget *owner, const Kind &kind)
 {
 }
 
-bool MenuOwnerAccessible::registerClass(const char *className, Kind kind)
+void MenuOwnerAccessible::registerClass(const char *className, Kind kind)
 {
-    static const bool installed = (QAccessible::installFactory(menuOwnerFactory), true);
-    Q_UNUSED(installed);
     registeredKinds().insert(QString::fromLatin1(className), std::move(kind));
-    return true;
+}
+
+QAccessibleInterface *MenuOwnerAccessible::factory(const QString &className, QObject *object)
+{
+    return menuOwnerFactory(className, object);
 }
 
 MenuOwnerAccessible::Kind MenuOwnerAccessible::contextMenusOfOwner()

@@ -3,7 +3,8 @@
 // menu it opened. A menu pops up as a window of its own that the program's accessibility
 // tree does not list, so without this an open menu and its items are in no tree that a
 // screen reader walks. A class is registered once, by its Q_OBJECT class name, before any
-// widget of it exists: at load time, from a static in its own file.
+// widget of it exists: at start-up, where the program installs its interfaces
+// (app/AccessibilityWiring).
 #include <QAccessibleWidget>
 #include <QList>
 
@@ -26,9 +27,9 @@ public:
 
     MenuOwnerAccessible(QWidget *owner, const Kind &kind);
 
-    // Widgets whose most derived registered class is className read as kind. Returns true
-    // so that it can initialise a static.
-    static bool registerClass(const char *className, Kind kind);
+    // Widgets whose most derived registered class is className read as kind (through factory).
+    static void registerClass(const char *className, Kind kind);
+    static QAccessibleInterface *factory(const QString &className, QObject *object);
     // A kind for a control whose context menus have the control as their parent.
     static Kind contextMenusOfOwner();
     // A kind for a button that opens its own menu (a QPushButton or QToolButton with one):

@@ -20,10 +20,9 @@ ViewportAccessible::ViewportAccessible(QWidget *viewport)
 {
 }
 
-void ViewportAccessible::registerFactory()
+QAccessibleInterface *ViewportAccessible::factory(const QString &className, QObject *object)
 {
-    // Qt adds a factory once however often it is given.
-    QAccessible::installFactory(viewportInterfaceFactory);
+    return viewportInterfaceFactory(className, object);
 }
 
 QAccessible::State ViewportAccessible::state() const

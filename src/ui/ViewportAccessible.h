@@ -11,9 +11,9 @@ class ViewportAccessible : public QAccessibleWidget
 public:
     explicit ViewportAccessible(QWidget *viewport);
 
-    // The areas of every scrolling control read as this from now on; once is enough, more
-    // calls do nothing. Called by ApplicationAccessible::install.
-    static void registerFactory();
+    // The factory by which the areas of every scrolling control read as this. Installed
+    // with the program's other interfaces at start-up (app/AccessibilityWiring).
+    static QAccessibleInterface *factory(const QString &className, QObject *object);
 
     QAccessible::State state() const override;
 };

@@ -47,9 +47,9 @@ WindowAccessible::WindowAccessible(QWidget *window, QAccessible::Role role)
 {
 }
 
-void WindowAccessible::registerFactory()
+QAccessibleInterface *WindowAccessible::factory(const QString &className, QObject *object)
 {
-    QAccessible::installFactory(windowInterfaceFactory);
+    return windowInterfaceFactory(className, object);
 }
 
 void WindowAccessible::announceMinimising(QWidget *window)

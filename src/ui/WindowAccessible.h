@@ -12,11 +12,11 @@ class WindowAccessible : public QAccessibleWidget
 public:
     WindowAccessible(QWidget *window, QAccessible::Role role);
 
-    // Our windows (main windows, dialogs, plain widgets made as windows) read as this from
-    // now on, with the roles Qt gives them; Qt's own kinds (message boxes, file dialogs)
-    // keep theirs. The same widgets placed in a window read as Qt reads them. Called by
-    // ApplicationAccessible::install.
-    static void registerFactory();
+    // The factory by which our windows (main windows, dialogs, plain widgets made as
+    // windows) read as this, with the roles Qt gives them; Qt's own kinds (message boxes,
+    // file dialogs) keep theirs. The same widgets placed in a window read as Qt reads them.
+    // Installed with the program's other interfaces at start-up (app/AccessibilityWiring).
+    static QAccessibleInterface *factory(const QString &className, QObject *object);
     // Tells screen readers that the window stopped showing (minimised) or shows again.
     static void announceMinimising(QWidget *window);
 

@@ -1,6 +1,7 @@
 #include "ui/WindowPresenter.h"
 
 #include "ui/ActivationPolicy.h"
+#include "ui/ScreenRoom.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -258,16 +259,16 @@ private:
 
 } // namespace
 
-void WindowPresenter::centreOnScreen(QWidget *window, QSize frameSize)
+void WindowPresenter::centreOnScreen(QWidget *window, QSize size)
 {
     if (!window)
         return;
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect area = ScreenRoom::availableArea(window);
+    if (area.isEmpty())
         return;
-    QRect r(QPoint(), frameSize);
-    r.moveCenter(screen->availableGeometry().center());
-    window->move(r.topLeft());
+    QRect frame(QPoint(), size.grownBy(ScreenRoom::knownFrameMargins(window)));
+    frame.moveCenter(area.center());
+    window->move(ScreenRoom::placeInside(frame, area));
 }
 
 void WindowPresenter::bringToFront(QWidget *window)

@@ -25,9 +25,11 @@ class QWidget;
 
 namespace WindowPresenter {
 
-// Moves the window so that a frame of frameSize is centred on the available area of its
-// screen (the primary screen when it has none yet).
-void centreOnScreen(QWidget *window, QSize frameSize);
+// Moves the window so that, at size (without its frame), its frame is centred on the
+// available area of its screen (the primary screen when it has none yet). A frame not
+// known yet (no window of the program framed) counts as none: ui/ScreenRoom moves the
+// window into the area when it shows.
+void centreOnScreen(QWidget *window, QSize size);
 // Shows the window (restored when minimised), brings the program forward and puts the
 // window in front (bringing the program forward may raise another of its windows), the
 // program's alerts still in front of it.

@@ -15,6 +15,9 @@ StickyNoteWindow::StickyNoteWindow(Mode mode, QWidget *parent)
                                 | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
       m_mode(mode), m_textView(new StickyNoteTextView(this))
 {
+    // A note is placed by its controller beside the wheel, kept in the screen's area by
+    // the note's own rule (ui/ScreenRoom leaves it alone).
+    setProperty("kestavonPlacesItself", true);
     if (mode == Mode::preview) {
         setProperty("kestavonWindowLevel", 102); // above the wheel overlay
         setAttribute(Qt::WA_ShowWithoutActivating);

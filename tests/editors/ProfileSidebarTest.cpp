@@ -173,6 +173,41 @@ TEST(ProfileSidebar, SwitchContextMenuAndDeletion)
     EXPECT_FALSE(QFile::exists(rig.store.profileURL(binding.id)));
 }
 
+// The rows' model only reads the store: it is made over a store it cannot change, and
+// follows the store's list all the same.
+TEST(ProfileSidebar, TheRowsModelReadsTheStoreOnly)
+{
+    EXPECT_TRUE((std::is_constructible_v<AppProfileListModel, const ConfigStore &, const ApplicationCatalogue &>));
+    SidebarRig rig;
+    const ConfigStore &readOnly = rig.store;
+    AppProfileListModel rows(readOnly, rig.apps);
+    EXPECT_EQ(rows.rowCount(), 1);
+    rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.titleAt(1), QStringLiteral("Firefox"));
+}
+
+// A switch that turns is told (what a screen reader hears of it follows that), once per
+// turn; one whose profile's state did not change (the owner refused it) is not.
+TEST(ProfileSidebar, AListTellsWhenARowsSwitchTurned)
+{
+    SidebarRig rig;
+    rig.add(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    const ProfileSelection selection = ProfileSelection::app(rig.store.appProfileBindings().first().id);
+    QSignalSpy turned(rig.list(), &AppProfileListView::configSwitchTurned);
+    rig.click(rig.rowFor(selection), AppProfileListView::Part::configSwitch);
+    ASSERT_EQ(turned.count(), 1);
+    EXPECT_EQ(turned.first().first().value<ProfileSelection>(), selection);
+    rig.list()->toggleConfig(rig.rowFor(selection));
+    EXPECT_EQ(turned.count(), 2);
+
+    AppProfileListView::Callbacks refusing;
+    refusing.onSetConfigEnabled = [](const ProfileSelection &, bool) {};
+    rig.list()->setCallbacks(refusing);
+    rig.list()->toggleConfig(rig.rowFor(selection));
+    EXPECT_EQ(turned.count(), 2);
+}
+
 // A row's menu, opened with the Menu key, is in the accessibility tree under the row while
 // it is open, its entries by name.
 TEST(ProfileSidebar, ARowsOpenMenuIsInTheAccessibilityTree)

@@ -28,8 +28,10 @@
 
 #include "support/FocusRingChecks.h"
 #include "support/KeyboardStops.h"
+#include "support/TestHelpers.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -37,12 +39,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -330,9 +334,86 @@ QList<SheetCase> sheetCases()
     };
 }
 
+// Each sheet on a screen whose available area is 1280 by 680 (1280 by 720 less a panel),
+// as the helper run of this binary finds it (the offscreen platform is given that
+// screen): its frame, the area, and whether "取消" and "保存" are whole in the sheet.
+int sheetFramesOnScreen(int argc, char **argv, const QStringList &)
+{
+    QApplication app(argc, argv);
+    for (const SheetCase &c : sheetCases()) {
+        SheetRig rig;
+        QDialog *sheet = c.open(rig);
+        if (!sheet) {
+            std::printf("sheet\t%s\tnot shown\n", c.name);
+            continue;
+        }
+        if (c.prepare)
+            c.prepare(sheet);
+        QCoreApplication::processEvents();
+        const QRect area = sheet->screen()->availableGeometry();
+        const QRect frame = sheet->frameGeometry();
+        bool buttonsWhole = true;
+        for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+            if (button->isVisibleTo(sheet)
+                && (button->text() == QStringLiteral("保存") || button->text() == QStringLiteral("取消")))
+                buttonsWhole = buttonsWhole && sheet->rect().contains(QRect(button->mapTo(sheet, QPoint()), button->size()));
+        }
+        std::printf("sheet\t%s\t%d\t%d\t%d\t%d\t%d\n", c.name, frame.width(), frame.height(), area.width(),
+                    area.height(), int(buttonsWhole));
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+KV_TEST_HELPER(sheet_frames_on_screen, sheetFramesOnScreen);
+
 } // namespace sheetkeys
 
 using namespace sheetkeys;
+
+// Every sheet fits a small screen's available area, its frame counted: what does not fit
+// scrolls inside, and the buttons are whole on the screen. (The script sheet was 725 px
+// tall at 1280 by 720, its buttons cut off by a panel.)
+TEST(SheetScreen, EverySheetFitsASmallScreensAvailableArea)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 680,
+                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    helper.setProcessEnvironment(environment);
+    helper.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("sheet_frames_on_screen")));
+    ASSERT_TRUE(helper.waitForStarted(30000));
+    const bool ended = helper.waitForFinished(240000);
+    if (!ended) {
+        helper.kill();
+        helper.waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended);
+    const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
+    int sheets = 0;
+    for (const QString &line : lines) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.value(0) != QLatin1String("sheet"))
+            continue;
+        SCOPED_TRACE(qPrintable(f.value(1)));
+        ++sheets;
+        ASSERT_EQ(f.size(), 7) << qPrintable(line);
+        EXPECT_EQ(QSize(f[4].toInt(), f[5].toInt()), QSize(1280, 680)) << "the helper's screen";
+        EXPECT_LE(f[3].toInt(), f[5].toInt()) << "the frame is " << qPrintable(f[3]) << " px tall";
+        EXPECT_LE(f[2].toInt(), f[4].toInt());
+        EXPECT_EQ(f[6], QStringLiteral("1")) << "取消 or 保存 is cut off";
+    }
+    EXPECT_EQ(sheets, int(sheetCases().size()));
+}
 
 // Every sheet: Tab from where the sheet puts the focus goes round every control a user
 // can reach, once each, in reading order with the buttons last; Shift+Tab goes round the

@@ -32,11 +32,8 @@ for folder in src tests bench; do
   fi
 done
 
-mkdir "$work/shims"
-for tool in cmake ctest; do
-  printf '#!/bin/sh\necho "%s $*" >> "%s/calls"\n' "$tool" "$work" > "$work/shims/$tool"
-  chmod +x "$work/shims/$tool"
-done
+source "$(dirname "$0")/StandIns.sh"
+stand_ins "$work" cmake ctest
 configure_line() { grep -E '^cmake -S ' "$work/calls" || true; }
 : > "$work/calls"
 PATH="$work/shims:$PATH" bash "$root/scripts/build.sh" >/dev/null

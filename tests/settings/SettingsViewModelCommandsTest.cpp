@@ -502,6 +502,93 @@ TEST(SettingsViewModel, AnImportIsReadAwayFromTheWindowAndKeepsEditsMadeMeanwhil
     EXPECT_EQ(settingstest::readFile(rig.store->configURL()), rig.store->defaultConfiguration().encoded());
 }
 
+// An import goes into the profile it was asked for, whichever profile the window shows when
+// its file has been read: another profile chosen meanwhile gets nothing. When its profile
+// was deleted meanwhile, it takes nothing and says so.
+TEST(SettingsViewModel, AnImportLandsInTheProfileItWasAskedFor)
+{
+    const QString done = QStringLiteral("可分享预设导入完成。新增 1 个动作，复用当前配置库中已有 0 个。");
+    const struct
+    {
+        const char *what;
+        bool startOnApp;      // the import is asked for on 甲 (else on 全局)
+        bool deleteTarget;    // 甲 is deleted while the file is read
+        QString alert;
+    } rows[] = {
+        {"from 全局, 甲 chosen meanwhile", false, false, QStringLiteral("「全局」") + done},
+        {"from 甲, 全局 chosen meanwhile", true, false, QStringLiteral("「甲」") + done},
+        {"from 甲, 甲 deleted meanwhile", true, true, QStringLiteral("导入失败：这个应用配置已被删除。")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Rig rig;
+        int recorded = 0;
+        rig.model->setPresetImportRecorder([&recorded] { ++recorded; });
+        const QString presetPath = rig.base.filePath(QStringLiteral("preset.json"));
+        settingstest::writeFile(presetPath, onePresetFile(QStringLiteral("你好")));
+        QSemaphore reading, mayRead;
+        SettingsViewModel::PresetTransfer transfer;
+        transfer.chooseImportFile = [&presetPath] { return std::optional(presetPath); };
+        transfer.readImport = [&](const QString &path) {
+            reading.release();
+            mayRead.acquire();
+            return ShareablePresetPanels::readImport(path);
+        };
+        rig.model->setPresetTransfer(transfer);
+        struct Release
+        {
+            QSemaphore &s;
+            ~Release() { s.release(100); }
+        } releaseAtEnd{mayRead};
+        const QUuid app = rig.addProfile(QStringLiteral("甲"));
+        const ProfileSelection target = row.startOnApp ? ProfileSelection::app(app) : ProfileSelection::defaultProfile();
+        const ProfileSelection other = row.startOnApp ? ProfileSelection::defaultProfile() : ProfileSelection::app(app);
+        rig.model->selectProfile(target);
+        rig.model->flushPendingSaves();
+        const qsizetype presetsBefore = rig.model->draft().wheelPresets.size();
+        auto imported = [](const AppConfiguration &c) {
+            return std::any_of(c.actions.cbegin(), c.actions.cend(),
+                               [](const ActionItem &a) { return a.content == QStringLiteral("你好"); });
+        };
+
+        rig.model->importShareablePreset();
+        reading.acquire();
+        // The user goes on while the file is read: another profile, or the profile deleted.
+        if (row.deleteTarget)
+            rig.model->deleteProfile(rig.store->appProfileBindings().constFirst());
+        else
+            rig.model->selectProfile(other);
+        ASSERT_EQ(rig.model->selectedProfile(), other);
+        const AppConfiguration otherBefore = rig.model->draft();
+        mayRead.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.model->isImportingPreset(); }, 60000));
+
+        EXPECT_EQ(rig.model->wheelIOAlertMessage(), std::optional(row.alert));
+        // The profile on the screen got nothing, in the window or on disk.
+        EXPECT_EQ(rig.model->draft(), otherBefore);
+        rig.wait->elapse();
+        rig.model->flushPendingSaves();
+        const AppConfiguration otherOnDisk =
+            other.isDefault() ? rig.globalOnDisk() : rig.profileOnDisk(*other.appID()).value_or(AppConfiguration());
+        EXPECT_FALSE(imported(otherOnDisk));
+        EXPECT_FALSE(imported(rig.store->configuration(other)));
+        if (row.deleteTarget) {
+            EXPECT_EQ(recorded, 0);
+            EXPECT_FALSE(rig.profileOnDisk(app).has_value());
+            continue;
+        }
+        // The profile it was asked for holds the preset, on disk and when it is chosen again.
+        EXPECT_EQ(recorded, 1);
+        const AppConfiguration targetOnDisk =
+            target.isDefault() ? rig.globalOnDisk() : rig.profileOnDisk(app).value_or(AppConfiguration());
+        EXPECT_TRUE(imported(targetOnDisk));
+        EXPECT_EQ(targetOnDisk.wheelPresets.size(), presetsBefore + 1);
+        rig.model->selectProfile(target);
+        EXPECT_TRUE(imported(rig.model->draft()));
+        EXPECT_EQ(rig.model->draft().wheelPresets.size(), presetsBefore + 1);
+    }
+}
+
 TEST(SettingsViewModel, StorageAlertClearsTheStoresMessage)
 {
     Rig rig;

@@ -1,11 +1,13 @@
 // Test entry point: every test binary runs with its own temporary home, data and config
 // folders, so no test can read or write the user's real files, and Qt runs offscreen
-// unless a test asks for a real display.
+// unless a test asks for a real display. Screen readers find the widgets as in the
+// program: its accessibility interfaces are installed before any test makes a widget.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/AccessibilityWiring.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHelpers.h"
 
@@ -21,5 +23,6 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     kvtest::useTemporaryHome(home.path());
     QApplication app(argc, argv);
+    AccessibilityWiring::install();
     return RUN_ALL_TESTS();
 }

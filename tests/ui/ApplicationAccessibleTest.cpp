@@ -1,5 +1,6 @@
 // What a screen reader finds under the program: the windows that are shown, each one only
 // while it is.
+#include "app/AccessibilityWiring.h"
 #include "ui/ApplicationAccessible.h"
 
 #include <QAccessible>
@@ -35,7 +36,7 @@ QList<QObject *> listedWindows(QAccessibleInterface *program)
 // the count. A menu that pops up is listed under what opened it, not here.
 TEST(ApplicationAccessible, TheProgramListsTheWindowsThatAreShown)
 {
-    ApplicationAccessible::install();
+    AccessibilityWiring::install();
     QAccessibleInterface *program = QAccessible::queryAccessibleInterface(qApp);
     ASSERT_TRUE(program);
     ASSERT_TRUE(dynamic_cast<ApplicationAccessible *>(program)) << "the program reads as Qt's own";
@@ -77,7 +78,7 @@ TEST(ApplicationAccessible, TheProgramListsTheWindowsThatAreShown)
 // Qt gives it. Its interface stays the window's.
 TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
 {
-    ApplicationAccessible::install();
+    AccessibilityWiring::install();
     struct Case
     {
         const char *what;
@@ -156,7 +157,7 @@ TEST(ApplicationAccessible, AMinimisedWindowKeepsItsNameAndIsNotShowing)
 // while the window is hidden.
 TEST(ApplicationAccessible, AMainWindowFindsItsPartsAtAPointAsQtDoes)
 {
-    ApplicationAccessible::install();
+    AccessibilityWiring::install();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("高级设置"));
     auto *central = new QWidget;

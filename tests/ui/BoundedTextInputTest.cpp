@@ -2,7 +2,7 @@
 // the notice says so and goes at the next change; a long paragraph wraps anywhere.
 #include "model/TextBounds.h"
 #include "ui/BoundedTextInput.h"
-#include "ui/ViewportAccessible.h"
+#include "app/AccessibilityWiring.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -196,7 +196,7 @@ QList<QAccessibleInterface *> focusedUnder(QAccessibleInterface *root)
 TEST(BoundedPlainTextEdit, AScreenReaderFindsOneFocusedObject)
 {
     // As the program reads every scrolling control's inner area from its start.
-    ViewportAccessible::registerFactory();
+    AccessibilityWiring::install();
     const struct
     {
         const char *what;

@@ -24,7 +24,6 @@
 #include "ui/CtrlTabFocus.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
-#include "ui/ViewportAccessible.h"
 
 #include "support/FocusRingChecks.h"
 #include "support/KeyboardStops.h"
@@ -752,7 +751,6 @@ QList<QAccessibleInterface *> focusedUnder(QAccessibleInterface *root, int depth
 // list is up, it and its current entry are the focused ones.
 TEST(SheetKeyboard, AClosedDropDownListIsNeitherFocusedNorShown)
 {
-    ViewportAccessible::registerFactory(); // as the program reads scrolling areas
     for (const bool picked : {false, true}) {
         SCOPED_TRACE(picked ? "closed by picking an entry" : "closed by Escape");
         SheetRig rig;

@@ -92,8 +92,7 @@ std::optional<FileError> AtomicFileStore::writeBatchTemporary(const QByteArray &
 QString AtomicFileStore::temporaryPath(const QString &destination)
 {
     const QFileInfo info(destination);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-")
-           + JsonFields::uuidText(QUuid::createUuid());
+    return info.path() + QLatin1Char('/') + AtomicBatchJournal::temporaryName(info.fileName());
 }
 
 AtomicFileStore &AtomicFileStore::shared()

@@ -42,7 +42,8 @@ struct EntryPaths
     QString file;
     QString backup;
     QString parked;
-    QString kept; // empty unless the entry names one
+    QString kept;       // empty unless the entry names one
+    QString keptBackup; // the same
 };
 
 EntryPaths pathsOf(const QString &folder, const AtomicBatchJournal::Entry &entry)
@@ -50,7 +51,8 @@ EntryPaths pathsOf(const QString &folder, const AtomicBatchJournal::Entry &entry
     const QString file = folder + QLatin1Char('/') + entry.path;
     const QString inFolder = folderOf(file) + QLatin1Char('/');
     return {file, AtomicFileStore::backupPath(file), inFolder + entry.parkedBackup,
-            entry.keptAs.isEmpty() ? QString() : inFolder + entry.keptAs};
+            entry.keptAs.isEmpty() ? QString() : inFolder + entry.keptAs,
+            entry.backupKeptAs.isEmpty() ? QString() : inFolder + entry.backupKeptAs};
 }
 
 // The highest N of the "<name>.backup-<N>" a file taken away may take.
@@ -66,6 +68,12 @@ std::optional<QString> freeKeptName(const QString &backup, int first)
             return QFileInfo(name).fileName();
     }
     return std::nullopt;
+}
+
+// The number N of a kept name "<name>.backup-<N>".
+int keptNumber(const QString &keptName)
+{
+    return keptName.mid(keptName.lastIndexOf(QLatin1Char('-')) + 1).toInt();
 }
 
 FileError keptNamesTaken(const QString &backup)
@@ -184,7 +192,12 @@ std::optional<FileError> AtomicFileStore::placeBatchEntry(const QString &folder,
     // A file taken away whose earlier backup copy stays: it gets a name of its own.
     if (!entry.keptAs.isEmpty())
         return renameToFreeName(p.file, p.kept);
-    if (entry.backup) {
+    // The old backup copy waits under its parked name to be removed, or, where it stays,
+    // takes its kept name.
+    if (entry.backup && !entry.backupKeptAs.isEmpty()) {
+        if (auto e = renameToFreeName(p.backup, p.keptBackup))
+            return e;
+    } else if (entry.backup) {
         if (auto e = renameEntry(p.backup, p.parked, p.backup))
             return e;
     }
@@ -261,9 +274,17 @@ std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, c
                                                        bool byName) const
 {
     // The journal goes only once what was put back is on disk: a crash before that puts
-    // back again at the next start.
+    // back again at the next start. A journal that records contents is put back by them,
+    // each file as far as its contents are there.
+    const auto plans = journal.recordsContents() ? planBatch(folder, journal)
+                                                 : std::vector<std::optional<AtomicBatchPlan>>();
     for (qsizetype i = journal.entries.size() - 1; i >= 0; --i) {
-        if (auto e = rollBackBatchEntry(folder, journal.entries.at(i), byName)) {
+        std::optional<FileError> e;
+        if (!journal.recordsContents())
+            e = rollBackBatchEntry(folder, journal.entries.at(i), byName);
+        else if (const auto &moves = plans.at(size_t(i))->back())
+            e = carryOut(*moves);
+        if (e) {
             syncFolders(foldersOf(folder, journal));
             return e;
         }
@@ -300,6 +321,17 @@ QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const Atomic
     // Each file that is not as it was before the batch, with what it is now. Files are
     // named as the journal names them, relative to the folder.
     QStringList files;
+    if (journal.recordsContents()) {
+        const auto plans = planBatch(folder, journal);
+        for (size_t i = 0; i < plans.size(); ++i) {
+            if (plans.at(i)->untouched())
+                continue;
+            const QString why = plans.at(i)->whyNotBack();
+            files.append(why.isEmpty() ? journal.entries.at(qsizetype(i)).path + QStringLiteral(" 尚未还原")
+                                       : why + QStringLiteral("，保持现状"));
+        }
+        return files;
+    }
     for (const AtomicBatchJournal::Entry &entry : journal.entries) {
         const EntryPaths p = pathsOf(folder, entry);
         const EntryState state{p, entry, byName};
@@ -455,7 +487,9 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     }
     if (isDone) {
         removeQuitNote(folder);
-        if (const auto e = tidyUpBatch(folder, *journal, folderWasCopied(folder, *journal))) {
+        // Parked copies are known by their names alone where the journal records contents.
+        const bool byName = journal->recordsContents() || folderWasCopied(folder, *journal);
+        if (const auto e = tidyUpBatch(folder, *journal, byName)) {
             return AtomicFileStoreError::batchRecoveryFailed(
                 QStringLiteral("上次的恢复已生效，但其临时文件未能清理：") + e->description());
         }
@@ -465,6 +499,8 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     // as the journal does, so that a start that cannot put the batch back tells it again.
     const auto quit = read(folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
     const bool afterQuit = quit.ok() && quit.value() == AtomicBatchJournal::fingerprint(bytes.value());
+    if (journal->recordsContents())
+        return finishRecordedBatch(folder, *journal, afterQuit);
     // A copy of the folder holds the batch's names under new inodes: it is put back by names.
     const bool byName = folderWasCopied(folder, *journal);
     if (const auto e = rollBackBatch(folder, *journal, byName)) {
@@ -475,10 +511,132 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     removeQuitNote(folder);
     // Put back as far as it can be; the journal is gone, so it never comes up again.
     if (const QStringList left = filesNotPutBack(folder, *journal, byName); !left.isEmpty()) {
-        return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复已撤销")
+        return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复只撤销了一部分")
                                                          + notPutBackText(folder, left, false));
     }
     return afterQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::rolledBack;
+}
+
+std::vector<std::optional<AtomicBatchPlan>> AtomicFileStore::planBatch(const QString &folder,
+                                                                        const AtomicBatchJournal &journal) const
+{
+    std::vector<std::optional<AtomicBatchPlan>> plans(size_t(journal.entries.size()));
+    std::mutex hookLock;
+    const AtomicBatchPlan::Look look = [this, &hookLock](const QString &path) {
+        AtomicBatchPlan::Seen seen;
+        seen.identity = Identity::of(path);
+        seen.present = seen.identity.has_value();
+        if (!seen.present)
+            return seen;
+        {
+            const std::lock_guard<std::mutex> hold(hookLock);
+            if (inject(Step::read, path))
+                return seen;
+        }
+        if (const auto bytes = readWithoutHook(path); bytes.ok())
+            seen.hash = AtomicBatchJournal::contentHash(bytes.value());
+        return seen;
+    };
+    ParallelWork::forRanges(journal.entries.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            plans[size_t(i)].emplace(folder, journal.entries.at(i), look);
+    });
+    return plans;
+}
+
+std::optional<FileError> AtomicFileStore::carryOut(const QList<AtomicBatchPlan::Move> &moves) const
+{
+    for (const AtomicBatchPlan::Move &move : moves) {
+        std::optional<FileError> e;
+        switch (move.kind) {
+        case AtomicBatchPlan::Move::Kind::rename: e = renameEntry(move.from, move.to, move.to); break;
+        case AtomicBatchPlan::Move::Kind::renameToFreeName: e = renameToFreeName(move.from, move.to); break;
+        case AtomicBatchPlan::Move::Kind::remove: e = remove(move.from); break;
+        }
+        if (e)
+            return e;
+    }
+    return std::nullopt;
+}
+
+Result<AtomicFileStore::InterruptedBatch, AtomicFileStoreError>
+AtomicFileStore::finishRecordedBatch(const QString &folder, const AtomicBatchJournal &journal, bool afterQuit) const
+{
+    const auto plans = planBatch(folder, journal);
+    bool allBack = true;
+    bool allForward = true;
+    QStringList gone;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        allForward = allForward && plans.at(i)->forward();
+        if (!plans.at(i)->back()) {
+            allBack = false;
+            gone.append(plans.at(i)->whyNotBack());
+        }
+    }
+    const QString ended = afterQuit ? QStringLiteral("上次恢复完整配置备份时程序退出")
+                                    : QStringLiteral("上次恢复完整配置备份时程序意外退出");
+    // The usual way: every file as it was, each earlier content found where the batch's
+    // steps left it, under whatever inode a tool gave it since.
+    if (allBack) {
+        if (const auto e = rollBackBatch(folder, journal)) {
+            return AtomicFileStoreError::batchRecoveryFailed(
+                QStringLiteral("上次未完成的恢复未能还原：") + e->description()
+                + notPutBackText(folder, filesNotPutBack(folder, journal), true));
+        }
+        removeQuitNote(folder);
+        return afterQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::rolledBack;
+    }
+    // An earlier content is gone: putting the rest back would mix two configurations (the
+    // restored bindings with the old profiles, or the other way round). Where every new
+    // content is there, the batch is carried through instead and takes effect.
+    if (allForward) {
+        for (size_t i = 0; i < plans.size(); ++i) {
+            if (const auto e = carryOut(*plans.at(i)->forward())) {
+                syncFolders(foldersOf(folder, journal));
+                return AtomicFileStoreError::batchRecoveryFailed(
+                    QStringLiteral("上次未完成的恢复无法还原，也未能完成：") + e->description()
+                    + QStringLiteral("；下次启动时将再试") + notPutBackText(folder, gone, false));
+            }
+        }
+        syncFolders(foldersOf(folder, journal));
+        const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
+        if (const auto e = renameEntry(pending, folder + QLatin1Char('/') + AtomicBatchJournal::doneName(), pending)) {
+            return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复未能完成：")
+                                                             + e->description() + QStringLiteral("；下次启动时将再试。"));
+        }
+        syncFolder(folder);
+        static_cast<void>(tidyUpBatch(folder, journal, true));
+        removeQuitNote(folder);
+        return AtomicFileStoreError::batchCompletedInstead(
+            ended + QStringLiteral("，且有文件恢复前的内容已找不到，无法撤销这次恢复；为使各文件属于同一份配置，已完成这次恢复，配置现为备份中的内容")
+            + notPutBackText(folder, gone, false));
+    }
+    // Neither way is open for every file: each file goes back where it can, else forward
+    // where it can, else stays as it is; the message names each file that is not back.
+    QStringList notBack;
+    for (qsizetype i = qsizetype(plans.size()) - 1; i >= 0; --i) {
+        const AtomicBatchPlan &plan = *plans.at(size_t(i));
+        const auto &moves = plan.back() ? plan.back() : plan.forward();
+        if (moves) {
+            if (const auto e = carryOut(*moves)) {
+                syncFolders(foldersOf(folder, journal));
+                return AtomicFileStoreError::batchRecoveryFailed(
+                    QStringLiteral("上次未完成的恢复未能还原：") + e->description()
+                    + notPutBackText(folder, filesNotPutBack(folder, journal), true));
+            }
+        }
+        if (!plan.back()) {
+            notBack.prepend(plan.forward() ? journal.entries.at(i).path + QStringLiteral(" 是备份中的内容（")
+                                                 + plan.whyNotBack() + QStringLiteral("）")
+                                           : plan.whyNotBack() + QStringLiteral("，恢复后的内容也已找不到，保持现状"));
+        }
+    }
+    syncFolders(foldersOf(folder, journal));
+    static_cast<void>(remove(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()));
+    syncFolder(folder);
+    removeQuitNote(folder);
+    return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复只撤销了一部分")
+                                                     + notPutBackText(folder, notBack, false));
 }
 
 QString AtomicFileStore::notPutBackReportName()
@@ -552,10 +710,14 @@ public:
 private:
     std::optional<AtomicFileStoreError> settleEarlierBatch();
     std::optional<AtomicFileStoreError> lookAtFiles();
+    // Whether one of the "<backup>-<N>" kept beside a file already holds these bytes.
+    bool keptCopyHolds(const QString &backup, const QByteArray &bytes) const;
     std::optional<AtomicFileStoreError> writeJournal();
     void writeTemporaries();
     void flushTemporaries();
     void placeFiles();
+    // Whether the path is the kept name of the entry (the file's, or its backup copy's).
+    bool isKeptPath(qsizetype i, const QString &path) const;
     std::optional<FileError> keepUnderNextName(qsizetype i);
     bool takeEffect();
     AtomicFileStoreError putBack();
@@ -625,46 +787,70 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::settleEarlierBa
 
 std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
 {
-    // One lstat each for a file and its backup copy, on a few threads; a file that is
-    // written over is read too. The hook sees the reads one at a time.
+    // One lstat each for a file and its backup copy, on a few threads; a file and a backup
+    // copy beside it are read too, for the contents the journal records. The hook sees
+    // the reads one at a time.
     std::vector<std::optional<FileError>> unreadable(m_count);
     std::vector<AtomicBatchJournal::Entry> entries(m_count);
     std::mutex hookLock;
+    const auto readOne = [&](const QString &path) -> Result<QByteArray, FileError> {
+        {
+            const std::lock_guard<std::mutex> hold(hookLock);
+            if (auto injected = m_store.inject(Step::read, path))
+                return *injected;
+        }
+        return m_store.readWithoutHook(path);
+    };
     ParallelWork::forRanges(m_count, [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             const AtomicFileWrite &w = m_writes.at(i);
             AtomicBatchJournal::Entry &entry = entries[i];
+            const QString fileName = w.destination.mid(w.destination.lastIndexOf(QLatin1Char('/')) + 1);
             entry.removes = w.removes;
-            entry.file = Identity::of(w.destination);
-            if (entry.file && !w.removes) {
-                // A file that cannot be read (or is not a regular file) stops the batch
-                // before anything is written; one that only goes aside is renamed, not read.
-                std::optional<FileError> injected;
-                {
-                    const std::lock_guard<std::mutex> hold(hookLock);
-                    injected = m_store.inject(Step::read, w.destination);
-                }
-                if (injected) {
-                    unreadable[i] = injected;
-                } else if (const auto bytes = m_store.readWithoutHook(w.destination); !bytes.ok()) {
-                    unreadable[i] = bytes.error();
-                }
+            if (!w.removes) {
+                entry.newHash = AtomicBatchJournal::contentHash(w.data);
+                entry.temporary = AtomicBatchJournal::temporaryName(fileName);
             }
             const QString backup = backupPath(w.destination);
+            entry.parkedBackup = AtomicBatchJournal::parkedName(fileName + QStringLiteral(".backup"));
+            entry.file = Identity::of(w.destination);
+            // A backup copy beside a file that is not there stays as it is: nothing takes
+            // its place.
+            if (!entry.file)
+                continue;
+            // A file that cannot be read (or is not a regular file) stops the batch before
+            // anything is written; one that only goes aside is known by its identity then.
+            const auto bytes = readOne(w.destination);
+            if (bytes.ok())
+                entry.fileHash = AtomicBatchJournal::contentHash(bytes.value());
+            else if (!w.removes)
+                unreadable[i] = bytes.error();
             entry.backup = Identity::of(backup);
-            entry.parkedBackup = AtomicBatchJournal::parkedName(backup.mid(backup.lastIndexOf(QLatin1Char('/')) + 1));
+            if (!entry.backup)
+                continue;
+            const auto backupBytes = readOne(backup);
+            if (backupBytes.ok())
+                entry.backupHash = AtomicBatchJournal::contentHash(backupBytes.value());
             // A file taken away keeps the backup copy it has: it takes the first free
-            // "<name>.backup-<N>" itself, among a bounded number of names. With all of
-            // them taken, nothing is written and the user is told why.
-            if (w.removes && entry.file && entry.backup) {
-                if (const auto kept = freeKeptName(backup, 2))
-                    entry.keptAs = *kept;
-                else
-                    unreadable[i] = keptNamesTaken(backup);
-            }
+            // "<name>.backup-<N>" itself, among a bounded number of names. A file written
+            // over an earlier backup copy that is not the caller's own keeps that copy the
+            // same way, unless its bytes are still there anyway. With all of the names
+            // taken, nothing is written and the user is told why.
+            const bool keepBackup = w.removes
+                                    || (w.keepsEarlierBackup
+                                        && !(backupBytes.ok() && bytes.ok() && backupBytes.value() == bytes.value())
+                                        && !(backupBytes.ok() && keptCopyHolds(backup, backupBytes.value())));
+            if (!keepBackup)
+                continue;
+            QString &kept = w.removes ? entry.keptAs : entry.backupKeptAs;
+            if (const auto free = freeKeptName(backup, 2))
+                kept = *free;
+            else
+                unreadable[i] = keptNamesTaken(backup);
         }
     });
     // Each file named relative to the folder, once, and inside it.
+    m_journal.version = AtomicBatchJournal::currentVersion;
     m_journal.entries.reserve(m_count);
     QSet<QString> destinations;
     destinations.reserve(m_count);
@@ -684,6 +870,20 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
         m_journal.entries.append(std::move(entries[i]));
     }
     return std::nullopt;
+}
+
+bool AtomicFileStore::BatchWrite::keptCopyHolds(const QString &backup, const QByteArray &bytes) const
+{
+    // The kept names are taken in order: the first free one ends them.
+    for (int n = 2; n <= lastKeptNumber; ++n) {
+        const QString name = backup + QLatin1Char('-') + QString::number(n);
+        struct stat st;
+        if (::lstat(nativePath(name).constData(), &st) != 0)
+            return false;
+        if (S_ISREG(st.st_mode) && st.st_size == bytes.size() && m_store.readWithoutHook(name).toOptional() == bytes)
+            return true;
+    }
+    return false;
 }
 
 std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::writeJournal()
@@ -713,7 +913,7 @@ void AtomicFileStore::BatchWrite::writeTemporaries()
             const AtomicFileWrite &w = m_writes.at(i);
             if (w.removes)
                 continue;
-            const QString temporary = temporaryPath(w.destination);
+            const QString temporary = folderOf(w.destination) + QLatin1Char('/') + m_journal.entries.at(i).temporary;
             if (auto e = beforeStep(Step::writeTemporary, w.destination, temporary)) {
                 ::unlink(nativePath(temporary).constData());
                 return fail(*e);
@@ -748,7 +948,7 @@ void AtomicFileStore::BatchWrite::placeFiles()
             break;
         m_failure = m_store.placeBatchEntry(m_folder, m_journal.entries.at(i), m_temporaries.at(i));
         // A file made at the kept name after it was chosen stays: the next free name.
-        while (m_failure && m_failure->errorNumber() == EEXIST && !m_journal.entries.at(i).keptAs.isEmpty())
+        while (m_failure && m_failure->errorNumber() == EEXIST && isKeptPath(i, m_failure->path()))
             m_failure = keepUnderNextName(i);
         if (!m_failure) {
             m_temporaries[i].clear();
@@ -765,18 +965,25 @@ void AtomicFileStore::BatchWrite::placeFiles()
     }
 }
 
+bool AtomicFileStore::BatchWrite::isKeptPath(qsizetype i, const QString &path) const
+{
+    const EntryPaths p = pathsOf(m_folder, m_journal.entries.at(i));
+    return !path.isEmpty() && (path == p.kept || path == p.keptBackup);
+}
+
 std::optional<FileError> AtomicFileStore::BatchWrite::keepUnderNextName(qsizetype i)
 {
     AtomicBatchJournal::Entry &entry = m_journal.entries[i];
     const QString backup = pathsOf(m_folder, entry).backup;
-    const int taken = entry.keptAs.mid(entry.keptAs.lastIndexOf(QLatin1Char('-')) + 1).toInt();
-    const auto next = freeKeptName(backup, taken + 1);
+    // The one kept name an entry has: its file's, or its earlier backup copy's.
+    QString &kept = entry.keptAs.isEmpty() ? entry.backupKeptAs : entry.keptAs;
+    const auto next = freeKeptName(backup, keptNumber(kept) + 1);
     if (!next)
         return keptNamesTaken(backup);
     // The journal names the new name before the file goes there, so that putting back
     // after a crash finds it.
     const QByteArray was = m_journal.encoded();
-    entry.keptAs = *next;
+    kept = *next;
     if (auto e = m_store.rewriteJournal(m_folder, was, m_journal.encoded()))
         return e;
     return m_store.placeBatchEntry(m_folder, entry, m_temporaries.at(i));

@@ -299,6 +299,9 @@ private:
     FullBackupRestoreError restoreCancelled() const;
     std::optional<FullBackupRestoreError> keepDamagedBytesOf(const PreparedRestore &prepared,
                                                              WakeSettingsStore &wakeSettings, QStringList &kept);
+    // Marks each file the restore writes whose backup copy is not the one the stores' own
+    // last save made: the restore keeps that copy rather than replacing it.
+    void keepEarlierBackupsOf(PreparedRestore &prepared, const WakeSettingsStore &wakeSettings) const;
     void takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings, const QStringList &kept);
     void continueRestore(const std::shared_ptr<RunningRestore> &run);
     void endRestore(const std::shared_ptr<RunningRestore> &run, const QString &failure);

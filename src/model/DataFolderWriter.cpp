@@ -154,11 +154,22 @@ QString DataFolderWriter::write(const QByteArray &data, const QString &path)
         return text;
     }
     noteOnDisk(path);
+    if (const auto backup = stampOf(AtomicFileStore::backupPath(path)))
+        m_ownBackups.insert(path, *backup);
+    else
+        m_ownBackups.remove(path);
     if (!kept.isEmpty())
         report(keptAsideText(path, kept));
     else if (!changed.isNull())
         report(changedKeptAsideText(path, changed));
     return QString();
+}
+
+bool DataFolderWriter::backupIsOwn(const QString &path) const
+{
+    const auto own = m_ownBackups.constFind(path);
+    return own != m_ownBackups.constEnd() && !changedBehind(path)
+           && stampOf(AtomicFileStore::backupPath(path)) == *own;
 }
 
 void DataFolderWriter::remove(const QString &path)

@@ -72,6 +72,12 @@ public:
     QString refusal(const QString &path) const;
     QString refusal(const QByteArray &data, const QString &path) const;
 
+    // Whether the file's backup copy is the one this writer's own last write of the file
+    // made (in this run of the program), with neither changed since: a restore may then
+    // replace it as a write would. Any other backup copy (left by a restore, by another
+    // program or by an earlier run) is one a restore keeps (AtomicFileWrite::keepsEarlierBackup).
+    bool backupIsOwn(const QString &path) const;
+
     // Step 2 alone: keeps the file and its backup copy aside when a load could not use
     // the file; the names given go into `kept`. On failure nothing may be written over them.
     std::optional<FileError> keepDamagedBytes(const QString &path, QStringList &kept);
@@ -115,4 +121,6 @@ private:
     mutable QSet<QString> m_damagedFiles;
     // Per path: the file as last seen, or none when it was not there.
     mutable QHash<QString, std::optional<DiskStamp>> m_seen;
+    // Per path: the backup copy as this writer's last write of the file left it.
+    QHash<QString, DiskStamp> m_ownBackups;
 };

@@ -155,6 +155,9 @@ public:
     // hard link, a copy where the file system has no links), so that its bytes stay.
     // Returns the name given; on an error nothing has been written over.
     Result<QString, FileError> keepChangedAside(const QString &primary) const;
+    // The copies kept so of the file (preserveChangedFile's names beside it), newest
+    // first: by modification time, then by name.
+    QStringList changedCopies(const QString &primary) const;
 
     // Removes the temporary files that a crash during a write left in the folder
     // (".<name>.tmp-<UUID>", and ".<name>.batch-<UUID>" of a batch) whose <name> the

@@ -19,8 +19,9 @@ AtomicBatchPlan::Names AtomicBatchPlan::namesOf(const QString &folder, const Ato
     return n;
 }
 
-AtomicBatchPlan::AtomicBatchPlan(const QString &folder, const AtomicBatchJournal::Entry &entry, const Look &look)
-    : m_entry(entry), m_names(namesOf(folder, entry))
+AtomicBatchPlan::AtomicBatchPlan(const QString &folder, const AtomicBatchJournal::Entry &entry, const Look &look,
+                                 const HashOf &hashOf)
+    : m_entry(entry), m_hashOf(&hashOf), m_names(namesOf(folder, entry))
 {
     // The steps in the order the batch takes them (placeBatchEntry).
     if (!entry.keptAs.isEmpty()) {
@@ -39,6 +40,10 @@ AtomicBatchPlan::AtomicBatchPlan(const QString &folder, const AtomicBatchJournal
         m_side = look(m_names.side);
     if (!m_names.temporary.isEmpty())
         m_temporary = look(m_names.temporary);
+    m_file.path = m_names.file;
+    m_backup.path = m_names.backup;
+    m_side.path = m_names.side;
+    m_temporary.path = m_names.temporary;
 
     // The step whose layout the folder shows best; between two as good, the later one (a
     // rename the batch made is stronger evidence than one it had yet to make).
@@ -57,6 +62,7 @@ AtomicBatchPlan::AtomicBatchPlan(const QString &folder, const AtomicBatchJournal
     }
     planBack();
     planForward();
+    m_hashOf = nullptr;
 }
 
 AtomicBatchPlan::Layout AtomicBatchPlan::layoutAfter(int done, bool linked) const
@@ -96,8 +102,10 @@ bool AtomicBatchPlan::holds(const Seen &seen, Holds what) const
                                                             : m_entry.newHash;
     // Known by its content where both are known; by its identity where the file could not
     // be read then or now (a copy under a new inode is then not recognised).
-    if (seen.hash && !recorded.isEmpty())
-        return *seen.hash == recorded;
+    if (!recorded.isEmpty() && !seen.hash)
+        seen.hash = m_hashOf ? (*m_hashOf)(seen.path) : std::nullopt;
+    if (!recorded.isEmpty() && *seen.hash)
+        return **seen.hash == recorded;
     if (what == Holds::newContent || !seen.identity)
         return false;
     return *seen.identity == (what == Holds::oldFile ? m_entry.file : m_entry.backup);

@@ -26,15 +26,18 @@
 class AtomicBatchPlan
 {
 public:
-    // What a name of the folder holds now.
+    // What a name of the folder is now: whether something is there, and its identity.
     struct Seen
     {
+        QString path;
         bool present = false;
-        // The SHA-256 (hex) of its bytes; none when it cannot be read (or is not a regular file).
-        std::optional<QByteArray> hash;
         std::optional<AtomicBatchJournal::FileIdentity> identity;
+        // The SHA-256 (hex) of its bytes, read once it is first compared (none when it
+        // cannot be read, or is not a regular file); unset until then.
+        mutable std::optional<std::optional<QByteArray>> hash;
     };
     using Look = std::function<Seen(const QString &path)>;
+    using HashOf = std::function<std::optional<QByteArray>(const QString &path)>;
 
     // One rename or removal; `from` and `to` are paths.
     struct Move
@@ -58,8 +61,10 @@ public:
     };
     static Names namesOf(const QString &folder, const AtomicBatchJournal::Entry &entry);
 
-    // Looks at the entry's names (through `look`, once each) and plans.
-    AtomicBatchPlan(const QString &folder, const AtomicBatchJournal::Entry &entry, const Look &look);
+    // Looks at the entry's names (through `look`, once each; their contents through
+    // `hashOf`, once each, and only where a content is compared) and plans.
+    AtomicBatchPlan(const QString &folder, const AtomicBatchJournal::Entry &entry, const Look &look,
+                    const HashOf &hashOf);
 
     // How many of the entry's steps the batch had done (0 to stepCount()).
     int stepsDone() const { return m_stepsDone; }
@@ -113,6 +118,8 @@ private:
     void planForward();
 
     const AtomicBatchJournal::Entry &m_entry;
+    // Only while the constructor plans: nothing reads the folder afterwards.
+    const HashOf *m_hashOf = nullptr;
     Names m_names;
     QList<Step> m_steps;
     Seen m_file, m_backup, m_side, m_temporary;

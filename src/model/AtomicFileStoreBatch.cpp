@@ -522,24 +522,25 @@ std::vector<std::optional<AtomicBatchPlan>> AtomicFileStore::planBatch(const QSt
 {
     std::vector<std::optional<AtomicBatchPlan>> plans(size_t(journal.entries.size()));
     std::mutex hookLock;
-    const AtomicBatchPlan::Look look = [this, &hookLock](const QString &path) {
+    const AtomicBatchPlan::Look look = [](const QString &path) {
         AtomicBatchPlan::Seen seen;
         seen.identity = Identity::of(path);
         seen.present = seen.identity.has_value();
-        if (!seen.present)
-            return seen;
-        {
+        return seen;
+    };
+    // Read only where a content is compared, on the plan's own thread.
+    const AtomicBatchPlan::HashOf hashOf = [this, &hookLock](const QString &path) -> std::optional<QByteArray> {
+        if (m_faultInjector) {
             const std::lock_guard<std::mutex> hold(hookLock);
             if (inject(Step::read, path))
-                return seen;
+                return std::nullopt;
         }
-        if (const auto bytes = readWithoutHook(path); bytes.ok())
-            seen.hash = AtomicBatchJournal::contentHash(bytes.value());
-        return seen;
+        const auto bytes = readWithoutHook(path);
+        return bytes.ok() ? std::optional<QByteArray>(AtomicBatchJournal::contentHash(bytes.value())) : std::nullopt;
     };
     ParallelWork::forRanges(journal.entries.size(), [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i)
-            plans[size_t(i)].emplace(folder, journal.entries.at(i), look);
+            plans[size_t(i)].emplace(folder, journal.entries.at(i), look, hashOf);
     });
     return plans;
 }

@@ -184,7 +184,9 @@ public:
                                                             WakeSettingsStore &wakeSettings);
     // After a restore the data folder holds what the backup holds: the profile files of
     // profiles that are not in it become backup copies (as the old content of every file
-    // the restore replaces does), and older backup copies of such profiles go.
+    // the restore replaces does; "<name>.backup-<N>" where a backup copy is there). No
+    // safety copy the restore did not write goes: an earlier backup copy of a file it
+    // writes is kept too, unless the store's own last save made it (keepEarlierBackupsOf).
     //
     // The same restore from a backup file's bytes, without holding up this thread: the
     // bytes are decoded and the files written on a thread of their own, while

@@ -268,12 +268,14 @@ private:
     // the caller has called the hook.
     std::optional<FileError> writeBatchTemporary(const QByteArray &data, const QString &temporary,
                                                  const QString &destination) const;
-    // Parks the old backup copy, makes the file its backup copy and gives the written
-    // temporary file (none for a file the batch removes) the file's name: renames only.
+    // Puts the old backup copy aside (parked, or under its kept name), makes the file its
+    // backup copy (or gives it its kept name) and gives the written temporary file (none
+    // for a file the batch removes) the file's name: renames only.
     std::optional<FileError> placeBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
                                              const QString &temporary) const;
-    // Put back by identities, or by names alone in a copy of the folder the batch ran in
-    // (folderWasCopied).
+    // The start's recovery of a batch and the batch's putting back (AtomicFileStoreRecovery.cpp).
+    // A journal of the first form is put back by identities, or by names alone in a copy
+    // of the folder the batch ran in (folderWasCopied).
     std::optional<FileError> rollBackBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
                                                 bool byName) const;
     std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal,

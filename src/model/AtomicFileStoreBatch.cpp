@@ -3,14 +3,16 @@
 //
 // The new content of every file is first written under a temporary name beside it (the
 // only step that needs space) and flushed; then each file goes through three renames: its
-// old backup copy is parked under a hidden name, the file itself becomes the backup copy,
-// and the temporary file takes its name. A file the batch removes stops after the second
-// rename. Putting things back is renames (and the removal of files the batch created),
-// so it needs none: a batch that fails because the disk is full leaves every file as it
-// was. A journal written before the first rename names every file with the identity of
-// its old inode; it is renamed to "done" once all files are in place, and removed when
-// the parked copies are gone. A start that finds a pending journal puts every file back;
-// one that finds a done journal removes what is left of the parked copies. The folders
+// old backup copy goes aside (parked under a hidden name to be removed, or kept under
+// "<name>.backup-<N>"), the file itself becomes the backup copy, and the temporary file
+// takes its name. A file the batch removes stops after the second rename, or goes to its
+// kept name when it has a backup copy. Putting things back is renames (and the removal of
+// files the batch created), so it needs none: a batch that fails because the disk is full
+// leaves every file as it was. A journal written before the first rename names every file
+// with the identity and the content of its old inode and the new content; it is renamed
+// to "done" once all files are in place, and removed when the parked copies are gone. A
+// start that finds a pending journal puts every file back; one that finds a done journal
+// removes what is left of the parked copies (AtomicFileStoreRecovery.cpp). The folders
 // are synced once per pass, not once per file, so the cost follows the number of files.
 #include "model/AtomicBatchFiles.h"
 #include "model/AtomicBatchJournal.h"

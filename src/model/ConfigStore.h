@@ -154,7 +154,7 @@ public:
     std::optional<QUuid> addAppProfile(const QString &bundleIdentifier, const QString &displayName);
     void deleteAppProfile(const QUuid &bindingID);
 
-    // ---- Global sticky notes -----------------------------------------------------
+    // ---- Global sticky notes (ConfigStoreStickyNotes.cpp) ----------------------------
     // Changes a global note and writes the list; tells whether the text reached the file
     // (a missing note changes and announces nothing). The change is taken into the list
     // only once it is on disk: a text the disk refused stays the note window's alone (it

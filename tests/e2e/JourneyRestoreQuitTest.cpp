@@ -39,11 +39,10 @@ KestavonFullBackup restoreQuitBackup(int count, const QString &prefix)
 class JourneyRestoreQuit : public JourneyDesktop
 {
 protected:
-    // The folder in use holds 8 profiles (their bindings are returned); the backup file in
-    // the home folder 5,000 others.
-    QList<AppProfileBinding> startWithALargeBackup(QString &file)
+    // The folder in use holds 8 profiles (their bindings go into `before`); "设置" >
+    // "恢复本机配置" of a backup file of 5,000 others.
+    bool restoreALargeBackup(QList<AppProfileBinding> &before)
     {
-        QList<AppProfileBinding> before;
         if (!startJourney([&](const QString &dataDirectory) {
                 const KestavonPaths paths(QFileInfo(dataDirectory).path());
                 AtomicFileStore files;
@@ -51,18 +50,15 @@ protected:
                 WakeSettingsStore wake(paths, &store, &files);
                 if (!store.restoreFullBackup(restoreQuitBackup(8, QStringLiteral("旧")), wake))
                     before = store.appProfileBindings();
-            }))
-            return {};
-        file = home.path() + QStringLiteral("/large-backup.json");
+            })
+            || before.size() != 8)
+            return false;
+        const QString file = home.path() + QStringLiteral("/large-backup.json");
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly)
             || out.write(KestavonFullBackup::encodeJSON(restoreQuitBackup(5000, QStringLiteral("新")))) <= 0)
-            return {};
-        return before;
-    }
-    // "设置" > "恢复本机配置" of the file.
-    bool startRestore(const QString &file)
-    {
+            return false;
+        out.close();
         return clickControl(QStringLiteral("设置")) && !waitForWindow(QStringLiteral("^高级设置$")).isEmpty()
                && clickControl(QStringLiteral("恢复本机配置"), QStringLiteral("push button"))
                && answerFilePanel(QStringLiteral("恢复本机配置（包含全部设置）"), file);
@@ -74,10 +70,8 @@ protected:
 TEST_F(JourneyRestoreQuit, SigtermDuringARestoreEndsTheProgramAndLeavesTheFolderWhollyOld)
 {
     // The folder in use holds 8 profiles; the backup 5,000 others.
-    QString file;
-    const QList<AppProfileBinding> before = startWithALargeBackup(file);
-    ASSERT_EQ(before.size(), 8);
-    ASSERT_TRUE(startRestore(file));
+    QList<AppProfileBinding> before;
+    ASSERT_TRUE(restoreALargeBackup(before));
     // The restore is writing: its journal is in the data folder.
     const QString journal = dataDirectory() + QStringLiteral("/.kestavon-batch.journal");
     QDeadlineTimer deadline(120000);
@@ -118,10 +112,8 @@ TEST_F(JourneyRestoreQuit, SigtermDuringARestoreEndsTheProgramAndLeavesTheFolder
 // took effect, keeps the new ones), says which in its alert, and the start after says nothing.
 TEST_F(JourneyRestoreQuit, AKilledRestoreThenASyncedBackupCopyIsWhollyOldAtTheNextStart)
 {
-    QString file;
-    const QList<AppProfileBinding> before = startWithALargeBackup(file);
-    ASSERT_EQ(before.size(), 8);
-    ASSERT_TRUE(startRestore(file));
+    QList<AppProfileBinding> before;
+    ASSERT_TRUE(restoreALargeBackup(before));
     // The restore has put the new bindings in place: the kill comes in the middle of the
     // renames of the profiles that follow them.
     const QString bindings = dataDirectory() + QStringLiteral("/app-profiles.json");

@@ -42,6 +42,30 @@ protected:
     {
         return entries(dir()).filter(QRegularExpression("\\.tmp-"));
     }
+    // The folder made again from `pristine` (cp -a), then the batch written in a child
+    // process that dies (exit code 9, as a kill -9 leaves things) at the given step of the
+    // files (reads not counted); the child's wait status: exit code 0 when the batch ended
+    // before that step.
+    int writeBatchKilledAt(const QString &pristine, const QList<AtomicFileWrite> &writes, int killAt)
+    {
+        QDir(dir()).removeRecursively();
+        if (QProcess::execute("cp", {"-a", pristine, dir()}) != 0)
+            return -1;
+        const pid_t child = ::fork();
+        if (child < 0)
+            return -1;
+        if (child == 0) {
+            int step = 0;
+            store.setFaultInjector([&](AtomicFileStore::Step s, const QString &) -> std::optional<FileError> {
+                if (s != AtomicFileStore::Step::read && ++step == killAt)
+                    ::_exit(9);
+                return std::nullopt;
+            });
+            ::_exit(store.writeBatch(writes) ? 2 : 0);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child ? status : -1;
+    }
     // Makes the first step of that kind on a path ending with suffix fail (only once
     // when once is set, so that putting files back can succeed).
     void failOn(AtomicFileStore::Step step, const QString &suffix, bool once = false)
@@ -445,21 +469,7 @@ TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt
         for (int killAt = 1; !completed; ++killAt) {
             SCOPED_TRACE(killAt);
             ASSERT_LT(killAt, 100);
-            QDir(dir()).removeRecursively();
-            ASSERT_EQ(QProcess::execute("cp", {"-a", pristine, dir()}), 0);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                int step = 0;
-                store.setFaultInjector([&](AtomicFileStore::Step s, const QString &) -> std::optional<FileError> {
-                    if (s != AtomicFileStore::Step::read && ++step == killAt)
-                        ::_exit(9);
-                    return std::nullopt;
-                });
-                ::_exit(store.writeBatch(writes) ? 2 : 0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const int status = writeBatchKilledAt(pristine, writes, killAt);
             ASSERT_TRUE(WIFEXITED(status));
             completed = WEXITSTATUS(status) == 0;
             ASSERT_TRUE(completed || WEXITSTATUS(status) == 9);
@@ -1077,21 +1087,7 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
         for (int killAt = 1; !completed; ++killAt) {
             SCOPED_TRACE(std::string(toolName(tool)) + ", killed at step " + std::to_string(killAt));
             ASSERT_LT(killAt, 100);
-            QDir(dir()).removeRecursively();
-            ASSERT_EQ(QProcess::execute("cp", {"-a", pristine, dir()}), 0);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                int step = 0;
-                store.setFaultInjector([&](AtomicFileStore::Step s, const QString &) -> std::optional<FileError> {
-                    if (s != AtomicFileStore::Step::read && ++step == killAt)
-                        ::_exit(9);
-                    return std::nullopt;
-                });
-                ::_exit(store.writeBatch(writes) ? 2 : 0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const int status = writeBatchKilledAt(pristine, writes, killAt);
             ASSERT_TRUE(WIFEXITED(status));
             completed = WEXITSTATUS(status) == 0;
             ASSERT_TRUE(completed || WEXITSTATUS(status) == 9);

@@ -240,12 +240,3 @@ void AtomicBatchPlan::planForward()
         return;
     m_forward = moves;
 }
-
-QString AtomicBatchPlan::parkedToRemove() const
-{
-    for (const Step &step : m_steps) {
-        if (step.kind == Step::Kind::backupAside && !step.throughLink)
-            return step.to;
-    }
-    return QString();
-}

@@ -66,11 +66,6 @@ public:
     AtomicBatchPlan(const QString &folder, const AtomicBatchJournal::Entry &entry, const Look &look,
                     const HashOf &hashOf);
 
-    // How many of the entry's steps the batch had done (0 to stepCount()).
-    int stepsDone() const { return m_stepsDone; }
-    int stepCount() const { return m_steps.size(); }
-    // Whether the folder shows exactly what that many steps leave (nothing changed since).
-    bool asLeft() const { return m_mismatches == 0; }
     // Whether nothing of the batch's steps is left in this file's names.
     bool untouched() const { return m_stepsDone == 0 && !m_linked; }
 
@@ -82,9 +77,6 @@ public:
     // cannot be put in place (or a move would replace something the batch did not put
     // there).
     const std::optional<QList<Move>> &forward() const { return m_forward; }
-
-    // The parked copy to remove once the batch has taken effect (empty when none).
-    QString parkedToRemove() const;
 
 private:
     enum class Holds { nothing, oldFile, oldBackup, newContent, anything };
@@ -114,6 +106,7 @@ private:
     // The entry's own name for what a step moves, as the user sees it: "<path>" for the old
     // file, "<path>.backup" for its old backup copy.
     QString nameOf(Holds what) const;
+    int stepCount() const { return m_steps.size(); }
     void planBack();
     void planForward();
 
@@ -123,6 +116,8 @@ private:
     Names m_names;
     QList<Step> m_steps;
     Seen m_file, m_backup, m_side, m_temporary;
+    // How many of the entry's steps the batch had done, and whether the next one is half
+    // done through its link; how many of the names do not show what that leaves.
     int m_stepsDone = 0;
     bool m_linked = false;
     int m_mismatches = 0;

@@ -7,6 +7,8 @@
 //            the message's length, the files put back, the temporaries left
 //   alert    the message laid out as the "配置存储" alert lays it out (QMessageBox with
 //            AlertLayout), and the alert's height against a 768-pixel screen
+//   synced   the same start on the folder itself once every file of it was rewritten with
+//            its own bytes under a new inode (`cp f f.sync; mv f.sync f`, as a sync client does)
 //
 //   copied_interrupted_restore_bench [N ...]      (default: 2000 10000)
 //   copied_interrupted_restore_bench --prepare DIR N [inPlace]
@@ -96,6 +98,23 @@ bool interruptedRestore(int count, const QString &original, const QString &copy)
     return true;
 }
 
+// ConfigStore::startUp on the folder below `base`, timed, with what it left; the message.
+QString startOn(const QString &label, const QString &base)
+{
+    const QString profiles = KestavonPaths(base).applicationSupportDirectory() + QStringLiteral("/profiles");
+    const auto started = std::chrono::steady_clock::now();
+    ConfigStore store{KestavonPaths(base)};
+    const double startSeconds = secondsSince(started);
+    const QString message = store.persistenceMessage();
+    std::printf("  %-8s wall %7.3f s  message %lld characters, %lld bindings, temporaries left %lld, parked left %lld\n",
+                qPrintable(label), startSeconds, static_cast<long long>(message.size()),
+                static_cast<long long>(store.appProfileBindings().size()),
+                static_cast<long long>(countNames(profiles, QStringLiteral(".tmp-"))),
+                static_cast<long long>(countNames(profiles, QStringLiteral(".batch-"))));
+    std::printf("  message  %s\n", qPrintable(message.left(300)));
+    return message;
+}
+
 void run(int count)
 {
     QTemporaryDir base;
@@ -108,17 +127,7 @@ void run(int count)
                 static_cast<long long>(countNames(profiles, QStringLiteral(".tmp-"))),
                 static_cast<long long>(countNames(profiles, QStringLiteral(".batch-"))));
 
-    const auto started = std::chrono::steady_clock::now();
-    ConfigStore store{KestavonPaths(copy)};
-    const double startSeconds = secondsSince(started);
-    const QString message = store.persistenceMessage();
-    std::printf("  start    wall %7.3f s  message %lld characters, %lld bindings, temporaries left %lld, parked left %lld\n",
-                startSeconds, static_cast<long long>(message.size()),
-                static_cast<long long>(store.appProfileBindings().size()),
-                static_cast<long long>(countNames(profiles, QStringLiteral(".tmp-"))),
-                static_cast<long long>(countNames(profiles, QStringLiteral(".batch-"))));
-    std::printf("  message  %s\n", qPrintable(message.left(300)));
-
+    const QString message = startOn(QStringLiteral("start"), copy);
     const auto laidOut = std::chrono::steady_clock::now();
     QMessageBox box;
     box.setTextFormat(Qt::PlainText);
@@ -128,6 +137,18 @@ void run(int count)
     const QSize size = box.sizeHint();
     std::printf("  alert    wall %7.3f s  %d x %d pixels (the screen: 768 high)\n", secondsSince(laidOut),
                 size.width(), size.height());
+
+    // The folder itself, every file of it rewritten by a sync client.
+    QStringList files;
+    QDirIterator it(KestavonPaths(original).applicationSupportDirectory(), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    for (const QString &path : std::as_const(files)) {
+        QFile::copy(path, path + QStringLiteral(".sync"));
+        ::rename(QFile::encodeName(path + QStringLiteral(".sync")).constData(), QFile::encodeName(path).constData());
+    }
+    startOn(QStringLiteral("synced"), original);
     std::fflush(stdout);
 }
 

@@ -9,6 +9,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <functional>
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace {
@@ -60,6 +63,42 @@ const QRegularExpression &parkedPattern()
     return pattern;
 }
 
+const QRegularExpression &hashPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
+    return pattern;
+}
+
+// ".<name>.tmp-<UUID>" for the file name `fileName`.
+bool isTemporaryOf(const QString &temporary, const QString &fileName)
+{
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QString prefix = QLatin1Char('.') + fileName + QStringLiteral(".tmp-");
+    return temporary.startsWith(prefix) && uuid.match(temporary.mid(prefix.size())).hasMatch();
+}
+
+// An optional text field of an entry: absent, or a string the check takes.
+bool optionalText(const QJsonObject &o, const char *key, QString &out, const std::function<bool(const QString &)> &valid)
+{
+    const QJsonValue value = o.value(QLatin1String(key));
+    if (value.isUndefined())
+        return true;
+    if (!value.isString() || !valid(value.toString()))
+        return false;
+    out = value.toString();
+    return true;
+}
+
+bool optionalHash(const QJsonObject &o, const char *key, QByteArray &out)
+{
+    QString text;
+    if (!optionalText(o, key, text, [](const QString &t) { return hashPattern().match(t).hasMatch(); }))
+        return false;
+    out = text.toLatin1();
+    return true;
+}
+
 } // namespace
 
 std::optional<AtomicBatchJournal::FileIdentity> AtomicBatchJournal::FileIdentity::of(const QString &path)
@@ -87,7 +126,17 @@ QString AtomicBatchJournal::quitName()
 
 QByteArray AtomicBatchJournal::fingerprint(const QByteArray &journalBytes)
 {
-    return QCryptographicHash::hash(journalBytes, QCryptographicHash::Sha256).toHex();
+    return contentHash(journalBytes);
+}
+
+QByteArray AtomicBatchJournal::contentHash(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QString AtomicBatchJournal::temporaryName(const QString &fileName)
+{
+    return QLatin1Char('.') + fileName + QStringLiteral(".tmp-") + JsonFields::uuidText(QUuid::createUuid());
 }
 
 QString AtomicBatchJournal::parkedName(const QString &backupFileName)
@@ -115,12 +164,25 @@ QByteArray AtomicBatchJournal::encoded() const
             o.insert(QLatin1String("removes"), true);
         if (!e.keptAs.isEmpty())
             o.insert(QLatin1String("keptAs"), e.keptAs);
+        if (!e.backupKeptAs.isEmpty())
+            o.insert(QLatin1String("backupKeptAs"), e.backupKeptAs);
+        const std::pair<const char *, const QByteArray *> hashes[] = {
+            {"fileHash", &e.fileHash}, {"backupHash", &e.backupHash}, {"newHash", &e.newHash}};
+        for (const auto &[key, hash] : hashes) {
+            if (!hash->isEmpty())
+                o.insert(QLatin1String(key), QString::fromLatin1(*hash));
+        }
+        if (!e.temporary.isEmpty())
+            o.insert(QLatin1String("temporary"), e.temporary);
         list.append(o);
     }
     QJsonObject root;
     root.insert(QLatin1String("entries"), list);
     if (folder)
         root.insert(QLatin1String("folder"), identityToJson(folder));
+    // Written only from the second form on: the first has no version.
+    if (version >= 2)
+        root.insert(QLatin1String("version"), version);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -134,6 +196,14 @@ std::optional<AtomicBatchJournal> AtomicBatchJournal::decode(const QByteArray &b
     if (!list.isArray())
         return std::nullopt;
     AtomicBatchJournal journal;
+    // Absent in journals of the first form; a later form than ours is not one we can follow.
+    const QJsonValue version = document.object().value(QLatin1String("version"));
+    if (version.isUndefined())
+        journal.version = 1;
+    else if (version.isDouble() && (version.toInt() == 2))
+        journal.version = 2;
+    else
+        return std::nullopt;
     // Absent in older journals.
     const QJsonValue folder = document.object().value(QLatin1String("folder"));
     if (!folder.isUndefined() && (!identityFromJson(folder, journal.folder) || !journal.folder))
@@ -159,13 +229,28 @@ std::optional<AtomicBatchJournal> AtomicBatchJournal::decode(const QByteArray &b
         if (!removes.isUndefined() && !removes.isBool())
             return std::nullopt;
         e.removes = removes.toBool(false);
-        const QJsonValue kept = o.value(QLatin1String("keptAs"));
-        if (!kept.isUndefined()) {
-            if (!kept.isString() || !e.removes
-                || !isKeptName(kept.toString(), e.path.mid(e.path.lastIndexOf(QLatin1Char('/')) + 1)))
-                return std::nullopt;
-            e.keptAs = kept.toString();
-        }
+        const QString fileName = e.path.mid(e.path.lastIndexOf(QLatin1Char('/')) + 1);
+        const auto keptName = [&fileName](const QString &name) { return isKeptName(name, fileName); };
+        if (!optionalText(o, "keptAs", e.keptAs, keptName) || (!e.keptAs.isEmpty() && !e.removes))
+            return std::nullopt;
+        // The contents and the names that only the second form records. An earlier backup
+        // copy that stays belongs to a file that is written, and that had one.
+        if (!optionalText(o, "backupKeptAs", e.backupKeptAs, keptName)
+            || !optionalText(o, "temporary", e.temporary,
+                             [&fileName](const QString &t) { return isTemporaryOf(t, fileName); })
+            || !optionalHash(o, "fileHash", e.fileHash) || !optionalHash(o, "backupHash", e.backupHash)
+            || !optionalHash(o, "newHash", e.newHash))
+            return std::nullopt;
+        if (!e.backupKeptAs.isEmpty() && (e.removes || !e.backup || !e.file))
+            return std::nullopt;
+        // In the second form a file taken away that has a backup copy always has its own
+        // kept name: that copy is never moved.
+        if (journal.version >= 2 && e.removes && e.file && e.backup && e.keptAs.isEmpty())
+            return std::nullopt;
+        const bool secondForm = !e.backupKeptAs.isEmpty() || !e.temporary.isEmpty() || !e.fileHash.isEmpty()
+                                || !e.backupHash.isEmpty() || !e.newHash.isEmpty();
+        if (secondForm && journal.version < 2)
+            return std::nullopt;
         journal.entries.append(e);
     }
     return journal;

@@ -7,6 +7,13 @@
 // the hidden name under which the old backup copy waits until the batch is over. It also
 // names the folder itself by its identity: a folder copied since (to another disk, by a
 // sync or backup tool) holds the same names under new inodes, and is put back by its names.
+//
+// A journal of the second form also records each content by its SHA-256: the old file's,
+// its old backup copy's and the new one, with the name of the temporary file that holds
+// the new content until it is put in place. A sync client or a backup tool that rewrites
+// a file with the same bytes under a new inode (in the folder itself, not only in a copy)
+// then leaves it recognisable, and a start can tell a file that changed from one that was
+// only copied. Journals of the first form (no contents) are read and put back as before.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -37,12 +44,30 @@ public:
         // instead ("<name>.backup-<N>" in the folder of `path`), so that the earlier copy
         // stays. Empty otherwise.
         QString keptAs;
+        // For a file written whose earlier backup copy stays: the name that copy gets
+        // ("<name>.backup-<N>"), instead of waiting under the parked name to be removed.
+        QString backupKeptAs;
+        // The second form: the SHA-256 (hex) of the old file, of its old backup copy and of
+        // the new content; empty where there is none, or where the old file could not be
+        // read (it is then known by its identity alone).
+        QByteArray fileHash;
+        QByteArray backupHash;
+        QByteArray newHash;
+        // The second form: the temporary file that holds the new content until it takes
+        // the file's name (".<name>.tmp-<UUID>" in the folder of `path`).
+        QString temporary;
         bool operator==(const Entry &) const = default;
     };
 
+    // 1: identities only (journals written before contents were recorded, and a journal
+    // made up by hand); 2: contents too, as a batch writes it now (currentVersion).
+    static constexpr int currentVersion = 2;
+    int version = 1;
     QList<Entry> entries;
     // The identity of the journal's folder when the batch began (none in older journals).
     std::optional<FileIdentity> folder;
+
+    bool recordsContents() const { return version >= 2; }
 
     bool operator==(const AtomicBatchJournal &) const = default;
 
@@ -54,6 +79,11 @@ public:
     // it holds the journal's fingerprint, so it never speaks of another batch.
     static QString quitName();
     static QByteArray fingerprint(const QByteArray &journalBytes);
+    // The SHA-256 of a file's bytes, in hex, as an entry records it.
+    static QByteArray contentHash(const QByteArray &bytes);
+    // A temporary name beside the file `fileName` (".<name>.tmp-<UUID>"), as `temporary`
+    // holds it.
+    static QString temporaryName(const QString &fileName);
     // The hidden name under which a backup copy waits during a batch.
     static QString parkedName(const QString &backupFileName);
     // Whether a name is one that keptAs may hold for the file `fileName`.

@@ -13,9 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <tuple>
+#include <utility>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,8 +96,7 @@ std::optional<FileError> AtomicFileStore::writeBatchTemporary(const QByteArray &
 QString AtomicFileStore::temporaryPath(const QString &destination)
 {
     const QFileInfo info(destination);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-")
-           + JsonFields::uuidText(QUuid::createUuid());
+    return info.path() + QLatin1Char('/') + AtomicBatchJournal::temporaryName(info.fileName());
 }
 
 AtomicFileStore &AtomicFileStore::shared()
@@ -109,19 +112,23 @@ QString AtomicFileStore::backupPath(const QString &primary)
 
 namespace {
 
+// A file name as its kept copies take it: the stem, and the extension with its dot
+// (none when the name has none; a leading dot is part of the name).
+std::pair<QString, QString> stemAndExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && dot < name.size() - 1)
+        return {name.left(dot), name.mid(dot)};
+    return {name, QString()};
+}
+
 // "<stem>.<mark>-<UUID>.<ext>" beside the file.
 QString keptCopyPath(const QString &primary, const QString &mark)
 {
     const QFileInfo info(primary);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    // A leading dot is part of the name, not an extension.
-    const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QString stem = hasExtension ? name.left(dot) : name;
-    QString kept = stem + QLatin1Char('.') + mark + QLatin1Char('-') + JsonFields::uuidText(QUuid::createUuid());
-    if (hasExtension)
-        kept += name.mid(dot);
-    return info.path() + QLatin1Char('/') + kept;
+    const auto [stem, extension] = stemAndExtension(info.fileName());
+    return info.path() + QLatin1Char('/') + stem + QLatin1Char('.') + mark + QLatin1Char('-')
+           + JsonFields::uuidText(QUuid::createUuid()) + extension;
 }
 
 } // namespace
@@ -485,6 +492,38 @@ Result<QString, FileError> AtomicFileStore::keepChangedAside(const QString &prim
     if (auto e = keepUnderSecondName(primary, changed))
         return *e;
     return changed;
+}
+
+QStringList AtomicFileStore::changedCopies(const QString &primary) const
+{
+    const QFileInfo info(primary);
+    const auto [stem, extension] = stemAndExtension(info.fileName());
+    const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(stem)
+                                  + QStringLiteral("\\.changed-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")
+                                  + QRegularExpression::escape(extension) + QLatin1Char('$'));
+    struct Copy
+    {
+        QString path;
+        qint64 seconds;
+        qint64 nanoseconds;
+    };
+    std::vector<Copy> copies;
+    const auto listed = list(info.path());
+    for (const FolderEntry &e : listed.toOptional().value_or(QList<FolderEntry>())) {
+        if (!e.regular || !ours.match(e.name).hasMatch())
+            continue;
+        const QString path = info.path() + QLatin1Char('/') + e.name;
+        struct stat st;
+        if (::lstat(nativePath(path).constData(), &st) == 0)
+            copies.push_back({path, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)});
+    }
+    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
+        return std::tie(b.seconds, b.nanoseconds, b.path) < std::tie(a.seconds, a.nanoseconds, a.path);
+    });
+    QStringList paths;
+    for (const Copy &c : copies)
+        paths.append(c.path);
+    return paths;
 }
 
 std::optional<FileError> AtomicFileStore::keepUnderSecondName(const QString &file, const QString &name) const

@@ -11,6 +11,7 @@
 // of the data folder keep to the same bound (DataFolderWriter, the full-backup restore),
 // so that nothing is written that a load would refuse.
 #include "model/AtomicBatchJournal.h"
+#include "model/AtomicBatchPlan.h"
 #include "model/AtomicFileStoreError.h"
 #include "model/FileError.h"
 #include "model/JsonDecodeError.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class AppConfiguration;
 class ActionItem;
@@ -51,6 +53,12 @@ struct AtomicFileWrite
     // The batch takes the file away instead of writing it: its content becomes its backup
     // copy, as the old content of a file that the batch writes does (data is not used).
     bool removes = false;
+    // The backup copy the file has now is not one that the caller's own last write of the
+    // file made (another restore, another program or the user put it there): it stays,
+    // under the first free "<name>.backup-<N>", unless its bytes are the file's own or
+    // those of such a copy already; the file's old content becomes the backup copy as
+    // usual. Otherwise the old backup copy is replaced, as a write replaces it.
+    bool keepsEarlierBackup = false;
 };
 
 // What the caller of a long batch sees and decides while it runs; both are used on the
@@ -112,6 +120,12 @@ public:
     enum class InterruptedBatch { none, rolledBack, rolledBackAfterQuit, completed };
     // Puts every file of an interrupted batch back when it had not taken effect, or
     // removes what is left of it when it had: the folder is wholly old or wholly new.
+    // Files are recognised by their content where the journal records it, so that a file
+    // a sync or backup tool rewrote with the same bytes is put back like any other. When
+    // an earlier content is gone (changed or removed by another program), the batch is
+    // carried through instead where every new content is still there, and the error
+    // (batchCompletedInstead) says so and names what was gone; where neither way is open
+    // for every file, each file goes back where it can and the error names the others.
     Result<InterruptedBatch, AtomicFileStoreError> finishInterruptedBatch(const QString &folder) const;
     // The program quits and does not wait for a batch under way in the folder to put
     // everything back: leaves word of the quit beside the batch's journal (durably), so
@@ -141,6 +155,9 @@ public:
     // hard link, a copy where the file system has no links), so that its bytes stay.
     // Returns the name given; on an error nothing has been written over.
     Result<QString, FileError> keepChangedAside(const QString &primary) const;
+    // The copies kept so of the file (preserveChangedFile's names beside it), newest
+    // first: by modification time, then by name.
+    QStringList changedCopies(const QString &primary) const;
 
     // Removes the temporary files that a crash during a write left in the folder
     // (".<name>.tmp-<UUID>", and ".<name>.batch-<UUID>" of a batch) whose <name> the
@@ -251,16 +268,27 @@ private:
     // the caller has called the hook.
     std::optional<FileError> writeBatchTemporary(const QByteArray &data, const QString &temporary,
                                                  const QString &destination) const;
-    // Parks the old backup copy, makes the file its backup copy and gives the written
-    // temporary file (none for a file the batch removes) the file's name: renames only.
+    // Puts the old backup copy aside (parked, or under its kept name), makes the file its
+    // backup copy (or gives it its kept name) and gives the written temporary file (none
+    // for a file the batch removes) the file's name: renames only.
     std::optional<FileError> placeBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
                                              const QString &temporary) const;
-    // Put back by identities, or by names alone in a copy of the folder the batch ran in
-    // (folderWasCopied).
+    // The start's recovery of a batch and the batch's putting back (AtomicFileStoreRecovery.cpp).
+    // A journal of the first form is put back by identities, or by names alone in a copy
+    // of the folder the batch ran in (folderWasCopied).
     std::optional<FileError> rollBackBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
                                                 bool byName) const;
     std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal,
                                            bool byName = false) const;
+    // A journal that records contents: what is found of each of its files (on a few
+    // threads), the moves of the plans made one after the other, and the start's way
+    // through such a batch (AtomicBatchPlan).
+    std::vector<std::optional<AtomicBatchPlan>> planBatch(const QString &folder,
+                                                          const AtomicBatchJournal &journal) const;
+    std::optional<FileError> carryOut(const QList<AtomicBatchPlan::Move> &moves) const;
+    Result<InterruptedBatch, AtomicFileStoreError> finishRecordedBatch(const QString &folder,
+                                                                       const AtomicBatchJournal &journal,
+                                                                       bool afterQuit) const;
     std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal,
                                          bool byName = false) const;
     // Whether the folder is no longer the one the journal was written in (its inodes are

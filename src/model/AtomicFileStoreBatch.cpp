@@ -3,15 +3,18 @@
 //
 // The new content of every file is first written under a temporary name beside it (the
 // only step that needs space) and flushed; then each file goes through three renames: its
-// old backup copy is parked under a hidden name, the file itself becomes the backup copy,
-// and the temporary file takes its name. A file the batch removes stops after the second
-// rename. Putting things back is renames (and the removal of files the batch created),
-// so it needs none: a batch that fails because the disk is full leaves every file as it
-// was. A journal written before the first rename names every file with the identity of
-// its old inode; it is renamed to "done" once all files are in place, and removed when
-// the parked copies are gone. A start that finds a pending journal puts every file back;
-// one that finds a done journal removes what is left of the parked copies. The folders
+// old backup copy goes aside (parked under a hidden name to be removed, or kept under
+// "<name>.backup-<N>"), the file itself becomes the backup copy, and the temporary file
+// takes its name. A file the batch removes stops after the second rename, or goes to its
+// kept name when it has a backup copy. Putting things back is renames (and the removal of
+// files the batch created), so it needs none: a batch that fails because the disk is full
+// leaves every file as it was. A journal written before the first rename names every file
+// with the identity and the content of its old inode and the new content; it is renamed
+// to "done" once all files are in place, and removed when the parked copies are gone. A
+// start that finds a pending journal puts every file back; one that finds a done journal
+// removes what is left of the parked copies (AtomicFileStoreRecovery.cpp). The folders
 // are synced once per pass, not once per file, so the cost follows the number of files.
+#include "model/AtomicBatchFiles.h"
 #include "model/AtomicBatchJournal.h"
 #include "model/AtomicFileStore.h"
 #include "model/ParallelWork.h"
@@ -31,27 +34,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace AtomicBatchFiles;
 using namespace PosixFileCalls;
 
 namespace {
-
-using Identity = AtomicBatchJournal::FileIdentity;
-
-struct EntryPaths
-{
-    QString file;
-    QString backup;
-    QString parked;
-    QString kept; // empty unless the entry names one
-};
-
-EntryPaths pathsOf(const QString &folder, const AtomicBatchJournal::Entry &entry)
-{
-    const QString file = folder + QLatin1Char('/') + entry.path;
-    const QString inFolder = folderOf(file) + QLatin1Char('/');
-    return {file, AtomicFileStore::backupPath(file), inFolder + entry.parkedBackup,
-            entry.keptAs.isEmpty() ? QString() : inFolder + entry.keptAs};
-}
 
 // The highest N of the "<name>.backup-<N>" a file taken away may take.
 constexpr int lastKeptNumber = 100;
@@ -68,6 +54,12 @@ std::optional<QString> freeKeptName(const QString &backup, int first)
     return std::nullopt;
 }
 
+// The number N of a kept name "<name>.backup-<N>".
+int keptNumber(const QString &keptName)
+{
+    return keptName.mid(keptName.lastIndexOf(QLatin1Char('-')) + 1).toInt();
+}
+
 FileError keptNamesTaken(const QString &backup)
 {
     return FileError::withReason(FileError::Operation::replace, backup,
@@ -76,58 +68,6 @@ FileError keptNamesTaken(const QString &backup)
                                      .arg(QFileInfo(backup).fileName())
                                      .arg(lastKeptNumber));
 }
-
-// The identity of a folder, its link followed: the one the journal was written in.
-std::optional<Identity> folderIdentity(const QString &folder)
-{
-    struct stat st;
-    if (::stat(nativePath(folder).constData(), &st) != 0)
-        return std::nullopt;
-    return Identity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
-}
-
-// How far a crash let the batch get with one file, seen by identities (the folder the
-// batch ran in) or, in a copy of that folder, by names alone. The batch's steps for a
-// file are renames in a fixed order: its parked name exists only once its old backup copy
-// went there, and its backup name holds the old file only after that (or, without an old
-// backup copy, as soon as it exists at all).
-struct EntryState
-{
-    const EntryPaths &p;
-    const AtomicBatchJournal::Entry &entry;
-    bool byName;
-
-    // The old file went to its kept name.
-    bool fileKept() const
-    {
-        if (byName)
-            return AtomicFileStore::exists(p.kept) && !AtomicFileStore::exists(p.file);
-        return Identity::of(p.kept) == entry.file && Identity::of(p.file) != entry.file;
-    }
-    // The old file went to its backup name.
-    bool fileAtBackup() const
-    {
-        if (byName)
-            return AtomicFileStore::exists(p.backup) && (!entry.backup || AtomicFileStore::exists(p.parked));
-        return Identity::of(p.backup) == entry.file && Identity::of(p.file) != entry.file;
-    }
-    // The old backup copy is parked, its own name free or taken by the file.
-    bool backupParked() const
-    {
-        if (byName)
-            return AtomicFileStore::exists(p.parked) && !AtomicFileStore::exists(p.backup);
-        return Identity::of(p.parked) == entry.backup && Identity::of(p.backup) != entry.backup;
-    }
-    // The file is what it was before the batch.
-    bool fileAsBefore() const
-    {
-        if (!entry.file)
-            return !AtomicFileStore::exists(p.file);
-        if (byName)
-            return AtomicFileStore::exists(p.file) && !(entry.keptAs.isEmpty() ? fileAtBackup() : fileKept());
-        return Identity::of(p.file) == entry.file;
-    }
-};
 
 } // namespace
 
@@ -184,7 +124,12 @@ std::optional<FileError> AtomicFileStore::placeBatchEntry(const QString &folder,
     // A file taken away whose earlier backup copy stays: it gets a name of its own.
     if (!entry.keptAs.isEmpty())
         return renameToFreeName(p.file, p.kept);
-    if (entry.backup) {
+    // The old backup copy waits under its parked name to be removed, or, where it stays,
+    // takes its kept name.
+    if (entry.backup && !entry.backupKeptAs.isEmpty()) {
+        if (auto e = renameToFreeName(p.backup, p.keptBackup))
+            return e;
+    } else if (entry.backup) {
         if (auto e = renameEntry(p.backup, p.parked, p.backup))
             return e;
     }
@@ -197,175 +142,6 @@ std::optional<FileError> AtomicFileStore::placeBatchEntry(const QString &folder,
     return renameEntry(temporary, p.file, p.file);
 }
 
-std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &folder,
-                                                            const AtomicBatchJournal::Entry &entry,
-                                                            bool byName) const
-{
-    // Only a step that fails is an error, which a later try may get past. A file whose
-    // old inode is nowhere to be found cannot be put back by anyone: it stays as it is,
-    // and filesNotPutBack names it.
-    const EntryPaths p = pathsOf(folder, entry);
-    const EntryState state{p, entry, byName};
-    if (!entry.keptAs.isEmpty()) {
-        if (state.fileKept())
-            return renameEntry(p.kept, p.file, p.file);
-        // Stopped between the link to the kept name and the removal of the file's own
-        // name (renameToFreeName): the second link goes, the file stays.
-        if (!byName && entry.file && Identity::of(p.file) == entry.file && Identity::of(p.kept) == entry.file)
-            return remove(p.kept);
-        return std::nullopt;
-    }
-    if (entry.file) {
-        if (state.fileAtBackup()) {
-            if (auto e = renameEntry(p.backup, p.file, p.file))
-                return e;
-        }
-    } else if (!entry.removes && exists(p.file)) {
-        if (auto e = remove(p.file))
-            return e;
-    }
-    if (entry.backup && state.backupParked()) {
-        if (auto e = renameEntry(p.parked, p.backup, p.backup))
-            return e;
-    }
-    return std::nullopt;
-}
-
-namespace {
-
-// The folders that hold the batch's files, each once.
-QStringList foldersOf(const QString &folder, const AtomicBatchJournal &journal)
-{
-    QStringList folders;
-    QSet<QString> seen;
-    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
-        const QString f = folderOf(folder + QLatin1Char('/') + entry.path);
-        if (!seen.contains(f)) {
-            seen.insert(f);
-            folders.append(f);
-        }
-    }
-    return folders;
-}
-
-// Makes the renames and removals in the folders durable: one sync per folder.
-void syncFolders(const QStringList &folders)
-{
-    for (const QString &f : folders)
-        syncFolder(f);
-}
-
-} // namespace
-
-std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, const AtomicBatchJournal &journal,
-                                                       bool byName) const
-{
-    // The journal goes only once what was put back is on disk: a crash before that puts
-    // back again at the next start.
-    for (qsizetype i = journal.entries.size() - 1; i >= 0; --i) {
-        if (auto e = rollBackBatchEntry(folder, journal.entries.at(i), byName)) {
-            syncFolders(foldersOf(folder, journal));
-            return e;
-        }
-    }
-    syncFolders(foldersOf(folder, journal));
-    if (auto e = remove(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
-        return e;
-    syncFolder(folder);
-    return std::nullopt;
-}
-
-std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal,
-                                                     bool byName) const
-{
-    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
-        const EntryPaths p = pathsOf(folder, entry);
-        if (entry.backup && (byName ? exists(p.parked) : Identity::of(p.parked) == entry.backup)) {
-            if (auto e = remove(p.parked)) {
-                syncFolders(foldersOf(folder, journal));
-                return e;
-            }
-        }
-    }
-    syncFolders(foldersOf(folder, journal));
-    if (auto e = remove(folder + QLatin1Char('/') + AtomicBatchJournal::doneName()))
-        return e;
-    syncFolder(folder);
-    return std::nullopt;
-}
-
-QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal,
-                                             bool byName) const
-{
-    // Each file that is not as it was before the batch, with what it is now. Files are
-    // named as the journal names them, relative to the folder.
-    QStringList files;
-    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
-        const EntryPaths p = pathsOf(folder, entry);
-        const EntryState state{p, entry, byName};
-        if (state.fileAsBefore())
-            continue;
-        const bool atOtherName = entry.file && (entry.keptAs.isEmpty() ? state.fileAtBackup() : state.fileKept());
-        const QString otherName = QFileInfo(entry.keptAs.isEmpty() ? p.backup : p.kept).fileName();
-        if (atOtherName)
-            files.append(exists(p.file) ? entry.path + QStringLiteral(" 仍是备份中的内容（原内容在 ") + otherName
-                                              + QStringLiteral("）")
-                                        : entry.path + QStringLiteral(" 暂缺（原内容在 ") + otherName
-                                              + QStringLiteral("）"));
-        else if (!entry.file)
-            files.append(entry.path + QStringLiteral(" 仍是备份中的内容"));
-        else if (exists(p.file))
-            files.append(entry.path + QStringLiteral(" 已不是恢复前的那份文件，无法还原，保持现状"));
-        else
-            files.append(entry.path + QStringLiteral(" 不存在，原内容已找不到"));
-    }
-    return files;
-}
-
-namespace {
-
-// Whether every folder the journal names files in is the data folder or one below it once
-// links are followed: a link out of the folder (made by the user, or planted) must never
-// have the start rename or remove anything out there. A folder that is not there holds
-// nothing to touch.
-bool staysInFolder(const QString &folder, const AtomicBatchJournal &journal)
-{
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty())
-        return false;
-    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
-        const QString real = QFileInfo(folderOf(folder + QLatin1Char('/') + entry.path)).canonicalFilePath();
-        if (!real.isEmpty() && real != root && !real.startsWith(root + QLatin1Char('/')))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool AtomicFileStore::folderWasCopied(const QString &folder, const AtomicBatchJournal &journal)
-{
-    if (journal.folder)
-        return folderIdentity(folder) != journal.folder;
-    // An older journal names no folder: a copy is known by none of the inodes it names
-    // being anywhere the batch could have put them.
-    bool named = false;
-    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
-        const EntryPaths p = pathsOf(folder, entry);
-        if (entry.file) {
-            named = true;
-            if (Identity::of(p.file) == entry.file || Identity::of(p.backup) == entry.file)
-                return false;
-        }
-        if (entry.backup) {
-            named = true;
-            if (Identity::of(p.backup) == entry.backup || Identity::of(p.parked) == entry.backup)
-                return false;
-        }
-    }
-    return named;
-}
-
 std::optional<FileError> AtomicFileStore::rewriteJournal(const QString &folder, const QByteArray &was,
                                                         const QByteArray &is) const
 {
@@ -376,134 +152,6 @@ std::optional<FileError> AtomicFileStore::rewriteJournal(const QString &folder, 
     if (exists(quitNote) && read(quitNote).toOptional() == AtomicBatchJournal::fingerprint(was))
         static_cast<void>(replaceAtomically(AtomicBatchJournal::fingerprint(is), quitNote));
     return std::nullopt;
-}
-
-void AtomicFileStore::noteQuitDuringBatch(const QString &folder) const
-{
-    const std::lock_guard<std::mutex> hold(m_journalLock);
-    const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
-    if (!exists(pending))
-        return;
-    // The batch may take effect (or end) meanwhile: its journal is then gone, and so is
-    // what the word would speak of.
-    const auto bytes = read(pending);
-    if (!bytes.ok())
-        return;
-    replaceAtomically(AtomicBatchJournal::fingerprint(bytes.value()),
-                      folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
-}
-
-void AtomicFileStore::forgetQuitDuringBatch(const QString &folder) const
-{
-    if (!exists(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
-        removeQuitNote(folder);
-}
-
-namespace {
-
-// What the word of a quit holds when no journal was left: the batch was put back already.
-const QByteArray &stoppedAtQuitNote()
-{
-    static const QByteArray note("stopped at quit, put back\n");
-    return note;
-}
-
-} // namespace
-
-void AtomicFileStore::noteStoppedAtQuit(const QString &folder) const
-{
-    if (exists(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
-        return;
-    static_cast<void>(replaceAtomically(stoppedAtQuitNote(), folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
-}
-
-void AtomicFileStore::removeQuitNote(const QString &folder) const
-{
-    static_cast<void>(removeFile(folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
-}
-
-Result<AtomicFileStore::InterruptedBatch, AtomicFileStoreError>
-AtomicFileStore::finishInterruptedBatch(const QString &folder) const
-{
-    const QString done = folder + QLatin1Char('/') + AtomicBatchJournal::doneName();
-    const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
-    const bool isDone = exists(done);
-    if (!isDone && !exists(pending)) {
-        // A batch that the quit stopped and that put everything back before the end.
-        const QString quitNote = folder + QLatin1Char('/') + AtomicBatchJournal::quitName();
-        const bool stoppedAtQuit = exists(quitNote) && read(quitNote).toOptional() == stoppedAtQuitNote();
-        removeQuitNote(folder);
-        return stoppedAtQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::none;
-    }
-    const QString path = isDone ? done : pending;
-    const auto bytes = read(path);
-    const auto journal = bytes.ok() ? AtomicBatchJournal::decode(bytes.value()) : std::nullopt;
-    if (!journal) {
-        // Not a journal we wrote: kept aside for the user, nothing is put back.
-        std::optional<QString> kept;
-        moveAside(path, kept);
-        removeQuitNote(folder);
-        return AtomicFileStoreError::batchRecoveryFailed(
-            QStringLiteral("无法读取上次未完成的恢复记录，文件保持现状。"));
-    }
-    if (!staysInFolder(folder, *journal)) {
-        std::optional<QString> kept;
-        moveAside(path, kept);
-        removeQuitNote(folder);
-        return AtomicFileStoreError::batchRecoveryFailed(
-            QStringLiteral("上次未完成的恢复记录指向数据文件夹以外的位置，已放在一旁，文件保持现状。"));
-    }
-    if (isDone) {
-        removeQuitNote(folder);
-        if (const auto e = tidyUpBatch(folder, *journal, folderWasCopied(folder, *journal))) {
-            return AtomicFileStoreError::batchRecoveryFailed(
-                QStringLiteral("上次的恢复已生效，但其临时文件未能清理：") + e->description());
-        }
-        return InterruptedBatch::completed;
-    }
-    // Whether the program quit while this batch was under way. The word stays as long
-    // as the journal does, so that a start that cannot put the batch back tells it again.
-    const auto quit = read(folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
-    const bool afterQuit = quit.ok() && quit.value() == AtomicBatchJournal::fingerprint(bytes.value());
-    // A copy of the folder holds the batch's names under new inodes: it is put back by names.
-    const bool byName = folderWasCopied(folder, *journal);
-    if (const auto e = rollBackBatch(folder, *journal, byName)) {
-        return AtomicFileStoreError::batchRecoveryFailed(
-            QStringLiteral("上次未完成的恢复未能还原：") + e->description()
-            + notPutBackText(folder, filesNotPutBack(folder, *journal, byName), true));
-    }
-    removeQuitNote(folder);
-    // Put back as far as it can be; the journal is gone, so it never comes up again.
-    if (const QStringList left = filesNotPutBack(folder, *journal, byName); !left.isEmpty()) {
-        return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复已撤销")
-                                                         + notPutBackText(folder, left, false));
-    }
-    return afterQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::rolledBack;
-}
-
-QString AtomicFileStore::notPutBackReportName()
-{
-    return QStringLiteral("kestavon-restore-report.txt");
-}
-
-QString AtomicFileStore::notPutBackText(const QString &folder, const QStringList &files, bool journalKept) const
-{
-    const QString again = journalKept ? QStringLiteral("下次启动时将再次还原。") : QString();
-    if (files.isEmpty())
-        return journalKept ? QStringLiteral("；各文件已是恢复前的内容，下次启动时将再次检查。")
-                           : QStringLiteral("；各文件已是恢复前的内容。");
-    if (files.size() <= notPutBackNamesShown)
-        return QStringLiteral("；") + files.join(QStringLiteral("；")) + QStringLiteral("。") + again;
-    // A message stays a few lines long however many files there are: the count and the
-    // first names; every name goes to a file in the data folder.
-    const QString report = folder + QLatin1Char('/') + notPutBackReportName();
-    QString where;
-    if (const auto e = replaceAtomically((files.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), report))
-        where = QStringLiteral("完整清单未能写入（") + e->description() + QStringLiteral("）。");
-    else
-        where = QStringLiteral("完整清单见数据文件夹中的 ") + notPutBackReportName() + QStringLiteral("。");
-    return QStringLiteral("；共 ") + QString::number(files.size()) + QStringLiteral(" 个文件未还原，其中 ")
-           + files.mid(0, notPutBackNamesShown).join(QStringLiteral("；")) + QStringLiteral("；…… ") + where + again;
 }
 
 // One run of writeBatch, pass by pass. Each pass reads and leaves the run's state:
@@ -552,10 +200,14 @@ public:
 private:
     std::optional<AtomicFileStoreError> settleEarlierBatch();
     std::optional<AtomicFileStoreError> lookAtFiles();
+    // Whether one of the "<backup>-<N>" kept beside a file already holds these bytes.
+    bool keptCopyHolds(const QString &backup, const QByteArray &bytes) const;
     std::optional<AtomicFileStoreError> writeJournal();
     void writeTemporaries();
     void flushTemporaries();
     void placeFiles();
+    // Whether the path is the kept name of the entry (the file's, or its backup copy's).
+    bool isKeptPath(qsizetype i, const QString &path) const;
     std::optional<FileError> keepUnderNextName(qsizetype i);
     bool takeEffect();
     AtomicFileStoreError putBack();
@@ -625,46 +277,70 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::settleEarlierBa
 
 std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
 {
-    // One lstat each for a file and its backup copy, on a few threads; a file that is
-    // written over is read too. The hook sees the reads one at a time.
+    // One lstat each for a file and its backup copy, on a few threads; a file and a backup
+    // copy beside it are read too, for the contents the journal records. The hook sees
+    // the reads one at a time.
     std::vector<std::optional<FileError>> unreadable(m_count);
     std::vector<AtomicBatchJournal::Entry> entries(m_count);
     std::mutex hookLock;
+    const auto readOne = [&](const QString &path) -> Result<QByteArray, FileError> {
+        {
+            const std::lock_guard<std::mutex> hold(hookLock);
+            if (auto injected = m_store.inject(Step::read, path))
+                return *injected;
+        }
+        return m_store.readWithoutHook(path);
+    };
     ParallelWork::forRanges(m_count, [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             const AtomicFileWrite &w = m_writes.at(i);
             AtomicBatchJournal::Entry &entry = entries[i];
+            const QString fileName = w.destination.mid(w.destination.lastIndexOf(QLatin1Char('/')) + 1);
             entry.removes = w.removes;
-            entry.file = Identity::of(w.destination);
-            if (entry.file && !w.removes) {
-                // A file that cannot be read (or is not a regular file) stops the batch
-                // before anything is written; one that only goes aside is renamed, not read.
-                std::optional<FileError> injected;
-                {
-                    const std::lock_guard<std::mutex> hold(hookLock);
-                    injected = m_store.inject(Step::read, w.destination);
-                }
-                if (injected) {
-                    unreadable[i] = injected;
-                } else if (const auto bytes = m_store.readWithoutHook(w.destination); !bytes.ok()) {
-                    unreadable[i] = bytes.error();
-                }
+            if (!w.removes) {
+                entry.newHash = AtomicBatchJournal::contentHash(w.data);
+                entry.temporary = AtomicBatchJournal::temporaryName(fileName);
             }
             const QString backup = backupPath(w.destination);
+            entry.parkedBackup = AtomicBatchJournal::parkedName(fileName + QStringLiteral(".backup"));
+            entry.file = Identity::of(w.destination);
+            // A backup copy beside a file that is not there stays as it is: nothing takes
+            // its place.
+            if (!entry.file)
+                continue;
+            // A file that cannot be read (or is not a regular file) stops the batch before
+            // anything is written; one that only goes aside is known by its identity then.
+            const auto bytes = readOne(w.destination);
+            if (bytes.ok())
+                entry.fileHash = AtomicBatchJournal::contentHash(bytes.value());
+            else if (!w.removes)
+                unreadable[i] = bytes.error();
             entry.backup = Identity::of(backup);
-            entry.parkedBackup = AtomicBatchJournal::parkedName(backup.mid(backup.lastIndexOf(QLatin1Char('/')) + 1));
+            if (!entry.backup)
+                continue;
+            const auto backupBytes = readOne(backup);
+            if (backupBytes.ok())
+                entry.backupHash = AtomicBatchJournal::contentHash(backupBytes.value());
             // A file taken away keeps the backup copy it has: it takes the first free
-            // "<name>.backup-<N>" itself, among a bounded number of names. With all of
-            // them taken, nothing is written and the user is told why.
-            if (w.removes && entry.file && entry.backup) {
-                if (const auto kept = freeKeptName(backup, 2))
-                    entry.keptAs = *kept;
-                else
-                    unreadable[i] = keptNamesTaken(backup);
-            }
+            // "<name>.backup-<N>" itself, among a bounded number of names. A file written
+            // over an earlier backup copy that is not the caller's own keeps that copy the
+            // same way, unless its bytes are still there anyway. With all of the names
+            // taken, nothing is written and the user is told why.
+            const bool keepBackup = w.removes
+                                    || (w.keepsEarlierBackup
+                                        && !(backupBytes.ok() && bytes.ok() && backupBytes.value() == bytes.value())
+                                        && !(backupBytes.ok() && keptCopyHolds(backup, backupBytes.value())));
+            if (!keepBackup)
+                continue;
+            QString &kept = w.removes ? entry.keptAs : entry.backupKeptAs;
+            if (const auto free = freeKeptName(backup, 2))
+                kept = *free;
+            else
+                unreadable[i] = keptNamesTaken(backup);
         }
     });
     // Each file named relative to the folder, once, and inside it.
+    m_journal.version = AtomicBatchJournal::currentVersion;
     m_journal.entries.reserve(m_count);
     QSet<QString> destinations;
     destinations.reserve(m_count);
@@ -684,6 +360,20 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
         m_journal.entries.append(std::move(entries[i]));
     }
     return std::nullopt;
+}
+
+bool AtomicFileStore::BatchWrite::keptCopyHolds(const QString &backup, const QByteArray &bytes) const
+{
+    // The kept names are taken in order: the first free one ends them.
+    for (int n = 2; n <= lastKeptNumber; ++n) {
+        const QString name = backup + QLatin1Char('-') + QString::number(n);
+        struct stat st;
+        if (::lstat(nativePath(name).constData(), &st) != 0)
+            return false;
+        if (S_ISREG(st.st_mode) && st.st_size == bytes.size() && m_store.readWithoutHook(name).toOptional() == bytes)
+            return true;
+    }
+    return false;
 }
 
 std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::writeJournal()
@@ -713,7 +403,7 @@ void AtomicFileStore::BatchWrite::writeTemporaries()
             const AtomicFileWrite &w = m_writes.at(i);
             if (w.removes)
                 continue;
-            const QString temporary = temporaryPath(w.destination);
+            const QString temporary = folderOf(w.destination) + QLatin1Char('/') + m_journal.entries.at(i).temporary;
             if (auto e = beforeStep(Step::writeTemporary, w.destination, temporary)) {
                 ::unlink(nativePath(temporary).constData());
                 return fail(*e);
@@ -748,7 +438,7 @@ void AtomicFileStore::BatchWrite::placeFiles()
             break;
         m_failure = m_store.placeBatchEntry(m_folder, m_journal.entries.at(i), m_temporaries.at(i));
         // A file made at the kept name after it was chosen stays: the next free name.
-        while (m_failure && m_failure->errorNumber() == EEXIST && !m_journal.entries.at(i).keptAs.isEmpty())
+        while (m_failure && m_failure->errorNumber() == EEXIST && isKeptPath(i, m_failure->path()))
             m_failure = keepUnderNextName(i);
         if (!m_failure) {
             m_temporaries[i].clear();
@@ -765,18 +455,25 @@ void AtomicFileStore::BatchWrite::placeFiles()
     }
 }
 
+bool AtomicFileStore::BatchWrite::isKeptPath(qsizetype i, const QString &path) const
+{
+    const EntryPaths p = pathsOf(m_folder, m_journal.entries.at(i));
+    return !path.isEmpty() && (path == p.kept || path == p.keptBackup);
+}
+
 std::optional<FileError> AtomicFileStore::BatchWrite::keepUnderNextName(qsizetype i)
 {
     AtomicBatchJournal::Entry &entry = m_journal.entries[i];
     const QString backup = pathsOf(m_folder, entry).backup;
-    const int taken = entry.keptAs.mid(entry.keptAs.lastIndexOf(QLatin1Char('-')) + 1).toInt();
-    const auto next = freeKeptName(backup, taken + 1);
+    // The one kept name an entry has: its file's, or its earlier backup copy's.
+    QString &kept = entry.keptAs.isEmpty() ? entry.backupKeptAs : entry.keptAs;
+    const auto next = freeKeptName(backup, keptNumber(kept) + 1);
     if (!next)
         return keptNamesTaken(backup);
     // The journal names the new name before the file goes there, so that putting back
     // after a crash finds it.
     const QByteArray was = m_journal.encoded();
-    entry.keptAs = *next;
+    kept = *next;
     if (auto e = m_store.rewriteJournal(m_folder, was, m_journal.encoded()))
         return e;
     return m_store.placeBatchEntry(m_folder, entry, m_temporaries.at(i));

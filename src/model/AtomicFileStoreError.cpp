@@ -46,6 +46,13 @@ AtomicFileStoreError AtomicFileStoreError::batchRecoveryFailed(const QString &re
     return e;
 }
 
+AtomicFileStoreError AtomicFileStoreError::batchCompletedInstead(const QString &reason)
+{
+    AtomicFileStoreError e = batchRecoveryFailed(reason);
+    e.m_kind = Kind::batchCompletedInstead;
+    return e;
+}
+
 AtomicFileStoreError AtomicFileStoreError::writeFailed(const FileError &error)
 {
     AtomicFileStoreError e;
@@ -70,6 +77,8 @@ QString AtomicFileStoreError::description() const
         return QStringLiteral("恢复 ") + name + QStringLiteral(" 失败：") + m_reason;
     case Kind::batchRecoveryFailed:
         return QStringLiteral("恢复完整配置备份失败：") + m_reason;
+    case Kind::batchCompletedInstead:
+        return m_reason;
     case Kind::writeFailed:
         return m_fileError.description();
     }

@@ -13,6 +13,7 @@ public:
         fileUnreadable,             // the file is there but cannot be read, no backup copy
         recoveryFailed,             // the backup decoded but putting it in place failed
         batchRecoveryFailed,        // a batch write failed and so did putting files back
+        batchCompletedInstead,      // a start could not put a batch back and carried it through
         writeFailed,                // a batch write failed and every file was put back
     };
 
@@ -24,6 +25,8 @@ public:
     static AtomicFileStoreError recoveryFailed(const QString &primary, const QString &backup,
                                                const QString &reason);
     static AtomicFileStoreError batchRecoveryFailed(const QString &reason);
+    // The reason is the whole text: what was found and that the batch took effect.
+    static AtomicFileStoreError batchCompletedInstead(const QString &reason);
     static AtomicFileStoreError writeFailed(const FileError &error);
 
     Kind kind() const { return m_kind; }

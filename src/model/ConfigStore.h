@@ -158,7 +158,7 @@ public:
     std::optional<QUuid> addAppProfile(const QString &bundleIdentifier, const QString &displayName);
     void deleteAppProfile(const QUuid &bindingID);
 
-    // ---- Global sticky notes -----------------------------------------------------
+    // ---- Global sticky notes (ConfigStoreStickyNotes.cpp) ----------------------------
     // Changes a global note and writes the list; tells whether the text reached the file
     // (a missing note changes and announces nothing). The change is taken into the list
     // only once it is on disk: a text the disk refused stays the note window's alone (it
@@ -188,7 +188,9 @@ public:
                                                             WakeSettingsStore &wakeSettings);
     // After a restore the data folder holds what the backup holds: the profile files of
     // profiles that are not in it become backup copies (as the old content of every file
-    // the restore replaces does), and older backup copies of such profiles go.
+    // the restore replaces does; "<name>.backup-<N>" where a backup copy is there). No
+    // safety copy the restore did not write goes: an earlier backup copy of a file it
+    // writes is kept too, unless the store's own last save made it (keepEarlierBackupsOf).
     //
     // The same restore from a backup file's bytes, without holding up this thread: the
     // bytes are decoded and the files written on a thread of their own, while
@@ -310,6 +312,9 @@ private:
     FullBackupRestoreError restoreCancelled() const;
     std::optional<FullBackupRestoreError> keepDamagedBytesOf(const PreparedRestore &prepared,
                                                              WakeSettingsStore &wakeSettings, QStringList &kept);
+    // Marks each file the restore writes whose backup copy is not the one the stores' own
+    // last save made: the restore keeps that copy rather than replacing it.
+    void keepEarlierBackupsOf(PreparedRestore &prepared, const WakeSettingsStore &wakeSettings) const;
     void takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings, const QStringList &kept);
     void continueRestore(const std::shared_ptr<RunningRestore> &run);
     void endRestore(const std::shared_ptr<RunningRestore> &run, const QString &failure);

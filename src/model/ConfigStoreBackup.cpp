@@ -217,6 +217,19 @@ std::optional<FullBackupRestoreError> ConfigStore::keepDamagedBytesOf(const Prep
     return std::nullopt;
 }
 
+void ConfigStore::keepEarlierBackupsOf(PreparedRestore &prepared, const WakeSettingsStore &wakeSettings) const
+{
+    // A restore removes no safety copy it did not write. A backup copy that the program's
+    // own last save of the file made is replaced as that save's successor would replace
+    // it; any other (an earlier restore's, another program's, one from before this start)
+    // stays under a kept name, unless its bytes are still there anyway.
+    for (AtomicFileWrite &w : prepared.writes) {
+        if (!w.removes)
+            w.keepsEarlierBackup = w.destination == prepared.wake.write.destination ? !wakeSettings.backupIsOwn()
+                                                                                     : !m_writer.backupIsOwn(w.destination);
+    }
+}
+
 void ConfigStore::takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings,
                                     const QStringList &kept)
 {
@@ -250,6 +263,7 @@ std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const Kesta
     QStringList kept;
     if (auto failure = keepDamagedBytesOf(prepared.value(), wakeSettings, kept))
         return failure;
+    keepEarlierBackupsOf(prepared.value(), wakeSettings);
     if (const auto failure = m_files->writeBatch(prepared.value().writes))
         return FullBackupRestoreError(*failure);
     takeRestoredState(prepared.value(), wakeSettings, kept);
@@ -348,6 +362,7 @@ void ConfigStore::continueRestore(const std::shared_ptr<RunningRestore> &run)
         endRestore(run, failure->description());
         return;
     }
+    keepEarlierBackupsOf(*run->prepared, *run->wakeSettings);
     run->step = RunningRestore::Step::writing;
     const AtomicFileStore *files = m_files;
     ConfigStore *self = this; // waited for by the destructor

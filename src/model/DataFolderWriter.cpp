@@ -52,18 +52,42 @@ QString DataFolderWriter::keptAsideBeforeRemovalText(const QString &path, const 
            + keptNames(kept) + QStringLiteral("。");
 }
 
-QString DataFolderWriter::changedKeptAsideText(const QString &path, const QString &kept)
+namespace {
+
+// How many copies of the file are kept, where, and what went.
+QString changedCopiesText(const QString &path, const DataFolderWriter::ChangedCopy &copy)
 {
-    return QStringLiteral("写入 ") + QFileInfo(path).fileName()
-           + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：") + QFileInfo(kept).fileName()
-           + QStringLiteral("。");
+    const QFileInfo info(path);
+    QString text = QStringLiteral("这样的副本每个文件只保留最近的 %1 份；").arg(DataFolderWriter::keptChangedCopies)
+                   + info.fileName() + QStringLiteral(" 现有 %1 份，在 ").arg(copy.copies) + info.path()
+                   + QStringLiteral(" 中");
+    if (copy.removed > 0)
+        text += QStringLiteral("，更早的 %1 份已删除").arg(copy.removed);
+    return text + QStringLiteral("。");
 }
 
-QString DataFolderWriter::changedKeptAsideBeforeRemovalText(const QString &path, const QString &kept)
+} // namespace
+
+QString DataFolderWriter::changedKeptAsideText(const QString &path, const ChangedCopy &copy)
+{
+    return QStringLiteral("写入 ") + QFileInfo(path).fileName()
+           + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：") + QFileInfo(copy.kept).fileName()
+           + QStringLiteral("。") + changedCopiesText(path, copy);
+}
+
+QString DataFolderWriter::changedKeptAsideBeforeRemovalText(const QString &path, const ChangedCopy &copy)
 {
     return QStringLiteral("删除 ") + QFileInfo(path).fileName()
-           + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：") + QFileInfo(kept).fileName()
-           + QStringLiteral("。");
+           + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：") + QFileInfo(copy.kept).fileName()
+           + QStringLiteral("。") + changedCopiesText(path, copy);
+}
+
+QString DataFolderWriter::failureAfterKeeping(const QString &text, const ChangedCopy &copy)
+{
+    if (copy.kept.isNull())
+        return text;
+    return text + QStringLiteral("（它已被其他程序改动，改动后的内容保留为：") + QFileInfo(copy.kept).fileName()
+           + QStringLiteral("）");
 }
 
 std::optional<DataFolderWriter::DiskStamp> DataFolderWriter::stampOf(const QString &path)
@@ -89,16 +113,26 @@ bool DataFolderWriter::changedBehind(const QString &path) const
     return now && now != *seen;
 }
 
-std::optional<FileError> DataFolderWriter::keepChangedBytes(const QString &path, QString &kept)
+std::optional<FileError> DataFolderWriter::keepChangedBytes(const QString &path, ChangedCopy &copy)
 {
     if (!changedBehind(path))
         return std::nullopt;
     auto name = m_env.files->keepChangedAside(path);
     if (!name.ok())
         return name.error();
-    kept = name.value();
+    copy.kept = name.value();
     // Its bytes are safe: a write that fails now keeps no second copy next time.
     noteOnDisk(path);
+    // The newest copies stay, the one just kept always; each older one was named by the
+    // message of the save that kept it.
+    QStringList copies = m_env.files->changedCopies(path);
+    copies.removeAll(copy.kept);
+    copies.prepend(copy.kept);
+    for (qsizetype i = keptChangedCopies; i < copies.size(); ++i) {
+        if (!m_env.files->removeFile(copies.at(i)))
+            ++copy.removed;
+    }
+    copy.copies = copies.size() - copy.removed;
     return std::nullopt;
 }
 
@@ -176,23 +210,34 @@ QString DataFolderWriter::write(const QByteArray &data, const QString &path)
     if (const QString refused = keepWithoutLock(path, data); !refused.isNull())
         return refused;
     QStringList kept;
-    QString changed;
+    ChangedCopy changed;
     std::optional<FileError> failure = keepDamagedBytes(path, kept);
     if (!failure && kept.isEmpty())
         failure = keepChangedBytes(path, changed);
+    if (!failure && !changed.kept.isNull())
+        report(changedKeptAsideText(path, changed));
     if (!failure)
         failure = m_env.files->write(data, path);
     if (failure) {
-        const QString text = writeFailureText(path, failure->description());
+        const QString text = failureAfterKeeping(writeFailureText(path, failure->description()), changed);
         report(text);
         return text;
     }
     noteOnDisk(path);
+    if (const auto backup = stampOf(AtomicFileStore::backupPath(path)))
+        m_ownBackups.insert(path, *backup);
+    else
+        m_ownBackups.remove(path);
     if (!kept.isEmpty())
         report(keptAsideText(path, kept));
-    else if (!changed.isNull())
-        report(changedKeptAsideText(path, changed));
     return QString();
+}
+
+bool DataFolderWriter::backupIsOwn(const QString &path) const
+{
+    const auto own = m_ownBackups.constFind(path);
+    return own != m_ownBackups.constEnd() && !changedBehind(path)
+           && stampOf(AtomicFileStore::backupPath(path)) == *own;
 }
 
 void DataFolderWriter::remove(const QString &path)
@@ -202,13 +247,13 @@ void DataFolderWriter::remove(const QString &path)
     if (!keepWithoutLock(path, std::nullopt).isNull())
         return;
     QStringList kept;
-    QString changed;
+    ChangedCopy changed;
     if (keepDamagedBytes(path, kept) || (kept.isEmpty() && keepChangedBytes(path, changed)))
         return;
+    if (!changed.kept.isNull())
+        report(changedKeptAsideBeforeRemovalText(path, changed));
     static_cast<void>(m_env.files->removeFile(path));
     noteOnDisk(path);
     if (!kept.isEmpty())
         report(keptAsideBeforeRemovalText(path, kept));
-    else if (!changed.isNull())
-        report(changedKeptAsideBeforeRemovalText(path, changed));
 }

@@ -7,8 +7,9 @@
 //   2. a file that a load could not use (and its backup copy) is kept aside first, under
 //      preserved corrupt copies' names, since the change would push its bytes out; so is
 //      a file that changed on disk since this writer last read or wrote it (another
-//      program, or a person, wrote it), under a ".changed-" name; when that fails nothing
-//      changes on disk;
+//      program, or a person, wrote it), under a ".changed-" name, which is told at once;
+//      of those copies the newest keptChangedCopies of each file stay, older ones (each
+//      named when it was kept) go; when keeping fails nothing changes on disk;
 //   3. the file is written, or removed, through the atomic file store, durably;
 //   4. the outcome is reported: a failure, or the names kept aside.
 // The full-backup restore writes its batch itself, but keeps the damaged files aside
@@ -88,6 +89,12 @@ public:
     QString refusal(const QString &path) const;
     QString refusal(const QByteArray &data, const QString &path) const;
 
+    // Whether the file's backup copy is the one this writer's own last write of the file
+    // made (in this run of the program), with neither changed since: a restore may then
+    // replace it as a write would. Any other backup copy (left by a restore, by another
+    // program or by an earlier run) is one a restore keeps (AtomicFileWrite::keepsEarlierBackup).
+    bool backupIsOwn(const QString &path) const;
+
     // Step 2 alone: keeps the file and its backup copy aside when a load could not use
     // the file; the names given go into `kept`. On failure nothing may be written over them.
     std::optional<FileError> keepDamagedBytes(const QString &path, QStringList &kept);
@@ -103,10 +110,23 @@ public:
     static QString keptAsideText(const QString &path, const QStringList &kept);
     // The same before a removal.
     static QString keptAsideBeforeRemovalText(const QString &path, const QStringList &kept);
-    // After a write that first kept a file that another program had changed aside.
-    static QString changedKeptAsideText(const QString &path, const QString &kept);
-    // The same before a removal.
-    static QString changedKeptAsideBeforeRemovalText(const QString &path, const QString &kept);
+    // How many copies of a file that another program changed are kept: the newest ten.
+    // A sync client that touches a file often, or a person editing it beside the program,
+    // leaves one copy per save of ours; ten keep the last working session's worth of
+    // such versions at a bounded cost (at most ten times the file).
+    static constexpr qsizetype keptChangedCopies = 10;
+    // A file that another program had changed, kept aside before it is written over (or
+    // removed): the name it was kept as, how many such copies of the file there are now
+    // and how many older ones went.
+    struct ChangedCopy
+    {
+        QString kept;
+        qsizetype copies = 0;
+        qsizetype removed = 0;
+    };
+    // Told as soon as the copy is kept, before the file is written (or removed).
+    static QString changedKeptAsideText(const QString &path, const ChangedCopy &copy);
+    static QString changedKeptAsideBeforeRemovalText(const QString &path, const ChangedCopy &copy);
 
 private:
     // What lstat tells of a file that is there.
@@ -124,8 +144,11 @@ private:
     void report(const QString &message) const;
     // The file is there and is not what this writer last saw of it.
     bool changedBehind(const QString &path) const;
-    // Keeps a file that changed behind the writer aside (once); its name goes into `kept`.
-    std::optional<FileError> keepChangedBytes(const QString &path, QString &kept);
+    // Keeps a file that changed behind the writer aside (once), and only the newest
+    // copies of it; what it did goes into `copy`.
+    std::optional<FileError> keepChangedBytes(const QString &path, ChangedCopy &copy);
+    // What a failure says when the file was kept aside first: where its bytes are.
+    static QString failureAfterKeeping(const QString &text, const ChangedCopy &copy);
 
     // Takes out what was kept of the path (a newer write or removal replaces it), and
     // keeps this one when the lock is not held: the lock's refusal then, else null.
@@ -139,4 +162,6 @@ private:
     mutable QSet<QString> m_damagedFiles;
     // Per path: the file as last seen, or none when it was not there.
     mutable QHash<QString, std::optional<DiskStamp>> m_seen;
+    // Per path: the backup copy as this writer's last write of the file left it.
+    QHash<QString, DiskStamp> m_ownBackups;
 };

@@ -51,6 +51,9 @@ public:
     std::optional<FileError> keepDamagedBytes(QStringList &kept);
     // Normalises the settings of a backup and forms their write.
     PreparedRestore prepareRestore(const WheelWakeSettings &settings) const;
+    // Whether the settings file's backup copy is the one this store's last save made
+    // (DataFolderWriter::backupIsOwn).
+    bool backupIsOwn() const { return m_writer.backupIsOwn(m_settingsURL); }
     // Publishes settings that a restore has already written (no save, no comparison).
     void applyRestoredSettings(const WheelWakeSettings &settings);
 

@@ -1,7 +1,9 @@
 // The session ends (SIGTERM) while "恢复本机配置" writes a large backup: the program ends
 // without waiting for the restore, cleanly, and the data folder is then wholly what it was
 // before the restore, never a mix of the two. What the quit left to the next start is
-// told there as a restore stopped by the quit, never as a crash.
+// told there as a restore stopped by the quit, never as a crash. The same after a kill -9
+// in the middle of the renames, once a sync tool has rewritten a file of the folder with
+// its own bytes under a new inode.
 #include "JourneyDesktop.h"
 
 #include "model/ConfigStore.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -35,6 +38,31 @@ KestavonFullBackup restoreQuitBackup(int count, const QString &prefix)
 
 class JourneyRestoreQuit : public JourneyDesktop
 {
+protected:
+    // The folder in use holds 8 profiles (their bindings go into `before`); "设置" >
+    // "恢复本机配置" of a backup file of 5,000 others.
+    bool restoreALargeBackup(QList<AppProfileBinding> &before)
+    {
+        if (!startJourney([&](const QString &dataDirectory) {
+                const KestavonPaths paths(QFileInfo(dataDirectory).path());
+                AtomicFileStore files;
+                ConfigStore store(paths, &files);
+                WakeSettingsStore wake(paths, &store, &files);
+                if (!store.restoreFullBackup(restoreQuitBackup(8, QStringLiteral("旧")), wake))
+                    before = store.appProfileBindings();
+            })
+            || before.size() != 8)
+            return false;
+        const QString file = home.path() + QStringLiteral("/large-backup.json");
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly)
+            || out.write(KestavonFullBackup::encodeJSON(restoreQuitBackup(5000, QStringLiteral("新")))) <= 0)
+            return false;
+        out.close();
+        return clickControl(QStringLiteral("设置")) && !waitForWindow(QStringLiteral("^高级设置$")).isEmpty()
+               && clickControl(QStringLiteral("恢复本机配置"), QStringLiteral("push button"))
+               && answerFilePanel(QStringLiteral("恢复本机配置（包含全部设置）"), file);
+    }
 };
 
 } // namespace
@@ -43,25 +71,7 @@ TEST_F(JourneyRestoreQuit, SigtermDuringARestoreEndsTheProgramAndLeavesTheFolder
 {
     // The folder in use holds 8 profiles; the backup 5,000 others.
     QList<AppProfileBinding> before;
-    ASSERT_TRUE(startJourney([&](const QString &dataDirectory) {
-        const KestavonPaths paths(QFileInfo(dataDirectory).path());
-        AtomicFileStore files;
-        ConfigStore store(paths, &files);
-        WakeSettingsStore wake(paths, &store, &files);
-        ASSERT_EQ(store.restoreFullBackup(restoreQuitBackup(8, QStringLiteral("旧")), wake), std::nullopt);
-        before = store.appProfileBindings();
-    }));
-    const QString file = home.path() + QStringLiteral("/large-backup.json");
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_GT(out.write(KestavonFullBackup::encodeJSON(restoreQuitBackup(5000, QStringLiteral("新")))), 0);
-    }
-
-    ASSERT_TRUE(clickControl(QStringLiteral("设置")));
-    ASSERT_FALSE(waitForWindow(QStringLiteral("^高级设置$")).isEmpty());
-    ASSERT_TRUE(clickControl(QStringLiteral("恢复本机配置"), QStringLiteral("push button")));
-    ASSERT_TRUE(answerFilePanel(QStringLiteral("恢复本机配置（包含全部设置）"), file));
+    ASSERT_TRUE(restoreALargeBackup(before));
     // The restore is writing: its journal is in the data folder.
     const QString journal = dataDirectory() + QStringLiteral("/.kestavon-batch.journal");
     QDeadlineTimer deadline(120000);
@@ -94,4 +104,60 @@ TEST_F(JourneyRestoreQuit, SigtermDuringARestoreEndsTheProgramAndLeavesTheFolder
     }
     for (const QString &message : store.startUpMessages())
         EXPECT_FALSE(message.contains(QStringLiteral("意外退出"))) << message.toStdString();
+}
+
+// A kill -9 while the restore puts its files in place, then a sync client rewrites
+// app-profiles.json.backup with the same bytes (`cp f f.sync; mv f.sync f`): the next start
+// puts back the old bindings with the old profiles (or, when the kill came after the restore
+// took effect, keeps the new ones), says which in its alert, and the start after says nothing.
+TEST_F(JourneyRestoreQuit, AKilledRestoreThenASyncedBackupCopyIsWhollyOldAtTheNextStart)
+{
+    QList<AppProfileBinding> before;
+    ASSERT_TRUE(restoreALargeBackup(before));
+    // The restore has put the new bindings in place: the kill comes in the middle of the
+    // renames of the profiles that follow them.
+    const QString bindings = dataDirectory() + QStringLiteral("/app-profiles.json");
+    const qint64 pid = programPid();
+    ASSERT_NE(pid, 0);
+    QDeadlineTimer deadline(120000);
+    while (!readFile(bindings).contains("org.example.新") && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([this] { return programPid() == 0; }, 30000));
+    const bool pending = QFile::exists(dataDirectory() + QStringLiteral("/.kestavon-batch.journal"));
+    std::printf("the kill came %s\n", pending ? "while the files were put in place" : "after the restore took effect");
+
+    // The sync client.
+    const QString backupCopy = bindings + QStringLiteral(".backup");
+    ASSERT_TRUE(QFile::copy(backupCopy, backupCopy + QStringLiteral(".sync")));
+    ASSERT_EQ(::rename(QFile::encodeName(backupCopy + QStringLiteral(".sync")).constData(),
+                       QFile::encodeName(backupCopy).constData()),
+              0);
+
+    // The next start, its settings window shown by a second start.
+    ASSERT_TRUE(startProgram());
+    ASSERT_EQ(run(QStringLiteral(KESTAVON_BINARY), {}, nullptr, 30000), 0);
+    ASSERT_FALSE(waitForWindow(QStringLiteral("^Kestavon$"), 20000).isEmpty());
+    const QString told = pending ? QStringLiteral("程序意外退出，配置已保持恢复前的内容")
+                                 : QStringLiteral("上次恢复的完整配置备份已全部写入并生效");
+    EXPECT_TRUE(waitForText(told).has_value()) << programLog().toStdString();
+    EXPECT_TRUE(programLog().contains(told)) << programLog().toStdString();
+    EXPECT_FALSE(programLog().contains(QStringLiteral("已撤销"))) << programLog().toStdString();
+    ASSERT_TRUE(confirmAlert(QStringLiteral("配置存储")));
+    ASSERT_TRUE(stopProgram());
+
+    // One generation of bindings and profile files: each binding has its file, and no
+    // profile file is left without a binding.
+    const KestavonPaths paths(QFileInfo(dataDirectory()).path());
+    AtomicFileStore files;
+    ConfigStore store(paths, &files);
+    EXPECT_EQ(store.startUpMessages(), QStringList()) << "the start after says nothing more";
+    if (pending) {
+        EXPECT_EQ(store.appProfileBindings(), before);
+    }
+    EXPECT_EQ(store.appProfileBindings().size(), pending ? 8 : 5000);
+    QStringList profileFiles = QDir(store.profilesDirectory()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    EXPECT_EQ(profileFiles.size(), store.appProfileBindings().size());
+    for (const AppProfileBinding &b : store.appProfileBindings())
+        EXPECT_TRUE(QFile::exists(store.profileURL(b.id))) << b.displayName.toStdString();
 }

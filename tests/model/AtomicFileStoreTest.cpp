@@ -42,6 +42,30 @@ protected:
     {
         return entries(dir()).filter(QRegularExpression("\\.tmp-"));
     }
+    // The folder made again from `pristine` (cp -a), then the batch written in a child
+    // process that dies (exit code 9, as a kill -9 leaves things) at the given step of the
+    // files (reads not counted); the child's wait status: exit code 0 when the batch ended
+    // before that step.
+    int writeBatchKilledAt(const QString &pristine, const QList<AtomicFileWrite> &writes, int killAt)
+    {
+        QDir(dir()).removeRecursively();
+        if (QProcess::execute("cp", {"-a", pristine, dir()}) != 0)
+            return -1;
+        const pid_t child = ::fork();
+        if (child < 0)
+            return -1;
+        if (child == 0) {
+            int step = 0;
+            store.setFaultInjector([&](AtomicFileStore::Step s, const QString &) -> std::optional<FileError> {
+                if (s != AtomicFileStore::Step::read && ++step == killAt)
+                    ::_exit(9);
+                return std::nullopt;
+            });
+            ::_exit(store.writeBatch(writes) ? 2 : 0);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child ? status : -1;
+    }
     // Makes the first step of that kind on a path ending with suffix fail (only once
     // when once is set, so that putting files back can succeed).
     void failOn(AtomicFileStore::Step step, const QString &suffix, bool once = false)
@@ -402,7 +426,9 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
 // A batch whose process dies at any step is put back by the next start, in the folder it
 // ran in and in a copy of that folder (`cp -a`: the same names, every inode new, as a
 // move to another disk, a sync or a backup tool gives). A file the batch takes away keeps
-// the backup copy it had: it takes the next free "<name>.backup-<N>" itself.
+// the backup copy it had: it takes the next free "<name>.backup-<N>" itself. A journal of
+// the first form (identities only, as a batch wrote it before contents were recorded) is
+// put back as before: by identities in its folder, by names in a copy.
 TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt)
 {
     const QString copy = tmp.path() + "/copy";
@@ -424,54 +450,60 @@ TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt
     furnish();
     const auto before = filesBelow(dir(), ".tmp-");
     ASSERT_TRUE(QDir().rename(dir(), pristine));
-    bool completed = false;
-    for (int killAt = 1; !completed; ++killAt) {
-        SCOPED_TRACE(killAt);
-        ASSERT_LT(killAt, 100);
-        QDir(dir()).removeRecursively();
-        ASSERT_EQ(QProcess::execute("cp", {"-a", pristine, dir()}), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int step = 0;
-            store.setFaultInjector([&](AtomicFileStore::Step s, const QString &) -> std::optional<FileError> {
-                if (s != AtomicFileStore::Step::read && ++step == killAt)
-                    ::_exit(9);
-                return std::nullopt;
-            });
-            ::_exit(store.writeBatch(writes) ? 2 : 0);
+    // A journal as a batch of the first form wrote it.
+    const auto toFirstForm = [](const QString &journalPath) {
+        const auto bytes = readFile(journalPath);
+        if (!bytes)
+            return;
+        AtomicBatchJournal journal = *AtomicBatchJournal::decode(*bytes);
+        journal.version = 1;
+        for (AtomicBatchJournal::Entry &e : journal.entries) {
+            e.fileHash = e.backupHash = e.newHash = QByteArray();
+            e.temporary.clear();
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        completed = WEXITSTATUS(status) == 0;
-        ASSERT_TRUE(completed || WEXITSTATUS(status) == 9);
-        QDir(copy).removeRecursively();
-        ASSERT_EQ(QProcess::execute("cp", {"-a", dir(), copy}), 0);
-        for (const QString &folder : {dir(), copy}) {
-            SCOPED_TRACE(folder == copy ? "the copy" : "its folder");
-            const bool pending = AtomicFileStore::exists(folder + "/" + AtomicBatchJournal::pendingName());
-            const auto finished = store.finishInterruptedBatch(folder);
-            ASSERT_TRUE(finished.ok()) << finished.error().description().toStdString();
-            // The temporaries of writes: the start removes them after putting a batch back.
-            const auto now = filesBelow(folder, ".tmp-");
-            if (pending) {
-                EXPECT_EQ(finished.value(), AtomicFileStore::InterruptedBatch::rolledBack);
-                EXPECT_EQ(now, before);
-            } else if (!now.contains("c.json")) {
-                EXPECT_EQ(now, before) << "killed before the journal was written";
-            } else {
-                // Taken effect: every earlier copy stays.
-                EXPECT_EQ(now.value("a.json"), "a2");
-                EXPECT_EQ(now.value("a.json.backup"), "a1");
-                EXPECT_EQ(now.value("sub/b.json.backup"), "b0");
-                EXPECT_FALSE(now.contains("sub/d.json"));
-                EXPECT_EQ(now.value("sub/d.json.backup"), "d0");
-                EXPECT_EQ(now.value("sub/d.json.backup-2"), "d-earlier");
-                EXPECT_EQ(now.value("sub/d.json.backup-3"), "d1");
-                EXPECT_FALSE(now.contains("e.json"));
-                EXPECT_EQ(now.value("e.json.backup"), "e0");
-                EXPECT_EQ(now.size(), 9) << QStringList(now.keys()).join(' ').toStdString();
+        writeFile(journalPath, journal.encoded());
+    };
+    for (const bool firstForm : {false, true}) {
+        SCOPED_TRACE(firstForm ? "a journal of the first form" : "a journal that records contents");
+        bool completed = false;
+        for (int killAt = 1; !completed; ++killAt) {
+            SCOPED_TRACE(killAt);
+            ASSERT_LT(killAt, 100);
+            const int status = writeBatchKilledAt(pristine, writes, killAt);
+            ASSERT_TRUE(WIFEXITED(status));
+            completed = WEXITSTATUS(status) == 0;
+            ASSERT_TRUE(completed || WEXITSTATUS(status) == 9);
+            if (firstForm) {
+                toFirstForm(file(AtomicBatchJournal::pendingName()));
+                toFirstForm(file(AtomicBatchJournal::doneName()));
+            }
+            QDir(copy).removeRecursively();
+            ASSERT_EQ(QProcess::execute("cp", {"-a", dir(), copy}), 0);
+            for (const QString &folder : {dir(), copy}) {
+                SCOPED_TRACE(folder == copy ? "the copy" : "its folder");
+                const bool pending = AtomicFileStore::exists(folder + "/" + AtomicBatchJournal::pendingName());
+                const auto finished = store.finishInterruptedBatch(folder);
+                ASSERT_TRUE(finished.ok()) << finished.error().description().toStdString();
+                // The temporaries of writes: the start removes them after putting a batch back.
+                const auto now = filesBelow(folder, ".tmp-");
+                if (pending) {
+                    EXPECT_EQ(finished.value(), AtomicFileStore::InterruptedBatch::rolledBack);
+                    EXPECT_EQ(now, before);
+                } else if (!now.contains("c.json")) {
+                    EXPECT_EQ(now, before) << "killed before the journal was written";
+                } else {
+                    // Taken effect: every earlier copy stays.
+                    EXPECT_EQ(now.value("a.json"), "a2");
+                    EXPECT_EQ(now.value("a.json.backup"), "a1");
+                    EXPECT_EQ(now.value("sub/b.json.backup"), "b0");
+                    EXPECT_FALSE(now.contains("sub/d.json"));
+                    EXPECT_EQ(now.value("sub/d.json.backup"), "d0");
+                    EXPECT_EQ(now.value("sub/d.json.backup-2"), "d-earlier");
+                    EXPECT_EQ(now.value("sub/d.json.backup-3"), "d1");
+                    EXPECT_FALSE(now.contains("e.json"));
+                    EXPECT_EQ(now.value("e.json.backup"), "e0");
+                    EXPECT_EQ(now.size(), 9) << QStringList(now.keys()).join(' ').toStdString();
+                }
             }
         }
     }
@@ -646,6 +678,74 @@ TEST(AtomicBatchJournalRecord, KeepsItsFolderAndOnlyKeptNamesOfOurForm)
         entry.removes = row.removes;
         journal.entries = {entry};
         EXPECT_EQ(AtomicBatchJournal::decode(journal.encoded()).has_value(), row.taken);
+    }
+}
+
+// The second form records each content's SHA-256 and the temporary file of the new one,
+// and may name a kept name for an earlier backup copy of a file it writes; what does not
+// fit is not a journal we wrote, nor are those fields in a journal of the first form.
+TEST(AtomicBatchJournalRecord, RecordsContentsOnlyInItsSecondForm)
+{
+    AtomicBatchJournal journal;
+    journal.version = AtomicBatchJournal::currentVersion;
+    journal.folder = AtomicBatchJournal::FileIdentity{2049, 5};
+    AtomicBatchJournal::Entry entry;
+    entry.path = "profiles/a.json";
+    entry.file = AtomicBatchJournal::FileIdentity{2049, 7};
+    entry.backup = AtomicBatchJournal::FileIdentity{2049, 8};
+    entry.parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
+    entry.backupKeptAs = "a.json.backup-2";
+    entry.fileHash = AtomicBatchJournal::contentHash("old");
+    entry.backupHash = AtomicBatchJournal::contentHash("older");
+    entry.newHash = AtomicBatchJournal::contentHash("new");
+    entry.temporary = AtomicBatchJournal::temporaryName("a.json");
+    journal.entries = {entry};
+    ASSERT_EQ(AtomicBatchJournal::decode(journal.encoded()), journal);
+    EXPECT_EQ(entry.fileHash.size(), 64);
+
+    const auto withEntry = [&journal](const std::function<void(AtomicBatchJournal::Entry &)> &change, int version) {
+        AtomicBatchJournal j = journal;
+        j.version = version;
+        change(j.entries.first());
+        return AtomicBatchJournal::decode(j.encoded()).has_value();
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void(AtomicBatchJournal::Entry &)> change;
+        int version;
+        bool taken;
+    } rows[] = {
+        {"as written", [](AtomicBatchJournal::Entry &) {}, 2, true},
+        {"contents in a journal of the first form", [](AtomicBatchJournal::Entry &) {}, 1, false},
+        {"the first form without them", [](AtomicBatchJournal::Entry &e) {
+             e.backupKeptAs.clear();
+             e.fileHash = e.backupHash = e.newHash = QByteArray();
+             e.temporary.clear();
+         }, 1, true},
+        {"a later form", [](AtomicBatchJournal::Entry &) {}, 3, false},
+        {"a hash that is not one", [](AtomicBatchJournal::Entry &e) { e.newHash = "abc"; }, 2, false},
+        {"a hash in capitals", [](AtomicBatchJournal::Entry &e) { e.fileHash = e.fileHash.toUpper(); }, 2, false},
+        {"another file's temporary", [](AtomicBatchJournal::Entry &e) {
+             e.temporary = AtomicBatchJournal::temporaryName("b.json");
+         }, 2, false},
+        {"a temporary out of the folder", [](AtomicBatchJournal::Entry &e) { e.temporary = "../" + e.temporary; }, 2,
+         false},
+        {"an earlier copy kept without a backup copy", [](AtomicBatchJournal::Entry &e) { e.backup.reset(); }, 2,
+         false},
+        {"an earlier copy kept by a file taken away", [](AtomicBatchJournal::Entry &e) { e.removes = true; }, 2,
+         false},
+        {"an earlier copy kept under another name", [](AtomicBatchJournal::Entry &e) {
+             e.backupKeptAs = "a.json.backup";
+         }, 2, false},
+        {"a file taken away that has a backup copy and no kept name", [](AtomicBatchJournal::Entry &e) {
+             e.removes = true;
+             e.backupKeptAs.clear();
+         }, 2, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(withEntry(row.change, row.version), row.taken);
     }
 }
 
@@ -826,14 +926,21 @@ TEST_F(AtomicFileWrites, AFileTakenAwayNeverReplacesAFileMadeAtItsKeptName)
 
 // Where the file system cannot rename without replacing, a file taken away gets its kept
 // name as a second link before its own name goes: a crash between the two leaves both,
-// and putting back removes the second link only (a file of the user's there stays).
+// and putting back removes the second link only (a file of the user's there stays), by
+// identities with a journal of the first form, by contents with one of the second.
 TEST_F(AtomicFileWrites, PuttingBackRemovesOnlyTheKeptLinkOfAFileStillInPlace)
 {
     const struct
     {
         const char *what;
         bool keptIsLink; // else the kept name holds another file
-    } rows[] = {{"the kept name is a second link of the file", true}, {"the kept name holds another file", false}};
+        bool contents;   // the journal records contents
+    } rows[] = {
+        {"the kept name is a second link of the file", true, false},
+        {"the kept name holds another file", false, false},
+        {"the kept name is a second link of the file, contents recorded", true, true},
+        {"the kept name holds another file, contents recorded", false, true},
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         QDir(dir()).removeRecursively();
@@ -853,6 +960,11 @@ TEST_F(AtomicFileWrites, PuttingBackRemovesOnlyTheKeptLinkOfAFileStillInPlace)
         entry.parkedBackup = AtomicBatchJournal::parkedName("d.json.backup");
         entry.removes = true;
         entry.keptAs = "d.json.backup-2";
+        if (row.contents) {
+            journal.version = AtomicBatchJournal::currentVersion;
+            entry.fileHash = AtomicBatchJournal::contentHash("d1");
+            entry.backupHash = AtomicBatchJournal::contentHash("d0");
+        }
         journal.entries = {entry};
         journal.folder = AtomicBatchJournal::FileIdentity::of(dir());
         writeFile(file(AtomicBatchJournal::pendingName()), journal.encoded());
@@ -862,6 +974,216 @@ TEST_F(AtomicFileWrites, PuttingBackRemovesOnlyTheKeptLinkOfAFileStillInPlace)
         QMap<QString, QByteArray> expected{{"d.json", "d1"}, {"d.json.backup", "d0"}};
         if (!row.keptIsLink)
             expected.insert("d.json.backup-2", "theirs");
+        EXPECT_EQ(filesBelow(dir()), expected);
+    }
+}
+
+namespace {
+
+// What a tool did to the data folder between a crash and the next start.
+enum class Tool {
+    nothing,
+    // Every file rewritten with its own bytes under a new inode (`cp f f.sync; mv f.sync f`,
+    // as sync clients and backup tools do), in the folder itself.
+    rewroteEveryFile,
+    // Every name holding a.json's content from before the batch given other bytes, or
+    // removed: that content is gone.
+    changedOldA,
+    removedOldA,
+    // The same, and also c.json's new content changed wherever it waits: neither the old
+    // nor the new state can be had for every file.
+    changedOldAAndNewC,
+};
+
+const char *toolName(Tool tool)
+{
+    switch (tool) {
+    case Tool::nothing: return "nothing";
+    case Tool::rewroteEveryFile: return "every file rewritten with its bytes";
+    case Tool::changedOldA: return "a.json's earlier content changed";
+    case Tool::removedOldA: return "a.json's earlier content removed";
+    case Tool::changedOldAAndNewC: return "a.json's earlier content and c.json's new one changed";
+    }
+    return "";
+}
+
+// Applies the tool to every regular file below the folder; true when it touched the
+// contents it is about (only those the batch had moved away from their file, for the
+// earlier content of a.json).
+bool applyTool(Tool tool, const QString &folder)
+{
+    bool touched = false;
+    const auto files = filesBelow(folder);
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        const QString path = folder + "/" + it.key();
+        const bool oldA = it.value() == "a1" && it.key() != "a.json";
+        switch (tool) {
+        case Tool::nothing: break;
+        case Tool::rewroteEveryFile:
+            QFile::copy(path, path + ".sync");
+            ::rename(QFile::encodeName(path + ".sync").constData(), QFile::encodeName(path).constData());
+            touched = true;
+            break;
+        case Tool::changedOldA:
+        case Tool::changedOldAAndNewC:
+            if (oldA) {
+                writeFile(path + ".sync", "a1, as another program left it");
+                ::rename(QFile::encodeName(path + ".sync").constData(), QFile::encodeName(path).constData());
+                touched = true;
+            }
+            if (tool == Tool::changedOldAAndNewC && it.value() == "c0")
+                writeFile(path, "c0, as another program left it");
+            break;
+        case Tool::removedOldA:
+            if (oldA) {
+                QFile::remove(path);
+                touched = true;
+            }
+            break;
+        }
+    }
+    return touched;
+}
+
+} // namespace
+
+// A batch killed at any step, after which a tool rewrote, changed or removed files of the
+// folder: the next start puts every file back where every earlier content is found (by
+// its bytes, under whatever inode), carries the batch through where an earlier content is
+// gone and every new one is there (and says so, naming what was gone), and otherwise puts
+// back what it can and names each file that is not as it was. It never says a restore was
+// undone when it was not, and never writes over or removes a content it did not leave.
+TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNewWhereItCanBe)
+{
+    const QString pristine = tmp.path() + "/pristine";
+    ASSERT_FALSE(store.write("a0", file("a.json")));
+    ASSERT_FALSE(store.write("a1", file("a.json")));
+    ASSERT_FALSE(store.write("b0", file("sub/b.json")));
+    ASSERT_FALSE(store.write("d0", file("sub/d.json")));
+    ASSERT_FALSE(store.write("d1", file("sub/d.json")));
+    ASSERT_FALSE(store.write("e0", file("e.json")));
+    // a.json's earlier backup copy is not the writer's own: it stays as a.json.backup-2.
+    QList<AtomicFileWrite> writes = {
+        {"a2", file("a.json")}, {"b1", file("sub/b.json")}, {"c0", file("c.json")},
+        {{}, file("sub/d.json"), true}, {{}, file("e.json"), true},
+    };
+    writes[0].keepsEarlierBackup = true;
+    const auto before = filesBelow(dir());
+    const QMap<QString, QByteArray> oldPrimaries{{"a.json", "a1"}, {"sub/b.json", "b0"}, {"sub/d.json", "d1"},
+                                                 {"e.json", "e0"}};
+    const QMap<QString, QByteArray> newPrimaries{{"a.json", "a2"}, {"sub/b.json", "b1"}, {"c.json", "c0"}};
+    const auto primariesOf = [](const QMap<QString, QByteArray> &files) {
+        QMap<QString, QByteArray> primaries;
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+            if (it.key().endsWith(".json") && !it.key().contains("/.") && !it.key().startsWith("."))
+                primaries.insert(it.key(), it.value());
+        }
+        return primaries;
+    };
+    ASSERT_TRUE(QDir().rename(dir(), pristine));
+    for (const Tool tool : {Tool::nothing, Tool::rewroteEveryFile, Tool::changedOldA, Tool::removedOldA,
+                            Tool::changedOldAAndNewC}) {
+        bool completed = false;
+        for (int killAt = 1; !completed; ++killAt) {
+            SCOPED_TRACE(std::string(toolName(tool)) + ", killed at step " + std::to_string(killAt));
+            ASSERT_LT(killAt, 100);
+            const int status = writeBatchKilledAt(pristine, writes, killAt);
+            ASSERT_TRUE(WIFEXITED(status));
+            completed = WEXITSTATUS(status) == 0;
+            ASSERT_TRUE(completed || WEXITSTATUS(status) == 9);
+            const bool pending = AtomicFileStore::exists(file(AtomicBatchJournal::pendingName()));
+            const bool oldAGone = applyTool(tool, dir()) && tool != Tool::rewroteEveryFile;
+            const auto finished = store.finishInterruptedBatch(dir());
+            const QString told = finished.ok() ? QString() : finished.error().description();
+            EXPECT_FALSE(told.contains(QStringLiteral("已撤销"))) << told.toStdString();
+            const auto now = filesBelow(dir(), ".tmp-");
+            if (!pending) {
+                // Before the journal, or after the batch took effect: the tool's changes stay.
+                EXPECT_TRUE(finished.ok()) << told.toStdString();
+                continue;
+            }
+            if (!oldAGone) {
+                ASSERT_TRUE(finished.ok()) << told.toStdString();
+                EXPECT_EQ(finished.value(), AtomicFileStore::InterruptedBatch::rolledBack);
+                if (tool == Tool::changedOldAAndNewC) {
+                    EXPECT_EQ(primariesOf(now), oldPrimaries);
+                } else {
+                    EXPECT_EQ(now, filesBelow(pristine, ".tmp-")) << "every file and backup copy as before";
+                }
+                continue;
+            }
+            ASSERT_FALSE(finished.ok());
+            EXPECT_TRUE(told.contains(QStringLiteral("a.json 恢复前的内容已找不到"))) << told.toStdString();
+            if (tool != Tool::changedOldAAndNewC) {
+                // Carried through: wholly new, and said so.
+                EXPECT_EQ(finished.error().kind(), AtomicFileStoreError::Kind::batchCompletedInstead);
+                EXPECT_TRUE(told.contains(QStringLiteral("已完成这次恢复"))) << told.toStdString();
+                EXPECT_EQ(primariesOf(now), newPrimaries);
+                EXPECT_EQ(now.value("sub/b.json.backup"), "b0");
+                EXPECT_EQ(now.value("sub/d.json.backup-2"), "d1");
+                EXPECT_EQ(now.value("e.json.backup"), "e0");
+                EXPECT_EQ(now.value("a.json.backup-2"), "a0");
+            } else {
+                // Each file old or new, never lost; the files not back are named.
+                EXPECT_EQ(finished.error().kind(), AtomicFileStoreError::Kind::batchRecoveryFailed);
+                EXPECT_TRUE(told.contains(QStringLiteral("只撤销了一部分"))) << told.toStdString();
+                const auto primaries = primariesOf(now);
+                for (const QString &name : {QString("a.json"), QString("sub/b.json")}) {
+                    EXPECT_TRUE(primaries.value(name) == oldPrimaries.value(name)
+                                || primaries.value(name) == newPrimaries.value(name))
+                        << name.toStdString();
+                }
+            }
+            EXPECT_FALSE(AtomicFileStore::exists(file(AtomicBatchJournal::pendingName())));
+            EXPECT_EQ(store.finishInterruptedBatch(dir()).value(), AtomicFileStore::InterruptedBatch::none);
+        }
+    }
+}
+
+// A file written over an earlier backup copy that is not the writer's own keeps that copy
+// under the first free "<name>.backup-<N>" (one made there meanwhile stays, the next name
+// is taken), unless its bytes are still there: the file's own, or a kept copy's.
+TEST_F(AtomicFileWrites, AnEarlierBackupCopyThatIsNotTheWritersOwnIsKept)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray earlier;      // the backup copy before the batch
+        QByteArray keptAlready;  // "a.json.backup-2" before the batch (none when empty)
+        bool madeMeanwhile;      // a file is made at the first free name just before the rename
+        const char *keptAs;      // where the earlier copy is afterwards (empty: not kept again)
+    } rows[] = {
+        {"kept", "a0", "", false, "a.json.backup-2"},
+        {"kept past a file made meanwhile", "a0", "", true, "a.json.backup-3"},
+        {"kept past an earlier kept copy", "a0", "a-earlier", false, "a.json.backup-3"},
+        {"not kept again: a kept copy holds its bytes", "a0", "a0", false, ""},
+        {"not kept: the file holds its bytes", "a1", "", false, ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(dir()).removeRecursively();
+        writeFile(file("a.json.backup"), row.earlier);
+        writeFile(file("a.json"), "a1");
+        if (!row.keptAlready.isEmpty())
+            writeFile(file("a.json.backup-2"), row.keptAlready);
+        const QString firstFree = file(row.keptAlready.isEmpty() ? "a.json.backup-2" : "a.json.backup-3");
+        store.setFaultInjector([&](AtomicFileStore::Step s, const QString &path) -> std::optional<FileError> {
+            if (row.madeMeanwhile && s == AtomicFileStore::Step::rename && path == firstFree
+                && !AtomicFileStore::exists(path))
+                writeFile(path, "theirs");
+            return std::nullopt;
+        });
+        AtomicFileWrite write{"a2", file("a.json")};
+        write.keepsEarlierBackup = true;
+        ASSERT_FALSE(store.writeBatch({write}));
+        store.setFaultInjector({});
+        auto expected = QMap<QString, QByteArray>{{"a.json", "a2"}, {"a.json.backup", "a1"}};
+        if (!row.keptAlready.isEmpty())
+            expected.insert("a.json.backup-2", row.keptAlready);
+        if (row.madeMeanwhile)
+            expected.insert("a.json.backup-2", "theirs");
+        if (*row.keptAs)
+            expected.insert(row.keptAs, row.earlier);
         EXPECT_EQ(filesBelow(dir()), expected);
     }
 }

@@ -894,3 +894,147 @@ TEST(BackupStore, AQuitThatStopsARestoreIsToldByTheNextStart)
         EXPECT_EQ(target.store->startUpMessages(), QStringList()) << "told once";
     }
 }
+
+namespace {
+
+// A backup whose global configuration and profiles (id -> preset name) are as given: the
+// same ids with other names are the same profiles with other content.
+QByteArray backupWith(const QString &globalName, const QList<std::pair<QUuid, QString>> &profiles)
+{
+    AppConfiguration global = ConfigStore::newDefaultConfiguration();
+    global.renamePreset(global.activeWheelPresetID, globalName);
+    QList<KestavonBackupAppProfile> entries;
+    for (const auto &[id, name] : profiles) {
+        AppConfiguration c = ConfigStore::newDefaultConfiguration();
+        c.renamePreset(c.activeWheelPresetID, name);
+        entries.append({AppProfileBinding{id, QStringLiteral("org.example.") + JsonFields::uuidText(id),
+                                          name, true},
+                        ConfigStore::normalizedConfiguration(c)});
+    }
+    return KestavonFullBackup::encodeJSON(KestavonFullBackup(ConfigStore::normalizedConfiguration(global), entries,
+                                                             {}, WheelWakeSettings()));
+}
+
+// The safety copies below a folder ("<name>.backup" and "<name>.backup-<N>"), with their bytes.
+QMap<QString, QByteArray> safetyCopies(const QString &root)
+{
+    QMap<QString, QByteArray> copies = filesBelow(root);
+    copies.removeIf([](const QMap<QString, QByteArray>::iterator &it) { return !it.key().contains(".backup"); });
+    return copies;
+}
+
+// The copies of `before` whose bytes no file below the folder holds any more.
+QStringList copiesLost(const QMap<QString, QByteArray> &before, const QString &root)
+{
+    QSet<QByteArray> held;
+    for (const QByteArray &bytes : filesBelow(root))
+        held.insert(bytes);
+    QStringList lost;
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        if (!held.contains(it.value()))
+            lost.append(it.key());
+    }
+    return lost;
+}
+
+} // namespace
+
+// A restore removes no safety copy it did not write: an earlier backup copy in the way of
+// a file the restore writes goes to the next free "<name>.backup-<N>" (unless the
+// program's own last save made it, or its bytes are still there), and one beside a file
+// that is not there stays as it is. Sequences of restores, with the profile list's
+// deletion (the settings window's 删除) and a new start between them.
+TEST(BackupStore, ARestoreRemovesNoSafetyCopyItDidNotWrite)
+{
+    const QUuid x = JsonFields::newUUID();
+    const QUuid y = JsonFields::newUUID();
+    const QByteArray first = backupWith("一", {{x, "X 的第一份"}});
+    const QByteArray second = backupWith("二", {{x, "X 的第二份"}});
+    const QByteArray others = backupWith("三", {{y, "Y"}});
+    struct Step
+    {
+        const char *what;
+        std::function<void(Installation &)> run;
+        // The copies that a save (of the step, or the program's own last one just before
+        // it) replaces, as every save replaces its file's backup copy.
+        QStringList ownCopies = {};
+    };
+    const auto restore = [](const QByteArray &bytes) {
+        return [bytes](Installation &in) { ASSERT_EQ(in.restore(bytes), std::nullopt); };
+    };
+    const auto deleteX = [x](Installation &in) { in.store->deleteAppProfile(x); };
+    const auto restart = [](Installation &in) { in.start(); };
+    const struct
+    {
+        const char *what;
+        QList<Step> steps;
+    } rows[] = {
+        {"the same profiles, other content, others, then the second again",
+         {{"first", restore(first)}, {"second", restore(second)}, {"others", restore(others)},
+          {"second again", restore(second)}}},
+        {"a profile deleted, then restored",
+         {{"first", restore(first)}, {"second", restore(second)}, {"删除", deleteX, {"app-profiles.json.backup"}},
+          {"second again", restore(second), {"app-profiles.json.backup"}}}},
+        {"restores after new starts",
+         {{"first", restore(first)}, {"start", restart}, {"second", restore(second)}, {"start", restart},
+          {"first again", restore(first)}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Installation target;
+        furnish(target);
+        // A new start: no backup copy is the own save's of this run.
+        target.start();
+        for (const Step &step : row.steps) {
+            SCOPED_TRACE(step.what);
+            auto before = safetyCopies(target.dataDir());
+            for (const QString &own : step.ownCopies)
+                before.remove(own);
+            step.run(target);
+            EXPECT_EQ(copiesLost(before, target.dataDir()).join(' ').toStdString(), "");
+        }
+    }
+
+    // The sequence the way it was reported: X's oldest content stays its backup copy.
+    Installation target;
+    for (const QByteArray &bytes : {first, second, others, second})
+        ASSERT_EQ(target.restore(bytes), std::nullopt);
+    const QString profile = target.store->profileURL(x);
+    EXPECT_TRUE(readFile(profile).contains("X 的第二份"));
+    EXPECT_TRUE(readFile(profile + ".backup").contains("X 的第一份"));
+    EXPECT_TRUE(readFile(profile + ".backup-2").contains("X 的第二份"));
+}
+
+// What a restore keeps stays bounded: the backup copy the program's own last save made is
+// replaced as a save replaces it, and a copy whose bytes are there already is not kept
+// again; so restoring the same backups over and over, with new starts between, ends in a
+// folder that no longer grows.
+TEST(BackupStore, WhatARestoreKeepsStaysBounded)
+{
+    const QUuid x = JsonFields::newUUID();
+    const QByteArray first = backupWith("一", {{x, "X 的第一份"}});
+    const QByteArray second = backupWith("二", {{x, "X 的第二份"}});
+    Installation target;
+    furnish(target);
+
+    // Saved by this run just before: that save's backup copy is replaced, nothing is kept.
+    AppConfiguration global = target.store->configuration(ProfileSelection::defaultProfile());
+    global.renamePreset(global.activeWheelPresetID, QStringLiteral("刚保存的"));
+    ASSERT_TRUE(target.store->saveConfiguration(global, ProfileSelection::defaultProfile()).isNull());
+    ASSERT_EQ(target.restore(first), std::nullopt);
+    EXPECT_FALSE(QFile::exists(target.store->configURL() + ".backup-2"));
+    EXPECT_TRUE(readFile(target.store->configURL() + ".backup").contains("刚保存的"));
+
+    qsizetype count = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        target.start();
+        ASSERT_EQ(target.restore(round % 2 ? first : second), std::nullopt);
+        const qsizetype now = filesBelow(target.dataDir()).size();
+        if (round >= 3) {
+            EXPECT_EQ(now, count) << "the folder no longer grows";
+        }
+        count = now;
+    }
+    EXPECT_LT(count, 30);
+}

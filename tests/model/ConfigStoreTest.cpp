@@ -12,12 +12,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace modeltest;
 
@@ -813,7 +816,9 @@ TEST_F(ConfigStoreFiles, AFileChangedBehindTheStoreIsKeptAsideBeforeItIsReplaced
             const QString verb = c.changed == bName ? QStringLiteral("删除 ") : QStringLiteral("写入 ");
             EXPECT_EQ(first->persistenceMessage(), verb + QFileInfo(c.changed).fileName()
                                                        + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：")
-                                                       + kept.first() + QStringLiteral("。"));
+                                                       + kept.first() + QStringLiteral("。这样的副本每个文件只保留最近的 10 份；")
+                                                       + QFileInfo(c.changed).fileName() + QStringLiteral(" 现有 1 份，在 ")
+                                                       + folder + QStringLiteral(" 中。"));
         } else {
             EXPECT_TRUE(kept.isEmpty()) << kept.join(' ').toStdString();
             EXPECT_TRUE(first->persistenceMessage().isNull()) << first->persistenceMessage().toStdString();
@@ -821,4 +826,89 @@ TEST_F(ConfigStoreFiles, AFileChangedBehindTheStoreIsKeptAsideBeforeItIsReplaced
         // The file holds what the first store shows.
         EXPECT_EQ(readFile(path("app-profiles.json")), encode(first->appProfileBindings()));
     }
+}
+
+namespace {
+
+// Writes a data file as another program would, with the given modification time (whole
+// seconds since the epoch), so that which copy is the newer never depends on the clock's
+// granularity.
+void writeAsAnotherProgram(const QString &path, const QByteArray &bytes, qint64 modified)
+{
+    writeFile(path + ".theirs", bytes);
+    const timespec times[2] = {{modified, 0}, {modified, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path + ".theirs").constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(path + ".theirs").constData(), QFile::encodeName(path).constData()), 0);
+}
+
+} // namespace
+
+// Every change another program makes to a data file between two saves is kept as a
+// "<stem>.changed-<UUID>.json" copy, but only the newest ten of a file stay: 100 outside
+// edits leave ten copies, the ten newest. Every copy is named in a message as soon as it
+// is kept (before the save writes the file, and again when the save fails), which says
+// how many copies are kept and where; a copy goes only once a message has named it.
+TEST_F(ConfigStoreFiles, OutsideChangesKeepTheNewestCopiesOfAFileAndSaySo)
+{
+    auto store = start();
+    QStringList told;
+    QObject::connect(store.get(), &ConfigStore::persistenceMessageChanged,
+                     [&] { told.append(store->persistenceMessage()); });
+    const QString config = path("config.json");
+    const auto copiesNow = [&] { return entries(data()).filter(QRegularExpression("^config\\.changed-.*\\.json$")); };
+    QSet<QString> everKept;
+    for (int edit = 1; edit <= 100; ++edit) {
+        SCOPED_TRACE(edit);
+        writeAsAnotherProgram(config, QByteArray("{\"theirs\": ") + QByteArray::number(edit) + "}", 1'700'000'000 + edit);
+        const QStringList before = copiesNow();
+        AppConfiguration c = store->configuration(ProfileSelection::defaultProfile());
+        c.wheelEnabled = edit % 2;
+        const qsizetype toldBefore = told.size();
+        // Every tenth save fails once the copy is kept: the failure still names the copy.
+        const bool fails = edit % 10 == 5;
+        if (fails) {
+            files.setFaultInjector([](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
+                if (s == AtomicFileStore::Step::writeTemporary && p.contains("/.config.json.tmp-"))
+                    return FileError(FileError::Operation::write, p, ENOSPC);
+                return std::nullopt;
+            });
+        }
+        const QString failure = store->saveConfiguration(c, ProfileSelection::defaultProfile());
+        files.setFaultInjector({});
+        EXPECT_EQ(failure.isNull(), !fails) << failure.toStdString();
+        const QStringList after = copiesNow();
+        QStringList added = after;
+        for (const QString &name : before)
+            added.removeAll(name);
+        ASSERT_EQ(added.size(), 1) << after.join(' ').toStdString();
+        everKept.insert(added.first());
+        // Named in a message of this save, the first one told.
+        ASSERT_GT(told.size(), toldBefore);
+        EXPECT_TRUE(told.at(toldBefore).contains(added.first())) << told.at(toldBefore).toStdString();
+        EXPECT_TRUE(told.at(toldBefore).contains(QStringLiteral("只保留最近的 10 份"))) << told.at(toldBefore).toStdString();
+        EXPECT_TRUE(told.at(toldBefore).contains(QStringLiteral("现有 %1 份，在 %2 中").arg(std::min(edit, 10)).arg(data())))
+            << told.at(toldBefore).toStdString();
+        if (fails) {
+            EXPECT_TRUE(failure.contains(added.first())) << failure.toStdString();
+        }
+        // What went had been named before this save.
+        for (const QString &name : before) {
+            if (!after.contains(name)) {
+                bool named = false;
+                for (qsizetype i = 0; i < toldBefore; ++i)
+                    named = named || told.at(i).contains(name);
+                EXPECT_TRUE(named) << name.toStdString();
+            }
+        }
+        EXPECT_LE(after.size(), 10);
+    }
+    // The ten newest outside versions stay.
+    QSet<QByteArray> kept;
+    for (const QString &name : copiesNow())
+        kept.insert(*readFile(data() + "/" + name));
+    QSet<QByteArray> newest;
+    for (int edit = 91; edit <= 100; ++edit)
+        newest.insert(QByteArray("{\"theirs\": ") + QByteArray::number(edit) + "}");
+    EXPECT_EQ(kept, newest);
+    EXPECT_EQ(everKept.size(), 100);
 }

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 
 using namespace modeltest;
+using hostile::differences;
 using hostile::HangGuard;
 using hostile::snapshot;
 using hostile::someFileHolds;
@@ -469,6 +470,39 @@ RestoreCase makeRestoreCase()
     return rc;
 }
 
+// Restores the case's backup over the folder in a child process that dies (exit code 9,
+// as a kill -9 leaves things) at the given step of the files (reads not counted); the
+// child's wait status: exit code 0 when the restore ended before that step.
+int restoreKilledAt(Folder &f, const RestoreCase &rc, int killAt)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        f.start();
+        int step = 0;
+        f.files.setFaultInjector([&](AtomicFileStore::Step s, const QString &) -> std::optional<FileError> {
+            if (s != AtomicFileStore::Step::read && ++step == killAt)
+                ::_exit(9);
+            return std::nullopt;
+        });
+        const auto error = f.store->restoreFullBackup(KestavonFullBackup::decodeJSON(rc.backupBytes).value(), *f.wake);
+        ::_exit(error ? 2 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// What a sync client or a backup tool does to a file it brings up to date: the same bytes
+// under a new inode (`cp f f.sync; mv f.sync f`).
+void rewriteAsCopy(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".sync");
+    ASSERT_TRUE(QFile::copy(path, copy)) << path.toStdString();
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+}
+
 } // namespace
 
 // A restore that fails at any step, with no space left for anything after the failure,
@@ -522,22 +556,7 @@ TEST(HostileDataFolder, ARestoreKilledHalfWayIsWhollyOldOrWhollyNewAtTheNextStar
         f.wake.reset();
         const auto oldFiles = primaries(f.data());
         const auto newFiles = afterRestore(oldFiles, rc);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            Folder &g = f;
-            g.start();
-            int step = 0;
-            g.files.setFaultInjector([&](AtomicFileStore::Step s, const QString &) -> std::optional<FileError> {
-                if (s != AtomicFileStore::Step::read && ++step == killAt)
-                    ::_exit(9);
-                return std::nullopt;
-            });
-            const auto error = g.store->restoreFullBackup(KestavonFullBackup::decodeJSON(rc.backupBytes).value(), *g.wake);
-            ::_exit(error ? 2 : 0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const int status = restoreKilledAt(f, rc, killAt);
         ASSERT_TRUE(WIFEXITED(status));
         // The start that finishes the interrupted restore is killed too, at some step.
         const pid_t again = ::fork();
@@ -562,6 +581,65 @@ TEST(HostileDataFolder, ARestoreKilledHalfWayIsWhollyOldOrWhollyNewAtTheNextStar
         }
         ASSERT_EQ(WEXITSTATUS(status), 9);
         ASSERT_LT(killAt, 200);
+    }
+}
+
+// A restore killed at any moment, after which a sync or backup tool rewrote files of the
+// folder with the same bytes under new inodes: the next start still finds the data wholly
+// old (every file and backup copy as before) or wholly new, says which, and the start
+// after says nothing more.
+TEST(HostileDataFolder, ARestoreKilledAndThenRewrittenByASyncToolIsWhollyOldOrWhollyNew)
+{
+    const RestoreCase rc = makeRestoreCase();
+    const QString putBack = QStringLiteral("上次恢复完整配置备份时程序意外退出，配置已保持恢复前的内容。");
+    const QString tookEffect = QStringLiteral("上次恢复的完整配置备份已全部写入并生效。");
+    const struct
+    {
+        const char *what;
+        const char *names; // a pattern of the names (relative to the data folder) the tool rewrote
+    } tools[] = {
+        {"app-profiles.json.backup alone", "^app-profiles\\.json\\.backup$"},
+        {"every backup copy, parked ones too", "\\.backup"},
+        {"every primary file", "\\.json$"},
+        {"every file", "."},
+    };
+    for (const auto &tool : tools) {
+        const QRegularExpression rewritten(QString::fromLatin1(tool.names));
+        for (int killAt = 1;; ++killAt) {
+            SCOPED_TRACE(std::string(tool.what) + ", killed at step " + std::to_string(killAt));
+            Folder f;
+            furnish(f, true, QStringLiteral("本机的便签"), WheelMouseButton::sideBack);
+            f.store.reset();
+            f.wake.reset();
+            const auto before = snapshot(f.data());
+            const auto oldFiles = primaries(f.data());
+            const auto newFiles = afterRestore(oldFiles, rc);
+            const int status = restoreKilledAt(f, rc, killAt);
+            ASSERT_TRUE(WIFEXITED(status));
+            for (const QString &name : snapshot(f.data()).keys()) {
+                if (rewritten.match(name).hasMatch() && isRegular(f.path(name)))
+                    rewriteAsCopy(f.path(name));
+            }
+            f.start();
+            const QStringList told = f.store->startUpMessages();
+            const auto now = primaries(f.data());
+            if (now == oldFiles) {
+                EXPECT_EQ(differences(snapshot(f.data()), before), "") << "every file and backup copy as before";
+                EXPECT_TRUE(told.isEmpty() || told == QStringList{putBack}) << told.join('|').toStdString();
+            } else {
+                EXPECT_EQ(differences(now, newFiles), "");
+                EXPECT_TRUE(told.isEmpty() || told == QStringList{tookEffect}) << told.join('|').toStdString();
+            }
+            f.start();
+            EXPECT_EQ(f.store->startUpMessages(), QStringList());
+            EXPECT_EQ(differences(primaries(f.data()), now), "");
+            if (WEXITSTATUS(status) == 0) {
+                EXPECT_EQ(differences(now, newFiles), "");
+                break;
+            }
+            ASSERT_EQ(WEXITSTATUS(status), 9);
+            ASSERT_LT(killAt, 200);
+        }
     }
 }
 

@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -127,6 +129,24 @@ inline QMap<QString, QByteArray> snapshot(const QString &root)
         }
     }
     return files;
+}
+
+// The names in which two snapshots differ, readably: "+name" only in the first, "-name"
+// only in the second, "~name" in both with other bytes; empty when they are the same.
+inline std::string differences(const QMap<QString, QByteArray> &now, const QMap<QString, QByteArray> &expected)
+{
+    QStringList lines;
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+        if (!expected.contains(it.key()))
+            lines << QStringLiteral("+") + it.key();
+        else if (expected.value(it.key()) != it.value())
+            lines << QStringLiteral("~") + it.key();
+    }
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        if (!now.contains(it.key()))
+            lines << QStringLiteral("-") + it.key();
+    }
+    return lines.join(QLatin1Char(' ')).toStdString();
 }
 
 // Whether some regular file below the folder holds exactly these bytes.

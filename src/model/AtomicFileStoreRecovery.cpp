@@ -1,0 +1,480 @@
+// The start's recovery of a batch that a crash (or the program's end) interrupted: the
+// folder is put back as it was before the batch, or, once the batch had taken effect,
+// what is left of it is removed; and the word of a quit that the batch leaves for it.
+#include "model/AtomicBatchFiles.h"
+#include "model/AtomicBatchJournal.h"
+#include "model/AtomicFileStore.h"
+#include "model/ParallelWork.h"
+#include "model/PosixFileCalls.h"
+
+#include <QFileInfo>
+
+#include <mutex>
+#include <vector>
+
+using namespace AtomicBatchFiles;
+using namespace PosixFileCalls;
+
+namespace {
+
+// How far a crash let the batch get with one file, seen by identities (the folder the
+// batch ran in) or, in a copy of that folder, by names alone. The batch's steps for a
+// file are renames in a fixed order: its parked name exists only once its old backup copy
+// went there, and its backup name holds the old file only after that (or, without an old
+// backup copy, as soon as it exists at all).
+struct EntryState
+{
+    const EntryPaths &p;
+    const AtomicBatchJournal::Entry &entry;
+    bool byName;
+
+    // The old file went to its kept name.
+    bool fileKept() const
+    {
+        if (byName)
+            return AtomicFileStore::exists(p.kept) && !AtomicFileStore::exists(p.file);
+        return Identity::of(p.kept) == entry.file && Identity::of(p.file) != entry.file;
+    }
+    // The old file went to its backup name.
+    bool fileAtBackup() const
+    {
+        if (byName)
+            return AtomicFileStore::exists(p.backup) && (!entry.backup || AtomicFileStore::exists(p.parked));
+        return Identity::of(p.backup) == entry.file && Identity::of(p.file) != entry.file;
+    }
+    // The old backup copy is parked, its own name free or taken by the file.
+    bool backupParked() const
+    {
+        if (byName)
+            return AtomicFileStore::exists(p.parked) && !AtomicFileStore::exists(p.backup);
+        return Identity::of(p.parked) == entry.backup && Identity::of(p.backup) != entry.backup;
+    }
+    // The file is what it was before the batch.
+    bool fileAsBefore() const
+    {
+        if (!entry.file)
+            return !AtomicFileStore::exists(p.file);
+        if (byName)
+            return AtomicFileStore::exists(p.file) && !(entry.keptAs.isEmpty() ? fileAtBackup() : fileKept());
+        return Identity::of(p.file) == entry.file;
+    }
+};
+
+} // namespace
+
+std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &folder,
+                                                            const AtomicBatchJournal::Entry &entry,
+                                                            bool byName) const
+{
+    // Only a step that fails is an error, which a later try may get past. A file whose
+    // old inode is nowhere to be found cannot be put back by anyone: it stays as it is,
+    // and filesNotPutBack names it.
+    const EntryPaths p = pathsOf(folder, entry);
+    const EntryState state{p, entry, byName};
+    if (!entry.keptAs.isEmpty()) {
+        if (state.fileKept())
+            return renameEntry(p.kept, p.file, p.file);
+        // Stopped between the link to the kept name and the removal of the file's own
+        // name (renameToFreeName): the second link goes, the file stays.
+        if (!byName && entry.file && Identity::of(p.file) == entry.file && Identity::of(p.kept) == entry.file)
+            return remove(p.kept);
+        return std::nullopt;
+    }
+    if (entry.file) {
+        if (state.fileAtBackup()) {
+            if (auto e = renameEntry(p.backup, p.file, p.file))
+                return e;
+        }
+    } else if (!entry.removes && exists(p.file)) {
+        if (auto e = remove(p.file))
+            return e;
+    }
+    if (entry.backup && state.backupParked()) {
+        if (auto e = renameEntry(p.parked, p.backup, p.backup))
+            return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, const AtomicBatchJournal &journal,
+                                                       bool byName) const
+{
+    // The journal goes only once what was put back is on disk: a crash before that puts
+    // back again at the next start. A journal that records contents is put back by them,
+    // each file as far as its contents are there.
+    const auto plans = journal.recordsContents() ? planBatch(folder, journal)
+                                                 : std::vector<std::optional<AtomicBatchPlan>>();
+    for (qsizetype i = journal.entries.size() - 1; i >= 0; --i) {
+        std::optional<FileError> e;
+        if (!journal.recordsContents())
+            e = rollBackBatchEntry(folder, journal.entries.at(i), byName);
+        else if (const auto &moves = plans.at(size_t(i))->back())
+            e = carryOut(*moves);
+        if (e) {
+            syncFolders(foldersOf(folder, journal));
+            return e;
+        }
+    }
+    syncFolders(foldersOf(folder, journal));
+    if (auto e = remove(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
+        return e;
+    syncFolder(folder);
+    return std::nullopt;
+}
+
+std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal,
+                                                     bool byName) const
+{
+    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
+        const EntryPaths p = pathsOf(folder, entry);
+        if (entry.backup && (byName ? exists(p.parked) : Identity::of(p.parked) == entry.backup)) {
+            if (auto e = remove(p.parked)) {
+                syncFolders(foldersOf(folder, journal));
+                return e;
+            }
+        }
+    }
+    syncFolders(foldersOf(folder, journal));
+    if (auto e = remove(folder + QLatin1Char('/') + AtomicBatchJournal::doneName()))
+        return e;
+    syncFolder(folder);
+    return std::nullopt;
+}
+
+QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal,
+                                             bool byName) const
+{
+    // Each file that is not as it was before the batch, with what it is now. Files are
+    // named as the journal names them, relative to the folder.
+    QStringList files;
+    if (journal.recordsContents()) {
+        const auto plans = planBatch(folder, journal);
+        for (size_t i = 0; i < plans.size(); ++i) {
+            if (plans.at(i)->untouched())
+                continue;
+            const QString why = plans.at(i)->whyNotBack();
+            files.append(why.isEmpty() ? journal.entries.at(qsizetype(i)).path + QStringLiteral(" 尚未还原")
+                                       : why + QStringLiteral("，保持现状"));
+        }
+        return files;
+    }
+    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
+        const EntryPaths p = pathsOf(folder, entry);
+        const EntryState state{p, entry, byName};
+        if (state.fileAsBefore())
+            continue;
+        const bool atOtherName = entry.file && (entry.keptAs.isEmpty() ? state.fileAtBackup() : state.fileKept());
+        const QString otherName = QFileInfo(entry.keptAs.isEmpty() ? p.backup : p.kept).fileName();
+        if (atOtherName)
+            files.append(exists(p.file) ? entry.path + QStringLiteral(" 仍是备份中的内容（原内容在 ") + otherName
+                                              + QStringLiteral("）")
+                                        : entry.path + QStringLiteral(" 暂缺（原内容在 ") + otherName
+                                              + QStringLiteral("）"));
+        else if (!entry.file)
+            files.append(entry.path + QStringLiteral(" 仍是备份中的内容"));
+        else if (exists(p.file))
+            files.append(entry.path + QStringLiteral(" 已不是恢复前的那份文件，无法还原，保持现状"));
+        else
+            files.append(entry.path + QStringLiteral(" 不存在，原内容已找不到"));
+    }
+    return files;
+}
+
+namespace {
+
+// Whether every folder the journal names files in is the data folder or one below it once
+// links are followed: a link out of the folder (made by the user, or planted) must never
+// have the start rename or remove anything out there. A folder that is not there holds
+// nothing to touch.
+bool staysInFolder(const QString &folder, const AtomicBatchJournal &journal)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
+    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
+        const QString real = QFileInfo(folderOf(folder + QLatin1Char('/') + entry.path)).canonicalFilePath();
+        if (!real.isEmpty() && real != root && !real.startsWith(root + QLatin1Char('/')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool AtomicFileStore::folderWasCopied(const QString &folder, const AtomicBatchJournal &journal)
+{
+    if (journal.folder)
+        return folderIdentity(folder) != journal.folder;
+    // An older journal names no folder: a copy is known by none of the inodes it names
+    // being anywhere the batch could have put them.
+    bool named = false;
+    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
+        const EntryPaths p = pathsOf(folder, entry);
+        if (entry.file) {
+            named = true;
+            if (Identity::of(p.file) == entry.file || Identity::of(p.backup) == entry.file)
+                return false;
+        }
+        if (entry.backup) {
+            named = true;
+            if (Identity::of(p.backup) == entry.backup || Identity::of(p.parked) == entry.backup)
+                return false;
+        }
+    }
+    return named;
+}
+
+void AtomicFileStore::noteQuitDuringBatch(const QString &folder) const
+{
+    const std::lock_guard<std::mutex> hold(m_journalLock);
+    const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
+    if (!exists(pending))
+        return;
+    // The batch may take effect (or end) meanwhile: its journal is then gone, and so is
+    // what the word would speak of.
+    const auto bytes = read(pending);
+    if (!bytes.ok())
+        return;
+    replaceAtomically(AtomicBatchJournal::fingerprint(bytes.value()),
+                      folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
+}
+
+void AtomicFileStore::forgetQuitDuringBatch(const QString &folder) const
+{
+    if (!exists(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
+        removeQuitNote(folder);
+}
+
+namespace {
+
+// What the word of a quit holds when no journal was left: the batch was put back already.
+const QByteArray &stoppedAtQuitNote()
+{
+    static const QByteArray note("stopped at quit, put back\n");
+    return note;
+}
+
+} // namespace
+
+void AtomicFileStore::noteStoppedAtQuit(const QString &folder) const
+{
+    if (exists(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
+        return;
+    static_cast<void>(replaceAtomically(stoppedAtQuitNote(), folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
+}
+
+void AtomicFileStore::removeQuitNote(const QString &folder) const
+{
+    static_cast<void>(removeFile(folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
+}
+
+Result<AtomicFileStore::InterruptedBatch, AtomicFileStoreError>
+AtomicFileStore::finishInterruptedBatch(const QString &folder) const
+{
+    const QString done = folder + QLatin1Char('/') + AtomicBatchJournal::doneName();
+    const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
+    const bool isDone = exists(done);
+    if (!isDone && !exists(pending)) {
+        // A batch that the quit stopped and that put everything back before the end.
+        const QString quitNote = folder + QLatin1Char('/') + AtomicBatchJournal::quitName();
+        const bool stoppedAtQuit = exists(quitNote) && read(quitNote).toOptional() == stoppedAtQuitNote();
+        removeQuitNote(folder);
+        return stoppedAtQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::none;
+    }
+    const QString path = isDone ? done : pending;
+    const auto bytes = read(path);
+    const auto journal = bytes.ok() ? AtomicBatchJournal::decode(bytes.value()) : std::nullopt;
+    if (!journal) {
+        // Not a journal we wrote: kept aside for the user, nothing is put back.
+        std::optional<QString> kept;
+        moveAside(path, kept);
+        removeQuitNote(folder);
+        return AtomicFileStoreError::batchRecoveryFailed(
+            QStringLiteral("无法读取上次未完成的恢复记录，文件保持现状。"));
+    }
+    if (!staysInFolder(folder, *journal)) {
+        std::optional<QString> kept;
+        moveAside(path, kept);
+        removeQuitNote(folder);
+        return AtomicFileStoreError::batchRecoveryFailed(
+            QStringLiteral("上次未完成的恢复记录指向数据文件夹以外的位置，已放在一旁，文件保持现状。"));
+    }
+    if (isDone) {
+        removeQuitNote(folder);
+        // Parked copies are known by their names alone where the journal records contents.
+        const bool byName = journal->recordsContents() || folderWasCopied(folder, *journal);
+        if (const auto e = tidyUpBatch(folder, *journal, byName)) {
+            return AtomicFileStoreError::batchRecoveryFailed(
+                QStringLiteral("上次的恢复已生效，但其临时文件未能清理：") + e->description());
+        }
+        return InterruptedBatch::completed;
+    }
+    // Whether the program quit while this batch was under way. The word stays as long
+    // as the journal does, so that a start that cannot put the batch back tells it again.
+    const auto quit = read(folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
+    const bool afterQuit = quit.ok() && quit.value() == AtomicBatchJournal::fingerprint(bytes.value());
+    if (journal->recordsContents())
+        return finishRecordedBatch(folder, *journal, afterQuit);
+    // A copy of the folder holds the batch's names under new inodes: it is put back by names.
+    const bool byName = folderWasCopied(folder, *journal);
+    if (const auto e = rollBackBatch(folder, *journal, byName)) {
+        return AtomicFileStoreError::batchRecoveryFailed(
+            QStringLiteral("上次未完成的恢复未能还原：") + e->description()
+            + notPutBackText(folder, filesNotPutBack(folder, *journal, byName), true));
+    }
+    removeQuitNote(folder);
+    // Put back as far as it can be; the journal is gone, so it never comes up again.
+    if (const QStringList left = filesNotPutBack(folder, *journal, byName); !left.isEmpty()) {
+        return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复只撤销了一部分")
+                                                         + notPutBackText(folder, left, false));
+    }
+    return afterQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::rolledBack;
+}
+
+std::vector<std::optional<AtomicBatchPlan>> AtomicFileStore::planBatch(const QString &folder,
+                                                                        const AtomicBatchJournal &journal) const
+{
+    std::vector<std::optional<AtomicBatchPlan>> plans(size_t(journal.entries.size()));
+    std::mutex hookLock;
+    const AtomicBatchPlan::Look look = [](const QString &path) {
+        AtomicBatchPlan::Seen seen;
+        seen.identity = Identity::of(path);
+        seen.present = seen.identity.has_value();
+        return seen;
+    };
+    // Read only where a content is compared, on the plan's own thread.
+    const AtomicBatchPlan::HashOf hashOf = [this, &hookLock](const QString &path) -> std::optional<QByteArray> {
+        if (m_faultInjector) {
+            const std::lock_guard<std::mutex> hold(hookLock);
+            if (inject(Step::read, path))
+                return std::nullopt;
+        }
+        const auto bytes = readWithoutHook(path);
+        return bytes.ok() ? std::optional<QByteArray>(AtomicBatchJournal::contentHash(bytes.value())) : std::nullopt;
+    };
+    ParallelWork::forRanges(journal.entries.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            plans[size_t(i)].emplace(folder, journal.entries.at(i), look, hashOf);
+    });
+    return plans;
+}
+
+std::optional<FileError> AtomicFileStore::carryOut(const QList<AtomicBatchPlan::Move> &moves) const
+{
+    for (const AtomicBatchPlan::Move &move : moves) {
+        std::optional<FileError> e;
+        switch (move.kind) {
+        case AtomicBatchPlan::Move::Kind::rename: e = renameEntry(move.from, move.to, move.to); break;
+        case AtomicBatchPlan::Move::Kind::renameToFreeName: e = renameToFreeName(move.from, move.to); break;
+        case AtomicBatchPlan::Move::Kind::remove: e = remove(move.from); break;
+        }
+        if (e)
+            return e;
+    }
+    return std::nullopt;
+}
+
+Result<AtomicFileStore::InterruptedBatch, AtomicFileStoreError>
+AtomicFileStore::finishRecordedBatch(const QString &folder, const AtomicBatchJournal &journal, bool afterQuit) const
+{
+    const auto plans = planBatch(folder, journal);
+    bool allBack = true;
+    bool allForward = true;
+    QStringList gone;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        allForward = allForward && plans.at(i)->forward();
+        if (!plans.at(i)->back()) {
+            allBack = false;
+            gone.append(plans.at(i)->whyNotBack());
+        }
+    }
+    const QString ended = afterQuit ? QStringLiteral("上次恢复完整配置备份时程序退出")
+                                    : QStringLiteral("上次恢复完整配置备份时程序意外退出");
+    // The usual way: every file as it was, each earlier content found where the batch's
+    // steps left it, under whatever inode a tool gave it since.
+    if (allBack) {
+        if (const auto e = rollBackBatch(folder, journal)) {
+            return AtomicFileStoreError::batchRecoveryFailed(
+                QStringLiteral("上次未完成的恢复未能还原：") + e->description()
+                + notPutBackText(folder, filesNotPutBack(folder, journal), true));
+        }
+        removeQuitNote(folder);
+        return afterQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::rolledBack;
+    }
+    // An earlier content is gone: putting the rest back would mix two configurations (the
+    // restored bindings with the old profiles, or the other way round). Where every new
+    // content is there, the batch is carried through instead and takes effect.
+    if (allForward) {
+        for (size_t i = 0; i < plans.size(); ++i) {
+            if (const auto e = carryOut(*plans.at(i)->forward())) {
+                syncFolders(foldersOf(folder, journal));
+                return AtomicFileStoreError::batchRecoveryFailed(
+                    QStringLiteral("上次未完成的恢复无法还原，也未能完成：") + e->description()
+                    + QStringLiteral("；下次启动时将再试") + notPutBackText(folder, gone, false));
+            }
+        }
+        syncFolders(foldersOf(folder, journal));
+        const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
+        if (const auto e = renameEntry(pending, folder + QLatin1Char('/') + AtomicBatchJournal::doneName(), pending)) {
+            return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复未能完成：")
+                                                             + e->description() + QStringLiteral("；下次启动时将再试。"));
+        }
+        syncFolder(folder);
+        static_cast<void>(tidyUpBatch(folder, journal, true));
+        removeQuitNote(folder);
+        return AtomicFileStoreError::batchCompletedInstead(
+            ended + QStringLiteral("，且有文件恢复前的内容已找不到，无法撤销这次恢复；为使各文件属于同一份配置，已完成这次恢复，配置现为备份中的内容")
+            + notPutBackText(folder, gone, false));
+    }
+    // Neither way is open for every file: each file goes back where it can, else forward
+    // where it can, else stays as it is; the message names each file that is not back.
+    QStringList notBack;
+    for (qsizetype i = qsizetype(plans.size()) - 1; i >= 0; --i) {
+        const AtomicBatchPlan &plan = *plans.at(size_t(i));
+        const auto &moves = plan.back() ? plan.back() : plan.forward();
+        if (moves) {
+            if (const auto e = carryOut(*moves)) {
+                syncFolders(foldersOf(folder, journal));
+                return AtomicFileStoreError::batchRecoveryFailed(
+                    QStringLiteral("上次未完成的恢复未能还原：") + e->description()
+                    + notPutBackText(folder, filesNotPutBack(folder, journal), true));
+            }
+        }
+        if (!plan.back()) {
+            notBack.prepend(plan.forward() ? journal.entries.at(i).path + QStringLiteral(" 是备份中的内容（")
+                                                 + plan.whyNotBack() + QStringLiteral("）")
+                                           : plan.whyNotBack() + QStringLiteral("，恢复后的内容也已找不到，保持现状"));
+        }
+    }
+    syncFolders(foldersOf(folder, journal));
+    static_cast<void>(remove(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()));
+    syncFolder(folder);
+    removeQuitNote(folder);
+    return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复只撤销了一部分")
+                                                     + notPutBackText(folder, notBack, false));
+}
+
+QString AtomicFileStore::notPutBackReportName()
+{
+    return QStringLiteral("kestavon-restore-report.txt");
+}
+
+QString AtomicFileStore::notPutBackText(const QString &folder, const QStringList &files, bool journalKept) const
+{
+    const QString again = journalKept ? QStringLiteral("下次启动时将再次还原。") : QString();
+    if (files.isEmpty())
+        return journalKept ? QStringLiteral("；各文件已是恢复前的内容，下次启动时将再次检查。")
+                           : QStringLiteral("；各文件已是恢复前的内容。");
+    if (files.size() <= notPutBackNamesShown)
+        return QStringLiteral("；") + files.join(QStringLiteral("；")) + QStringLiteral("。") + again;
+    // A message stays a few lines long however many files there are: the count and the
+    // first names; every name goes to a file in the data folder.
+    const QString report = folder + QLatin1Char('/') + notPutBackReportName();
+    QString where;
+    if (const auto e = replaceAtomically((files.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), report))
+        where = QStringLiteral("完整清单未能写入（") + e->description() + QStringLiteral("）。");
+    else
+        where = QStringLiteral("完整清单见数据文件夹中的 ") + notPutBackReportName() + QStringLiteral("。");
+    return QStringLiteral("；共 ") + QString::number(files.size()) + QStringLiteral(" 个文件未还原，其中 ")
+           + files.mid(0, notPutBackNamesShown).join(QStringLiteral("；")) + QStringLiteral("；…… ") + where + again;
+}

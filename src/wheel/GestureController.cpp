@@ -180,13 +180,33 @@ void GestureController::handlePress(QPointF position)
     // this step runs the pointer may already have moved on.
     m_state = State{Phase::pending, position, Source::middleMouse, std::exchange(m_pressContext, std::nullopt)};
     m_pressOpenedWheel = false;
+    // What a wheel opening at this press needs is made ahead, on the loop's next turn: a
+    // release that has already come is handled first, and its click is replayed at once.
+    if (m_env.overlay && m_state.context && m_state.context->configuration.wheelEnabled) {
+        const int generation = m_generation;
+        QMetaObject::invokeMethod(
+            this, [this, generation] { prepareOpening(generation); }, Qt::QueuedConnection);
+    }
 }
 
-void GestureController::handleDrag(QPointF)
+void GestureController::prepareOpening(int generation)
+{
+    // Only while the press is still held and has not become a wheel yet.
+    if (generation != m_generation || m_state.phase != Phase::pending || m_state.source != Source::middleMouse
+        || !m_state.context || !m_env.overlay)
+        return;
+    const OpeningContext &context = *m_state.context;
+    m_env.overlay->prepareOpening(context.configuration, context.names.appName, context.names.presetName,
+                                  m_state.origin);
+}
+
+void GestureController::handleDrag(QPointF position)
 {
     if (!settings().mouseWakeEnabled)
         return;
-    updateDrag(pointerLocation(), Source::middleMouse);
+    // Where the drag step went, as the input watch reports it: asking the pointer would
+    // cost round trips to the display server on every step.
+    updateDrag(position, Source::middleMouse);
 }
 
 void GestureController::handleRelease(QPointF)
@@ -294,8 +314,11 @@ void GestureController::reset()
 {
     ++m_generation;
     cancelCapture();
-    if (m_env.overlay)
+    if (m_env.overlay) {
         m_env.overlay->hide();
+        // A press that did not become a wheel leaves nothing behind.
+        m_env.overlay->dropPreparedOpening();
+    }
     setWheelVisible(false);
     m_state = State{};
 }

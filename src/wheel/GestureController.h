@@ -154,6 +154,8 @@ Q_SIGNALS:
     void actionDispatched(const ActionItem &action);
 
 private:
+    // The press of generation, still pending: the overlay prepares the opening at its point.
+    void prepareOpening(int generation);
     void updateDrag(QPointF point, Source source);
     void completeGesture(QPointF point);
     std::optional<OpeningContext> readContext() const;

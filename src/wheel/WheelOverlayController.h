@@ -11,6 +11,7 @@
 #include "wheel/WheelOverlayViewModel.h"
 
 #include <QObject>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -58,6 +59,10 @@ public:
         QuickOpenIconCache::Lookup quickOpenIcon;
         // Seconds the wheel's animations run on (empty: the steady clock).
         std::function<double()> animationClock;
+        // A copy of the screen under a frame (global logical coordinates), at the screen's
+        // ratio, painted behind the wheel without a compositor (empty: Qt's grab of the
+        // screen).
+        std::function<QPixmap(const QRect &frame)> copyScreen;
     };
 
     static WheelOverlayController &shared();
@@ -66,6 +71,18 @@ public:
 
     void present(const AppConfiguration &configuration, const QString &appName,
                  const QString &presetName, std::optional<int> level, QPointF screenPoint);
+    // A press that may become a wheel of configuration around screenPoint (the wheel is
+    // centred on the press, so its window's place is known now): while no wheel shows,
+    // takes now what present() there would take at the threshold, the copy of the screen
+    // under the window (none with a compositor), and draws the wheel's first frame ahead.
+    // present() at that point uses them; anything else throws them away.
+    void prepareOpening(const AppConfiguration &configuration, const QString &appName, const QString &presetName,
+                        QPointF screenPoint);
+    // The press ended without a wheel: what prepareOpening took is thrown away.
+    void dropPreparedOpening();
+    // The window's frame prepareOpening took the screen and the first frame for (none: nothing
+    // prepared).
+    std::optional<QRect> preparedFrame() const { return m_preparedFrame; }
     // One pointer step over the open wheel: highlights, opens and closes folders, using
     // the configuration the view model holds since present().
     void updatePointer(QPointF screenPoint);
@@ -114,6 +131,8 @@ private:
     static void closeTooltips();
     void setMonitorActive(bool active);
     void makeHostingView();
+    // The window's frame for a wheel around screenPoint.
+    static QRect windowFrame(QPointF screenPoint);
 
     Environment m_env;
     WheelOverlayViewModel *m_viewModel;
@@ -125,4 +144,8 @@ private:
     QTimer m_hideAnimationTask;
     bool m_monitorActive = false;
     QuickOpenIconCache m_quickOpenIcons;
+    // What prepareOpening took: the window's frame, and whether the view holds the copy of
+    // the screen under it.
+    std::optional<QRect> m_preparedFrame;
+    bool m_preparedBackdrop = false;
 };

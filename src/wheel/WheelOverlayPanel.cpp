@@ -27,14 +27,14 @@ QPixmap screenCopy(const QRect &rect)
 
 } // namespace
 
-WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, QWidget *parent)
+WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, ScreenCopy copyScreen, QWidget *parent)
     // Kept away from the window manager as well: a managed tool window, once hidden, made
     // the window manager hand the focus to another window of ours instead of leaving it
     // with the application in front.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
                           | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint)
-    , m_isCompositing(std::move(isCompositing))
+    , m_isCompositing(std::move(isCompositing)), m_copyScreen(copyScreen ? std::move(copyScreen) : ScreenCopy(screenCopy))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -73,7 +73,28 @@ QRegion WheelOverlayPanel::shape() const
     return windowHandle() ? windowHandle()->mask() : QRegion();
 }
 
-void WheelOverlayPanel::orderFront(const QRect &frame, int level)
+bool WheelOverlayPanel::takeBackdrop(const QRect &frame)
+{
+    if (!m_view || isVisible())
+        return false;
+    m_compositing = m_isCompositing && m_isCompositing();
+    updateShape(); // the shape the window will show with (or without) a compositor
+    if (m_compositing) {
+        m_view->setBackdrop(QPixmap());
+        return false;
+    }
+    replaceBackdrop(frame);
+    return true;
+}
+
+void WheelOverlayPanel::replaceBackdrop(const QRect &frame)
+{
+    // The old copy goes first: its memory serves the new one.
+    m_view->setBackdrop(QPixmap());
+    m_view->setBackdrop(m_copyScreen(frame));
+}
+
+void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropTaken)
 {
     m_level = level;
     setProperty("kestavonWindowLevel", level); // how the activation policy sees this window
@@ -81,15 +102,13 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level)
     m_compositing = m_isCompositing && m_isCompositing();
     if (m_view && m_compositing) {
         m_view->setBackdrop(QPixmap());
-    } else if (m_view && (!wasVisible || frame != geometry())) {
+    } else if (m_view && !(backdropTaken && !wasVisible) && (!wasVisible || frame != geometry())) {
         // The backdrop must not show the wheel itself: take it with the window away.
         if (wasVisible) {
             hide();
             wasVisible = false;
         }
-        // The old copy goes first: its memory serves the new one.
-        m_view->setBackdrop(QPixmap());
-        m_view->setBackdrop(screenCopy(frame));
+        replaceBackdrop(frame);
     }
     setGeometry(frame);
     if (m_view)

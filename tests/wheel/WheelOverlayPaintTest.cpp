@@ -895,3 +895,123 @@ TEST(WheelOverlayPaint, TheCentresCachedNamesLookAsDrawnDirectly)
         }
     }
 }
+
+namespace {
+
+// What the window shows when its first frame has been painted: the opening of wheel at
+// point, made with the clock held, after prepare (which may prepare the opening ahead).
+// usedAhead tells whether that frame was the one drawn ahead. The window is read once its
+// first frame has reached it, before any other frame; an opening whose second frame came
+// first (a busy machine) is made again. Null when none could be read.
+QImage firstFrameShown(bool composited, bool dark, const AppConfiguration &wheel, QPointF point,
+                       const std::function<void(WheelOverlayController &)> &prepare, bool *usedAhead = nullptr)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        HeldAnimationClock clock;
+        Fixture fx(composited, [&clock] { return clock.now(); });
+        fx.dark = dark;
+        fx.controller.prewarm();
+        prepare(fx.controller);
+        int frames = 0;
+        bool ahead = false, read = false;
+        QImage shown;
+        QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] {
+            if (++frames > 1)
+                return;
+            ahead = fx.view()->hasFirstFrameAhead();
+            // The window holds the frame once the paint has been handed to it.
+            QMetaObject::invokeMethod(
+                fx.view(),
+                [&] {
+                    if (frames == 1)
+                        shown = fx.shown();
+                    read = true;
+                },
+                Qt::QueuedConnection);
+        });
+        fx.controller.present(wheel, QStringLiteral("应用"), QStringLiteral("默认"), 101, point);
+        if (!QTest::qWaitFor([&] { return read; }, 30000))
+            return {};
+        if (shown.isNull())
+            continue;
+        if (usedAhead)
+            *usedAhead = ahead;
+        return shown;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(WheelOverlayPaint, AFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
+{
+    // The press may draw the opening's first frame ahead, which the window copies when it
+    // first paints. The window must show the very pixels of an opening without it: with a
+    // compositor, and without one over the copy of the screen frosted under the glass,
+    // light and dark.
+    NoisyScreen screen;
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const AppConfiguration wheel = wheelWithFolderAndLongLabel();
+    const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
+    for (const bool composited : {true, false}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (composited ? "composited" : "shaped") << ", dark " << dark);
+            const QImage drawn = firstFrameShown(composited, dark, wheel, point, [](WheelOverlayController &) {});
+            bool usedAhead = false;
+            const QImage copied = firstFrameShown(
+                composited, dark, wheel, point,
+                [&](WheelOverlayController &controller) {
+                    controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"), point);
+                    EXPECT_TRUE(controller.hostingView()->hasFirstFrameAhead());
+                },
+                &usedAhead);
+            ASSERT_FALSE(drawn.isNull());
+            ASSERT_FALSE(copied.isNull());
+            EXPECT_TRUE(usedAhead) << "the first frame was drawn, not copied";
+            // Without a compositor the window shows what it paints inside its shape alone.
+            EXPECT_EQ(composited ? maxDifference(drawn, copied) : maxDifferenceIn(drawn, copied, mainGlass()), 0);
+        }
+    }
+}
+
+TEST(WheelOverlayPaint, AFirstFrameDrawnAheadThatNoLongerFitsIsNotShown)
+{
+    // Between the press and the threshold the wheel may change; the frame drawn ahead must
+    // then give way to the frame as the opening draws it.
+    NoisyScreen screen;
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const AppConfiguration wheel = wheelWithFolderAndLongLabel();
+    const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const struct
+    {
+        const char *what;
+        std::function<void(WheelOverlayController &)> prepare;
+    } cases[] = {
+        {"another wheel (another application came to the front)",
+         [](WheelOverlayController &controller) {
+             controller.prepareOpening(wheelWithCutLabels(), QStringLiteral("应用"), QStringLiteral("默认"),
+                                       QGuiApplication::primaryScreen()->availableGeometry().center());
+         }},
+        {"other names in the centre",
+         [&](WheelOverlayController &controller) {
+             controller.prepareOpening(wheel, QStringLiteral("终端"), QStringLiteral("默认"), point);
+         }},
+        {"another place, over another part of the screen",
+         [&](WheelOverlayController &controller) {
+             controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"),
+                                       point + QPointF(-37, 23));
+         }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QImage drawn = firstFrameShown(false, false, wheel, point, [](WheelOverlayController &) {});
+        bool usedAhead = true;
+        const QImage shown = firstFrameShown(false, false, wheel, point, k.prepare, &usedAhead);
+        ASSERT_FALSE(drawn.isNull());
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_FALSE(usedAhead);
+        EXPECT_EQ(maxDifferenceIn(drawn, shown, mainGlass()), 0);
+    }
+}

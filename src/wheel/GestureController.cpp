@@ -180,20 +180,17 @@ void GestureController::handlePress(QPointF position)
     // this step runs the pointer may already have moved on.
     m_state = State{Phase::pending, position, Source::middleMouse, std::exchange(m_pressContext, std::nullopt)};
     m_pressOpenedWheel = false;
-    // What a wheel opening at this press needs is made ahead, on the loop's next turn: a
-    // release that has already come is handled first, and its click is replayed at once.
-    if (m_env.overlay && m_state.context && m_state.context->configuration.wheelEnabled) {
-        const int generation = m_generation;
-        QMetaObject::invokeMethod(
-            this, [this, generation] { prepareOpening(generation); }, Qt::QueuedConnection);
-    }
+    m_openingPrepared = false;
 }
 
 void GestureController::prepareOpening(int generation)
 {
-    // Only while the press is still held and has not become a wheel yet.
-    if (generation != m_generation || m_state.phase != Phase::pending || m_state.source != Source::middleMouse
-        || !m_state.context || !m_env.overlay)
+    // Only while the gesture is still held and has not become a wheel yet.
+    if (generation != m_generation || m_state.phase != Phase::pending || !m_env.overlay)
+        return;
+    if (!m_state.context)
+        m_state.context = readContext();
+    if (!m_state.context || !m_state.context->configuration.wheelEnabled)
         return;
     const OpeningContext &context = *m_state.context;
     m_env.overlay->prepareOpening(context.configuration, context.names.appName, context.names.presetName,
@@ -249,8 +246,19 @@ void GestureController::updateDrag(QPointF point, Source source)
         return;
     }
     const QPointF origin = m_state.origin;
-    if (std::hypot(point.x() - origin.x(), point.y() - origin.y()) < WheelMetrics::dragThreshold)
+    const double travelled = std::hypot(point.x() - origin.x(), point.y() - origin.y());
+    if (travelled < WheelMetrics::dragThreshold) {
+        // The gesture is on its way: what its wheel needs is made ahead (the wheel is
+        // centred on the origin, so its window's place is known), on the loop's next turn,
+        // after the steps and the release that have come already.
+        if (travelled >= WheelMetrics::openingPreparationDistance && !m_openingPrepared && m_env.overlay) {
+            m_openingPrepared = true;
+            const int generation = m_generation;
+            QMetaObject::invokeMethod(
+                this, [this, generation] { prepareOpening(generation); }, Qt::QueuedConnection);
+        }
         return;
+    }
     if (!m_state.context)
         m_state.context = readContext();
     if (!m_state.context || !m_state.context->configuration.wheelEnabled)
@@ -283,6 +291,7 @@ void GestureController::beginModifierDrag(QPointF point)
     ++m_generation;
     cancelCapture();
     m_state = State{Phase::pending, point, Source::modifierDrag, std::nullopt};
+    m_openingPrepared = false;
 }
 
 void GestureController::endModifierDrag(QPointF point)

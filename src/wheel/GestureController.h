@@ -154,7 +154,7 @@ Q_SIGNALS:
     void actionDispatched(const ActionItem &action);
 
 private:
-    // The press of generation, still pending: the overlay prepares the opening at its point.
+    // The gesture of generation, still pending: the overlay prepares its opening.
     void prepareOpening(int generation);
     void updateDrag(QPointF point, Source source);
     void completeGesture(QPointF point);
@@ -192,6 +192,8 @@ private:
     bool m_started = false;
     // Whether the current mouse press opened the wheel (else its click is replayed).
     bool m_pressOpenedWheel = false;
+    // Whether the pending gesture has asked for its opening to be prepared.
+    bool m_openingPrepared = false;
     QList<QMetaObject::Connection> m_monitors;
     // Retrying a refused or lost wake button watch (and whether the user was told), and
     // whether the failure is in the log: each once per run of failures.

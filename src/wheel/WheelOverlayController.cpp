@@ -105,6 +105,20 @@ void WheelOverlayController::prewarm(const AppConfiguration *configuration)
             canvas.paint(painter, state);
         }
     }
+    if (!configuration || configuration->wheelPresets.isEmpty() || m_panel->isVisible())
+        return;
+    // The first opening's own work, once, over a blank stand-in for the screen (nothing is
+    // copied from it here): the frost's steps, and the first frame of this configuration's
+    // wheel as the global profile shows it, with the labels, icons and names it keeps.
+    QImage blank(m_panel->size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    m_hostingView->setBackdrop(std::move(blank));
+    const WheelCanvasView opening =
+        openingCanvas(*configuration, WheelOverlayIdentity().appName, configuration->activeWheelPreset().name);
+    for (const double ratio : std::as_const(ratios))
+        m_hostingView->drawFirstFrameAhead(opening, ratio);
+    m_hostingView->dropFirstFrame();
+    m_hostingView->setBackdrop(QImage());
 }
 
 QRect WheelOverlayController::panelFrame() const
@@ -191,6 +205,16 @@ void WheelOverlayController::prepareOpening(const AppConfiguration &configuratio
     m_preparedFrame = frame;
     // Taken while nothing of ours covers that part of the screen.
     m_preparedBackdrop = m_panel->takeBackdrop(frame);
+    const QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_hostingView->drawFirstFrameAhead(openingCanvas(configuration, appName, presetName),
+                                       screen ? screen->devicePixelRatio() : 1.0);
+}
+
+WheelCanvasView WheelOverlayController::openingCanvas(const AppConfiguration &configuration, const QString &appName,
+                                                      const QString &presetName)
+{
     // The wheel as present() shows it before any pointer step: the threshold's point lies
     // in the dead zone, so nothing is highlighted in its first frame.
     const QList<WheelSlotContent> contents =
@@ -205,10 +229,7 @@ void WheelOverlayController::prepareOpening(const AppConfiguration &configuratio
     canvas.folderRingPresented = false;
     canvas.isPresented = true;
     canvas.quickOpenIcons = m_quickOpenIcons.iconsFor(configuration);
-    const QScreen *screen = QGuiApplication::screenAt(frame.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    m_hostingView->drawFirstFrameAhead(canvas, screen ? screen->devicePixelRatio() : 1.0);
+    return canvas;
 }
 
 void WheelOverlayController::dropPreparedOpening()
@@ -219,7 +240,7 @@ void WheelOverlayController::dropPreparedOpening()
     m_preparedBackdrop = false;
     if (m_hostingView && !m_panel->isVisible()) {
         m_hostingView->dropFirstFrame();
-        m_hostingView->setBackdrop(QPixmap());
+        m_hostingView->setBackdrop(QImage());
     }
 }
 

@@ -11,7 +11,7 @@
 #include "wheel/WheelOverlayViewModel.h"
 
 #include <QObject>
-#include <QPixmap>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -21,6 +21,7 @@
 #include <utility>
 
 class SystemMonitorSampler;
+class WheelCanvasView;
 class WheelOverlayPanel;
 class WheelOverlayView;
 
@@ -60,9 +61,9 @@ public:
         // Seconds the wheel's animations run on (empty: the steady clock).
         std::function<double()> animationClock;
         // A copy of the screen under a frame (global logical coordinates), at the screen's
-        // ratio, painted behind the wheel without a compositor (empty: Qt's grab of the
-        // screen).
-        std::function<QPixmap(const QRect &frame)> copyScreen;
+        // ratio, painted behind the wheel without a compositor (empty, or where it gives
+        // nothing: Qt's grab of the screen).
+        std::function<QImage(const QRect &frame)> copyScreen;
     };
 
     static WheelOverlayController &shared();
@@ -107,7 +108,7 @@ public:
     bool isFolderAutoCollapsePending() const { return m_folderAutoCollapseTask.isActive(); }
     // Makes the window and draws the wheel's glass once, ahead of the first opening, so
     // that opening never waits for them; with a configuration, also looks up the icons of
-    // its quick-open sectors.
+    // its quick-open sectors and draws the first frame of its wheel once.
     void prewarm(const AppConfiguration *configuration = nullptr);
     // The installed applications or their icons changed: forgets the quick-open icons and
     // looks up those of configuration again at once (not at the next opening).
@@ -133,6 +134,9 @@ private:
     void makeHostingView();
     // The window's frame for a wheel around screenPoint.
     static QRect windowFrame(QPointF screenPoint);
+    // The canvas an opening of configuration shows in its first frame.
+    WheelCanvasView openingCanvas(const AppConfiguration &configuration, const QString &appName,
+                                  const QString &presetName);
 
     Environment m_env;
     WheelOverlayViewModel *m_viewModel;

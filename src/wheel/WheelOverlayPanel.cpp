@@ -9,8 +9,8 @@
 namespace {
 
 // A copy of the screen under rect, at the screen's ratio, so that painting it under the
-// wheel is a plain copy of pixels.
-QPixmap screenCopy(const QRect &rect)
+// wheel is a plain copy of pixels: Qt's grab.
+QImage screenCopy(const QRect &rect)
 {
     QScreen *screen = QGuiApplication::screenAt(rect.center());
     if (!screen)
@@ -21,8 +21,11 @@ QPixmap screenCopy(const QRect &rect)
     QPixmap grab = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
     if (grab.isNull())
         return {};
-    grab.setDevicePixelRatio(screen->devicePixelRatio());
-    return grab;
+    // Its image, once the pixmap has let go of it.
+    QImage image = grab.toImage();
+    grab = QPixmap();
+    image.setDevicePixelRatio(screen->devicePixelRatio());
+    return image;
 }
 
 } // namespace
@@ -34,7 +37,7 @@ WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, Screen
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
                           | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint)
-    , m_isCompositing(std::move(isCompositing)), m_copyScreen(copyScreen ? std::move(copyScreen) : ScreenCopy(screenCopy))
+    , m_isCompositing(std::move(isCompositing)), m_copyScreen(std::move(copyScreen))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -80,7 +83,7 @@ bool WheelOverlayPanel::takeBackdrop(const QRect &frame)
     m_compositing = m_isCompositing && m_isCompositing();
     updateShape(); // the shape the window will show with (or without) a compositor
     if (m_compositing) {
-        m_view->setBackdrop(QPixmap());
+        m_view->setBackdrop(QImage());
         return false;
     }
     replaceBackdrop(frame);
@@ -90,8 +93,9 @@ bool WheelOverlayPanel::takeBackdrop(const QRect &frame)
 void WheelOverlayPanel::replaceBackdrop(const QRect &frame)
 {
     // The old copy goes first: its memory serves the new one.
-    m_view->setBackdrop(QPixmap());
-    m_view->setBackdrop(m_copyScreen(frame));
+    m_view->setBackdrop(QImage());
+    QImage copy = m_copyScreen ? m_copyScreen(frame) : QImage();
+    m_view->setBackdrop(copy.isNull() ? screenCopy(frame) : std::move(copy));
 }
 
 void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropTaken)
@@ -101,7 +105,7 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropT
     bool wasVisible = isVisible();
     m_compositing = m_isCompositing && m_isCompositing();
     if (m_view && m_compositing) {
-        m_view->setBackdrop(QPixmap());
+        m_view->setBackdrop(QImage());
     } else if (m_view && !(backdropTaken && !wasVisible) && (!wasVisible || frame != geometry())) {
         // The backdrop must not show the wheel itself: take it with the window away.
         if (wasVisible) {

@@ -3,7 +3,7 @@
 // The overlay window: frameless, above other windows, never focused, never taking the
 // pointer, translucent where a compositing manager blends it, otherwise shaped to the
 // wheel with a copy of the screen behind it painted under the glass, frosted.
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 class WheelOverlayView;
@@ -13,10 +13,10 @@ class WheelOverlayPanel : public QWidget
     Q_OBJECT
 public:
     // A copy of the screen under a frame (global logical coordinates), at the screen's ratio.
-    using ScreenCopy = std::function<QPixmap(const QRect &frame)>;
+    using ScreenCopy = std::function<QImage(const QRect &frame)>;
 
-    // copyScreen: how the copy of the screen behind the window is taken (empty: a grab of
-    // the screen by Qt).
+    // copyScreen: how the copy of the screen behind the window is taken (empty, or where
+    // it gives nothing: a grab of the screen by Qt).
     explicit WheelOverlayPanel(std::function<bool()> isCompositing = {}, ScreenCopy copyScreen = {},
                                QWidget *parent = nullptr);
 

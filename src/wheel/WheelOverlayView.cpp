@@ -229,6 +229,15 @@ bool WheelOverlayView::isAnimating() const
 
 void WheelOverlayView::setBackdrop(QPixmap screen)
 {
+    // Converted where it lies once the pixmap has let go of it.
+    QImage image = screen.toImage();
+    image.setDevicePixelRatio(screen.isNull() ? 1 : screen.devicePixelRatio());
+    screen = QPixmap();
+    setBackdrop(std::move(image));
+}
+
+void WheelOverlayView::setBackdrop(QImage screen)
+{
     if (screen.isNull() && m_screen.isNull())
         return; // nothing behind the window before, nothing now
     // A frame drawn ahead over the old backdrop shows it no more.
@@ -236,11 +245,9 @@ void WheelOverlayView::setBackdrop(QPixmap screen)
     // The old pictures go first: their memory serves the new ones.
     m_backdrop = QImage();
     m_frost = QImage();
-    // Kept as its image, converted where it lies once the pixmap has let go of it,
-    // copied in device pixels when painted.
-    m_screen = screen.toImage();
+    // Kept as it is, copied in device pixels when painted.
     m_backdropRatio = screen.isNull() ? 1 : screen.devicePixelRatio();
-    screen = QPixmap();
+    m_screen = std::move(screen);
     if (!m_screen.isNull()) {
         m_screen.setDevicePixelRatio(1);
         if (m_screen.hasAlphaChannel()) {
@@ -249,6 +256,15 @@ void WheelOverlayView::setBackdrop(QPixmap screen)
             opaque.fill(Qt::black);
             QPainter(&opaque).drawImage(0, 0, m_screen);
             m_screen = opaque;
+        } else if (m_screen.format() == QImage::Format_RGB32
+                   && m_screen.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied)) {
+            // Opaque pixels of 32 bits, taken where they lie (a copy's memory may be
+            // another's, which Qt would convert into new memory) with their alpha set.
+            for (int y = 0; y < m_screen.height(); ++y) {
+                quint32 *row = reinterpret_cast<quint32 *>(m_screen.scanLine(y));
+                for (int x = 0; x < m_screen.width(); ++x)
+                    row[x] |= 0xff000000u;
+            }
         } else {
             m_screen.convertTo(QImage::Format_ARGB32_Premultiplied);
         }

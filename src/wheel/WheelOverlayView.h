@@ -50,6 +50,7 @@ public:
     // nothing). Under the wheel's glass it shows frosted, anywhere else (under the glass's
     // shadows, around the hover bubble) as it is, so that the window shows the screen there
     // unchanged or shaded by a shadow.
+    void setBackdrop(QImage screen);
     void setBackdrop(QPixmap screen);
     bool hasBackdrop() const { return !m_screen.isNull(); }
     // Draws ahead of the opening the first frame of an opening of canvas (as present()

@@ -112,7 +112,7 @@ struct Fixture
         env.isCompositing = [this] { return compositing; };
         env.copyScreen = [this](const QRect &frame) {
             screenCopies << frame;
-            QPixmap screen(frame.size());
+            QImage screen(frame.size(), QImage::Format_RGB32);
             screen.fill(QColor(40, 90, 160));
             return screen;
         };
@@ -449,12 +449,13 @@ AppConfiguration stillWheel()
 
 } // namespace
 
-TEST(GestureOpeningAhead, APressTakesTheScreenUnderItsWheelAndTheOpeningNothingMore)
+TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelAndTheOpeningNothingMore)
 {
     // The wheel is centred on the press: its window's place is known there, and what the
-    // opening needs (the copy of the screen under it, its first frame) is made while the
-    // button is held, not once the threshold is crossed. A monitor's figures change until
-    // the wheel shows: that wheel's first frame is drawn when it opens.
+    // opening needs (the copy of the screen under it, its first frame) is made once the
+    // held button has travelled a quarter of the way, not once the threshold is crossed. A
+    // monitor's figures change until the wheel shows: that wheel's first frame is drawn
+    // when it opens.
     for (const bool monitor : {false, true}) {
         SCOPED_TRACE(monitor ? "a wheel with a monitor sector" : "a wheel of actions");
         Fixture fx;
@@ -462,13 +463,18 @@ TEST(GestureOpeningAhead, APressTakesTheScreenUnderItsWheelAndTheOpeningNothingM
             fx.configuration = stillWheel();
         const QPointF o = fx.origin();
         fx.press(o);
-        ASSERT_EQ(fx.screenCopies.size(), 1) << "the press took no copy of the screen";
+        fx.drag(o + QPointF(0, -5));
+        EXPECT_TRUE(fx.screenCopies.isEmpty()) << "prepared before a quarter of the way";
+        fx.drag(o + QPointF(0, -6));
+        ASSERT_EQ(fx.screenCopies.size(), 1) << "the gesture on its way took no copy of the screen";
         const std::optional<QRect> prepared = fx.overlay.preparedFrame();
         ASSERT_TRUE(prepared);
         EXPECT_EQ(fx.screenCopies.first(), *prepared);
         EXPECT_TRUE(fx.overlay.hostingView()->hasBackdrop());
         EXPECT_EQ(fx.overlay.hostingView()->hasFirstFrameAhead(), !monitor);
         EXPECT_FALSE(fx.overlay.panel()->isVisible());
+        fx.drag(o + QPointF(0, -15));
+        EXPECT_EQ(fx.screenCopies.size(), 1) << "prepared again";
         fx.drag(o + QPointF(0, -30));
         ASSERT_TRUE(fx.gestures->isWheelVisible());
         EXPECT_EQ(fx.overlay.panelFrame(), *prepared);
@@ -479,9 +485,10 @@ TEST(GestureOpeningAhead, APressTakesTheScreenUnderItsWheelAndTheOpeningNothingM
     }
 }
 
-TEST(GestureOpeningAhead, APressThatNeverBecomesAWheelLeavesNothingBehind)
+TEST(GestureOpeningAhead, AGestureThatNeverBecomesAWheelLeavesNothingBehind)
 {
     Fixture fx;
+    fx.configuration = stillWheel();
     const QPointF o = fx.origin();
     fx.press(o);
     fx.drag(o + QPointF(10, 0));
@@ -491,38 +498,64 @@ TEST(GestureOpeningAhead, APressThatNeverBecomesAWheelLeavesNothingBehind)
     EXPECT_FALSE(fx.overlay.preparedFrame());
     EXPECT_FALSE(fx.overlay.hostingView()->hasBackdrop()) << "the copy of the screen was kept";
     EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "the first frame was kept";
-    // The next press, elsewhere, opens its wheel over a copy of its own.
+    // The next gesture, elsewhere, opens its wheel over a copy of its own.
     const QPointF elsewhere = o + QPointF(-60, 40);
     fx.press(elsewhere);
+    fx.drag(elsewhere + QPointF(12, 0));
     fx.drag(elsewhere + QPointF(30, 0));
     ASSERT_TRUE(fx.gestures->isWheelVisible());
     ASSERT_EQ(fx.screenCopies.size(), 2);
     EXPECT_EQ(fx.screenCopies.last(), fx.overlay.panelFrame());
     EXPECT_NEAR(QRectF(fx.overlay.panelFrame()).center().x(), elsewhere.x(), 0.51);
     EXPECT_NEAR(QRectF(fx.overlay.panelFrame()).center().y(), elsewhere.y(), 0.51);
+    // A modifier drag that is let go before the threshold leaves nothing either.
+    fx.release(elsewhere + QPointF(30, 0));
+    fx.overlay.hideImmediately();
+    fx.gestures->beginModifierDrag(o);
+    fx.gestures->updateModifierDrag(o + QPointF(0, 8));
+    fx.settle();
+    ASSERT_EQ(fx.screenCopies.size(), 3);
+    fx.gestures->endModifierDrag(o + QPointF(0, 8));
+    EXPECT_FALSE(fx.overlay.preparedFrame());
+    EXPECT_FALSE(fx.overlay.hostingView()->hasBackdrop());
 }
 
-TEST(GestureOpeningAhead, PressesThatMustNotCopyTheScreen)
+TEST(GestureOpeningAhead, GesturesThatMustNotCopyTheScreen)
 {
     const struct
     {
         const char *what;
         std::function<void(Fixture &)> before;
-        std::function<void(Fixture &, QPointF)> press;
-        bool firstFrameAhead; // the press still draws the wheel's first frame ahead
+        std::function<void(Fixture &, QPointF)> gesture;
+        bool firstFrameAhead; // the gesture still draws the wheel's first frame ahead
         int replayed;         // clicks handed to the application so far
     } cases[] = {
+        {"a click that stays put (a middle click that pastes)", [](Fixture &) {},
+         [](Fixture &fx, QPointF o) {
+             fx.press(o);
+             fx.drag(o + QPointF(3, -3));
+             fx.release(o + QPointF(3, -3));
+         },
+         false, 1},
         {"the front application's wheel is off: the press goes to it at once",
-         [](Fixture &fx) { fx.configuration.wheelEnabled = false; }, [](Fixture &fx, QPointF o) { fx.press(o); },
+         [](Fixture &fx) { fx.configuration.wheelEnabled = false; },
+         [](Fixture &fx, QPointF o) {
+             fx.press(o);
+             fx.drag(o + QPointF(10, 0));
+         },
          false, 0},
         {"a compositor blends the wheel over the screen", [](Fixture &fx) { fx.compositing = true; },
-         [](Fixture &fx, QPointF o) { fx.press(o); }, true, 0},
-        {"a release came with the press: its click goes out first",
-         [](Fixture &) {},
          [](Fixture &fx, QPointF o) {
-             fx.pointer.pos = o;
-             fx.watch.press(o);
-             fx.watch.release(o);
+             fx.press(o);
+             fx.drag(o + QPointF(10, 0));
+         },
+         true, 0},
+        {"the release came with the step: its click goes out first", [](Fixture &) {},
+         [](Fixture &fx, QPointF o) {
+             fx.press(o);
+             fx.pointer.pos = o + QPointF(10, 0);
+             fx.watch.drag(o + QPointF(10, 0));
+             fx.watch.release(o + QPointF(10, 0));
              fx.settle();
          },
          false, 1},
@@ -532,14 +565,18 @@ TEST(GestureOpeningAhead, PressesThatMustNotCopyTheScreen)
              fx.gestures->updateModifierDrag(fx.origin() + QPointF(-60, 0));
              fx.screenCopies.clear();
          },
-         [](Fixture &fx, QPointF o) { fx.press(o); }, false, 0},
+         [](Fixture &fx, QPointF o) {
+             fx.press(o);
+             fx.drag(o + QPointF(10, 0));
+         },
+         false, 0},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
         Fixture fx;
         fx.configuration = stillWheel();
         k.before(fx);
-        k.press(fx, fx.origin());
+        k.gesture(fx, fx.origin());
         EXPECT_TRUE(fx.screenCopies.isEmpty());
         EXPECT_EQ(fx.overlay.hostingView() && fx.overlay.hostingView()->hasFirstFrameAhead(), k.firstFrameAhead);
         EXPECT_EQ(fx.watch.replayClickCount, k.replayed);

@@ -15,6 +15,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 echo "== pointer step (offscreen)"
 QT_QPA_PLATFORM=offscreen "$build/bench/wheel_pointer_step_bench" 1 2>/dev/null
 QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 "$build/bench/wheel_pointer_step_bench" 2 2>/dev/null
+echo "== the first frame's work (offscreen)"
+QT_QPA_PLATFORM=offscreen "$build/bench/wheel_first_frame_bench" 200 ${compositor:+composited} 2>/dev/null
+QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 "$build/bench/wheel_first_frame_bench" 200 ${compositor:+composited} 2>/dev/null
 
 start_desktop
 use_home "$work/home" "$work/runtime"

@@ -2,8 +2,9 @@
 // measured from a second X client: this program plays the user with XTest (middle press,
 // drag steps below the threshold, then the step that crosses it) and watches the screen
 // under the coming ring until its pixels change; it also notes when the overlay window is
-// mapped. Then it releases and waits for the wheel to go. Prints median and worst over the
-// openings, and the program's resident memory before, after 10 and after all openings.
+// mapped. Then it releases and waits for the wheel to go. Prints median, 90th percentile
+// and worst over the openings, the first opening on its own, and the program's resident
+// memory before, after 10 and after all openings.
 //
 // Needs a display where Kestavon runs (bench/run_wheel_benchmarks.sh sets one up):
 //   wheel_open_latency_bench [openings=50] [kestavon-pid]
@@ -62,7 +63,7 @@ void motion(Display *d, int x, int y)
 
 struct Summary
 {
-    double median = 0, worst = 0;
+    double median = 0, p90 = 0, worst = 0;
     size_t count = 0;
 };
 
@@ -71,7 +72,7 @@ Summary summarise(std::vector<double> v)
     if (v.empty())
         return {};
     std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.back(), v.size()};
+    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 9 / 10)], v.back(), v.size()};
 }
 
 } // namespace
@@ -154,9 +155,12 @@ int main(int argc, char **argv)
 
     const Summary p = summarise(painted), m = summarise(mapped);
     std::printf("wheel opening, threshold-crossing drag step to the overlay on screen (%d openings)\n", openings);
-    std::printf("  first painted frame: median %.1f ms, worst %.1f ms (%zu seen, %d missed)\n", p.median,
-                p.worst, p.count, missed);
-    std::printf("  window mapped:       median %.1f ms, worst %.1f ms (%zu seen)\n", m.median, m.worst, m.count);
+    std::printf("  first painted frame: median %.1f ms, p90 %.1f ms, worst %.1f ms (%zu seen, %d missed)\n", p.median,
+                p.p90, p.worst, p.count, missed);
+    std::printf("  window mapped:       median %.1f ms, p90 %.1f ms, worst %.1f ms (%zu seen)\n", m.median, m.p90,
+                m.worst, m.count);
+    if (!painted.empty() && !mapped.empty())
+        std::printf("  first opening:       painted %.1f ms, mapped %.1f ms\n", painted.front(), mapped.front());
     if (pid > 0)
         std::printf("  resident memory: %ld KiB before, %ld KiB after 10 openings, %ld KiB after %d\n", rssBefore,
                     rssAfter10, rssAfter, openings);

@@ -188,13 +188,18 @@ void GestureController::prepareOpening(int generation)
     // Only while the gesture is still held and has not become a wheel yet.
     if (generation != m_generation || m_state.phase != Phase::pending || !m_env.overlay)
         return;
+    if (const OpeningContext *context = pendingContext())
+        m_env.overlay->prepareOpening(context->configuration, context->names.appName, context->names.presetName,
+                                      m_state.origin);
+}
+
+const GestureController::OpeningContext *GestureController::pendingContext()
+{
     if (!m_state.context)
         m_state.context = readContext();
     if (!m_state.context || !m_state.context->configuration.wheelEnabled)
-        return;
-    const OpeningContext &context = *m_state.context;
-    m_env.overlay->prepareOpening(context.configuration, context.names.appName, context.names.presetName,
-                                  m_state.origin);
+        return nullptr;
+    return &*m_state.context;
 }
 
 void GestureController::handleDrag(QPointF position)
@@ -259,15 +264,13 @@ void GestureController::updateDrag(QPointF point, Source source)
         }
         return;
     }
-    if (!m_state.context)
-        m_state.context = readContext();
-    if (!m_state.context || !m_state.context->configuration.wheelEnabled)
+    const OpeningContext *context = pendingContext();
+    if (!context)
         return;
-    const OpeningContext &context = *m_state.context;
-    const int level = context.ownApplicationInFront ? WheelOverlayController::frontmostOverlayLevel
-                                                    : WheelOverlayController::overlayLevel;
+    const int level = context->ownApplicationInFront ? WheelOverlayController::frontmostOverlayLevel
+                                                     : WheelOverlayController::overlayLevel;
     if (m_env.overlay)
-        m_env.overlay->present(context.configuration, context.names.appName, context.names.presetName, level,
+        m_env.overlay->present(context->configuration, context->names.appName, context->names.presetName, level,
                                origin);
     setWheelVisible(true);
     m_state.phase = Phase::active;

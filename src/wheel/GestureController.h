@@ -159,6 +159,9 @@ private:
     void updateDrag(QPointF point, Source source);
     void completeGesture(QPointF point);
     std::optional<OpeningContext> readContext() const;
+    // The pending gesture's context, read now if it has none yet; null when its wheel may
+    // not open (switched off for the application in front, or no context to read).
+    const OpeningContext *pendingContext();
     void captureTextThenExecute(const ActionItem &action);
     void execute(const std::optional<ActionItem> &action, const std::optional<QString> &selected,
                  const std::optional<QString> &copied);

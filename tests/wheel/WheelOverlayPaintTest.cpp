@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -269,6 +270,15 @@ const QList<QList<Step>> roads = {
 };
 
 
+// region (window coordinates) in device pixels at ratio, each rectangle rounded on its own.
+QRegion inDevicePixels(const QRegion &region, double ratio)
+{
+    QRegion device;
+    for (const QRect &rect : region)
+        device += QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio).toRect();
+    return device;
+}
+
 // A program started at a scale of its own (QT_SCALE_FACTOR): the wheel opens and the
 // pointer follows every road, args: "light" or "dark", "composited" or "shaped". After each
 // step it prints "step ROAD STEP diff=D", D the greatest difference of one channel between
@@ -306,10 +316,7 @@ int overlayStepsAtScale(int argc, char **argv, const QStringList &args)
             if (shown.size() != fx.view()->size() * ratio)
                 return 256;
             // The shape in device pixels, as the window system is told it.
-            QRegion shape;
-            for (const QRect &rect : fx.controller.panel()->shape())
-                shape += QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio)
-                             .toRect();
+            const QRegion shape = inDevicePixels(fx.controller.panel()->shape(), ratio);
             return shape.isEmpty() ? 256 : maxDifferenceIn(shown, fx.wholePaint(ratio), shape);
         };
         std::printf("step %d opened diff=%d\n", r, difference());
@@ -972,6 +979,86 @@ TEST(WheelOverlayPaint, AFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
             // Without a compositor the window shows what it paints inside its shape alone.
             EXPECT_EQ(composited ? maxDifference(drawn, copied) : maxDifferenceIn(drawn, copied, mainGlass()), 0);
         }
+    }
+}
+
+namespace {
+
+// A program started at a scale of its own (QT_SCALE_FACTOR, offscreen): for each of
+// composited and shaped, light and dark, prints "first MODE DARK ahead=A diff=D", A
+// whether the first frame was the one drawn ahead, D the greatest difference of one
+// channel between that first frame and the first frame of an opening drawn as it comes
+// (inside the window's shape when shaped); then "done N".
+int firstFrameAtScale(int argc, char **argv, const QStringList &)
+{
+    QApplication app(argc, argv);
+    NoisyScreen screen;
+    screen.show();
+    if (!QTest::qWaitForWindowExposed(&screen))
+        return 1;
+    const AppConfiguration wheel = wheelWithFolderAndLongLabel();
+    const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    // The glass with its shadow in device pixels, where the shaped window shows.
+    const QRegion glass = inDevicePixels(mainGlass(), ratio);
+    int lines = 0;
+    for (const bool composited : {true, false}) {
+        for (const bool dark : {false, true}) {
+            const QImage drawn = firstFrameShown(composited, dark, wheel, point, [](WheelOverlayController &) {});
+            bool ahead = false;
+            const QImage copied = firstFrameShown(
+                composited, dark, wheel, point,
+                [&](WheelOverlayController &controller) {
+                    controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"), point);
+                },
+                &ahead);
+            const int diff = drawn.isNull() || copied.isNull() ? 256
+                             : composited                      ? maxDifference(drawn, copied)
+                                                               : maxDifferenceIn(drawn, copied, glass);
+            std::printf("first %s %s ahead=%d diff=%d\n", composited ? "composited" : "shaped",
+                        dark ? "dark" : "light", int(ahead), diff);
+            ++lines;
+        }
+    }
+    std::printf("done %d\n", lines);
+    std::fflush(stdout);
+    return 0;
+}
+
+KV_TEST_HELPER(first_frame_at_scale, firstFrameAtScale);
+
+} // namespace
+
+TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleAFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
+{
+    // At 1.5 the window's device pixels do not fall on whole logical ones: the frame drawn
+    // ahead must still be copied onto the very pixels the opening paints.
+    static const QRegularExpression firstLine(QStringLiteral("^first (\\S+) (\\S+) ahead=(\\d) diff=(\\d+)$"));
+    for (const char *scale : {"1.5", "2"}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        kvtest::ChildProcess helper;
+        QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
+        environment << QStringLiteral("QT_QPA_PLATFORM=offscreen")
+                    << QStringLiteral("QT_SCALE_FACTOR=%1").arg(QLatin1String(scale));
+        helper.setDiscardStderr(true);
+        ASSERT_TRUE(helper.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("first_frame_at_scale")),
+                                 environment));
+        QString done;
+        ASSERT_TRUE(helper.waitForLine([](const QString &l) { return l.startsWith(QLatin1String("done ")); }, 240000,
+                                       &done))
+            << helper.lines().join(QLatin1String(" | ")).toStdString();
+        int checked = 0;
+        for (const QString &line : helper.lines()) {
+            const auto m = firstLine.match(line);
+            if (!m.hasMatch())
+                continue;
+            ++checked;
+            EXPECT_EQ(m.captured(3), QStringLiteral("1")) << line.toStdString() << ": drawn, not copied";
+            EXPECT_EQ(m.captured(4).toInt(), 0) << line.toStdString();
+        }
+        EXPECT_EQ(checked, 4);
+        EXPECT_EQ(done, QStringLiteral("done 4"));
+        EXPECT_EQ(helper.waitForExit(60000), 0);
     }
 }
 

@@ -180,17 +180,21 @@ void GestureController::handlePress(QPointF position)
     // this step runs the pointer may already have moved on.
     m_state = State{Phase::pending, position, Source::middleMouse, std::exchange(m_pressContext, std::nullopt)};
     m_pressOpenedWheel = false;
-    m_openingPrepared = false;
+    m_prepared.reset();
 }
 
-void GestureController::prepareOpening(int generation)
+void GestureController::prepareOpening(int generation, Preparation step)
 {
     // Only while the gesture is still held and has not become a wheel yet.
     if (generation != m_generation || m_state.phase != Phase::pending || !m_env.overlay)
         return;
-    if (const OpeningContext *context = pendingContext())
-        m_env.overlay->prepareOpening(context->configuration, context->names.appName, context->names.presetName,
-                                      m_state.origin);
+    const OpeningContext *context = pendingContext();
+    if (!context)
+        return;
+    if (step == Preparation::backdrop)
+        m_env.overlay->prepareBackdrop(m_state.origin);
+    else
+        m_env.overlay->prepareFirstFrame(context->configuration, context->names.appName, context->names.presetName);
 }
 
 const GestureController::OpeningContext *GestureController::pendingContext()
@@ -254,13 +258,24 @@ void GestureController::updateDrag(QPointF point, Source source)
     const double travelled = std::hypot(point.x() - origin.x(), point.y() - origin.y());
     if (travelled < WheelMetrics::dragThreshold) {
         // The gesture is on its way: what its wheel needs is made ahead (the wheel is
-        // centred on the origin, so its window's place is known), on the loop's next turn,
-        // after the steps and the release that have come already.
-        if (travelled >= WheelMetrics::openingPreparationDistance && !m_openingPrepared && m_env.overlay) {
-            m_openingPrepared = true;
+        // centred on the origin, so its window's place is known), each half on the loop's
+        // turn after a step, behind the steps and the release that have come already: the
+        // copy of the screen after the first step that travelled far enough, the first
+        // frame after a later one. Where the copy took long (the first after a start) the
+        // steps that came meanwhile go first, and the one that crosses the threshold opens
+        // the wheel without waiting for a frame drawn ahead.
+        std::optional<Preparation> step;
+        if (travelled >= WheelMetrics::openingPreparationDistance && m_env.overlay) {
+            if (!m_prepared)
+                step = Preparation::backdrop;
+            else if (*m_prepared == Preparation::backdrop && m_env.overlay->preparedFrame())
+                step = Preparation::firstFrame;
+        }
+        if (step) {
+            m_prepared = step;
             const int generation = m_generation;
             QMetaObject::invokeMethod(
-                this, [this, generation] { prepareOpening(generation); }, Qt::QueuedConnection);
+                this, [this, generation, step] { prepareOpening(generation, *step); }, Qt::QueuedConnection);
         }
         return;
     }
@@ -294,7 +309,7 @@ void GestureController::beginModifierDrag(QPointF point)
     ++m_generation;
     cancelCapture();
     m_state = State{Phase::pending, point, Source::modifierDrag, std::nullopt};
-    m_openingPrepared = false;
+    m_prepared.reset();
 }
 
 void GestureController::endModifierDrag(QPointF point)

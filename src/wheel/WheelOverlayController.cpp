@@ -197,6 +197,12 @@ QRect WheelOverlayController::windowFrame(QPointF screenPoint)
 void WheelOverlayController::prepareOpening(const AppConfiguration &configuration, const QString &appName,
                                             const QString &presetName, QPointF screenPoint)
 {
+    prepareBackdrop(screenPoint);
+    prepareFirstFrame(configuration, appName, presetName);
+}
+
+void WheelOverlayController::prepareBackdrop(QPointF screenPoint)
+{
     dropPreparedOpening();
     if (!m_panel || m_panel->isVisible())
         return; // a wheel shows or fades out: an opening takes its copy at the threshold
@@ -205,7 +211,14 @@ void WheelOverlayController::prepareOpening(const AppConfiguration &configuratio
     m_preparedFrame = frame;
     // Taken while nothing of ours covers that part of the screen.
     m_preparedBackdrop = m_panel->takeBackdrop(frame);
-    const QScreen *screen = QGuiApplication::screenAt(frame.center());
+}
+
+void WheelOverlayController::prepareFirstFrame(const AppConfiguration &configuration, const QString &appName,
+                                               const QString &presetName)
+{
+    if (!m_preparedFrame || !m_hostingView || m_panel->isVisible())
+        return;
+    const QScreen *screen = QGuiApplication::screenAt(m_preparedFrame->center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     m_hostingView->drawFirstFrameAhead(openingCanvas(configuration, appName, presetName),

@@ -72,17 +72,19 @@ public:
 
     void present(const AppConfiguration &configuration, const QString &appName,
                  const QString &presetName, std::optional<int> level, QPointF screenPoint);
-    // A press that may become a wheel of configuration around screenPoint (the wheel is
-    // centred on the press, so its window's place is known now): while no wheel shows,
-    // takes now what present() there would take at the threshold, the copy of the screen
-    // under the window (none with a compositor), and draws the wheel's first frame ahead.
-    // present() at that point uses them; anything else throws them away.
+    // A gesture that may become a wheel of configuration around screenPoint (the wheel is
+    // centred on its origin, so its window's place is known before the threshold): while
+    // no wheel shows, takes now what present() there would take at the threshold, the copy
+    // of the screen under the window (none with a compositor), and draws the wheel's first
+    // frame ahead. present() at that point uses them; anything else throws them away. The
+    // two halves on their own: prepareBackdrop(), then prepareFirstFrame() for it.
     void prepareOpening(const AppConfiguration &configuration, const QString &appName, const QString &presetName,
                         QPointF screenPoint);
-    // The press ended without a wheel: what prepareOpening took is thrown away.
+    void prepareBackdrop(QPointF screenPoint);
+    void prepareFirstFrame(const AppConfiguration &configuration, const QString &appName, const QString &presetName);
+    // The gesture ended without a wheel: what was prepared is thrown away.
     void dropPreparedOpening();
-    // The window's frame prepareOpening took the screen and the first frame for (none: nothing
-    // prepared).
+    // The window's frame the opening was prepared for (none: nothing prepared).
     std::optional<QRect> preparedFrame() const { return m_preparedFrame; }
     // One pointer step over the open wheel: highlights, opens and closes folders, using
     // the configuration the view model holds since present().
@@ -148,8 +150,8 @@ private:
     QTimer m_hideAnimationTask;
     bool m_monitorActive = false;
     QuickOpenIconCache m_quickOpenIcons;
-    // What prepareOpening took: the window's frame, and whether the view holds the copy of
-    // the screen under it.
+    // What was prepared: the window's frame, and whether the view holds the copy of the
+    // screen under it.
     std::optional<QRect> m_preparedFrame;
     bool m_preparedBackdrop = false;
 };

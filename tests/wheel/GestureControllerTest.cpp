@@ -471,9 +471,11 @@ TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelAndTheOpeni
         ASSERT_TRUE(prepared);
         EXPECT_EQ(fx.screenCopies.first(), *prepared);
         EXPECT_TRUE(fx.overlay.hostingView()->hasBackdrop());
-        EXPECT_EQ(fx.overlay.hostingView()->hasFirstFrameAhead(), !monitor);
+        EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "drawn on the step of the copy";
         EXPECT_FALSE(fx.overlay.panel()->isVisible());
         fx.drag(o + QPointF(0, -15));
+        EXPECT_EQ(fx.overlay.hostingView()->hasFirstFrameAhead(), !monitor);
+        fx.drag(o + QPointF(0, -20));
         EXPECT_EQ(fx.screenCopies.size(), 1) << "prepared again";
         fx.drag(o + QPointF(0, -30));
         ASSERT_TRUE(fx.gestures->isWheelVisible());
@@ -482,6 +484,41 @@ TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelAndTheOpeni
         EXPECT_FALSE(fx.overlay.preparedFrame());
         fx.release(o + QPointF(0, -30));
         EXPECT_EQ(fx.watch.replayClickCount, 0);
+    }
+}
+
+TEST(GestureOpeningAhead, TheStepThatCrossesTheThresholdNeverWaitsForWorkAhead)
+{
+    // Steps that come together (the program was busy: the first copy after a start is
+    // slow) are handled before the work ahead they would ask for: the one that crosses the
+    // threshold opens the wheel, which then does that work itself, once.
+    const struct
+    {
+        const char *what;
+        QList<double> settledSteps; // each handled before the next comes
+        QList<double> stepsTogether;
+        int copies;
+        bool copiedAhead; // the copy the opening shows was taken before the threshold
+    } cases[] = {
+        {"all steps at once", {}, {6, 15, 30}, 1, false},
+        {"the copy taken, the rest at once", {6}, {15, 30}, 1, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture fx;
+        fx.configuration = stillWheel();
+        const QPointF o = fx.origin();
+        fx.press(o);
+        for (const double y : k.settledSteps)
+            fx.drag(o + QPointF(0, -y));
+        EXPECT_EQ(fx.screenCopies.size(), k.copiedAhead ? 1 : 0);
+        for (const double y : k.stepsTogether)
+            fx.watch.drag(o + QPointF(0, -y));
+        fx.settle();
+        ASSERT_TRUE(fx.gestures->isWheelVisible());
+        EXPECT_EQ(fx.screenCopies.size(), k.copies);
+        EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "a frame was drawn ahead after the threshold";
+        EXPECT_FALSE(fx.overlay.preparedFrame());
     }
 }
 
@@ -548,6 +585,7 @@ TEST(GestureOpeningAhead, GesturesThatMustNotCopyTheScreen)
          [](Fixture &fx, QPointF o) {
              fx.press(o);
              fx.drag(o + QPointF(10, 0));
+             fx.drag(o + QPointF(15, 0));
          },
          true, 0},
         {"the release came with the step: its click goes out first", [](Fixture &) {},

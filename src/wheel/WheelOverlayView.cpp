@@ -24,8 +24,10 @@ WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppear
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setInterval(16);
     connect(&m_frameTimer, &QTimer::timeout, this, [this] {
-        // The opening's first frame has had its moment: from here on the frames show now.
-        if (m_firstFrameTime)
+        // The opening's first frame, once painted, has had its moment: from here on the
+        // frames show now. (A first paint that comes late, on a busy machine, still shows
+        // that frame.)
+        if (m_firstFrameTime && m_firstFramePainted)
             dropFirstFrame();
         // What moved in the last frame and what moves now: a part that has just settled
         // gets its final frame too.
@@ -417,6 +419,9 @@ void WheelOverlayView::drawFirstFrameAhead(const WheelCanvasView &canvas, double
         QPainter painter(&frame);
         paintCanvasArea(painter, area, canvas, state);
     }
+    // Kept as device pixels, copied as they are (like the backdrop): an image of another
+    // ratio would be drawn at its own size.
+    frame.setDevicePixelRatio(1);
     m_firstFrame = std::move(frame);
     m_firstFrameArea = area;
     m_firstFrameCanvas = canvas;
@@ -430,6 +435,7 @@ void WheelOverlayView::dropFirstFrame()
     m_firstFrameArea = QRegion();
     m_firstFrameCanvas = WheelCanvasView();
     m_firstFrameTime.reset();
+    m_firstFramePainted = false;
 }
 
 void WheelOverlayView::takeFirstFrame(const WheelCanvasView &canvas, bool opening, double time)
@@ -531,6 +537,7 @@ void WheelOverlayView::paintEvent(QPaintEvent *event)
     const QRegion area = m_shownArea.isEmpty() ? event->region() : event->region() & m_shownArea;
     QPainter painter(this);
     paintArea(painter, area);
+    m_firstFramePainted = m_firstFrameTime.has_value();
     Q_EMIT framePainted();
 }
 

@@ -104,7 +104,7 @@ private:
     // that frame; any change after it ends it.
     void takeFirstFrame(const WheelCanvasView &canvas, bool opening, double time);
     // The time the window's frame shows: the first frame of an opening drawn ahead shows
-    // the moment the opening began, until the next frame.
+    // the moment the opening began, until the frame after it has been painted.
     double frameTime() const { return m_firstFrameTime.value_or(now()); }
     // Paints area of the window as canvas in state (see paintArea).
     void paintCanvasArea(QPainter &painter, const QRegion &area, const WheelCanvasView &canvas,
@@ -147,6 +147,7 @@ private:
     WheelCanvasAnimationState m_firstFrameState;
     double m_firstFrameRatio = 1;
     std::optional<double> m_firstFrameTime;
+    bool m_firstFramePainted = false; // the window has painted that frame
     const SystemMonitorSampler *m_monitorFigures = nullptr;
     QHash<QUuid, QIcon> m_quickOpenIcons;
 };

@@ -26,7 +26,6 @@
 #include <QRegularExpression>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QProcessEnvironment>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -149,12 +148,16 @@ struct Fixture
     std::function<void()> schemeChanged;
     bool compositing = true;
     std::function<double()> clock;
+    std::function<QImage(const QRect &)> copyScreen;
     WheelOverlayController controller;
 
     // Without a compositor the window is cut to the wheel's shape and paints a copy of
-    // the screen under its glass. The animations run on clock (empty: the steady clock).
-    explicit Fixture(bool withCompositor = true, std::function<double()> animationClock = {})
-        : compositing(withCompositor), clock(std::move(animationClock)), controller(environment())
+    // the screen under its glass (taken by screen, empty: Qt's grab). The animations run
+    // on clock (empty: the steady clock).
+    explicit Fixture(bool withCompositor = true, std::function<double()> animationClock = {},
+                     std::function<QImage(const QRect &)> screen = {})
+        : compositing(withCompositor), clock(std::move(animationClock)), copyScreen(std::move(screen)),
+          controller(environment())
     {
     }
 
@@ -169,6 +172,7 @@ struct Fixture
         env.appearance.isDark = [this] { return dark; };
         env.appearance.observe = [this](QObject *, std::function<void()> onChange) { schemeChanged = onChange; };
         env.animationClock = clock;
+        env.copyScreen = copyScreen;
         return env;
     }
     WheelOverlayView *view() const { return controller.hostingView(); }
@@ -905,6 +909,26 @@ TEST(WheelOverlayPaint, TheCentresCachedNamesLookAsDrawnDirectly)
 
 namespace {
 
+// A screen of fine detail, the same wherever it is copied from (seeded by each pixel's
+// place on it), under frame at the screen's ratio: what the real screen's copy gives,
+// whatever windows of earlier openings left on the test's screen.
+QImage noisyScreenUnder(const QRect &frame)
+{
+    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QPoint origin = (QPointF(frame.topLeft()) * ratio).toPoint();
+    QImage image((QSizeF(frame.size()) * ratio).toSize(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            quint32 seed = quint32(origin.x() + x) * 2654435761u ^ quint32(origin.y() + y) * 40503u;
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = qRgb(int(seed >> 24), int((seed >> 16) & 0xff), int((seed >> 8) & 0xff));
+        }
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 // What the window shows when its first frame has been painted: the opening of wheel at
 // point, made with the clock held, after prepare (which may prepare the opening ahead).
 // usedAhead tells whether that frame was the one drawn ahead. The window is read once its
@@ -915,7 +939,7 @@ QImage firstFrameShown(bool composited, bool dark, const AppConfiguration &wheel
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         HeldAnimationClock clock;
-        Fixture fx(composited, [&clock] { return clock.now(); });
+        Fixture fx(composited, [&clock] { return clock.now(); }, noisyScreenUnder);
         fx.dark = dark;
         fx.controller.prewarm();
         prepare(fx.controller);
@@ -956,9 +980,6 @@ TEST(WheelOverlayPaint, AFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
     // first paints. The window must show the very pixels of an opening without it: with a
     // compositor, and without one over the copy of the screen frosted under the glass,
     // light and dark.
-    NoisyScreen screen;
-    screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     const AppConfiguration wheel = wheelWithFolderAndLongLabel();
     const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
     for (const bool composited : {true, false}) {
@@ -984,7 +1005,7 @@ TEST(WheelOverlayPaint, AFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
 
 namespace {
 
-// A program started at a scale of its own (QT_SCALE_FACTOR, offscreen): for each of
+// A program started at a scale of its own (QT_SCALE_FACTOR): for each of
 // composited and shaped, light and dark, prints "first MODE DARK ahead=A diff=D", A
 // whether the first frame was the one drawn ahead, D the greatest difference of one
 // channel between that first frame and the first frame of an opening drawn as it comes
@@ -992,10 +1013,6 @@ namespace {
 int firstFrameAtScale(int argc, char **argv, const QStringList &)
 {
     QApplication app(argc, argv);
-    NoisyScreen screen;
-    screen.show();
-    if (!QTest::qWaitForWindowExposed(&screen))
-        return 1;
     const AppConfiguration wheel = wheelWithFolderAndLongLabel();
     const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
     const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
@@ -1031,24 +1048,27 @@ KV_TEST_HELPER(first_frame_at_scale, firstFrameAtScale);
 
 TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleAFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
 {
-    // At 1.5 the window's device pixels do not fall on whole logical ones: the frame drawn
-    // ahead must still be copied onto the very pixels the opening paints.
+    // On an X server, in a program started at scale 1.5 (the window's device pixels do not
+    // fall on whole logical ones) and 2: the frame drawn ahead must be copied onto the very
+    // pixels the opening paints.
+    kvtest::XServer::Options options;
+    options.size = QSize(1920, 1200);
+    options.windowManager = false; // the wheel's window is not managed
+    kvtest::XServer x(options);
+    ASSERT_TRUE(x.start()) << x.error().toStdString();
     static const QRegularExpression firstLine(QStringLiteral("^first (\\S+) (\\S+) ahead=(\\d) diff=(\\d+)$"));
     for (const char *scale : {"1.5", "2"}) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
-        kvtest::ChildProcess helper;
-        QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
-        environment << QStringLiteral("QT_QPA_PLATFORM=offscreen")
-                    << QStringLiteral("QT_SCALE_FACTOR=%1").arg(QLatin1String(scale));
-        helper.setDiscardStderr(true);
-        ASSERT_TRUE(helper.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("first_frame_at_scale")),
-                                 environment));
+        kvtest::ChildProcess *helper =
+            x.spawn(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("first_frame_at_scale")),
+                    {QStringLiteral("QT_SCALE_FACTOR=%1").arg(QLatin1String(scale))});
+        ASSERT_NE(helper, nullptr);
         QString done;
-        ASSERT_TRUE(helper.waitForLine([](const QString &l) { return l.startsWith(QLatin1String("done ")); }, 240000,
-                                       &done))
-            << helper.lines().join(QLatin1String(" | ")).toStdString();
+        ASSERT_TRUE(helper->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("done ")); }, 240000,
+                                        &done))
+            << helper->lines().join(QLatin1String(" | ")).toStdString();
         int checked = 0;
-        for (const QString &line : helper.lines()) {
+        for (const QString &line : helper->lines()) {
             const auto m = firstLine.match(line);
             if (!m.hasMatch())
                 continue;
@@ -1058,7 +1078,7 @@ TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleAFirstFrameDrawnAheadShowsTheP
         }
         EXPECT_EQ(checked, 4);
         EXPECT_EQ(done, QStringLiteral("done 4"));
-        EXPECT_EQ(helper.waitForExit(60000), 0);
+        EXPECT_EQ(helper->waitForExit(60000), 0);
     }
 }
 
@@ -1066,9 +1086,6 @@ TEST(WheelOverlayPaint, AFirstFrameDrawnAheadThatNoLongerFitsIsNotShown)
 {
     // Between the press and the threshold the wheel may change; the frame drawn ahead must
     // then give way to the frame as the opening draws it.
-    NoisyScreen screen;
-    screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     const AppConfiguration wheel = wheelWithFolderAndLongLabel();
     const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
     const struct

@@ -96,10 +96,7 @@ echo "== Kestavon (display $DISPLAY, fresh data folder)"
 started=$(date +%s)
 kpid=$(start_program "$work/kestavon.pid" "${KESTAVON:-$build/src/kestavon}")
 # Start-up shows the settings window (and, at the first start, the manual) after a moment.
-for _ in $(seq 100); do
-  xdotool search --name '^Kestavon Wheel$' >/dev/null 2>&1 && break
-  sleep 0.1
-done
+wait_for_wheel_window "$kpid"
 sleep 4
 memory "$kpid" "after start-up, windows shown:"
 if [ "$idle" -gt 0 ]; then
@@ -172,10 +169,7 @@ if [ -n "$peer" ]; then
   for _ in $(seq 100); do [ -d "/proc/$kpid" ] || break; sleep 0.1; done
   rm -f "$work/kestavon.pid" # it has ended: the clean-up must not signal that number again
   kpid=$(start_program "$work/kestavon-again.pid" "${KESTAVON:-$build/src/kestavon}")
-  for _ in $(seq 100); do
-    xdotool search --pid "$kpid" --name '^Kestavon Wheel$' >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  wait_for_wheel_window "$kpid"
   sleep 4
   close_windows "$kpid"
   sleep 3

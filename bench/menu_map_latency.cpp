@@ -25,6 +25,8 @@
 // Prints median, 90th percentile and worst of both figures, and those of the series' first
 // opening (the first after the program's start when the series is its first). Plain Xlib
 // on purpose: it is a separate X client and includes no Qt header.
+#include "support/ProcessFigures.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -34,8 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,38 +246,6 @@ void report(const std::string &what, int runs, const Series &series)
                     series.painted.front());
 }
 
-// Nanoseconds on the processor of every thread of process pid so far (-1: unknown).
-long long processorNs(long pid)
-{
-    if (pid <= 0)
-        return -1;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR *dir = opendir(tasks.c_str());
-    if (!dir)
-        return -1;
-    long long total = 0;
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
-        long long ns = 0;
-        if (stat >> ns)
-            total += ns;
-    }
-    closedir(dir);
-    return total;
-}
-
-long residentKiB(long pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 // Plain middle clicks over a window of ours, which Kestavon must hand on as they are.
 int clicks(Display *d, int runs, int holdMs, long pid)
 {
@@ -300,8 +268,8 @@ int clicks(Display *d, int runs, int holdMs, long pid)
     std::vector<double> delays;
     int wrong = 0;
     pause(300);
-    const long rssBefore = pid > 0 ? residentKiB(pid) : -1;
-    const long long cpuBefore = processorNs(pid);
+    const long rssBefore = benchfigures::residentKiB(pid);
+    const long long cpuBefore = benchfigures::processorNs(pid);
     for (int k = 0; k < runs; ++k) {
         const int x = width / 2 + ((k * 37) % 200) - 100;
         const int y = height / 2 + ((k * 53) % 160) - 80;
@@ -342,8 +310,8 @@ int clicks(Display *d, int runs, int holdMs, long pid)
         // A user's clicks come apart; MENU_LATENCY_GAP_MS lets the program go idle between them.
         pause(std::getenv("MENU_LATENCY_GAP_MS") ? std::atoi(std::getenv("MENU_LATENCY_GAP_MS")) : 100);
     }
-    const long long cpuAfter = processorNs(pid);
-    const long rssAfter = pid > 0 ? residentKiB(pid) : -1;
+    const long long cpuAfter = benchfigures::processorNs(pid);
+    const long rssAfter = benchfigures::residentKiB(pid);
     XDestroyWindow(d, target);
     XSync(d, False);
     const Summary delay = summarise(delays);

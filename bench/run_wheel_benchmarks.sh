@@ -27,10 +27,7 @@ if ! [ -d "/proc/$kpid" ]; then
   echo "the program did not start" >&2
   exit 1
 fi
-for _ in $(seq 100); do
-  xdotool search --pid "$kpid" --name '^Kestavon Wheel$' >/dev/null 2>&1 && break
-  sleep 0.1
-done
+wait_for_wheel_window "$kpid"
 sleep 1
 echo "== opening latency and memory (display $DISPLAY${compositor:+, with a compositor}, pid $kpid)"
 "$build/bench/wheel_open_latency_bench" "${OPENINGS:-50}" "$kpid"

@@ -10,6 +10,8 @@
 //   wheel_open_latency_bench [openings=50] [kestavon-pid]
 //
 // Plain Xlib on purpose: it is a separate X client and includes no Qt header.
+#include "support/ProcessFigures.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -41,18 +43,6 @@ unsigned long pixelAt(Display *d, Window root, int x, int y)
     const unsigned long p = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return p;
-}
-
-long residentKiB(long pid)
-{
-    if (pid <= 0)
-        return -1;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
 }
 
 void motion(Display *d, int x, int y)
@@ -96,7 +86,7 @@ int main(int argc, char **argv)
     const int width = DisplayWidth(d, DefaultScreen(d));
     const int height = DisplayHeight(d, DefaultScreen(d));
 
-    const long rssBefore = residentKiB(pid);
+    const long rssBefore = benchfigures::residentKiB(pid);
     long rssAfter10 = -1;
     std::vector<double> painted, mapped;
     int missed = 0;
@@ -148,10 +138,10 @@ int main(int argc, char **argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         if (k == 9)
-            rssAfter10 = residentKiB(pid);
+            rssAfter10 = benchfigures::residentKiB(pid);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const long rssAfter = residentKiB(pid);
+    const long rssAfter = benchfigures::residentKiB(pid);
 
     const Summary p = summarise(painted), m = summarise(mapped);
     std::printf("wheel opening, threshold-crossing drag step to the overlay on screen (%d openings)\n", openings);

@@ -799,15 +799,52 @@ TEST(WheelOverlayPaint, AtRatioTwoTheRepaintedRegionsGiveTheFullPicture)
     fx.view()->removeEventFilter(&recorder);
 }
 
+namespace {
+
+// A desktop for programs started at a scale of their own: room for the wheel at scale 2,
+// no window manager (the wheel's window is not managed).
+kvtest::XServer::Options scaledDesktop()
+{
+    kvtest::XServer::Options options;
+    options.size = QSize(1920, 1200);
+    options.windowManager = false;
+    return options;
+}
+
+// Runs the helper name with args on x in a program at scale until it says "done N" and
+// ends; the matches of pattern among the lines it printed, and N in *done. None, with the
+// failure told, when it did not finish.
+QList<QRegularExpressionMatch> helperLinesAtScale(kvtest::XServer &x, const QString &name, const QStringList &args,
+                                                  const char *scale, const QRegularExpression &pattern, int *done)
+{
+    kvtest::ChildProcess *helper = x.spawn(kvtest::helperProgram(), kvtest::helperArguments(name, args),
+                                           {QStringLiteral("QT_SCALE_FACTOR=%1").arg(QLatin1String(scale))});
+    if (!helper) {
+        ADD_FAILURE() << "the helper did not start";
+        return {};
+    }
+    QString last;
+    if (!helper->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("done ")); }, 240000, &last)) {
+        ADD_FAILURE() << helper->lines().join(QLatin1String(" | ")).toStdString();
+        return {};
+    }
+    *done = last.section(QLatin1Char(' '), 1).toInt();
+    QList<QRegularExpressionMatch> matches;
+    for (const QString &line : helper->lines())
+        if (const auto m = pattern.match(line); m.hasMatch())
+            matches << m;
+    EXPECT_EQ(helper->waitForExit(60000), 0);
+    return matches;
+}
+
+} // namespace
+
 TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleEveryStepLeavesTheWindowAsAFullRepaintWouldDrawIt)
 {
     // The real window on an X server, in a program started at scale 1.5 or 2: the
     // repainted parts meet on whole device pixels (at 1.5 a window coordinate may fall
     // between two), with and without a compositor, light and dark.
-    kvtest::XServer::Options options;
-    options.size = QSize(1920, 1200);
-    options.windowManager = false; // the wheel's window is not managed
-    kvtest::XServer x(options);
+    kvtest::XServer x(scaledDesktop());
     ASSERT_TRUE(x.start()) << x.error().toStdString();
     int total = 0;
     for (const auto &road : roads)
@@ -817,27 +854,14 @@ TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleEveryStepLeavesTheWindowAsAFul
         for (const char *scheme : {"light", "dark"}) {
             for (const char *mode : {"composited", "shaped"}) {
                 SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << scheme << ", " << mode);
-                kvtest::ChildProcess *helper =
-                    x.spawn(kvtest::helperProgram(),
-                            kvtest::helperArguments(QStringLiteral("overlay_steps_at_scale"),
-                                                    {QLatin1String(scheme), QLatin1String(mode)}),
-                            {QStringLiteral("QT_SCALE_FACTOR=%1").arg(QLatin1String(scale))});
-                ASSERT_NE(helper, nullptr);
-                QString done;
-                ASSERT_TRUE(helper->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("done ")); },
-                                                240000, &done))
-                    << helper->lines().join(QLatin1String(" | ")).toStdString();
-                EXPECT_EQ(done, QStringLiteral("done %1").arg(total));
-                int checked = 0;
-                for (const QString &line : helper->lines()) {
-                    const auto m = stepLine.match(line);
-                    if (!m.hasMatch())
-                        continue;
-                    ++checked;
-                    EXPECT_LE(m.captured(3).toInt(), 2) << line.toStdString();
-                }
-                EXPECT_EQ(checked, total + int(roads.size())); // each road's opening too
-                EXPECT_EQ(helper->waitForExit(60000), 0);
+                int done = 0;
+                const auto steps = helperLinesAtScale(x, QStringLiteral("overlay_steps_at_scale"),
+                                                      {QLatin1String(scheme), QLatin1String(mode)}, scale, stepLine,
+                                                      &done);
+                EXPECT_EQ(done, total);
+                for (const QRegularExpressionMatch &m : steps)
+                    EXPECT_LE(m.captured(3).toInt(), 2) << m.captured(0).toStdString();
+                EXPECT_EQ(steps.size(), total + int(roads.size())); // each road's opening too
             }
         }
     }
@@ -1051,34 +1075,19 @@ TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleAFirstFrameDrawnAheadShowsTheP
     // On an X server, in a program started at scale 1.5 (the window's device pixels do not
     // fall on whole logical ones) and 2: the frame drawn ahead must be copied onto the very
     // pixels the opening paints.
-    kvtest::XServer::Options options;
-    options.size = QSize(1920, 1200);
-    options.windowManager = false; // the wheel's window is not managed
-    kvtest::XServer x(options);
+    kvtest::XServer x(scaledDesktop());
     ASSERT_TRUE(x.start()) << x.error().toStdString();
     static const QRegularExpression firstLine(QStringLiteral("^first (\\S+) (\\S+) ahead=(\\d) diff=(\\d+)$"));
     for (const char *scale : {"1.5", "2"}) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
-        kvtest::ChildProcess *helper =
-            x.spawn(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("first_frame_at_scale")),
-                    {QStringLiteral("QT_SCALE_FACTOR=%1").arg(QLatin1String(scale))});
-        ASSERT_NE(helper, nullptr);
-        QString done;
-        ASSERT_TRUE(helper->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("done ")); }, 240000,
-                                        &done))
-            << helper->lines().join(QLatin1String(" | ")).toStdString();
-        int checked = 0;
-        for (const QString &line : helper->lines()) {
-            const auto m = firstLine.match(line);
-            if (!m.hasMatch())
-                continue;
-            ++checked;
-            EXPECT_EQ(m.captured(3), QStringLiteral("1")) << line.toStdString() << ": drawn, not copied";
-            EXPECT_EQ(m.captured(4).toInt(), 0) << line.toStdString();
+        int done = 0;
+        const auto frames = helperLinesAtScale(x, QStringLiteral("first_frame_at_scale"), {}, scale, firstLine, &done);
+        for (const QRegularExpressionMatch &m : frames) {
+            EXPECT_EQ(m.captured(3), QStringLiteral("1")) << m.captured(0).toStdString() << ": drawn, not copied";
+            EXPECT_EQ(m.captured(4).toInt(), 0) << m.captured(0).toStdString();
         }
-        EXPECT_EQ(checked, 4);
-        EXPECT_EQ(done, QStringLiteral("done 4"));
-        EXPECT_EQ(helper->waitForExit(60000), 0);
+        EXPECT_EQ(frames.size(), 4);
+        EXPECT_EQ(done, 4);
     }
 }
 

@@ -3,15 +3,20 @@
 # desktop with openbox and a fresh data folder. Prints
 #   - resident memory (VmRSS, and Pss from smaps_rollup) after start-up, after the first
 #     windows were closed, and after 30 wheel openings by middle-button drags;
-#   - the opening latency of those drags (threshold-crossing step to the wheel mapped);
+#   - the opening latency of those drags (threshold-crossing step to the wheel mapped, and
+#     to the first changed pixel), the first opening after the start on its own as well;
+#   - plain middle clicks that never become a wheel (held 80 ms, and pressed and released
+#     at once): how soon the window under the pointer gets its click, the program's
+#     processor time per click and its resident memory before and after;
 #   - idle CPU once start-up has settled: clock ticks per minute (utime+stime) and wake-ups
 #     per minute of each thread (voluntary context switches), twice: with the settings
 #     window open and untouched (as start-up leaves it; the manual of a first start closed),
 #     and at the end with every window closed.
 # With --peer it also measures gnome-pie (if installed) on the same display: its memory and
 # idle ticks, then both menus' opening latency taking turns (gnome-pie from the key press,
-# Kestavon from the threshold-crossing drag step, each to its window mapped). Prints
-# figures; it is not a test.
+# Kestavon from the threshold-crossing drag step, each to its window mapped and to the first
+# changed pixel). For that series Kestavon is started again, so that its first turn is the
+# first opening after a start. Prints figures; it is not a test.
 #   bash bench/footprint_bench.sh [build-dir] [--peer] [--display :N] [--idle SECONDS] [--manual-seen]
 #                                 [--by-mapping]
 # --by-mapping adds where the resident memory lies at the end: Rss by mapped file (and the
@@ -91,10 +96,7 @@ echo "== Kestavon (display $DISPLAY, fresh data folder)"
 started=$(date +%s)
 kpid=$(start_program "$work/kestavon.pid" "${KESTAVON:-$build/src/kestavon}")
 # Start-up shows the settings window (and, at the first start, the manual) after a moment.
-for _ in $(seq 100); do
-  xdotool search --name '^Kestavon Wheel$' >/dev/null 2>&1 && break
-  sleep 0.1
-done
+wait_for_wheel_window "$kpid"
 sleep 4
 memory "$kpid" "after start-up, windows shown:"
 if [ "$idle" -gt 0 ]; then
@@ -110,14 +112,18 @@ if [ "$idle" -gt 0 ]; then
   idle_cpu "$kpid" "$idle"
 fi
 # A user closes the first windows (openbox's Alt+F4) and works in other applications.
-for _ in 1 2 3; do
-  shown=$(xdotool search --onlyvisible --pid "$kpid" 2>/dev/null || true)
-  [ -z "$shown" ] && break
-  for w in $shown; do
-    xdotool windowactivate --sync "$w" key alt+F4 2>/dev/null || true
-    sleep 0.5
+close_windows() { # pid
+  local shown w
+  for _ in 1 2 3; do
+    shown=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true)
+    [ -z "$shown" ] && break
+    for w in $shown; do
+      xdotool windowactivate --sync "$w" key alt+F4 2>/dev/null || true
+      sleep 0.5
+    done
   done
-done
+}
+close_windows "$kpid"
 # The program gives back idle memory 1.5 s after a window closed or the wheel went.
 sleep 3
 memory "$kpid" "first windows closed:"
@@ -137,6 +143,8 @@ if [ "$idle" -gt 0 ]; then
   echo "  -- every window closed"
   idle_cpu "$kpid" "$idle"
 fi
+"$probe" click "$openings" 80 "$kpid"
+"$probe" click "$openings" 0 "$kpid"
 
 if [ -n "$peer" ]; then
   if ! command -v gnome-pie >/dev/null; then
@@ -155,9 +163,19 @@ if [ -n "$peer" ]; then
   if [ "$idle" -gt 0 ]; then
     idle_cpu "$gpid" "$idle"
   fi
+  # Kestavon once more from its start, as the user's next login would have it: the first
+  # turn of the series is its first opening after a start.
+  kill -TERM "$kpid"
+  for _ in $(seq 100); do [ -d "/proc/$kpid" ] || break; sleep 0.1; done
+  rm -f "$work/kestavon.pid" # it has ended: the clean-up must not signal that number again
+  kpid=$(start_program "$work/kestavon-again.pid" "${KESTAVON:-$build/src/kestavon}")
+  wait_for_wheel_window "$kpid"
+  sleep 4
+  close_windows "$kpid"
+  sleep 3
   # Its default "Window" pie by its default key chord, taking turns with Kestavon's drag so
   # that the machine's load falls on both alike.
-  echo "== opening latency side by side (${PEER_RUNS:-40} turns each)"
+  echo "== opening latency side by side (${PEER_RUNS:-40} turns each; Kestavon started again, its first turn the first opening after the start)"
   "$probe" both "${PEER_RUNS:-40}" ctrl+alt+w
   memory "$gpid" "gnome-pie after its openings:"
 fi

@@ -12,9 +12,21 @@
 //                                         press); Escape closes.
 //   menu_map_latency both RUNS KEYS       both on one display, taking turns, so that
 //                                         the machine's load falls on both alike.
+//   menu_map_latency click RUNS HOLD_MS [PID]
+//                                         plain middle clicks that never become a wheel
+//                                         (the button held HOLD_MS, 0 for press and release
+//                                         at once) over a window of this client: how long
+//                                         after the release the window gets its click
+//                                         (Kestavon replays it), whether it gets each press
+//                                         and release once, and with PID the program's
+//                                         processor time per click (all its threads) and
+//                                         its resident memory before and after.
 //
-// Prints median, 90th percentile and worst of both figures. Plain Xlib on purpose: it is a
-// separate X client and includes no Qt header.
+// Prints median, 90th percentile and worst of both figures, and those of the series' first
+// opening (the first after the program's start when the series is its first). Plain Xlib
+// on purpose: it is a separate X client and includes no Qt header.
+#include "support/ProcessFigures.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -229,6 +241,89 @@ void report(const std::string &what, int runs, const Series &series)
                 m.median, m.p90, m.worst, m.count, series.missed);
     std::printf("  first changed pixel: median %6.1f ms, p90 %6.1f ms, worst %6.1f ms (%zu seen)\n", p.median,
                 p.p90, p.worst, p.count);
+    if (!series.mapped.empty() && !series.painted.empty())
+        std::printf("  first opening:       mapped %6.1f ms, first changed pixel %6.1f ms\n", series.mapped.front(),
+                    series.painted.front());
+}
+
+// Plain middle clicks over a window of ours, which Kestavon must hand on as they are.
+int clicks(Display *d, int runs, int holdMs, long pid)
+{
+    const Window root = DefaultRootWindow(d);
+    const int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
+    attributes.event_mask = ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    const Window target = XCreateWindow(d, root, width / 2 - 300, height / 2 - 200, 600, 400, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    XMapRaised(d, target);
+    XSync(d, False);
+    for (bool mapped = false; !mapped;) {
+        XEvent e;
+        XNextEvent(d, &e);
+        mapped = e.type == MapNotify && e.xmap.window == target;
+    }
+    std::vector<double> delays;
+    int wrong = 0;
+    pause(300);
+    const long rssBefore = benchfigures::residentKiB(pid);
+    const long long cpuBefore = benchfigures::processorNs(pid);
+    for (int k = 0; k < runs; ++k) {
+        const int x = width / 2 + ((k * 37) % 200) - 100;
+        const int y = height / 2 + ((k * 53) % 160) - 80;
+        motion(d, x, y);
+        pause(30);
+        drain(d);
+        XTestFakeButtonEvent(d, 2, True, CurrentTime);
+        if (holdMs > 0) {
+            XSync(d, False);
+            pause(holdMs);
+        }
+        const Clock::time_point released = Clock::now();
+        XTestFakeButtonEvent(d, 2, False, CurrentTime);
+        XFlush(d);
+        int presses = 0, releases = 0;
+        while (ms(released, Clock::now()) < 2000 && releases == 0) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == ButtonPress && e.xbutton.window == target && e.xbutton.button == 2)
+                    ++presses;
+                if (e.type == ButtonRelease && e.xbutton.window == target && e.xbutton.button == 2) {
+                    ++releases;
+                    delays.push_back(ms(released, Clock::now()));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        pause(60); // a second press or release would come by now
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            presses += e.type == ButtonPress && e.xbutton.window == target;
+            releases += e.type == ButtonRelease && e.xbutton.window == target;
+        }
+        if (presses != 1 || releases != 1)
+            ++wrong;
+        // A user's clicks come apart; MENU_LATENCY_GAP_MS lets the program go idle between them.
+        pause(std::getenv("MENU_LATENCY_GAP_MS") ? std::atoi(std::getenv("MENU_LATENCY_GAP_MS")) : 100);
+    }
+    const long long cpuAfter = benchfigures::processorNs(pid);
+    const long rssAfter = benchfigures::residentKiB(pid);
+    XDestroyWindow(d, target);
+    XSync(d, False);
+    const Summary delay = summarise(delays);
+    std::printf("plain middle click (held %d ms) to the click at the window under it, %d runs\n", holdMs, runs);
+    std::printf("  click arrived after the release: median %5.2f ms, p90 %5.2f ms, worst %5.2f ms (%zu seen, %d not "
+                "one press and one release)\n",
+                delay.median, delay.p90, delay.worst, delay.count, wrong);
+    if (pid > 0 && cpuBefore >= 0 && cpuAfter >= 0)
+        std::printf("  program: %.2f ms on the processor per click (all threads, the %d ms waits included); "
+                    "resident memory %ld KiB before, %ld KiB after\n",
+                    double(cpuAfter - cpuBefore) / 1e6 / runs, holdMs, rssBefore, rssAfter);
+    return wrong == 0 && delay.count == size_t(runs) ? 0 : 2;
 }
 
 } // namespace
@@ -236,8 +331,11 @@ void report(const std::string &what, int runs, const Series &series)
 int main(int argc, char **argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (argc < 3 || (mode != "drag" && mode != "key" && mode != "both") || (mode != "drag" && argc < 4)) {
-        std::fprintf(stderr, "usage: %s drag RUNS | key RUNS ctrl+alt+w | both RUNS ctrl+alt+w\n", argv[0]);
+    if (argc < 3 || (mode != "drag" && mode != "key" && mode != "both" && mode != "click")
+        || (mode != "drag" && argc < 4)) {
+        std::fprintf(stderr,
+                     "usage: %s drag RUNS | key RUNS ctrl+alt+w | both RUNS ctrl+alt+w | click RUNS HOLD_MS [PID]\n",
+                     argv[0]);
         return 1;
     }
     const int runs = std::max(1, std::atoi(argv[2]));
@@ -250,6 +348,11 @@ int main(int argc, char **argv)
     if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
         std::fprintf(stderr, "the display has no XTest\n");
         return 1;
+    }
+    if (mode == "click") {
+        const int result = clicks(d, runs, std::max(0, std::atoi(argv[3])), argc > 4 ? std::atol(argv[4]) : 0);
+        XCloseDisplay(d);
+        return result;
     }
     const std::vector<KeyCode> keys = mode == "drag" ? std::vector<KeyCode>{} : chord(d, argv[3]);
     const Window root = DefaultRootWindow(d);
@@ -268,9 +371,13 @@ int main(int argc, char **argv)
         report("Kestavon: threshold-crossing drag step", runs, dragged);
     if (mode != "drag")
         report(std::string("peer: key press of ") + argv[3], runs, keyed);
-    if (mode == "both" && !dragged.mapped.empty() && !keyed.mapped.empty())
+    if (mode == "both" && !dragged.mapped.empty() && !keyed.mapped.empty()) {
         std::printf("  median mapped, Kestavon / peer: %.2f\n",
                     summarise(dragged.mapped).median / summarise(keyed.mapped).median);
+        if (!dragged.painted.empty() && !keyed.painted.empty())
+            std::printf("  first changed pixel p90, Kestavon / peer: %.2f\n",
+                        summarise(dragged.painted).p90 / summarise(keyed.painted).p90);
+    }
     XCloseDisplay(d);
     return dragged.missed + keyed.missed == 0 ? 0 : 2;
 }

@@ -15,6 +15,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 echo "== pointer step (offscreen)"
 QT_QPA_PLATFORM=offscreen "$build/bench/wheel_pointer_step_bench" 1 2>/dev/null
 QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 "$build/bench/wheel_pointer_step_bench" 2 2>/dev/null
+echo "== the first frame's work (offscreen)"
+QT_QPA_PLATFORM=offscreen "$build/bench/wheel_first_frame_bench" 200 ${compositor:+composited} 2>/dev/null
+QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 "$build/bench/wheel_first_frame_bench" 200 ${compositor:+composited} 2>/dev/null
 
 start_desktop
 use_home "$work/home" "$work/runtime"
@@ -24,10 +27,7 @@ if ! [ -d "/proc/$kpid" ]; then
   echo "the program did not start" >&2
   exit 1
 fi
-for _ in $(seq 100); do
-  xdotool search --pid "$kpid" --name '^Kestavon Wheel$' >/dev/null 2>&1 && break
-  sleep 0.1
-done
+wait_for_wheel_window "$kpid"
 sleep 1
 echo "== opening latency and memory (display $DISPLAY${compositor:+, with a compositor}, pid $kpid)"
 "$build/bench/wheel_open_latency_bench" "${OPENINGS:-50}" "$kpid"

@@ -2,13 +2,16 @@
 // measured from a second X client: this program plays the user with XTest (middle press,
 // drag steps below the threshold, then the step that crosses it) and watches the screen
 // under the coming ring until its pixels change; it also notes when the overlay window is
-// mapped. Then it releases and waits for the wheel to go. Prints median and worst over the
-// openings, and the program's resident memory before, after 10 and after all openings.
+// mapped. Then it releases and waits for the wheel to go. Prints median, 90th percentile
+// and worst over the openings, the first opening on its own, and the program's resident
+// memory before, after 10 and after all openings.
 //
 // Needs a display where Kestavon runs (bench/run_wheel_benchmarks.sh sets one up):
 //   wheel_open_latency_bench [openings=50] [kestavon-pid]
 //
 // Plain Xlib on purpose: it is a separate X client and includes no Qt header.
+#include "support/ProcessFigures.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -42,18 +45,6 @@ unsigned long pixelAt(Display *d, Window root, int x, int y)
     return p;
 }
 
-long residentKiB(long pid)
-{
-    if (pid <= 0)
-        return -1;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 void motion(Display *d, int x, int y)
 {
     XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
@@ -62,7 +53,7 @@ void motion(Display *d, int x, int y)
 
 struct Summary
 {
-    double median = 0, worst = 0;
+    double median = 0, p90 = 0, worst = 0;
     size_t count = 0;
 };
 
@@ -71,7 +62,7 @@ Summary summarise(std::vector<double> v)
     if (v.empty())
         return {};
     std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.back(), v.size()};
+    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 9 / 10)], v.back(), v.size()};
 }
 
 } // namespace
@@ -95,7 +86,7 @@ int main(int argc, char **argv)
     const int width = DisplayWidth(d, DefaultScreen(d));
     const int height = DisplayHeight(d, DefaultScreen(d));
 
-    const long rssBefore = residentKiB(pid);
+    const long rssBefore = benchfigures::residentKiB(pid);
     long rssAfter10 = -1;
     std::vector<double> painted, mapped;
     int missed = 0;
@@ -147,16 +138,19 @@ int main(int argc, char **argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         if (k == 9)
-            rssAfter10 = residentKiB(pid);
+            rssAfter10 = benchfigures::residentKiB(pid);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const long rssAfter = residentKiB(pid);
+    const long rssAfter = benchfigures::residentKiB(pid);
 
     const Summary p = summarise(painted), m = summarise(mapped);
     std::printf("wheel opening, threshold-crossing drag step to the overlay on screen (%d openings)\n", openings);
-    std::printf("  first painted frame: median %.1f ms, worst %.1f ms (%zu seen, %d missed)\n", p.median,
-                p.worst, p.count, missed);
-    std::printf("  window mapped:       median %.1f ms, worst %.1f ms (%zu seen)\n", m.median, m.worst, m.count);
+    std::printf("  first painted frame: median %.1f ms, p90 %.1f ms, worst %.1f ms (%zu seen, %d missed)\n", p.median,
+                p.p90, p.worst, p.count, missed);
+    std::printf("  window mapped:       median %.1f ms, p90 %.1f ms, worst %.1f ms (%zu seen)\n", m.median, m.p90,
+                m.worst, m.count);
+    if (!painted.empty() && !mapped.empty())
+        std::printf("  first opening:       painted %.1f ms, mapped %.1f ms\n", painted.front(), mapped.front());
     if (pid > 0)
         std::printf("  resident memory: %ld KiB before, %ld KiB after 10 openings, %ld KiB after %d\n", rssBefore,
                     rssAfter10, rssAfter, openings);

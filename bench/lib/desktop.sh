@@ -71,6 +71,13 @@ start_program() { # pidfile command... -> prints the program's pid; fails (sayin
   cat "$pidfile"
 }
 
+wait_for_wheel_window() { # pid: until the program has made its wheel's window (start-up does), at most 10 s
+  for _ in $(seq 100); do
+    xdotool search --pid "$1" --name '^Kestavon Wheel$' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+}
+
 ticks() { # pid -> utime+stime of the whole process
   awk '{print $14 + $15}' "/proc/$1/stat"
 }

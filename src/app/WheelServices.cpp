@@ -20,6 +20,7 @@
 #include "online/UsageAnalytics.h"
 #include "platform/Platform.h"
 #include "platform/x11/CompositorProbe.h"
+#include "platform/x11/X11ScreenCopy.h"
 #include "wheel/WheelAppearanceSource.h"
 #include "wheel/WheelOverlayPanel.h"
 
@@ -141,6 +142,7 @@ WheelOverlayController::Environment overlayEnvironment()
     env.appearance = appearanceSource();
     env.runningSources = runningSources();
     env.isCompositing = [] { return CompositorProbe::isCompositing(); };
+    env.copyScreen = [](const QRect &frame) { return X11ScreenCopy::copyScreen(frame); };
     env.monitorFigures = &SystemMonitorService::shared().sampler();
     env.quickOpenIcon = [](const ActionItem &action) { return QuickOpenLauncher::quickOpenIcon(action); };
     env.observeMonitorTicks = [](QObject *context, std::function<void()> onTick) {

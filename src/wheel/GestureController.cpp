@@ -180,13 +180,39 @@ void GestureController::handlePress(QPointF position)
     // this step runs the pointer may already have moved on.
     m_state = State{Phase::pending, position, Source::middleMouse, std::exchange(m_pressContext, std::nullopt)};
     m_pressOpenedWheel = false;
+    m_prepared.reset();
 }
 
-void GestureController::handleDrag(QPointF)
+void GestureController::prepareOpening(int generation, Preparation step)
+{
+    // Only while the gesture is still held and has not become a wheel yet.
+    if (generation != m_generation || m_state.phase != Phase::pending || !m_env.overlay)
+        return;
+    const OpeningContext *context = pendingContext();
+    if (!context)
+        return;
+    if (step == Preparation::backdrop)
+        m_env.overlay->prepareBackdrop(m_state.origin);
+    else
+        m_env.overlay->prepareFirstFrame(context->configuration, context->names.appName, context->names.presetName);
+}
+
+const GestureController::OpeningContext *GestureController::pendingContext()
+{
+    if (!m_state.context)
+        m_state.context = readContext();
+    if (!m_state.context || !m_state.context->configuration.wheelEnabled)
+        return nullptr;
+    return &*m_state.context;
+}
+
+void GestureController::handleDrag(QPointF position)
 {
     if (!settings().mouseWakeEnabled)
         return;
-    updateDrag(pointerLocation(), Source::middleMouse);
+    // Where the drag step went, as the input watch reports it: asking the pointer would
+    // cost round trips to the display server on every step.
+    updateDrag(position, Source::middleMouse);
 }
 
 void GestureController::handleRelease(QPointF)
@@ -229,17 +255,37 @@ void GestureController::updateDrag(QPointF point, Source source)
         return;
     }
     const QPointF origin = m_state.origin;
-    if (std::hypot(point.x() - origin.x(), point.y() - origin.y()) < WheelMetrics::dragThreshold)
+    const double travelled = std::hypot(point.x() - origin.x(), point.y() - origin.y());
+    if (travelled < WheelMetrics::dragThreshold) {
+        // The gesture is on its way: what its wheel needs is made ahead (the wheel is
+        // centred on the origin, so its window's place is known), each half on the loop's
+        // turn after a step, behind the steps and the release that have come already: the
+        // copy of the screen after the first step that travelled far enough, the first
+        // frame after a later one. Where the copy took long (the first after a start) the
+        // steps that came meanwhile go first, and the one that crosses the threshold opens
+        // the wheel without waiting for a frame drawn ahead.
+        std::optional<Preparation> step;
+        if (travelled >= WheelMetrics::openingPreparationDistance && m_env.overlay) {
+            if (!m_prepared)
+                step = Preparation::backdrop;
+            else if (*m_prepared == Preparation::backdrop && m_env.overlay->preparedFrame())
+                step = Preparation::firstFrame;
+        }
+        if (step) {
+            m_prepared = step;
+            const int generation = m_generation;
+            QMetaObject::invokeMethod(
+                this, [this, generation, step] { prepareOpening(generation, *step); }, Qt::QueuedConnection);
+        }
         return;
-    if (!m_state.context)
-        m_state.context = readContext();
-    if (!m_state.context || !m_state.context->configuration.wheelEnabled)
+    }
+    const OpeningContext *context = pendingContext();
+    if (!context)
         return;
-    const OpeningContext &context = *m_state.context;
-    const int level = context.ownApplicationInFront ? WheelOverlayController::frontmostOverlayLevel
-                                                    : WheelOverlayController::overlayLevel;
+    const int level = context->ownApplicationInFront ? WheelOverlayController::frontmostOverlayLevel
+                                                     : WheelOverlayController::overlayLevel;
     if (m_env.overlay)
-        m_env.overlay->present(context.configuration, context.names.appName, context.names.presetName, level,
+        m_env.overlay->present(context->configuration, context->names.appName, context->names.presetName, level,
                                origin);
     setWheelVisible(true);
     m_state.phase = Phase::active;
@@ -263,6 +309,7 @@ void GestureController::beginModifierDrag(QPointF point)
     ++m_generation;
     cancelCapture();
     m_state = State{Phase::pending, point, Source::modifierDrag, std::nullopt};
+    m_prepared.reset();
 }
 
 void GestureController::endModifierDrag(QPointF point)
@@ -294,8 +341,11 @@ void GestureController::reset()
 {
     ++m_generation;
     cancelCapture();
-    if (m_env.overlay)
+    if (m_env.overlay) {
         m_env.overlay->hide();
+        // A press that did not become a wheel leaves nothing behind.
+        m_env.overlay->dropPreparedOpening();
+    }
     setWheelVisible(false);
     m_state = State{};
 }

@@ -154,9 +154,17 @@ Q_SIGNALS:
     void actionDispatched(const ActionItem &action);
 
 private:
+    // The halves of an opening made ahead, in this order.
+    enum class Preparation { backdrop, firstFrame };
+    // The gesture of generation, still pending: the overlay prepares that half of its
+    // opening.
+    void prepareOpening(int generation, Preparation step);
     void updateDrag(QPointF point, Source source);
     void completeGesture(QPointF point);
     std::optional<OpeningContext> readContext() const;
+    // The pending gesture's context, read now if it has none yet; null when its wheel may
+    // not open (switched off for the application in front, or no context to read).
+    const OpeningContext *pendingContext();
     void captureTextThenExecute(const ActionItem &action);
     void execute(const std::optional<ActionItem> &action, const std::optional<QString> &selected,
                  const std::optional<QString> &copied);
@@ -190,6 +198,8 @@ private:
     bool m_started = false;
     // Whether the current mouse press opened the wheel (else its click is replayed).
     bool m_pressOpenedWheel = false;
+    // The half of its opening the pending gesture has asked for last (none yet).
+    std::optional<Preparation> m_prepared;
     QList<QMetaObject::Connection> m_monitors;
     // Retrying a refused or lost wake button watch (and whether the user was told), and
     // whether the failure is in the log: each once per run of failures.

@@ -11,50 +11,63 @@ namespace WheelDrawing {
 
 namespace {
 
-void boxBlurHorizontal(const uchar *src, uchar *dst, int width, int height, int stride, int r)
+// One box pass along the rows: each pixel becomes the mean of the 2r + 1 pixels around it
+// in its row, those past the row's ends counting as transparent black. The mean is
+// rounded down, read from a table of sum / (2r + 1) for every sum a window can hold.
+void boxBlurHorizontal(const uchar *src, uchar *dst, int width, int height, qsizetype stride, int r,
+                       const uchar *mean)
 {
-    const int window = 2 * r + 1;
     for (int y = 0; y < height; ++y) {
         const quint32 *in = reinterpret_cast<const quint32 *>(src + y * stride);
         quint32 *out = reinterpret_cast<quint32 *>(dst + y * stride);
-        int sum[4] = {0, 0, 0, 0};
-        auto add = [&](int x, int sign) {
-            if (x < 0 || x >= width)
-                return;
-            const quint32 p = in[x];
-            sum[0] += sign * int(p & 0xff);
-            sum[1] += sign * int((p >> 8) & 0xff);
-            sum[2] += sign * int((p >> 16) & 0xff);
-            sum[3] += sign * int((p >> 24) & 0xff);
+        int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        auto add = [&](const quint32 p) {
+            s0 += int(p & 0xff);
+            s1 += int((p >> 8) & 0xff);
+            s2 += int((p >> 16) & 0xff);
+            s3 += int(p >> 24);
         };
-        for (int x = -r; x <= r; ++x)
-            add(x, 1);
+        auto remove = [&](const quint32 p) {
+            s0 -= int(p & 0xff);
+            s1 -= int((p >> 8) & 0xff);
+            s2 -= int((p >> 16) & 0xff);
+            s3 -= int(p >> 24);
+        };
+        for (int x = 0; x <= r && x < width; ++x)
+            add(in[x]);
         for (int x = 0; x < width; ++x) {
-            out[x] = quint32(sum[0] / window) | (quint32(sum[1] / window) << 8)
-                     | (quint32(sum[2] / window) << 16) | (quint32(sum[3] / window) << 24);
-            add(x - r, -1);
-            add(x + r + 1, 1);
+            out[x] = quint32(mean[s0]) | (quint32(mean[s1]) << 8) | (quint32(mean[s2]) << 16)
+                     | (quint32(mean[s3]) << 24);
+            if (x - r >= 0)
+                remove(in[x - r]);
+            if (x + r + 1 < width)
+                add(in[x + r + 1]);
         }
     }
 }
 
+// The image turned about its diagonal (rows become columns), through its raw rows.
 QImage transposed(const QImage &image)
 {
-    QImage out(image.height(), image.width(), image.format());
-    for (int y = 0; y < image.height(); ++y) {
-        const quint32 *in = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            reinterpret_cast<quint32 *>(out.scanLine(x))[y] = in[x];
+    const int width = image.width(), height = image.height();
+    QImage out(height, width, image.format());
+    const uchar *src = image.constBits();
+    uchar *dst = out.bits();
+    const qsizetype srcStride = image.bytesPerLine(), dstStride = out.bytesPerLine();
+    for (int y = 0; y < height; ++y) {
+        const quint32 *in = reinterpret_cast<const quint32 *>(src + y * srcStride);
+        for (int x = 0; x < width; ++x)
+            reinterpret_cast<quint32 *>(dst + x * dstStride)[y] = in[x];
     }
     return out;
 }
 
-void blurHorizontal(QImage &image, int r)
+void blurHorizontal(QImage &image, int r, const uchar *mean)
 {
     QImage tmp(image.size(), image.format());
     for (int pass = 0; pass < 3; ++pass) {
-        boxBlurHorizontal(image.constBits(), tmp.bits(), image.width(), image.height(),
-                          int(image.bytesPerLine()), r);
+        boxBlurHorizontal(image.constBits(), tmp.bits(), image.width(), image.height(), image.bytesPerLine(), r,
+                          mean);
         std::swap(image, tmp);
     }
 }
@@ -70,9 +83,13 @@ void blurImage(QImage &image, double radius)
     // Three box passes of width w approximate a Gaussian of sigma ~ w / 2; the blur
     // radius of a soft shadow is about twice its sigma.
     const int r = std::max(1, int(std::lround(radius / 2.0)));
-    blurHorizontal(image, r);
+    const int window = 2 * r + 1;
+    std::vector<uchar> mean(size_t(255) * window + 1);
+    for (size_t sum = 0; sum < mean.size(); ++sum)
+        mean[sum] = uchar(sum / window);
+    blurHorizontal(image, r, mean.data());
     QImage t = transposed(image);
-    blurHorizontal(t, r);
+    blurHorizontal(t, r, mean.data());
     image = transposed(t);
 }
 

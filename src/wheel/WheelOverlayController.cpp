@@ -25,7 +25,7 @@ WheelOverlayController::WheelOverlayController(Environment environment, QObject 
       m_viewModel(new WheelOverlayViewModel(m_env.runningSources, this)),
       m_quickOpenIcons(m_env.quickOpenIcon)
 {
-    m_panel = new WheelOverlayPanel(m_env.isCompositing);
+    m_panel = new WheelOverlayPanel(m_env.isCompositing, m_env.copyScreen);
     m_panel->resize(int(WheelMetrics::windowSide), int(WheelMetrics::windowSide));
     m_folderAutoCollapseTask.setSingleShot(true);
     m_folderAutoCollapseTask.setInterval(60);
@@ -105,6 +105,20 @@ void WheelOverlayController::prewarm(const AppConfiguration *configuration)
             canvas.paint(painter, state);
         }
     }
+    if (!configuration || configuration->wheelPresets.isEmpty() || m_panel->isVisible())
+        return;
+    // The first opening's own work, once, over a blank stand-in for the screen (nothing is
+    // copied from it here): the frost's steps, and the first frame of this configuration's
+    // wheel as the global profile shows it, with the labels, icons and names it keeps.
+    QImage blank(m_panel->size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    m_hostingView->setBackdrop(std::move(blank));
+    const WheelCanvasView opening =
+        openingCanvas(*configuration, WheelOverlayIdentity().appName, configuration->activeWheelPreset().name);
+    for (const double ratio : std::as_const(ratios))
+        m_hostingView->drawFirstFrameAhead(opening, ratio);
+    m_hostingView->dropFirstFrame();
+    m_hostingView->setBackdrop(QImage());
 }
 
 QRect WheelOverlayController::panelFrame() const
@@ -165,10 +179,82 @@ void WheelOverlayController::present(const AppConfiguration &configuration, cons
         WheelAnimationTransaction spring(WheelAnimation::presentSpring());
         m_viewModel->setPresented(true);
     }
-    const QPointF origin = WheelGeometry::overlayWindowOrigin(m_wheelOrigin);
-    const int side = int(WheelMetrics::windowSide);
-    m_panel->orderFront(QRect(qRound(origin.x()), qRound(origin.y()), side, side), windowLevel);
+    const QRect frame = windowFrame(m_wheelOrigin);
+    const bool backdropTaken = m_preparedBackdrop && m_preparedFrame == frame;
+    m_preparedFrame.reset();
+    m_preparedBackdrop = false;
+    m_panel->orderFront(frame, windowLevel, backdropTaken);
     Q_EMIT presented();
+}
+
+QRect WheelOverlayController::windowFrame(QPointF screenPoint)
+{
+    const QPointF origin = WheelGeometry::overlayWindowOrigin(screenPoint);
+    const int side = int(WheelMetrics::windowSide);
+    return {qRound(origin.x()), qRound(origin.y()), side, side};
+}
+
+void WheelOverlayController::prepareOpening(const AppConfiguration &configuration, const QString &appName,
+                                            const QString &presetName, QPointF screenPoint)
+{
+    prepareBackdrop(screenPoint);
+    prepareFirstFrame(configuration, appName, presetName);
+}
+
+void WheelOverlayController::prepareBackdrop(QPointF screenPoint)
+{
+    dropPreparedOpening();
+    if (!m_panel || m_panel->isVisible())
+        return; // a wheel shows or fades out: an opening takes its copy at the threshold
+    makeHostingView();
+    const QRect frame = windowFrame(screenPoint);
+    m_preparedFrame = frame;
+    // Taken while nothing of ours covers that part of the screen.
+    m_preparedBackdrop = m_panel->takeBackdrop(frame);
+}
+
+void WheelOverlayController::prepareFirstFrame(const AppConfiguration &configuration, const QString &appName,
+                                               const QString &presetName)
+{
+    if (!m_preparedFrame || !m_hostingView || m_panel->isVisible())
+        return;
+    const QScreen *screen = QGuiApplication::screenAt(m_preparedFrame->center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_hostingView->drawFirstFrameAhead(openingCanvas(configuration, appName, presetName),
+                                       screen ? screen->devicePixelRatio() : 1.0);
+}
+
+WheelCanvasView WheelOverlayController::openingCanvas(const AppConfiguration &configuration, const QString &appName,
+                                                      const QString &presetName)
+{
+    // The wheel as present() shows it before any pointer step: the threshold's point lies
+    // in the dead zone, so nothing is highlighted in its first frame.
+    const QList<WheelSlotContent> contents =
+        WheelOverlayViewModel::resolveSlots(configuration.activeWheelPreset().layout.slotIDs, configuration);
+    WheelCanvasView canvas = m_hostingView->canvas();
+    canvas.sectorCount = std::max<int>(int(contents.size()), 1);
+    canvas.slotContents = contents;
+    canvas.highlightedIndex.reset();
+    canvas.runningActionIDs = m_viewModel->readRunningActionIDs();
+    canvas.identity = WheelOverlayIdentity{appName, presetName};
+    canvas.folderExpansion.reset();
+    canvas.folderRingPresented = false;
+    canvas.isPresented = true;
+    canvas.quickOpenIcons = m_quickOpenIcons.iconsFor(configuration);
+    return canvas;
+}
+
+void WheelOverlayController::dropPreparedOpening()
+{
+    if (!m_preparedFrame)
+        return;
+    m_preparedFrame.reset();
+    m_preparedBackdrop = false;
+    if (m_hostingView && !m_panel->isVisible()) {
+        m_hostingView->dropFirstFrame();
+        m_hostingView->setBackdrop(QImage());
+    }
 }
 
 void WheelOverlayController::closeTooltips()

@@ -11,6 +11,7 @@
 #include "wheel/WheelOverlayViewModel.h"
 
 #include <QObject>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include <utility>
 
 class SystemMonitorSampler;
+class WheelCanvasView;
 class WheelOverlayPanel;
 class WheelOverlayView;
 
@@ -58,6 +60,10 @@ public:
         QuickOpenIconCache::Lookup quickOpenIcon;
         // Seconds the wheel's animations run on (empty: the steady clock).
         std::function<double()> animationClock;
+        // A copy of the screen under a frame (global logical coordinates), at the screen's
+        // ratio, painted behind the wheel without a compositor (empty, or where it gives
+        // nothing: Qt's grab of the screen).
+        std::function<QImage(const QRect &frame)> copyScreen;
     };
 
     static WheelOverlayController &shared();
@@ -66,6 +72,20 @@ public:
 
     void present(const AppConfiguration &configuration, const QString &appName,
                  const QString &presetName, std::optional<int> level, QPointF screenPoint);
+    // A gesture that may become a wheel of configuration around screenPoint (the wheel is
+    // centred on its origin, so its window's place is known before the threshold): while
+    // no wheel shows, takes now what present() there would take at the threshold, the copy
+    // of the screen under the window (none with a compositor), and draws the wheel's first
+    // frame ahead. present() at that point uses them; anything else throws them away. The
+    // two halves on their own: prepareBackdrop(), then prepareFirstFrame() for it.
+    void prepareOpening(const AppConfiguration &configuration, const QString &appName, const QString &presetName,
+                        QPointF screenPoint);
+    void prepareBackdrop(QPointF screenPoint);
+    void prepareFirstFrame(const AppConfiguration &configuration, const QString &appName, const QString &presetName);
+    // The gesture ended without a wheel: what was prepared is thrown away.
+    void dropPreparedOpening();
+    // The window's frame the opening was prepared for (none: nothing prepared).
+    std::optional<QRect> preparedFrame() const { return m_preparedFrame; }
     // One pointer step over the open wheel: highlights, opens and closes folders, using
     // the configuration the view model holds since present().
     void updatePointer(QPointF screenPoint);
@@ -90,7 +110,7 @@ public:
     bool isFolderAutoCollapsePending() const { return m_folderAutoCollapseTask.isActive(); }
     // Makes the window and draws the wheel's glass once, ahead of the first opening, so
     // that opening never waits for them; with a configuration, also looks up the icons of
-    // its quick-open sectors.
+    // its quick-open sectors and draws the first frame of its wheel once.
     void prewarm(const AppConfiguration *configuration = nullptr);
     // The installed applications or their icons changed: forgets the quick-open icons and
     // looks up those of configuration again at once (not at the next opening).
@@ -114,6 +134,11 @@ private:
     static void closeTooltips();
     void setMonitorActive(bool active);
     void makeHostingView();
+    // The window's frame for a wheel around screenPoint.
+    static QRect windowFrame(QPointF screenPoint);
+    // The canvas an opening of configuration shows in its first frame.
+    WheelCanvasView openingCanvas(const AppConfiguration &configuration, const QString &appName,
+                                  const QString &presetName);
 
     Environment m_env;
     WheelOverlayViewModel *m_viewModel;
@@ -125,4 +150,8 @@ private:
     QTimer m_hideAnimationTask;
     bool m_monitorActive = false;
     QuickOpenIconCache m_quickOpenIcons;
+    // What was prepared: the window's frame, and whether the view holds the copy of the
+    // screen under it.
+    std::optional<QRect> m_preparedFrame;
+    bool m_preparedBackdrop = false;
 };

@@ -9,8 +9,8 @@
 namespace {
 
 // A copy of the screen under rect, at the screen's ratio, so that painting it under the
-// wheel is a plain copy of pixels.
-QPixmap screenCopy(const QRect &rect)
+// wheel is a plain copy of pixels: Qt's grab.
+QImage screenCopy(const QRect &rect)
 {
     QScreen *screen = QGuiApplication::screenAt(rect.center());
     if (!screen)
@@ -21,20 +21,23 @@ QPixmap screenCopy(const QRect &rect)
     QPixmap grab = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
     if (grab.isNull())
         return {};
-    grab.setDevicePixelRatio(screen->devicePixelRatio());
-    return grab;
+    // Its image, once the pixmap has let go of it.
+    QImage image = grab.toImage();
+    grab = QPixmap();
+    image.setDevicePixelRatio(screen->devicePixelRatio());
+    return image;
 }
 
 } // namespace
 
-WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, QWidget *parent)
+WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, ScreenCopy copyScreen, QWidget *parent)
     // Kept away from the window manager as well: a managed tool window, once hidden, made
     // the window manager hand the focus to another window of ours instead of leaving it
     // with the application in front.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
                           | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint)
-    , m_isCompositing(std::move(isCompositing))
+    , m_isCompositing(std::move(isCompositing)), m_copyScreen(std::move(copyScreen))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -73,23 +76,43 @@ QRegion WheelOverlayPanel::shape() const
     return windowHandle() ? windowHandle()->mask() : QRegion();
 }
 
-void WheelOverlayPanel::orderFront(const QRect &frame, int level)
+bool WheelOverlayPanel::takeBackdrop(const QRect &frame)
+{
+    if (!m_view || isVisible())
+        return false;
+    m_compositing = m_isCompositing && m_isCompositing();
+    updateShape(); // the shape the window will show with (or without) a compositor
+    if (m_compositing) {
+        m_view->setBackdrop(QImage());
+        return false;
+    }
+    replaceBackdrop(frame);
+    return true;
+}
+
+void WheelOverlayPanel::replaceBackdrop(const QRect &frame)
+{
+    // The old copy goes first: its memory serves the new one.
+    m_view->setBackdrop(QImage());
+    QImage copy = m_copyScreen ? m_copyScreen(frame) : QImage();
+    m_view->setBackdrop(copy.isNull() ? screenCopy(frame) : std::move(copy));
+}
+
+void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropTaken)
 {
     m_level = level;
     setProperty("kestavonWindowLevel", level); // how the activation policy sees this window
     bool wasVisible = isVisible();
     m_compositing = m_isCompositing && m_isCompositing();
     if (m_view && m_compositing) {
-        m_view->setBackdrop(QPixmap());
-    } else if (m_view && (!wasVisible || frame != geometry())) {
+        m_view->setBackdrop(QImage());
+    } else if (m_view && !(backdropTaken && !wasVisible) && (!wasVisible || frame != geometry())) {
         // The backdrop must not show the wheel itself: take it with the window away.
         if (wasVisible) {
             hide();
             wasVisible = false;
         }
-        // The old copy goes first: its memory serves the new one.
-        m_view->setBackdrop(QPixmap());
-        m_view->setBackdrop(screenCopy(frame));
+        replaceBackdrop(frame);
     }
     setGeometry(frame);
     if (m_view)

@@ -3,6 +3,7 @@
 // The overlay window: frameless, above other windows, never focused, never taking the
 // pointer, translucent where a compositing manager blends it, otherwise shaped to the
 // wheel with a copy of the screen behind it painted under the glass, frosted.
+#include <QImage>
 #include <QWidget>
 
 class WheelOverlayView;
@@ -11,14 +12,25 @@ class WheelOverlayPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit WheelOverlayPanel(std::function<bool()> isCompositing = {}, QWidget *parent = nullptr);
+    // A copy of the screen under a frame (global logical coordinates), at the screen's ratio.
+    using ScreenCopy = std::function<QImage(const QRect &frame)>;
+
+    // copyScreen: how the copy of the screen behind the window is taken (empty, or where
+    // it gives nothing: a grab of the screen by Qt).
+    explicit WheelOverlayPanel(std::function<bool()> isCompositing = {}, ScreenCopy copyScreen = {},
+                               QWidget *parent = nullptr);
 
     void setHostingView(WheelOverlayView *view);
     WheelOverlayView *hostingView() const { return m_view; }
 
     // Places the window at frame (logical global coordinates) and shows it without
-    // activating it; level 102 raises it above our own windows as well.
-    void orderFront(const QRect &frame, int level);
+    // activating it; level 102 raises it above our own windows as well. backdropTaken: the
+    // view already holds the copy of the screen under frame (takeBackdrop while hidden).
+    void orderFront(const QRect &frame, int level, bool backdropTaken = false);
+    // While the window is hidden: asks whether a compositing manager runs, and without one
+    // gives the view the copy of the screen under frame that the window will paint when it
+    // shows there. Returns whether it took one (nothing is copied with a compositor).
+    bool takeBackdrop(const QRect &frame);
     void orderOut();
     int level() const { return m_level; }
     bool isCompositing() const { return m_compositing; }
@@ -27,9 +39,11 @@ public:
 
 private:
     void updateShape();
+    void replaceBackdrop(const QRect &frame);
 
     WheelOverlayView *m_view = nullptr;
     int m_level = 101;
     std::function<bool()> m_isCompositing;
+    ScreenCopy m_copyScreen;
     bool m_compositing = false;
 };

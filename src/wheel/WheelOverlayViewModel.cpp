@@ -166,12 +166,18 @@ std::optional<FolderRingExpansion> WheelOverlayViewModel::folderExpansion() cons
                                WheelMetrics::folderRingOuterRadius};
 }
 
-void WheelOverlayViewModel::updateRunningActionIDs()
+QSet<QUuid> WheelOverlayViewModel::readRunningActionIDs() const
 {
     QSet<QUuid> ids;
     for (const RunningActionSource &source : m_sources)
         if (source.read)
             ids.unite(source.read());
+    return ids;
+}
+
+void WheelOverlayViewModel::updateRunningActionIDs()
+{
+    const QSet<QUuid> ids = readRunningActionIDs();
     if (ids == m_runningActionIDs)
         return;
     m_runningActionIDs = ids;

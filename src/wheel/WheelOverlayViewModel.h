@@ -69,6 +69,8 @@ public:
 
     void observeRunningActions();
     void updateRunningActionIDs();
+    // The running actions as the sources tell them now (what updateRunningActionIDs takes).
+    QSet<QUuid> readRunningActionIDs() const;
     // Drops both running-set subscriptions (when the wheel is hidden).
     void stopObservingRunningActions();
     bool isObservingRunningActions() const;

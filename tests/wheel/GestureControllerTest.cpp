@@ -6,6 +6,7 @@
 #include "wheel/GestureController.h"
 #include "wheel/WheelOverlayController.h"
 #include "wheel/WheelOverlayPanel.h"
+#include "wheel/WheelOverlayView.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -36,7 +37,10 @@ struct Fixture
     std::function<void(std::optional<QString>)> pendingFolderLookup;
     int folderLookupCancels = 0;
     QList<QString> workingDirectories;
-    WheelOverlayController overlay{WheelOverlayController::Environment{}};
+    // The copies of the screen the wheel took, and whether a compositor runs.
+    QList<QRect> screenCopies;
+    bool compositing = false;
+    WheelOverlayController overlay{overlayEnvironment()};
     // The wait before the chosen action is handed over, fired by hand (handOverNow).
     std::function<void()> handOver;
     kvtest::ManualTimer *handOverTimer = nullptr;
@@ -102,8 +106,27 @@ struct Fixture
         gestures->start();
     }
 
+    WheelOverlayController::Environment overlayEnvironment()
+    {
+        WheelOverlayController::Environment env;
+        env.isCompositing = [this] { return compositing; };
+        env.copyScreen = [this](const QRect &frame) {
+            screenCopies << frame;
+            QImage screen(frame.size(), QImage::Format_RGB32);
+            screen.fill(QColor(40, 90, 160));
+            return screen;
+        };
+        return env;
+    }
+
     QPointF origin() const { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
-    void settle() { QCoreApplication::processEvents(); }
+    // The watch's steps are handled on the loop's next turn, and a press's preparation of
+    // the wheel on the turn after it.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
     // The wait before the hand-over ends now; false when no action waits.
     bool handOverNow()
     {
@@ -169,6 +192,23 @@ TEST(GestureController, ThresholdOf24PointsDecidesBetweenWheelAndClick)
     fx.release(o + QPointF(24, 0));
     EXPECT_EQ(fx.watch.replayClickCount, 1); // no leaked click after a wheel
     EXPECT_FALSE(fx.gestures->isWheelVisible());
+}
+
+TEST(GestureController, DragStepsGoWhereTheWatchReportsThemWithoutAskingThePointer)
+{
+    // Each drag step carries its position: the wheel opens and follows it without a
+    // question to the display server (the pointer's own answer here still names the press).
+    Fixture fx;
+    const QPointF o = fx.origin();
+    fx.press(o);
+    const int asked = fx.pointer.positionQueries;
+    fx.watch.drag(o + QPointF(0, -30));
+    fx.settle();
+    EXPECT_TRUE(fx.gestures->isWheelVisible());
+    fx.watch.drag(polar(o, 90, 36 + 72));
+    fx.settle();
+    EXPECT_EQ(fx.overlay.viewModel().highlightedIndex(), std::optional<int>(1));
+    EXPECT_EQ(fx.pointer.positionQueries, asked) << "a drag step asked the pointer where it is";
 }
 
 TEST(GestureController, ReleaseRunsTheSectorUnderThePointerAfterTheHide)
@@ -392,5 +432,192 @@ TEST(GestureController, TheFileManagerFolderIsAwaitedWithoutBlockingAndANewGestu
         if (!k.newerGestureFirst) {
             EXPECT_FALSE(fx.gestures->isWheelVisible()) << k.name;
         }
+    }
+}
+
+namespace {
+
+// Sectors whose first frame stays as drawn (no monitor's figures).
+AppConfiguration stillWheel()
+{
+    Builder b;
+    for (const char *label : {"复制", "粘贴", "撤销"})
+        b.addAction(action(QString::fromUtf8(label)));
+    b.addAction(action(QStringLiteral("便签"), ActionType::stickyNote));
+    return b.build();
+}
+
+} // namespace
+
+TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelAndTheOpeningNothingMore)
+{
+    // The wheel is centred on the press: its window's place is known there, and what the
+    // opening needs (the copy of the screen under it, its first frame) is made once the
+    // held button has travelled a quarter of the way, not once the threshold is crossed. A
+    // monitor's figures change until the wheel shows: that wheel's first frame is drawn
+    // when it opens.
+    for (const bool monitor : {false, true}) {
+        SCOPED_TRACE(monitor ? "a wheel with a monitor sector" : "a wheel of actions");
+        Fixture fx;
+        if (!monitor)
+            fx.configuration = stillWheel();
+        const QPointF o = fx.origin();
+        fx.press(o);
+        fx.drag(o + QPointF(0, -5));
+        EXPECT_TRUE(fx.screenCopies.isEmpty()) << "prepared before a quarter of the way";
+        fx.drag(o + QPointF(0, -6));
+        ASSERT_EQ(fx.screenCopies.size(), 1) << "the gesture on its way took no copy of the screen";
+        const std::optional<QRect> prepared = fx.overlay.preparedFrame();
+        ASSERT_TRUE(prepared);
+        EXPECT_EQ(fx.screenCopies.first(), *prepared);
+        EXPECT_TRUE(fx.overlay.hostingView()->hasBackdrop());
+        EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "drawn on the step of the copy";
+        EXPECT_FALSE(fx.overlay.panel()->isVisible());
+        fx.drag(o + QPointF(0, -15));
+        EXPECT_EQ(fx.overlay.hostingView()->hasFirstFrameAhead(), !monitor);
+        fx.drag(o + QPointF(0, -20));
+        EXPECT_EQ(fx.screenCopies.size(), 1) << "prepared again";
+        fx.drag(o + QPointF(0, -30));
+        ASSERT_TRUE(fx.gestures->isWheelVisible());
+        EXPECT_EQ(fx.overlay.panelFrame(), *prepared);
+        EXPECT_EQ(fx.screenCopies.size(), 1) << "the opening copied the screen again";
+        EXPECT_FALSE(fx.overlay.preparedFrame());
+        fx.release(o + QPointF(0, -30));
+        EXPECT_EQ(fx.watch.replayClickCount, 0);
+    }
+}
+
+TEST(GestureOpeningAhead, TheStepThatCrossesTheThresholdNeverWaitsForWorkAhead)
+{
+    // Steps that come together (the program was busy: the first copy after a start is
+    // slow) are handled before the work ahead they would ask for: the one that crosses the
+    // threshold opens the wheel, which then does that work itself, once.
+    const struct
+    {
+        const char *what;
+        QList<double> settledSteps; // each handled before the next comes
+        QList<double> stepsTogether;
+        int copies;
+        bool copiedAhead; // the copy the opening shows was taken before the threshold
+    } cases[] = {
+        {"all steps at once", {}, {6, 15, 30}, 1, false},
+        {"the copy taken, the rest at once", {6}, {15, 30}, 1, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture fx;
+        fx.configuration = stillWheel();
+        const QPointF o = fx.origin();
+        fx.press(o);
+        for (const double y : k.settledSteps)
+            fx.drag(o + QPointF(0, -y));
+        EXPECT_EQ(fx.screenCopies.size(), k.copiedAhead ? 1 : 0);
+        for (const double y : k.stepsTogether)
+            fx.watch.drag(o + QPointF(0, -y));
+        fx.settle();
+        ASSERT_TRUE(fx.gestures->isWheelVisible());
+        EXPECT_EQ(fx.screenCopies.size(), k.copies);
+        EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "a frame was drawn ahead after the threshold";
+        EXPECT_FALSE(fx.overlay.preparedFrame());
+    }
+}
+
+TEST(GestureOpeningAhead, AGestureThatNeverBecomesAWheelLeavesNothingBehind)
+{
+    Fixture fx;
+    fx.configuration = stillWheel();
+    const QPointF o = fx.origin();
+    fx.press(o);
+    fx.drag(o + QPointF(10, 0));
+    ASSERT_EQ(fx.screenCopies.size(), 1);
+    fx.release(o + QPointF(10, 0));
+    EXPECT_EQ(fx.watch.replayClickCount, 1); // the application gets its click
+    EXPECT_FALSE(fx.overlay.preparedFrame());
+    EXPECT_FALSE(fx.overlay.hostingView()->hasBackdrop()) << "the copy of the screen was kept";
+    EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "the first frame was kept";
+    // The next gesture, elsewhere, opens its wheel over a copy of its own.
+    const QPointF elsewhere = o + QPointF(-60, 40);
+    fx.press(elsewhere);
+    fx.drag(elsewhere + QPointF(12, 0));
+    fx.drag(elsewhere + QPointF(30, 0));
+    ASSERT_TRUE(fx.gestures->isWheelVisible());
+    ASSERT_EQ(fx.screenCopies.size(), 2);
+    EXPECT_EQ(fx.screenCopies.last(), fx.overlay.panelFrame());
+    EXPECT_NEAR(QRectF(fx.overlay.panelFrame()).center().x(), elsewhere.x(), 0.51);
+    EXPECT_NEAR(QRectF(fx.overlay.panelFrame()).center().y(), elsewhere.y(), 0.51);
+    // A modifier drag that is let go before the threshold leaves nothing either.
+    fx.release(elsewhere + QPointF(30, 0));
+    fx.overlay.hideImmediately();
+    fx.gestures->beginModifierDrag(o);
+    fx.gestures->updateModifierDrag(o + QPointF(0, 8));
+    fx.settle();
+    ASSERT_EQ(fx.screenCopies.size(), 3);
+    fx.gestures->endModifierDrag(o + QPointF(0, 8));
+    EXPECT_FALSE(fx.overlay.preparedFrame());
+    EXPECT_FALSE(fx.overlay.hostingView()->hasBackdrop());
+}
+
+TEST(GestureOpeningAhead, GesturesThatMustNotCopyTheScreen)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(Fixture &)> before;
+        std::function<void(Fixture &, QPointF)> gesture;
+        bool firstFrameAhead; // the gesture still draws the wheel's first frame ahead
+        int replayed;         // clicks handed to the application so far
+    } cases[] = {
+        {"a click that stays put (a middle click that pastes)", [](Fixture &) {},
+         [](Fixture &fx, QPointF o) {
+             fx.press(o);
+             fx.drag(o + QPointF(3, -3));
+             fx.release(o + QPointF(3, -3));
+         },
+         false, 1},
+        {"the front application's wheel is off: the press goes to it at once",
+         [](Fixture &fx) { fx.configuration.wheelEnabled = false; },
+         [](Fixture &fx, QPointF o) {
+             fx.press(o);
+             fx.drag(o + QPointF(10, 0));
+         },
+         false, 0},
+        {"a compositor blends the wheel over the screen", [](Fixture &fx) { fx.compositing = true; },
+         [](Fixture &fx, QPointF o) {
+             fx.press(o);
+             fx.drag(o + QPointF(10, 0));
+             fx.drag(o + QPointF(15, 0));
+         },
+         true, 0},
+        {"the release came with the step: its click goes out first", [](Fixture &) {},
+         [](Fixture &fx, QPointF o) {
+             fx.press(o);
+             fx.pointer.pos = o + QPointF(10, 0);
+             fx.watch.drag(o + QPointF(10, 0));
+             fx.watch.release(o + QPointF(10, 0));
+             fx.settle();
+         },
+         false, 1},
+        {"a wheel shows already (a modifier drag's)",
+         [](Fixture &fx) {
+             fx.gestures->beginModifierDrag(fx.origin() + QPointF(-100, 0));
+             fx.gestures->updateModifierDrag(fx.origin() + QPointF(-60, 0));
+             fx.screenCopies.clear();
+         },
+         [](Fixture &fx, QPointF o) {
+             fx.press(o);
+             fx.drag(o + QPointF(10, 0));
+         },
+         false, 0},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture fx;
+        fx.configuration = stillWheel();
+        k.before(fx);
+        k.gesture(fx, fx.origin());
+        EXPECT_TRUE(fx.screenCopies.isEmpty());
+        EXPECT_EQ(fx.overlay.hostingView() && fx.overlay.hostingView()->hasFirstFrameAhead(), k.firstFrameAhead);
+        EXPECT_EQ(fx.watch.replayClickCount, k.replayed);
+        EXPECT_EQ(fx.overlay.preparedFrame().has_value(), k.firstFrameAhead);
     }
 }

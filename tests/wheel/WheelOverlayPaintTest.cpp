@@ -148,12 +148,16 @@ struct Fixture
     std::function<void()> schemeChanged;
     bool compositing = true;
     std::function<double()> clock;
+    std::function<QImage(const QRect &)> copyScreen;
     WheelOverlayController controller;
 
     // Without a compositor the window is cut to the wheel's shape and paints a copy of
-    // the screen under its glass. The animations run on clock (empty: the steady clock).
-    explicit Fixture(bool withCompositor = true, std::function<double()> animationClock = {})
-        : compositing(withCompositor), clock(std::move(animationClock)), controller(environment())
+    // the screen under its glass (taken by screen, empty: Qt's grab). The animations run
+    // on clock (empty: the steady clock).
+    explicit Fixture(bool withCompositor = true, std::function<double()> animationClock = {},
+                     std::function<QImage(const QRect &)> screen = {})
+        : compositing(withCompositor), clock(std::move(animationClock)), copyScreen(std::move(screen)),
+          controller(environment())
     {
     }
 
@@ -168,6 +172,7 @@ struct Fixture
         env.appearance.isDark = [this] { return dark; };
         env.appearance.observe = [this](QObject *, std::function<void()> onChange) { schemeChanged = onChange; };
         env.animationClock = clock;
+        env.copyScreen = copyScreen;
         return env;
     }
     WheelOverlayView *view() const { return controller.hostingView(); }
@@ -269,6 +274,15 @@ const QList<QList<Step>> roads = {
 };
 
 
+// region (window coordinates) in device pixels at ratio, each rectangle rounded on its own.
+QRegion inDevicePixels(const QRegion &region, double ratio)
+{
+    QRegion device;
+    for (const QRect &rect : region)
+        device += QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio).toRect();
+    return device;
+}
+
 // A program started at a scale of its own (QT_SCALE_FACTOR): the wheel opens and the
 // pointer follows every road, args: "light" or "dark", "composited" or "shaped". After each
 // step it prints "step ROAD STEP diff=D", D the greatest difference of one channel between
@@ -306,10 +320,7 @@ int overlayStepsAtScale(int argc, char **argv, const QStringList &args)
             if (shown.size() != fx.view()->size() * ratio)
                 return 256;
             // The shape in device pixels, as the window system is told it.
-            QRegion shape;
-            for (const QRect &rect : fx.controller.panel()->shape())
-                shape += QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio)
-                             .toRect();
+            const QRegion shape = inDevicePixels(fx.controller.panel()->shape(), ratio);
             return shape.isEmpty() ? 256 : maxDifferenceIn(shown, fx.wholePaint(ratio), shape);
         };
         std::printf("step %d opened diff=%d\n", r, difference());
@@ -788,15 +799,52 @@ TEST(WheelOverlayPaint, AtRatioTwoTheRepaintedRegionsGiveTheFullPicture)
     fx.view()->removeEventFilter(&recorder);
 }
 
+namespace {
+
+// A desktop for programs started at a scale of their own: room for the wheel at scale 2,
+// no window manager (the wheel's window is not managed).
+kvtest::XServer::Options scaledDesktop()
+{
+    kvtest::XServer::Options options;
+    options.size = QSize(1920, 1200);
+    options.windowManager = false;
+    return options;
+}
+
+// Runs the helper name with args on x in a program at scale until it says "done N" and
+// ends; the matches of pattern among the lines it printed, and N in *done. None, with the
+// failure told, when it did not finish.
+QList<QRegularExpressionMatch> helperLinesAtScale(kvtest::XServer &x, const QString &name, const QStringList &args,
+                                                  const char *scale, const QRegularExpression &pattern, int *done)
+{
+    kvtest::ChildProcess *helper = x.spawn(kvtest::helperProgram(), kvtest::helperArguments(name, args),
+                                           {QStringLiteral("QT_SCALE_FACTOR=%1").arg(QLatin1String(scale))});
+    if (!helper) {
+        ADD_FAILURE() << "the helper did not start";
+        return {};
+    }
+    QString last;
+    if (!helper->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("done ")); }, 240000, &last)) {
+        ADD_FAILURE() << helper->lines().join(QLatin1String(" | ")).toStdString();
+        return {};
+    }
+    *done = last.section(QLatin1Char(' '), 1).toInt();
+    QList<QRegularExpressionMatch> matches;
+    for (const QString &line : helper->lines())
+        if (const auto m = pattern.match(line); m.hasMatch())
+            matches << m;
+    EXPECT_EQ(helper->waitForExit(60000), 0);
+    return matches;
+}
+
+} // namespace
+
 TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleEveryStepLeavesTheWindowAsAFullRepaintWouldDrawIt)
 {
     // The real window on an X server, in a program started at scale 1.5 or 2: the
     // repainted parts meet on whole device pixels (at 1.5 a window coordinate may fall
     // between two), with and without a compositor, light and dark.
-    kvtest::XServer::Options options;
-    options.size = QSize(1920, 1200);
-    options.windowManager = false; // the wheel's window is not managed
-    kvtest::XServer x(options);
+    kvtest::XServer x(scaledDesktop());
     ASSERT_TRUE(x.start()) << x.error().toStdString();
     int total = 0;
     for (const auto &road : roads)
@@ -806,27 +854,14 @@ TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleEveryStepLeavesTheWindowAsAFul
         for (const char *scheme : {"light", "dark"}) {
             for (const char *mode : {"composited", "shaped"}) {
                 SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << scheme << ", " << mode);
-                kvtest::ChildProcess *helper =
-                    x.spawn(kvtest::helperProgram(),
-                            kvtest::helperArguments(QStringLiteral("overlay_steps_at_scale"),
-                                                    {QLatin1String(scheme), QLatin1String(mode)}),
-                            {QStringLiteral("QT_SCALE_FACTOR=%1").arg(QLatin1String(scale))});
-                ASSERT_NE(helper, nullptr);
-                QString done;
-                ASSERT_TRUE(helper->waitForLine([](const QString &l) { return l.startsWith(QLatin1String("done ")); },
-                                                240000, &done))
-                    << helper->lines().join(QLatin1String(" | ")).toStdString();
-                EXPECT_EQ(done, QStringLiteral("done %1").arg(total));
-                int checked = 0;
-                for (const QString &line : helper->lines()) {
-                    const auto m = stepLine.match(line);
-                    if (!m.hasMatch())
-                        continue;
-                    ++checked;
-                    EXPECT_LE(m.captured(3).toInt(), 2) << line.toStdString();
-                }
-                EXPECT_EQ(checked, total + int(roads.size())); // each road's opening too
-                EXPECT_EQ(helper->waitForExit(60000), 0);
+                int done = 0;
+                const auto steps = helperLinesAtScale(x, QStringLiteral("overlay_steps_at_scale"),
+                                                      {QLatin1String(scheme), QLatin1String(mode)}, scale, stepLine,
+                                                      &done);
+                EXPECT_EQ(done, total);
+                for (const QRegularExpressionMatch &m : steps)
+                    EXPECT_LE(m.captured(3).toInt(), 2) << m.captured(0).toStdString();
+                EXPECT_EQ(steps.size(), total + int(roads.size())); // each road's opening too
             }
         }
     }
@@ -893,5 +928,203 @@ TEST(WheelOverlayPaint, TheCentresCachedNamesLookAsDrawnDirectly)
             }
             EXPECT_LE(maxDifference(cached, direct), 3) << "ratio " << dpr << " lit " << lit;
         }
+    }
+}
+
+namespace {
+
+// A screen of fine detail, the same wherever it is copied from (seeded by each pixel's
+// place on it), under frame at the screen's ratio: what the real screen's copy gives,
+// whatever windows of earlier openings left on the test's screen.
+QImage noisyScreenUnder(const QRect &frame)
+{
+    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QPoint origin = (QPointF(frame.topLeft()) * ratio).toPoint();
+    QImage image((QSizeF(frame.size()) * ratio).toSize(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            quint32 seed = quint32(origin.x() + x) * 2654435761u ^ quint32(origin.y() + y) * 40503u;
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = qRgb(int(seed >> 24), int((seed >> 16) & 0xff), int((seed >> 8) & 0xff));
+        }
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+// What the window shows when its first frame has been painted: the opening of wheel at
+// point, made with the clock held, after prepare (which may prepare the opening ahead).
+// usedAhead tells whether that frame was the one drawn ahead. The window is read once its
+// first frame has reached it, before any other frame; an opening whose second frame came
+// first (a busy machine) is made again. Null when none could be read.
+QImage firstFrameShown(bool composited, bool dark, const AppConfiguration &wheel, QPointF point,
+                       const std::function<void(WheelOverlayController &)> &prepare, bool *usedAhead = nullptr)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        HeldAnimationClock clock;
+        Fixture fx(composited, [&clock] { return clock.now(); }, noisyScreenUnder);
+        fx.dark = dark;
+        fx.controller.prewarm();
+        prepare(fx.controller);
+        int frames = 0;
+        bool ahead = false, read = false;
+        QImage shown;
+        QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] {
+            if (++frames > 1)
+                return;
+            ahead = fx.view()->hasFirstFrameAhead();
+            // The window holds the frame once the paint has been handed to it.
+            QMetaObject::invokeMethod(
+                fx.view(),
+                [&] {
+                    if (frames == 1)
+                        shown = fx.shown();
+                    read = true;
+                },
+                Qt::QueuedConnection);
+        });
+        fx.controller.present(wheel, QStringLiteral("应用"), QStringLiteral("默认"), 101, point);
+        if (!QTest::qWaitFor([&] { return read; }, 30000))
+            return {};
+        if (shown.isNull())
+            continue;
+        if (usedAhead)
+            *usedAhead = ahead;
+        return shown;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(WheelOverlayPaint, AFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
+{
+    // The press may draw the opening's first frame ahead, which the window copies when it
+    // first paints. The window must show the very pixels of an opening without it: with a
+    // compositor, and without one over the copy of the screen frosted under the glass,
+    // light and dark.
+    const AppConfiguration wheel = wheelWithFolderAndLongLabel();
+    const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
+    for (const bool composited : {true, false}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (composited ? "composited" : "shaped") << ", dark " << dark);
+            const QImage drawn = firstFrameShown(composited, dark, wheel, point, [](WheelOverlayController &) {});
+            bool usedAhead = false;
+            const QImage copied = firstFrameShown(
+                composited, dark, wheel, point,
+                [&](WheelOverlayController &controller) {
+                    controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"), point);
+                    EXPECT_TRUE(controller.hostingView()->hasFirstFrameAhead());
+                },
+                &usedAhead);
+            ASSERT_FALSE(drawn.isNull());
+            ASSERT_FALSE(copied.isNull());
+            EXPECT_TRUE(usedAhead) << "the first frame was drawn, not copied";
+            // Without a compositor the window shows what it paints inside its shape alone.
+            EXPECT_EQ(composited ? maxDifference(drawn, copied) : maxDifferenceIn(drawn, copied, mainGlass()), 0);
+        }
+    }
+}
+
+namespace {
+
+// A program started at a scale of its own (QT_SCALE_FACTOR): for each of
+// composited and shaped, light and dark, prints "first MODE DARK ahead=A diff=D", A
+// whether the first frame was the one drawn ahead, D the greatest difference of one
+// channel between that first frame and the first frame of an opening drawn as it comes
+// (inside the window's shape when shaped); then "done N".
+int firstFrameAtScale(int argc, char **argv, const QStringList &)
+{
+    QApplication app(argc, argv);
+    const AppConfiguration wheel = wheelWithFolderAndLongLabel();
+    const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    // The glass with its shadow in device pixels, where the shaped window shows.
+    const QRegion glass = inDevicePixels(mainGlass(), ratio);
+    int lines = 0;
+    for (const bool composited : {true, false}) {
+        for (const bool dark : {false, true}) {
+            const QImage drawn = firstFrameShown(composited, dark, wheel, point, [](WheelOverlayController &) {});
+            bool ahead = false;
+            const QImage copied = firstFrameShown(
+                composited, dark, wheel, point,
+                [&](WheelOverlayController &controller) {
+                    controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"), point);
+                },
+                &ahead);
+            const int diff = drawn.isNull() || copied.isNull() ? 256
+                             : composited                      ? maxDifference(drawn, copied)
+                                                               : maxDifferenceIn(drawn, copied, glass);
+            std::printf("first %s %s ahead=%d diff=%d\n", composited ? "composited" : "shaped",
+                        dark ? "dark" : "light", int(ahead), diff);
+            ++lines;
+        }
+    }
+    std::printf("done %d\n", lines);
+    std::fflush(stdout);
+    return 0;
+}
+
+KV_TEST_HELPER(first_frame_at_scale, firstFrameAtScale);
+
+} // namespace
+
+TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleAFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
+{
+    // On an X server, in a program started at scale 1.5 (the window's device pixels do not
+    // fall on whole logical ones) and 2: the frame drawn ahead must be copied onto the very
+    // pixels the opening paints.
+    kvtest::XServer x(scaledDesktop());
+    ASSERT_TRUE(x.start()) << x.error().toStdString();
+    static const QRegularExpression firstLine(QStringLiteral("^first (\\S+) (\\S+) ahead=(\\d) diff=(\\d+)$"));
+    for (const char *scale : {"1.5", "2"}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        int done = 0;
+        const auto frames = helperLinesAtScale(x, QStringLiteral("first_frame_at_scale"), {}, scale, firstLine, &done);
+        for (const QRegularExpressionMatch &m : frames) {
+            EXPECT_EQ(m.captured(3), QStringLiteral("1")) << m.captured(0).toStdString() << ": drawn, not copied";
+            EXPECT_EQ(m.captured(4).toInt(), 0) << m.captured(0).toStdString();
+        }
+        EXPECT_EQ(frames.size(), 4);
+        EXPECT_EQ(done, 4);
+    }
+}
+
+TEST(WheelOverlayPaint, AFirstFrameDrawnAheadThatNoLongerFitsIsNotShown)
+{
+    // Between the press and the threshold the wheel may change; the frame drawn ahead must
+    // then give way to the frame as the opening draws it.
+    const AppConfiguration wheel = wheelWithFolderAndLongLabel();
+    const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const struct
+    {
+        const char *what;
+        std::function<void(WheelOverlayController &)> prepare;
+    } cases[] = {
+        {"another wheel (another application came to the front)",
+         [](WheelOverlayController &controller) {
+             controller.prepareOpening(wheelWithCutLabels(), QStringLiteral("应用"), QStringLiteral("默认"),
+                                       QGuiApplication::primaryScreen()->availableGeometry().center());
+         }},
+        {"other names in the centre",
+         [&](WheelOverlayController &controller) {
+             controller.prepareOpening(wheel, QStringLiteral("终端"), QStringLiteral("默认"), point);
+         }},
+        {"another place, over another part of the screen",
+         [&](WheelOverlayController &controller) {
+             controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"),
+                                       point + QPointF(-37, 23));
+         }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QImage drawn = firstFrameShown(false, false, wheel, point, [](WheelOverlayController &) {});
+        bool usedAhead = true;
+        const QImage shown = firstFrameShown(false, false, wheel, point, k.prepare, &usedAhead);
+        ASSERT_FALSE(drawn.isNull());
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_FALSE(usedAhead);
+        EXPECT_EQ(maxDifferenceIn(drawn, shown, mainGlass()), 0);
     }
 }

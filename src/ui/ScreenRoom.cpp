@@ -192,26 +192,31 @@ private:
     void tick()
     {
         bool waiting = false; // a mapped window still waits
-        for (auto it = m_settling.begin(); it != m_settling.end();) {
+        // Fitting a window sends it events at once: the list is walked by a copy of its keys.
+        const QList<QWidget *> shownWindows = m_settling.keys();
+        for (QWidget *key : shownWindows) {
+            const auto it = m_settling.find(key);
+            if (it == m_settling.end())
+                continue;
             QWidget *window = it->window;
             if (!window) {
-                it = m_settling.erase(it);
+                m_settling.erase(it);
                 continue;
             }
-            if (!window->windowHandle() || !window->windowHandle()->isExposed()) {
-                ++it; // its Expose event comes when it maps
-                continue;
-            }
+            if (!window->windowHandle() || !window->windowHandle()->isExposed())
+                continue; // its Expose event comes when it maps
             const bool fits = settle(window);
             const QMargins frame = knownFrame(window);
             const QRect now = frame.isNull() ? QRect() : clientRect(window).marginsAdded(frame);
-            if ((fits && now == it->lastFrame) || ++it->ticks >= MostTicks) {
-                it = m_settling.erase(it);
+            const auto entry = m_settling.find(key);
+            if (entry == m_settling.end())
+                continue;
+            if ((fits && now == entry->lastFrame) || ++entry->ticks >= MostTicks) {
+                m_settling.erase(entry);
                 continue;
             }
-            it->lastFrame = now;
+            entry->lastFrame = now;
             waiting = true;
-            ++it;
         }
         if (!waiting)
             m_timer.stop();

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QHash>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -26,10 +27,19 @@ bool isFramedWindow(const QWidget *w)
         && !flags.testFlag(Qt::FramelessWindowHint) && !flags.testFlag(Qt::X11BypassWindowManagerHint);
 }
 
+// The frame the window manager has told for the window. Only a mapped window's frame
+// counts: while the window manager is still framing a window (reparenting it, sizing and
+// moving its frame, before it sets _NET_FRAME_EXTENTS and maps it), Qt reads the frame
+// from where the window sits in a frame not laid out yet, which gives sides of zero, or
+// of the frame's whole size, or below zero.
 QMargins knownFrame(const QWidget *w)
 {
     QWindow *handle = w->windowHandle();
-    return handle && w->isVisible() ? handle->frameMargins() : QMargins();
+    if (!handle || !w->isVisible() || !handle->isExposed())
+        return QMargins();
+    const QMargins frame = handle->frameMargins();
+    const bool plausible = frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+    return plausible ? frame : QMargins();
 }
 
 QMargins largerSides(const QMargins &a, const QMargins &b)
@@ -38,11 +48,67 @@ QMargins largerSides(const QMargins &a, const QMargins &b)
                     std::max(a.bottom(), b.bottom()));
 }
 
+// At a fractional scale the area and the frame are rounded to whole logical pixels (a
+// frame of 20 screen pixels is 13 at 1.5, an area 1051 pixels tall 701): one pixel less
+// keeps the sum inside.
+int roundingSlack(const QWidget *window)
+{
+    const qreal ratio = window ? window->devicePixelRatioF() : 1;
+    return std::floor(ratio) == ratio ? 0 : 1;
+}
+
+// Where the window's client area is: where its platform window is once the window is
+// mapped, else where the widget is about to show it. The widget's own place can be wrong
+// once it maps: when the window manager puts a window where Qt created it, Qt sees no move
+// from the place it last heard of and tells the widget none, and the widget keeps the
+// place it had asked for.
+QRect clientRect(const QWidget *w)
+{
+    const QWindow *handle = w->windowHandle();
+    return handle && handle->isExposed() ? handle->geometry() : w->geometry();
+}
+
+// A window not mapped yet whose place Qt or the window manager chooses: a dialog is centred
+// on its owner as it shows (after the application's filters have seen its Show event), a
+// window with no place of its own is placed by the window manager. It is left to them
+// until it maps.
+bool placedByOthers(const QWidget *w)
+{
+    const QWindow *handle = w->windowHandle();
+    return !w->testAttribute(Qt::WA_Moved) && !(handle && handle->isExposed());
+}
+
+// Puts the window's client area at topLeft. QWidget::move() places the frame as Qt last
+// heard of it, which lags behind the window manager (none at all before the first configure
+// event after framing): moving by the difference puts the client area where it belongs.
+// When the widget already thinks it is there, its platform window is told.
+void placeClient(QWidget *window, QPoint topLeft)
+{
+    if (window->geometry().topLeft() != topLeft)
+        window->move(window->pos() + (topLeft - window->geometry().topLeft()));
+    QWindow *handle = window->windowHandle();
+    if (handle && handle->isExposed() && handle->position() != topLeft)
+        handle->setPosition(topLeft);
+}
+
 // Fits each framed window as it shows, and again once the window manager has framed it.
+// The window manager tells the frame in its own time: Qt may read it at the first event
+// after the window maps, or (when _NET_FRAME_EXTENTS comes after the window's last
+// configure and expose events) only later, with no event of its own. So a window that shows
+// is fitted again on its own moves, sizes and exposures, and from the time it maps on a
+// short timer, until its frame is known, the window fits it and nothing changed since the
+// last tick; when the window manager never tells a frame, for a bounded number of ticks.
+// The timer runs only while such a mapped window waits.
 class RoomKeeper : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit RoomKeeper(QObject *parent) : QObject(parent)
+    {
+        m_timer.setInterval(SettleInterval);
+        connect(&m_timer, &QTimer::timeout, this, &RoomKeeper::tick);
+    }
+
+    bool isSettling() const { return !m_settling.isEmpty(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -61,19 +127,22 @@ protected:
             // area. A size the window manager gave (the user's) comes as a spontaneous event.
             if (watched->isWidgetType() && !event->spontaneous()) {
                 auto *widget = static_cast<QWidget *>(watched);
-                if (widget->isVisible() && isFramedWindow(widget))
+                if (widget->isVisible() && isFramedWindow(widget) && !placedByOthers(widget))
                     ScreenRoom::moveInside(widget);
             }
             [[fallthrough]];
         case QEvent::Move:
-            if (watched->isWidgetType() && event->spontaneous())
+            if (watched->isWidgetType() && event->spontaneous() && m_settling.contains(static_cast<QWidget *>(watched)))
                 settle(static_cast<QWidget *>(watched));
             break;
         case QEvent::Expose:
             if (watched->isWindowType() && static_cast<QWindow *>(watched)->isExposed() && !m_settling.isEmpty())
-                for (const QPointer<QWidget> &widget : m_settling.values())
-                    if (widget && widget->windowHandle() == watched)
-                        settle(widget);
+                for (const Settling &entry : m_settling.values())
+                    if (entry.window && entry.window->windowHandle() == watched) {
+                        settle(entry.window);
+                        if (!m_timer.isActive())
+                            m_timer.start();
+                    }
             break;
         default:
             break;
@@ -82,6 +151,16 @@ protected:
     }
 
 private:
+    static constexpr int SettleInterval = 100; // ms
+    static constexpr int MostTicks = 50;
+
+    struct Settling
+    {
+        QPointer<QWidget> window;
+        QRect lastFrame; // the frame at the last tick, once known
+        int ticks = 0;   // since the window mapped
+    };
+
     void shown(QWidget *window)
     {
         if (!isFramedWindow(window))
@@ -89,23 +168,66 @@ private:
         const QSize room = ScreenRoom::room(window);
         if (!room.isEmpty() && (window->width() > room.width() || window->height() > room.height()))
             window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
-        ScreenRoom::moveInside(window);
-        m_settling.insert(window, window);
+        if (!placedByOthers(window))
+            ScreenRoom::moveInside(window);
+        m_settling.insert(window, Settling{window, QRect(), 0});
     }
 
-    // Once the window manager has framed the window (its own frame is known), the estimate
-    // it was placed with is put right, once.
-    void settle(QWidget *window)
+    // Puts the window right for the frame the window manager told: sized down to the room
+    // that frame leaves, moved into the area. True when the frame is known and the window
+    // needed nothing.
+    bool settle(QWidget *window)
     {
-        if (!m_settling.contains(window) || !window->isVisible() || knownFrame(window).isNull())
-            return;
-        m_settling.remove(window);
-        ScreenRoom::moveInside(window);
+        if (!window->isVisible() || knownFrame(window).isNull())
+            return false;
+        const QSize room = ScreenRoom::room(window);
+        const QSize fitting = window->size().boundedTo(room).expandedTo(window->minimumSize());
+        const bool sized = !room.isEmpty() && fitting != window->size();
+        if (sized)
+            window->resize(fitting);
+        const bool moved = ScreenRoom::moveInside(window);
+        return !sized && !moved;
     }
 
-    // Windows shown whose frame the window manager has not told yet.
-    QHash<QWidget *, QPointer<QWidget>> m_settling;
+    void tick()
+    {
+        bool waiting = false; // a mapped window still waits
+        // Fitting a window sends it events at once: the list is walked by a copy of its keys.
+        const QList<QWidget *> shownWindows = m_settling.keys();
+        for (QWidget *key : shownWindows) {
+            const auto it = m_settling.find(key);
+            if (it == m_settling.end())
+                continue;
+            QWidget *window = it->window;
+            if (!window) {
+                m_settling.erase(it);
+                continue;
+            }
+            if (!window->windowHandle() || !window->windowHandle()->isExposed())
+                continue; // its Expose event comes when it maps
+            const bool fits = settle(window);
+            const QMargins frame = knownFrame(window);
+            const QRect now = frame.isNull() ? QRect() : clientRect(window).marginsAdded(frame);
+            const auto entry = m_settling.find(key);
+            if (entry == m_settling.end())
+                continue;
+            if ((fits && now == entry->lastFrame) || ++entry->ticks >= MostTicks) {
+                m_settling.erase(entry);
+                continue;
+            }
+            entry->lastFrame = now;
+            waiting = true;
+        }
+        if (!waiting)
+            m_timer.stop();
+    }
+
+    // Windows shown whose frame has not settled yet.
+    QHash<QWidget *, Settling> m_settling;
+    QTimer m_timer;
 };
+
+RoomKeeper *roomKeeper = nullptr;
 
 } // namespace
 
@@ -145,10 +267,7 @@ QSize room(const QWidget *window)
 {
     const QRect area = availableArea(window);
     const QMargins frame = frameMargins(window);
-    // At a fractional scale the area and the frame are rounded to whole logical pixels
-    // (a frame of 20 screen pixels is 13 at 1.5): one pixel less keeps the sum inside.
-    const qreal ratio = window ? window->devicePixelRatioF() : 1;
-    const int rounding = std::floor(ratio) == ratio ? 0 : 1;
+    const int rounding = roundingSlack(window);
     return QSize(std::max(0, area.width() - frame.left() - frame.right() - rounding),
                  std::max(0, area.height() - frame.top() - frame.bottom() - rounding));
 }
@@ -163,31 +282,38 @@ QPoint placeInside(const QRect &frame, const QRect &area)
     return at;
 }
 
-void moveInside(QWidget *window)
+bool moveInside(QWidget *window)
 {
     if (!window)
-        return;
-    const QRect area = availableArea(window);
+        return false;
+    const int rounding = roundingSlack(window);
+    const QRect area = availableArea(window).adjusted(0, 0, -rounding, -rounding);
     if (area.isEmpty())
-        return;
-    // A framed window's frame is around its client area (Qt's own idea of the frame may
-    // lag behind the window manager's for a moment); one not framed yet goes where its
-    // position says, the frame estimated. Either way move() places the frame.
-    const QMargins own = knownFrame(window);
-    const QRect frameRect = !own.isNull() ? window->geometry().marginsAdded(own)
-                                          : QRect(window->pos(), window->size().grownBy(frameMargins(window)));
-    const QPoint at = placeInside(frameRect, area);
-    if (at != frameRect.topLeft())
-        window->move(at);
+        return false;
+    // The frame around the client area: the window manager's once it has told it, else
+    // estimated.
+    const QMargins frame = frameMargins(window);
+    const QRect client = clientRect(window);
+    const QRect frameRect = client.marginsAdded(frame);
+    const QPoint offset = placeInside(frameRect, area) - frameRect.topLeft();
+    if (offset.isNull())
+        return false;
+    placeClient(window, client.topLeft() + offset);
+    return true;
+}
+
+bool isSettling()
+{
+    return roomKeeper && roomKeeper->isSettling();
 }
 
 void installForApplication()
 {
-    static QPointer<QObject> keeper;
-    if (keeper || !qApp)
+    if (roomKeeper || !qApp)
         return;
-    keeper = new RoomKeeper(qApp);
-    qApp->installEventFilter(keeper);
+    roomKeeper = new RoomKeeper(qApp);
+    QObject::connect(roomKeeper, &QObject::destroyed, [] { roomKeeper = nullptr; });
+    qApp->installEventFilter(roomKeeper);
 }
 
 } // namespace ScreenRoom

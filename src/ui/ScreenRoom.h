@@ -5,8 +5,9 @@
 // where it must: a window that would be larger is made as large as the room (down to its
 // minimum size, which those that scroll inside keep small), and one that would stand out
 // of the area is moved into it, its title bar first. That happens when the window shows,
-// and once more when the window manager has framed it (its frame is known only then). A
-// window the user moves or resizes later is left where the user puts it.
+// and again once the window manager has framed it (its frame is known only then), until
+// the window fits with that frame. A window the user moves or resizes later is left where
+// the user puts it.
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -20,8 +21,8 @@ namespace ScreenRoom {
 // it belongs to, else the one under it, else the main screen).
 QRect availableArea(const QWidget *window);
 // The frame around the window as far as it is known: its own once the window manager has
-// framed it, else the largest frame of the program's windows that show now; none when
-// nothing framed shows yet.
+// framed and mapped it, else the largest frame of the program's windows that show now;
+// none when nothing framed shows yet.
 QMargins knownFrameMargins(const QWidget *window);
 // The same, else (nothing framed shows yet) a title bar's worth.
 QMargins frameMargins(const QWidget *window);
@@ -32,13 +33,17 @@ QSize room(const QWidget *window);
 // in; one larger than the area keeps its top-left corner in the area (the title bar stays
 // reachable).
 QPoint placeInside(const QRect &frame, const QRect &area);
-// Moves the window so that its frame lies in the available area (as placeInside).
-void moveInside(QWidget *window);
+// Moves the window so that its frame (as frameMargins tells it) lies in the available area,
+// as placeInside; true when it moved.
+bool moveInside(QWidget *window);
 
 // From now on every framed window of the program (not a pop-up, an overlay or a frameless
 // window, nor one whose dynamic property "kestavonPlacesItself" is true: a pinned note) is
 // sized down and moved into the available area when it shows, as above. Installed once,
 // at start-up.
 void installForApplication();
+// Whether a window that showed is still being fitted to the frame its window manager
+// gives it: a short timer runs only then, and stops once every such window fits.
+bool isSettling();
 
 } // namespace ScreenRoom

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <ostream>
+
 namespace {
 
 struct ScreenCase
@@ -14,6 +16,13 @@ struct ScreenCase
     QSize screen;
     const char *scale;
 };
+
+// The case by name in test names and messages (not as the bytes of its pointers, which
+// change from run to run).
+void PrintTo(const ScreenCase &c, std::ostream *out)
+{
+    *out << c.name << " (" << c.screen.width() << "x" << c.screen.height() << " at scale " << c.scale << ")";
+}
 
 class JourneySmallScreen : public JourneyDesktop, public ::testing::WithParamInterface<ScreenCase>
 {

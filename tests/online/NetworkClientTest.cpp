@@ -392,28 +392,37 @@ TEST_F(NetworkReplies, AReplyMayBeDeletedInsideItsOwnFinished)
     away.location = "ftp://127.0.0.1/";
     server.serve("/away", away);
     server.serveJson("/whole", R"({"notices": []})");
+    // The deadlines pass when the test says so.
+    kvtest::ManualTimers deadlines;
+    network.setDeadlineTimers(deadlines.factory());
     struct Case
     {
         const char *name;
         QUrl url;
-        int timeoutMs;
         NetworkError error;
     };
     const Case cases[] = {
-        {"a whole answer", server.url(QStringLiteral("/whole")), 30000, NetworkError::None},
-        {"refused", refused, 30000, NetworkError::ConnectionRefused},
-        {"timed out", server.url(QStringLiteral("/silent")), 50, NetworkError::TimedOut},
-        {"too large", server.url(QStringLiteral("/large")), 30000, NetworkError::TooLarge},
-        {"a redirect refused", server.url(QStringLiteral("/away")), 30000, NetworkError::BadRedirect},
+        {"a whole answer", server.url(QStringLiteral("/whole")), NetworkError::None},
+        {"refused", refused, NetworkError::ConnectionRefused},
+        {"timed out", server.url(QStringLiteral("/silent")), NetworkError::TimedOut},
+        {"too large", server.url(QStringLiteral("/large")), NetworkError::TooLarge},
+        {"a redirect refused", server.url(QStringLiteral("/away")), NetworkError::BadRedirect},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QPointer<NetworkReply> reply = network.send(NetworkRequest::get(c.url, c.timeoutMs, 1024));
+        const int before = server.pendingAnswers();
+        QPointer<NetworkReply> reply = network.send(NetworkRequest::get(c.url, 30000, 1024));
         std::optional<NetworkError> ended;
         QObject::connect(reply, &NetworkReply::finished, [&](const NetworkOutcome &outcome) {
             ended = outcome.error;
             delete reply.data();
         });
+        if (c.error == NetworkError::TimedOut) {
+            // Once the service has the request and says nothing, its deadline passes.
+            ASSERT_TRUE(kvtest::waitUntil([&] { return server.pendingAnswers() > before; }));
+            ASSERT_TRUE(deadlines.fire);
+            std::exchange(deadlines.fire, nullptr)();
+        }
         ASSERT_TRUE(kvtest::waitUntil([&] { return ended.has_value() && reply.isNull(); }));
         EXPECT_EQ(*ended, c.error);
     }

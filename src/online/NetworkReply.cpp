@@ -233,7 +233,7 @@ void NetworkReply::connected(QTcpSocket *socket)
     // it, the address connected to tells.
     const bool thisMachine = m_route.direct() && socket->peerAddress().isLoopback();
     if (thisMachine && m_leftThisMachine) {
-        // A name a redirect from elsewhere led to, that resolved to this machine: a
+        // A name a redirect from elsewhere led to, that resolved to a loopback address: a
         // service elsewhere must not reach the user's own through the program. Not a
         // byte goes out.
         finish(NetworkError::BadRedirect, QStringLiteral("a redirect from another machine to %1, which is this one")
@@ -312,7 +312,28 @@ void NetworkReply::tunnelAnswered(bool moreCame)
                QStringLiteral("the proxy %1 sent more than its answer to CONNECT").arg(m_route.where()));
         return;
     }
+    // The answer may be read only once the connection has ended (with its end): TLS
+    // cannot begin on it.
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        tunnelClosed();
+        return;
+    }
     startEncryption();
+}
+
+bool NetworkReply::tunnelNotYetSecure() const
+{
+    return m_socket && !m_tunnel && m_route.proxy.type() == QNetworkProxy::HttpProxy
+           && m_url.scheme().toLower() == QLatin1String("https")
+           && !static_cast<const QSslSocket *>(m_socket)->isEncrypted();
+}
+
+void NetworkReply::tunnelClosed()
+{
+    // Not a byte of the service's has come: nothing of its answer was cut short.
+    finish(NetworkError::ConnectionClosed,
+           QStringLiteral("the proxy %1 closed the tunnel to %2 before the secure connection was made")
+               .arg(m_route.where(), QString::fromLatin1(hostHeader(m_url, true))));
 }
 
 QByteArray NetworkReply::proxyAuthorization() const
@@ -457,6 +478,12 @@ void NetworkReply::connectionEnded()
     if (m_tunnel) {
         m_tunnel->endOfInput();
         parserFailed(*m_tunnel, QStringLiteral("the proxy %1's answer to CONNECT: ").arg(m_route.where()));
+        return;
+    }
+    if (tunnelNotYetSecure()) {
+        // The proxy said the tunnel was open and then closed it, at once or during the
+        // TLS handshake with the service.
+        tunnelClosed();
         return;
     }
     m_parser->endOfInput();

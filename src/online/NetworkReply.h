@@ -26,17 +26,17 @@ struct NetworkReplySettings
 // One request of NetworkClient::send on its way: a connection of its own (TCP opened by
 // NetworkConnector, TLS for https; through the proxy NetworkProxyRoute names: plain http
 // in absolute form to an http proxy, https through the tunnel it opens on CONNECT, whose
-// answer is read and bounded here as the service's is), the request
-// written as HTTP/1.1, the answer read as it arrives on the thread's event loop and
-// bounded by its parser. Redirects are followed as a browser follows them, up to https
-// anywhere, never down from https to http, to plain http only on this machine, and
-// never from a service elsewhere to this machine (by its name, or by the address a name
-// resolved to). The
-// deadline runs from the request on, to the millisecond; when it passes, or the answer
-// passes its bound, the connection is closed at once, wherever the answer stood (in its
-// header too, still resolving the name, or still waiting for the desktop's proxy
-// settings). No request shares a connection or a thread with another, so a service that
-// never ends one holds no other.
+// answer is read and bounded here as the service's is), the request written as HTTP/1.1,
+// the answer read as it arrives on the thread's event loop and bounded by its parser.
+// Redirects are followed as a browser follows them, up to https anywhere, never down
+// from https to http, to plain http only on loopback, and never from a service
+// elsewhere to loopback (a loopback address, a localhost name, or a name that resolved
+// to a loopback address; the machine's other addresses are not told from a host
+// elsewhere). The deadline runs from the request on, to the millisecond; when it
+// passes, or the answer passes its bound, the connection is closed at once, wherever
+// the answer stood (in its header too, still resolving the name, or still waiting for
+// the desktop's proxy settings). No request shares a connection or a thread with
+// another, so a service that never ends one holds no other.
 class NetworkReply : public QObject
 {
     Q_OBJECT
@@ -66,6 +66,10 @@ private:
     void readTunnelAnswer();
     // moreCame: bytes followed the answer's head before the tunnel was used.
     void tunnelAnswered(bool moreCame);
+    // The proxy's tunnel is open and TLS with the service not yet done.
+    bool tunnelNotYetSecure() const;
+    // Ends the request as the proxy's: the tunnel closed before TLS was done.
+    void tunnelClosed();
     // The Proxy-Authorization header line with the proxy's credentials; empty without.
     QByteArray proxyAuthorization() const;
     void writeRequest();
@@ -97,8 +101,8 @@ private:
     std::unique_ptr<HttpResponseParser> m_parser;
     // The proxy's answer to CONNECT, while it is awaited.
     std::unique_ptr<HttpResponseParser> m_tunnel;
-    // The request has reached a service elsewhere (through a proxy, or at an address not
-    // of this machine): no redirect leads it back to this machine from then on.
+    // The request has reached a service elsewhere (through a proxy, or at an address that
+    // is not loopback): no redirect leads it back to loopback from then on.
     bool m_leftThisMachine = false;
     bool m_finished = false;
 };

@@ -18,7 +18,8 @@ enum class NetworkError {
     TooLarge,
     ConnectionRefused,
     HostNotFound,
-    // The service closed the connection before its answer was whole.
+    // The service closed the connection before its answer was whole, or the proxy closed
+    // its tunnel before the secure connection with the service was made.
     ConnectionClosed,
     // No secure connection: the handshake failed or the certificate was not good.
     SecureConnectionFailed,

@@ -24,6 +24,7 @@
 #include "support/HttpTestProxy.h"
 #include "support/HttpTestServer.h"
 #include "support/ManualDebounceTimer.h"
+#include "support/QtTestPrinters.h"
 
 // The proxies the desktop names: which requests go through which proxy, what a proxy's
 // refusal reads as, and how the desktop's settings are asked.
@@ -78,6 +79,22 @@ protected:
     const QSslCertificate elsewhereCertificate{tlsFixture("elsewhere-cert.pem")};
     const TrustedForTheTest trust{elsewhereCertificate};
     Server secure{elsewhereCertificate, QSslKey(tlsFixture("elsewhere-key.pem"), QSsl::Ec)};
+};
+
+// Keeps the warnings Qt's sockets print while it lives.
+struct SocketWarnings
+{
+    static inline QStringList seen;
+    QtMessageHandler previous;
+    SocketWarnings()
+    {
+        seen.clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg && text.contains(QLatin1String("Socket")))
+                seen.append(text);
+        });
+    }
+    ~SocketWarnings() { qInstallMessageHandler(previous); }
 };
 
 } // namespace
@@ -692,6 +709,38 @@ TEST_F(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadl
             EXPECT_TRUE(kvtest::waitUntil([&] { return proxy.closedByClient() == closedBefore + 1; }));
         }
     }
+}
+
+TEST_F(NetworkProxies, AProxyThatClosesItsTunnelBeforeTheSecureConnectionIsNamedForIt)
+{
+    // The proxy says the tunnel is open, then closes it, at once or while TLS with the
+    // service is begun: no answer of the service's was cut short. The request ends
+    // naming the proxy, with no status, and no socket is asked for TLS once it is closed.
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend on this machine";
+    using Answer = kvtest::HttpTestProxy::ConnectAnswer;
+    secure.serveJson("/api", R"({"notices": []})");
+    variables.set({{"https_proxy", proxy.address()}});
+    const SocketWarnings warnings;
+    const QString expected = QStringLiteral("the proxy 127.0.0.1:%1 closed the tunnel to elsewhere.test:%2 before the "
+                                            "secure connection was made")
+                                 .arg(proxy.port())
+                                 .arg(secure.port());
+    for (const Answer answer : {Answer::ClosedAfterItsAnswer, Answer::ClosedInTheHandshake}) {
+        SCOPED_TRACE(answer == Answer::ClosedAfterItsAnswer ? "closed after its answer" : "closed in the handshake");
+        proxy.connectAnswer = answer;
+        proxy.seen.clear();
+        const Sent sent(network, NetworkRequest::get(elsewhere(secure), 60000));
+        ASSERT_TRUE(sent.wait(30000));
+        const NetworkOutcome outcome = sent.value();
+        EXPECT_EQ(outcome.error, NetworkError::ConnectionClosed);
+        EXPECT_EQ(outcome.detail, expected);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(outcome.body.isEmpty());
+        ASSERT_EQ(proxy.seen.size(), 1);
+        EXPECT_TRUE(secure.requests.isEmpty());
+    }
+    EXPECT_TRUE(SocketWarnings::seen.isEmpty()) << qPrintable(SocketWarnings::seen.join(QLatin1Char('\n')));
 }
 
 TEST_F(NetworkProxies, AProxysAddressThatDropsPacketsHandsOverToItsNextAfterAQuarterSecond)

@@ -114,8 +114,22 @@ bool HttpTestProxy::answerConnectOtherwise(QTcpSocket *client)
     case ConnectAnswer::MoreThanItsAnswer:
         client->write(established + "\r\nHTTP/1.1 200 OK\r\n\r\n");
         return true;
+    case ConnectAnswer::ClosedAfterItsAnswer:
+        client->write(established + "\r\n");
+        closeByProxy(client);
+        return true;
+    case ConnectAnswer::ClosedInTheHandshake:
+        client->write(established + "\r\n");
+        connect(client, &QTcpSocket::readyRead, client, [client] {
+            client->readAll();
+            closeByProxy(client);
+        });
+        return true;
     case ConnectAnswer::TricklingHeader: {
-        client->write(established + "X-Endless: ");
+        // The first byte of the line goes with the status line, so that a test sees the
+        // trickle begun as soon as the proxy has answered; the others follow on a timer.
+        client->write(established + "X-Endless: x");
+        ++m_answerBytesSent;
         auto *timer = new QTimer(client);
         connect(timer, &QTimer::timeout, client, [this, client] {
             client->write("x", 1);

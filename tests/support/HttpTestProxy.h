@@ -46,12 +46,18 @@ public:
         EndlessHeaderLine,
         // The same status line, then short header lines without end, written alike.
         EndlessHeaderLines,
-        // The status line and one byte of a header line every 20 ms.
+        // The status line and the first byte of a header line at once, then one more
+        // byte every 20 ms.
         TricklingHeader,
         // "HTTP/1.1 502 Bad Gateway", as a proxy that cannot reach the service.
         Refuse,
         // A whole 200 answer and bytes after it before the client has said a word.
         MoreThanItsAnswer,
+        // A whole 200 answer, then the connection closed at once.
+        ClosedAfterItsAnswer,
+        // A whole 200 answer, then the connection closed when the client's first bytes
+        // through the tunnel (the start of its TLS handshake) arrive.
+        ClosedInTheHandshake,
     };
     ConnectAnswer connectAnswer = ConnectAnswer::OpenTunnel;
     // Bytes of CONNECT answers other than OpenTunnel handed to the sockets so far.

@@ -15,7 +15,7 @@ PACKAGES=(
   # the user manual's videos: read (WebM) by libwebm and decoded (VP9) by libvpx
   libvpx-dev libwebm-dev
   # tests against a real X server
-  xvfb xauth xdotool openbox trayer xcompmgr xclip xterm dbus-x11 x11-utils
+  xvfb xserver-xephyr xauth xdotool openbox trayer xcompmgr xclip xterm dbus-x11 x11-utils
   x11-xserver-utils imagemagick
 )
 

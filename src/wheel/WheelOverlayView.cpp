@@ -25,14 +25,18 @@ WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppear
     m_frameTimer.setInterval(16);
     connect(&m_frameTimer, &QTimer::timeout, this, [this] {
         // The opening's first frame, once painted, has had its moment: from here on the
-        // frames show now. (A first paint that comes late, on a busy machine, still shows
-        // that frame.)
-        if (m_firstFrameTime && m_firstFramePainted)
+        // frames show now, in all of the window that showed that moment. (A first paint
+        // that comes late, on a busy machine, still shows that frame; when it came after
+        // the opening had settled, this is the frame that settles it.)
+        QRegion dirty;
+        if (m_firstFrameTime && m_firstFramePainted) {
             dropFirstFrame();
+            dirty = rect();
+        }
         // What moved in the last frame and what moves now: a part that has just settled
         // gets its final frame too.
         const QRegion moving = movingRegion();
-        const QRegion dirty = moving + m_lastMoving;
+        dirty += moving + m_lastMoving;
         m_lastMoving = moving;
         if (!dirty.isEmpty())
             repaintRegion(dirty);
@@ -538,6 +542,11 @@ void WheelOverlayView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     paintArea(painter, area);
     m_firstFramePainted = m_firstFrameTime.has_value();
+    // A first frame drawn ahead shows the moment the opening began, however late the
+    // window was shown: the frames after it come on the frame timer, which has stopped
+    // when the opening settled before this paint (a busy machine or X server).
+    if (m_firstFramePainted && !m_frameTimer.isActive())
+        m_frameTimer.start();
     Q_EMIT framePainted();
 }
 

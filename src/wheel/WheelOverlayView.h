@@ -37,6 +37,9 @@ public:
     // Whether a frame is still to be painted: an animation runs, one has just settled and
     // its final frame is due, or a repaint asked for has not been painted yet.
     bool hasFramesToPaint() const { return m_frameTimer.isActive() || (m_repaintAsked && isVisible()); }
+    // Whether the frames come on the frame timer now: an animation runs, or the frame after
+    // an opening's first one is due.
+    bool isTimingFrames() const { return m_frameTimer.isActive(); }
 
     // The monitor service took a new sample: the monitor sectors show it.
     void monitorFiguresChanged();

@@ -111,32 +111,32 @@ bool XServer::start()
     }
     QFile::setPermissions(m_runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    // Xvfb chooses a free display itself and writes its number when it accepts connections.
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        m_error = QStringLiteral("no pipe for Xvfb's display number");
-        return false;
-    }
     m_xvfb = std::make_unique<ChildProcess>();
     QStringList args{QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
                      QStringLiteral("%1x%2x24").arg(m_options.size.width()).arg(m_options.size.height()),
                      QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")};
     args << m_options.xvfbArguments;
-    const bool started = m_xvfb->start(QStringLiteral("Xvfb"), args, {}, fds[1]);
-    ::close(fds[1]);
-    if (!started) {
-        ::close(fds[0]);
-        m_error = QStringLiteral("Xvfb could not be started");
-        return false;
-    }
-    const QString number = readLineFromPipe(fds[0], 60000);
-    ::close(fds[0]);
+    QString number = startServer(*m_xvfb, QStringLiteral("Xvfb"), args, {});
     if (number.isEmpty()) {
-        m_error = QStringLiteral("Xvfb did not report a display within 60 s");
         stop();
         return false;
     }
     m_display = QLatin1Char(':') + number;
+    if (m_options.resizable) {
+        m_nested = std::make_unique<ChildProcess>();
+        m_nested->setDiscardStderr(true); // it tells of the host's missing gamma ramps
+        number = startServer(*m_nested, QStringLiteral("Xephyr"),
+                             {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"),
+                              QStringLiteral("%1x%2x24").arg(m_options.size.width()).arg(m_options.size.height()),
+                              QStringLiteral("-resizeable"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                              QStringLiteral("-noreset")},
+                             environment());
+        if (number.isEmpty()) {
+            stop();
+            return false;
+        }
+        m_display = QLatin1Char(':') + number;
+    }
 
     // A session bus of our own, so nothing reaches (or starts) the user's.
     int busFds[2];
@@ -157,6 +157,30 @@ bool XServer::start()
         return false;
     }
     return true;
+}
+
+QString XServer::startServer(ChildProcess &server, const QString &program, const QStringList &args,
+                             const QStringList &environment)
+{
+    // The server chooses a free display itself and writes its number when it accepts
+    // connections.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("no pipe for %1's display number").arg(program);
+        return {};
+    }
+    const bool started = server.start(program, args, environment, fds[1]);
+    ::close(fds[1]);
+    if (!started) {
+        ::close(fds[0]);
+        m_error = QStringLiteral("%1 could not be started").arg(program);
+        return {};
+    }
+    const QString number = readLineFromPipe(fds[0], 60000);
+    ::close(fds[0]);
+    if (number.isEmpty())
+        m_error = QStringLiteral("%1 did not report a display within 60 s").arg(program);
+    return number;
 }
 
 bool XServer::startWindowManager()
@@ -182,10 +206,13 @@ void XServer::stop()
         m_wm->stop(1000);
     if (m_bus)
         m_bus->stop(1000);
+    if (m_nested)
+        m_nested->stop(2000);
     if (m_xvfb)
         m_xvfb->stop(2000);
     m_wm.reset();
     m_bus.reset();
+    m_nested.reset();
     m_xvfb.reset();
     if (m_reservedDisplay >= 0) {
         ::close(m_reservedDisplay); // the display number is free again
@@ -266,9 +293,10 @@ int XServer::run(const QString &program, const QStringList &args, int timeoutMs,
 
 void XServer::killServer()
 {
-    if (!m_xvfb)
+    ChildProcess *server = m_nested ? m_nested.get() : m_xvfb.get();
+    if (!server)
         return;
-    m_xvfb->killHard();
+    server->killHard();
     // The killed server's display number is free now, and another test desktop on this
     // machine may take it at once: the "server is gone" checks would then talk to that
     // server. X servers pick a number whose abstract socket they can bind, so binding it

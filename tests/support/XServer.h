@@ -41,6 +41,9 @@ public:
         bool windowManager = true;
         QStringList xvfbArguments; // extra arguments, e.g. {"-extension", "XTEST"}
         QStringList windowManagerArguments; // extra arguments for openbox, e.g. {"--config-file", path}
+        // A desktop whose size changes as a real one's does (`xrandr -s WxH`, a size from
+        // xrandr's list): Xephyr in a private Xvfb, whose own size stays what it was at start.
+        bool resizable = false;
     };
 
     XServer();
@@ -67,12 +70,17 @@ public:
     ChildProcess *spawn(const QString &program, const QStringList &args, const QStringList &extraEnv = {});
     // Runs a program to its end (at most timeoutMs); its exit code, -1 on failure.
     int run(const QString &program, const QStringList &args, int timeoutMs = 10000, QString *output = nullptr);
-    // Kills the X server alone (the bus and window manager follow at stop()). Its display
-    // number stays reserved until stop(), so no other server answers there meanwhile.
+    // Kills the X server alone (a resizable desktop's Xephyr; the bus and window manager
+    // follow at stop()). Its display number stays reserved until stop(), so no other server
+    // answers there meanwhile.
     void killServer();
 
 private:
     bool startWindowManager();
+    // Starts server (an X server that takes -displayfd 3) with args; its display number,
+    // empty (see error()) on failure.
+    QString startServer(ChildProcess &server, const QString &program, const QStringList &args,
+                        const QStringList &environment);
 
     Options m_options;
     QString m_error;
@@ -81,6 +89,7 @@ private:
     int m_reservedDisplay = -1; // socket that keeps a killed server's display number ours
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<ChildProcess> m_xvfb;
+    std::unique_ptr<ChildProcess> m_nested; // Xephyr on m_xvfb's display, when resizable
     std::unique_ptr<ChildProcess> m_bus;
     std::unique_ptr<ChildProcess> m_wm;
     std::vector<std::unique_ptr<ChildProcess>> m_children;

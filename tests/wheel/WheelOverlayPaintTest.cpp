@@ -1128,3 +1128,72 @@ TEST(WheelOverlayPaint, AFirstFrameDrawnAheadThatNoLongerFitsIsNotShown)
         EXPECT_EQ(maxDifferenceIn(drawn, shown, mainGlass()), 0);
     }
 }
+
+namespace {
+
+// Holds back what makes a window paint (its expose, the repaints asked of it) until
+// release(), which exposes it as the window system does once it has mapped it: a window
+// shown on a busy machine or X server.
+struct PaintHold : QObject
+{
+    QWidget *window = nullptr;
+    bool held = true;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        return held && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest);
+    }
+    void release()
+    {
+        held = false;
+        QExposeEvent expose(QRegion(QRect(QPoint(), window->size())));
+        QCoreApplication::sendEvent(window->windowHandle(), &expose);
+    }
+};
+
+} // namespace
+
+TEST(WheelOverlayPaint, AFirstFrameDrawnAheadShownOnlyOnceTheOpeningSettledEndsOnTheSettledWheel)
+{
+    // The window may be exposed only once the opening's spring has run its course. Its
+    // first paint then copies the frame drawn ahead, the moment the opening began (the
+    // wheel nearly transparent); the frames after it must still come and end on the wheel
+    // at rest. The animations run on a clock of the test's, held at the opening's start and
+    // moved past its end before the window is exposed.
+    const AppConfiguration wheel = wheelWithFolderAndLongLabel();
+    const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
+    HeldAnimationClock clock;
+    Fixture fx(true, [&clock] { return clock.now(); });
+    fx.controller.prewarm();
+    fx.controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"), point);
+    ASSERT_TRUE(fx.view()->hasFirstFrameAhead());
+    PaintHold hold;
+    hold.window = fx.controller.panel();
+    hold.window->installEventFilter(&hold);
+    ASSERT_NE(hold.window->windowHandle(), nullptr);
+    hold.window->windowHandle()->installEventFilter(&hold);
+    int frames = 0;
+    bool copied = false;
+    QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] {
+        if (++frames == 1)
+            copied = fx.view()->hasFirstFrameAhead();
+    });
+    fx.controller.present(wheel, QStringLiteral("应用"), QStringLiteral("默认"), 101, point);
+    clock.goOnAfter(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.view()->isTimingFrames(); }, 30000))
+        << "the opening's frames did not stop";
+    ASSERT_EQ(frames, 0) << "the window painted before it was exposed";
+    hold.release();
+    fx.settle();
+    EXPECT_TRUE(copied) << "the first frame was drawn, not copied";
+    EXPECT_GE(frames, 2) << "no frame after the first one";
+    // The wheel at rest, drawn anew in full.
+    QImage resting(fx.view()->size(), QImage::Format_ARGB32_Premultiplied);
+    resting.fill(Qt::transparent);
+    {
+        QPainter p(&resting);
+        p.translate(WheelMetrics::windowMargin, WheelMetrics::windowMargin);
+        const WheelCanvasView canvas = fx.view()->canvas();
+        canvas.paint(p, canvas.restingState());
+    }
+    EXPECT_LE(maxDifference(fx.shown(), resting), 2);
+}

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 // X11 headers last: their macros collide with Qt's names.
 #include <X11/Xlib-xcb.h>
@@ -53,6 +54,23 @@ const xcb_screen_t *copyableRoot(xcb_connection_t *c, int screenNumber)
     return nullptr;
 }
 
+// The size of the root window as the server last told it. The connection's setup holds
+// the size the root had when the connection opened; a change of the screen's size (a
+// monitor plugged in or taken away, another resolution, a virtual machine's window
+// resized) leaves it behind, and a GetImage beyond the root's edge fails.
+struct KnownRootSize
+{
+    xcb_window_t root = XCB_NONE;
+    QSize size;
+};
+KnownRootSize lastRootSize; // main thread
+
+xcb_get_image_cookie_t askRootPixels(xcb_connection_t *c, xcb_window_t root, const QRect &inside)
+{
+    return xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(inside.x()), qint16(inside.y()),
+                         quint16(inside.width()), quint16(inside.height()), ~0u);
+}
+
 } // namespace
 
 namespace X11ScreenCopy {
@@ -67,29 +85,52 @@ QImage copyRoot(_XDisplay *display, const QRect &rect)
     const xcb_screen_t *root = copyableRoot(c, DefaultScreen(display));
     if (!root)
         return {};
-    const QRect inside = rect & QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
-    if (inside.isEmpty()) {
-        QImage black(rect.size(), QImage::Format_RGB32);
-        black.fill(Qt::black);
-        return black;
+    // The root's size is asked for with the pixels, inside the size it had the last time:
+    // one round trip while it stays, a second one after it changed. Replies and errors of
+    // a request made for the old size are thrown away unread.
+    const QSize guess = lastRootSize.root == root->root
+                            ? lastRootSize.size
+                            : QSize(root->width_in_pixels, root->height_in_pixels);
+    const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(c, root->root);
+    QRect inside = rect & QRect(QPoint(), guess);
+    std::optional<xcb_get_image_cookie_t> pixels;
+    if (!inside.isEmpty())
+        pixels = askRootPixels(c, root->root, inside);
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_geometry_reply_t *current = xcb_get_geometry_reply(c, geometry, &error);
+    std::free(error);
+    if (!current) {
+        if (pixels)
+            xcb_discard_reply(c, pixels->sequence);
+        return {};
     }
-    xcb_get_image_reply_t *reply =
-        xcb_get_image_reply(c,
-                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, qint16(inside.x()),
-                                          qint16(inside.y()), quint16(inside.width()), quint16(inside.height()),
-                                          ~0u),
-                            nullptr);
+    const QSize size(current->width, current->height);
+    std::free(current);
+    lastRootSize = {root->root, size};
+    if (size != guess) {
+        if (pixels)
+            xcb_discard_reply(c, pixels->sequence);
+        pixels.reset();
+        inside = rect & QRect(QPoint(), size);
+        if (!inside.isEmpty())
+            pixels = askRootPixels(c, root->root, inside);
+    }
+    if (!pixels)
+        return {}; // nothing of rect on the screen: the caller takes Qt's grab
+    error = nullptr;
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(c, *pixels, &error);
+    std::free(error);
     if (!reply)
         return {};
-    const qsizetype pixels = qsizetype(inside.width()) * inside.height();
-    if (reply->depth != root->root_depth || qsizetype(xcb_get_image_data_length(reply)) < pixels * 4) {
+    const qsizetype pixelCount = qsizetype(inside.width()) * inside.height();
+    if (reply->depth != root->root_depth || qsizetype(xcb_get_image_data_length(reply)) < pixelCount * 4) {
         std::free(reply);
         return {};
     }
     // Rows of whole words without padding. The fourth byte of a pixel is undefined (a
     // window of depth 32 may hold its alpha there): the copy is opaque, as Qt's is.
     quint32 *words = reinterpret_cast<quint32 *>(xcb_get_image_data(reply));
-    for (qsizetype i = 0; i < pixels; ++i)
+    for (qsizetype i = 0; i < pixelCount; ++i)
         words[i] |= 0xff000000u;
     if (inside == rect) // the reply's own memory is the picture's
         return QImage(reinterpret_cast<uchar *>(words), rect.width(), rect.height(), qsizetype(rect.width()) * 4,
@@ -111,6 +152,12 @@ QImage copyScreen(const QRect &frame)
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     QScreen *screen = QGuiApplication::screenAt(frame.center());
     if (!x11 || !screen || screen->devicePixelRatio() != 1)
+        return {};
+    // Only the display's default X screen is read here, the one of Qt's primary screen. A
+    // display may have other X screens, each a desktop with a root of its own at the same
+    // coordinates: Qt's grab reads the one the frame's screen lies on.
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary || !primary->virtualSiblings().contains(screen))
         return {};
     // Qt's grab reads the screen it was asked of: with several, only a frame on one of them
     // is certain to read the same.

@@ -12,16 +12,18 @@ struct _XDisplay;
 
 namespace X11ScreenCopy {
 
-// The pixels of display's screen under rect (root-window coordinates, device pixels), as
-// an opaque Format_RGB32 picture of rect's size; what of rect lies outside the root window
-// is black. Null when the display cannot give them so: its pixels are not 24-bit true
-// colour in 32-bit words of this machine's byte order, or the connection is gone.
+// The pixels of display's default screen under rect (root-window coordinates, device
+// pixels), as an opaque Format_RGB32 picture of rect's size; what of rect lies outside the
+// root window, at the size the server gives it now, is black. Null when nothing of rect
+// lies inside, or the display cannot give them so: its pixels are not 24-bit true colour
+// in 32-bit words of this machine's byte order, or the connection is gone.
 QImage copyRoot(_XDisplay *display, const QRect &rect);
 
 // What Qt's grab of the screen under frame (Qt's global logical coordinates) gives, on
 // Qt's own connection: the screen's pixels, black beyond the screen. Null where that is
-// not certain (a scale other than 1, or frame reaching past its screen while there are
-// several): the caller takes Qt's grab then.
+// not certain (a scale other than 1, a screen on another X screen than the default one,
+// frame reaching past its screen while there are several, frame wholly beyond the
+// screen): the caller takes Qt's grab then.
 QImage copyScreen(const QRect &frame);
 
 } // namespace X11ScreenCopy

@@ -570,31 +570,31 @@ void AtomicFileStore::removeStaleTemporaryFiles(const QString &folder, const QRe
 }
 
 Result<AtomicFileLoadResult<AppConfiguration>, AtomicFileStoreError>
-AtomicFileStore::loadConfiguration(const QString &primary, const QString &backup) const
+AtomicFileStore::loadConfiguration(const QString &primary, const QString &backup, Repair repair) const
 {
-    return load<AppConfiguration>(primary, backup, &AppConfiguration::decode);
+    return load<AppConfiguration>(primary, backup, &AppConfiguration::decode, repair);
 }
 
 Result<AtomicFileLoadResult<QList<ActionItem>>, AtomicFileStoreError>
-AtomicFileStore::loadActionList(const QString &primary, const QString &backup) const
+AtomicFileStore::loadActionList(const QString &primary, const QString &backup, Repair repair) const
 {
     return load<QList<ActionItem>>(primary, backup, [](const QByteArray &bytes)
                                        -> Result<QList<ActionItem>, JsonDecodeError> {
         return JsonFields::decodeDocument<QList<ActionItem>>(bytes, &ActionItem::listFromJsonNode);
-    });
+    }, repair);
 }
 
 Result<AtomicFileLoadResult<QList<AppProfileBinding>>, AtomicFileStoreError>
-AtomicFileStore::loadBindingList(const QString &primary, const QString &backup) const
+AtomicFileStore::loadBindingList(const QString &primary, const QString &backup, Repair repair) const
 {
     return load<QList<AppProfileBinding>>(primary, backup, [](const QByteArray &bytes)
                                               -> Result<QList<AppProfileBinding>, JsonDecodeError> {
         return JsonFields::decodeDocument<QList<AppProfileBinding>>(bytes, &AppProfileBinding::listFromJsonNode);
-    });
+    }, repair);
 }
 
 Result<AtomicFileLoadResult<WheelWakeSettings>, AtomicFileStoreError>
-AtomicFileStore::loadWakeSettings(const QString &primary, const QString &backup) const
+AtomicFileStore::loadWakeSettings(const QString &primary, const QString &backup, Repair repair) const
 {
-    return load<WheelWakeSettings>(primary, backup, &WheelWakeSettings::decode);
+    return load<WheelWakeSettings>(primary, backup, &WheelWakeSettings::decode, repair);
 }

@@ -35,7 +35,9 @@ class ActionItem;
 class AppProfileBinding;
 class WheelWakeSettings;
 
-enum class AtomicFileLoadSource { primary, restoredBackup };
+// backupAsFound: the primary gave nothing and the backup copy's content was taken without
+// touching either file (a load that must not repair).
+enum class AtomicFileLoadSource { primary, restoredBackup, backupAsFound };
 
 template <typename T>
 struct AtomicFileLoadResult
@@ -192,19 +194,24 @@ public:
     template <typename T>
     using Decoder = std::function<Result<T, JsonDecodeError>(const QByteArray &)>;
 
+    // Whether a load may repair what it reads (keep an undecodable primary aside and put
+    // the backup copy in its place): never while the data folder's lock is not held.
+    enum class Repair { allowed, never };
+
     template <typename T>
     Result<AtomicFileLoadResult<T>, AtomicFileStoreError> load(const QString &primary,
                                                               const QString &backup,
-                                                              const Decoder<T> &decode) const;
+                                                              const Decoder<T> &decode,
+                                                              Repair repair = Repair::allowed) const;
 
     Result<AtomicFileLoadResult<AppConfiguration>, AtomicFileStoreError>
-    loadConfiguration(const QString &primary, const QString &backup) const;
+    loadConfiguration(const QString &primary, const QString &backup, Repair repair = Repair::allowed) const;
     Result<AtomicFileLoadResult<QList<ActionItem>>, AtomicFileStoreError>
-    loadActionList(const QString &primary, const QString &backup) const;
+    loadActionList(const QString &primary, const QString &backup, Repair repair = Repair::allowed) const;
     Result<AtomicFileLoadResult<QList<AppProfileBinding>>, AtomicFileStoreError>
-    loadBindingList(const QString &primary, const QString &backup) const;
+    loadBindingList(const QString &primary, const QString &backup, Repair repair = Repair::allowed) const;
     Result<AtomicFileLoadResult<WheelWakeSettings>, AtomicFileStoreError>
-    loadWakeSettings(const QString &primary, const QString &backup) const;
+    loadWakeSettings(const QString &primary, const QString &backup, Repair repair = Repair::allowed) const;
 
     // The file in the data folder that lists every file an interrupted restore could not put
     // back, when there are more than notPutBackNamesShown of them.
@@ -312,7 +319,7 @@ private:
 
 template <typename T>
 Result<AtomicFileLoadResult<T>, AtomicFileStoreError>
-AtomicFileStore::load(const QString &primary, const QString &backup, const Decoder<T> &decode) const
+AtomicFileStore::load(const QString &primary, const QString &backup, const Decoder<T> &decode, Repair repair) const
 {
     std::optional<QByteArray> primaryBytes;
     // A primary that is there but could not be read (no permission, an I/O error) may
@@ -342,6 +349,8 @@ AtomicFileStore::load(const QString &primary, const QString &backup, const Decod
     auto decoded = decode(backupRead.value());
     if (!decoded.ok())
         return AtomicFileStoreError::primaryAndBackupUnreadable(primary, backup);
+    if (repair == Repair::never)
+        return AtomicFileLoadResult<T>{std::move(decoded).value(), AtomicFileLoadSource::backupAsFound, std::nullopt};
     std::optional<QString> preserved;
     if (primaryPresentButUnreadable) {
         if (const auto reason = moveAside(primary, preserved))

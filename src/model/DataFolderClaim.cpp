@@ -60,6 +60,10 @@ DataFolderLock::Outcome DataFolderClaim::claim()
 
 QString DataFolderClaim::refusal()
 {
+    // The lock file may have been removed or replaced since it was taken: then it is
+    // taken again, or the refusal says who has it now.
+    if (isHeld())
+        static_cast<void>(m_lock->stillHeld());
     if (!isHeld() && !m_released)
         tryToTake();
     return isHeld() ? QString() : m_refusal;

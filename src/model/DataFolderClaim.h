@@ -34,7 +34,8 @@ public:
 
     // Takes the lock, once; one that is not taken now is tried again on the timer.
     DataFolderLock::Outcome claim();
-    // Null while this program holds the lock (taken now when it can be); else what the
+    // Null while this program holds the lock (taken now when it can be; one whose file was
+    // removed or replaced meanwhile is let go and taken again); else what the
     // user is told: why nothing is written into the data folder, and what becomes of the
     // changes made meanwhile.
     QString refusal();

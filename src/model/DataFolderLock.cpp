@@ -489,6 +489,19 @@ int DataFolderLock::takeOver(Judged &judged)
     return 0;
 }
 
+bool DataFolderLock::stillHeld()
+{
+    if (m_fd < 0)
+        return false;
+    struct stat st;
+    if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && sameEntry(st, m_device, m_inode))
+        return true;
+    ::close(m_fd);
+    m_fd = -1;
+    log(QStringLiteral("数据文件夹的锁文件 %1 已被删除或替换，本程序不再持有它，将重新取得锁文件后再写入。").arg(m_path));
+    return false;
+}
+
 void DataFolderLock::release()
 {
     if (m_fd < 0)

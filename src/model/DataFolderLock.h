@@ -98,6 +98,11 @@ public:
     // Tries once, without waiting; never blocks on what it finds.
     Outcome take();
     bool isTaken() const { return m_fd >= 0; }
+    // Whether the file at the lock's name is still the one this program made (one lstat,
+    // before each write). One that was removed or replaced (a cleaner, a sync client, a
+    // person) holds the folder no more: the lock is let go without removing anything (the
+    // name may be another program's now), told in the log, and false returned.
+    bool stillHeld();
     // Removes the lock file (when it is still ours) and lets the lock go.
     void release();
 

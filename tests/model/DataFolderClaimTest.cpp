@@ -393,3 +393,44 @@ TEST_F(StoresWithoutTheFolderLock, NoLoadRepairsAFileWithoutTheLock)
         EXPECT_EQ(readFile(path(c.name)), c.good) << "repaired once the lock is held";
     }
 }
+
+// The lock is looked at again before each write: a lock file that a cleaner or a person
+// removed is made again before the write, and one that another program's lock replaced
+// keeps this program from writing (its edits kept) until it can take the lock again.
+TEST_F(StoresWithoutTheFolderLock, ALockFileRemovedOrReplacedIsLookedAtBeforeTheNextWrite)
+{
+    const struct
+    {
+        const char *what;
+        bool replaced;
+    } cases[] = {{"removed", false}, {"replaced by another program's lock", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(tmp.path()).removeRecursively();
+        auto program = start(0);
+        ASSERT_TRUE(program->claim->isHeld());
+        const QByteArray before = *readFile(path("config.json"));
+        ASSERT_TRUE(QFile::remove(path(".kestavon.lock")));
+        DataFolderLock other(data());
+        if (c.replaced) {
+            ASSERT_EQ(other.take(), DataFolderLock::Outcome::taken);
+        }
+        const QString saved = program->store->saveConfiguration(
+            withWheelOff(program->store->configuration(ProfileSelection::defaultProfile())),
+            ProfileSelection::defaultProfile());
+        if (!c.replaced) {
+            EXPECT_TRUE(saved.isNull()) << saved.toStdString();
+            EXPECT_TRUE(program->claim->isHeld());
+            EXPECT_TRUE(QFile::exists(path(".kestavon.lock"))) << "made again before the write";
+            EXPECT_FALSE(configOnDisk()->wheelEnabled);
+            continue;
+        }
+        EXPECT_FALSE(saved.isNull());
+        EXPECT_FALSE(program->claim->isHeld());
+        EXPECT_EQ(readFile(path("config.json")), before) << "nothing written while the other holds the lock";
+        other.release();
+        program->fireRetry();
+        ASSERT_TRUE(program->claim->isHeld());
+        EXPECT_FALSE(configOnDisk()->wheelEnabled) << "the kept edit is written once the lock is held";
+    }
+}

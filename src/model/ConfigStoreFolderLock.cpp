@@ -20,6 +20,8 @@
 void ConfigStore::startUpUnderDataFolderClaim()
 {
     if (m_claim) {
+        // A restore's writing thread that the end could not wait for keeps the lock file.
+        m_claim->setStillWriting([this] { return hasRestoreThread(); });
         connect(m_claim, &DataFolderClaim::claimed, this, &ConfigStore::takeUpDataFolder);
         // Another Kestavon took the lock meanwhile, say: told at once, not at the next write.
         connect(m_claim, &DataFolderClaim::refusalChanged, this, [this] {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class DataFolderClaim final : public QObject
@@ -41,8 +42,11 @@ public:
     QString refusal();
     // refusal() as it stood at the latest try, without trying again (null when held).
     QString lastRefusal() const { return m_refusal; }
-    // At the end of the program: removes the lock file and lets the lock go.
+    // At the end of the program: removes the lock file and lets the lock go. While
+    // `stillWriting` says that a thread of this program still writes into the folder (a
+    // restore the end could not wait for), the file stays, held until the process ends.
     void release();
+    void setStillWriting(std::function<bool()> stillWriting) { m_stillWriting = std::move(stillWriting); }
 
     // The words of refusal() for a lock that take() could not take.
     static QString refusalText(const DataFolderLock &lock);
@@ -65,4 +69,5 @@ private:
     QString m_refusal;
     QString m_refusalKey;
     bool m_released = false;
+    std::function<bool()> m_stillWriting;
 };

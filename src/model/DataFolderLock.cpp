@@ -502,10 +502,14 @@ bool DataFolderLock::stillHeld()
     return false;
 }
 
-void DataFolderLock::release()
+void DataFolderLock::release(AtRelease at)
 {
     if (m_fd < 0)
         return;
+    if (at == AtRelease::leaveFile) {
+        m_leftHeld = std::exchange(m_fd, -1);
+        return;
+    }
     const QByteArray name = QFile::encodeName(m_path);
     struct stat st;
     // Only the file this program made: one that took its name meanwhile is another's.

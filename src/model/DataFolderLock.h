@@ -103,8 +103,11 @@ public:
     // person) holds the folder no more: the lock is let go without removing anything (the
     // name may be another program's now), told in the log, and false returned.
     bool stillHeld();
-    // Removes the lock file (when it is still ours) and lets the lock go.
-    void release();
+    // Removes the lock file (when it is still ours) and lets the lock go. With leaveFile
+    // (a thread of this program may still be writing into the folder) the file stays and
+    // its flock is held until the process ends; a start after that takes it over.
+    enum class AtRelease { removeFile, leaveFile };
+    void release(AtRelease at = AtRelease::removeFile);
 
     // After take() returned heldElsewhere.
     Finding finding() const { return m_finding; }
@@ -147,6 +150,8 @@ private:
     QString m_path;
     Options m_options;
     int m_fd = -1;
+    // The descriptor of a lock released with leaveFile: open until the process ends.
+    int m_leftHeld = -1;
     quint64 m_device = 0;
     quint64 m_inode = 0;
     Finding m_finding = Finding::holder;

@@ -292,7 +292,11 @@ private:
     // through such a batch (AtomicBatchPlan).
     std::vector<std::optional<AtomicBatchPlan>> planBatch(const QString &folder,
                                                           const AtomicBatchJournal &journal) const;
-    std::optional<FileError> carryOut(const QList<AtomicBatchPlan::Move> &moves) const;
+    // The names that keepAside moves took go into `keptAside` (paths).
+    std::optional<FileError> carryOut(const QList<AtomicBatchPlan::Move> &moves, QStringList *keptAside = nullptr) const;
+    // The first free "<backup>-<N>" from N = first on within the bound (its file name), or
+    // none when every one is taken.
+    static std::optional<QString> freeKeptName(const QString &backup, int first);
     Result<InterruptedBatch, AtomicFileStoreError> finishRecordedBatch(const QString &folder,
                                                                        const AtomicBatchJournal &journal,
                                                                        bool afterQuit) const;

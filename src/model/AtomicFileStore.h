@@ -158,7 +158,9 @@ public:
     // Returns the name given; on an error nothing has been written over.
     Result<QString, FileError> keepChangedAside(const QString &primary) const;
     // The copies kept so of the file (preserveChangedFile's names beside it), newest
-    // first: by modification time, then by name.
+    // first: by when each was kept (its change time, which the link or copy that kept it
+    // set; not its modification time, which the other program left), then by modification
+    // time and name.
     QStringList changedCopies(const QString &primary) const;
 
     // Removes the temporary files that a crash during a write left in the folder

@@ -445,8 +445,9 @@ DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folde
              && !(sameHost ? (lock->folderDevice == folderDevice && lock->folderInode == folderInode)
                                  // The holder writes by path: a folder put in place of its own is its.
                                  || lock->folderPath == m_folder
-                           // Device numbers are each machine's own; the inode is the server's.
-                           : lock->folderInode == folderInode))
+                           // Device numbers are each machine's own, and so may be inode
+                           // numbers (network and FUSE file systems): either names this one.
+                           : lock->folderInode == folderInode || lock->folderPath == m_folder))
         j.reason = QStringLiteral("它是为另一个文件夹（%1）建立的，这里是那个文件夹的副本").arg(lock->folderPath);
     else
         j.verdict = Judged::Verdict::held;

@@ -357,6 +357,53 @@ TEST(DataFolderLock, ALockCopiedWithItsFolderIsNotTheCopysLock)
     EXPECT_EQ(onOlder.take(), DataFolderLock::Outcome::heldElsewhere);
 }
 
+// Another machine's lock on a shared folder: the folder's inode number may differ between
+// the machines (network and FUSE file systems give each client its own), so a lock of
+// another machine is another folder's only when neither its inode nor its path is this
+// folder's.
+TEST(DataFolderLock, AnotherMachinesLockIsAnotherFoldersOnlyWhenInodeAndPathDiffer)
+{
+    const QByteArray ours = QSysInfo::machineUniqueId();
+    if (ours.isEmpty())
+        GTEST_SKIP() << "this machine has no machine id";
+    const struct
+    {
+        const char *what;
+        bool samePath;
+        bool sameInode;
+        DataFolderLock::Outcome outcome;
+    } cases[] = {
+        {"the same path, another inode", true, false, DataFolderLock::Outcome::heldElsewhere},
+        {"another path, the same inode", false, true, DataFolderLock::Outcome::heldElsewhere},
+        {"another path and inode", false, false, DataFolderLock::Outcome::taken},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString folder = tmp.path() + "/Kestavon";
+        QByteArray made;
+        {
+            DataFolderLock mine(folder);
+            ASSERT_EQ(mine.take(), DataFolderLock::Outcome::taken);
+            made = *readFile(mine.lockPath());
+        }
+        QList<QByteArray> lines = made.split('\n');
+        ASSERT_GE(lines.size(), 7) << made.toStdString();
+        lines[3] = QByteArray(ours).replace(ours.at(0), ours.at(0) == 'a' ? 'b' : 'a');
+        if (!c.sameInode) {
+            QList<QByteArray> tag = lines[5].split(' ');
+            ASSERT_EQ(tag.size(), 3) << lines[5].toStdString();
+            tag[2] = QByteArray::number(tag[2].toULongLong() + 1);
+            lines[5] = tag.join(' ');
+        }
+        if (!c.samePath)
+            lines[6] = "/home/someone/elsewhere/Kestavon";
+        writeFile(folder + "/.kestavon.lock", lines.join('\n'));
+        DataFolderLock lock(folder);
+        EXPECT_EQ(lock.take(), c.outcome);
+    }
+}
+
 // A lock file that cannot be made (a read-only folder, a full disk) leaves nothing
 // behind, and the words name the file and the reason.
 TEST(DataFolderLock, ALockThatCannotBeMadeLeavesNothing)

@@ -19,6 +19,11 @@
 //     does a lock of another machine, whatever its age (a program there may run for days,
 //     and two hosts' clocks say nothing reliable; the user removes it once that program is
 //     known to be gone);
+//   - a lock of this machine is judged by whether a process holds it with flock(2), as
+//     every running holder does (this program, and QLockFile): held, it is in use; not
+//     held, it is taken over at once unless its pid is known to run the program it names
+//     (a process of another user, or a pid whose program cannot be read, holds nothing);
+//     where flock cannot tell, by its pid alone;
 //   - a lock whose process is gone (or ran before this machine last started) is taken
 //     over at once, and so is a lock made for another folder: a copy of a folder taken
 //     while its program ran carries that program's lock, but that program writes into the

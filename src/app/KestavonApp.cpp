@@ -102,6 +102,19 @@ bool KestavonApp::claimDataFolder()
     m_dataFolderRelease.claim = &claim;
     // What a start takes over is told on stderr.
     claim.lock().setLog(printLine);
+    return claimDataFolder(claim, [](const QString &title, const QString &explanation) {
+        printLine(title + QStringLiteral("：") + explanation);
+        runModalAlert([&](ModalAlert &alert) {
+            alert.style = ModalAlert::Style::Warning;
+            alert.messageText = title;
+            alert.informativeText = explanation;
+        });
+    });
+}
+
+bool KestavonApp::claimDataFolder(DataFolderClaim &claim,
+                                  const std::function<void(const QString &, const QString &)> &refused)
+{
     switch (claim.claim()) {
     case DataFolderLock::Outcome::taken:
         return true;
@@ -115,12 +128,9 @@ bool KestavonApp::claimDataFolder()
     const DataFolderLock &lock = claim.lock();
     const QString title = lock.refusalTitle();
     const QString explanation = lock.startRefusalText();
-    printLine(title + QStringLiteral("：") + explanation);
-    runModalAlert([&](ModalAlert &alert) {
-        alert.style = ModalAlert::Style::Warning;
-        alert.messageText = title;
-        alert.informativeText = explanation;
-    });
+    // This copy ends: its retry must not take the lock while the alert is open.
+    claim.release();
+    refused(title, explanation);
     return false;
 }
 

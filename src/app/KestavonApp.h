@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class AppDelegate;
@@ -36,6 +37,13 @@ public:
 
     // Process-wide settings of the application object (names, style, quit behaviour).
     static void configureApplication();
+
+    // Takes the data folder's lock at the start: false when the folder is held elsewhere.
+    // Then the claim stops trying (nothing is made in the folder from then on, even when
+    // it comes free), and only then is the user told through `refused` (title and
+    // explanation; the alert runs an event loop, in which no retry may fire).
+    static bool claimDataFolder(DataFolderClaim &claim,
+                                const std::function<void(const QString &title, const QString &explanation)> &refused);
 
 signals:
     // Start-up has run (the wake controllers are armed); the windows follow 0.4 s later.

@@ -232,6 +232,12 @@ void AtomicBatchPlan::planForward()
             continue; // gone already: nothing to take aside
         } else if (present.has(step.to)) {
             return; // never over something the batch did not put there
+        } else if (step.kind == Step::Kind::backupAside && !step.throughLink && !holds(m_backup, Holds::oldBackup)) {
+            // Parked copies are removed once the batch has taken effect: a backup copy that
+            // is not the one the batch recorded (another program's) is kept aside instead.
+            moves.append({Move::Kind::keepAside, step.from, {}});
+            present.remove(step.from);
+            continue;
         }
         moves.append({step.throughLink ? Move::Kind::renameToFreeName : Move::Kind::rename, step.from, step.to});
         present.rename(step.from, step.to);

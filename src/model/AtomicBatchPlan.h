@@ -39,10 +39,12 @@ public:
     using Look = std::function<Seen(const QString &path)>;
     using HashOf = std::function<std::optional<QByteArray>(const QString &path)>;
 
-    // One rename or removal; `from` and `to` are paths.
+    // One rename or removal; `from` and `to` are paths. keepAside: `from` (a backup copy
+    // the batch did not record, which another program put there) takes the first free
+    // "<from>-<N>" (`to` is empty), and the user is told the name.
     struct Move
     {
-        enum class Kind { rename, renameToFreeName, remove };
+        enum class Kind { rename, renameToFreeName, remove, keepAside };
         Kind kind = Kind::rename;
         QString from;
         QString to;

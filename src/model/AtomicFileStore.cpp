@@ -506,6 +506,9 @@ QStringList AtomicFileStore::changedCopies(const QString &primary) const
         QString path;
         qint64 seconds;
         qint64 nanoseconds;
+        // Between copies kept within one tick of a coarse file clock.
+        qint64 modifiedSeconds;
+        qint64 modifiedNanoseconds;
     };
     std::vector<Copy> copies;
     const auto listed = list(info.path());
@@ -514,11 +517,15 @@ QStringList AtomicFileStore::changedCopies(const QString &primary) const
             continue;
         const QString path = info.path() + QLatin1Char('/') + e.name;
         struct stat st;
+        // When it was kept: link() sets the change time. The modification time is the
+        // other program's (a sync client sets the one the file had elsewhere).
         if (::lstat(nativePath(path).constData(), &st) == 0)
-            copies.push_back({path, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)});
+            copies.push_back({path, qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec), qint64(st.st_mtim.tv_sec),
+                              qint64(st.st_mtim.tv_nsec)});
     }
     std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
-        return std::tie(b.seconds, b.nanoseconds, b.path) < std::tie(a.seconds, a.nanoseconds, a.path);
+        return std::tie(b.seconds, b.nanoseconds, b.modifiedSeconds, b.modifiedNanoseconds, b.path)
+               < std::tie(a.seconds, a.nanoseconds, a.modifiedSeconds, a.modifiedNanoseconds, a.path);
     });
     QStringList paths;
     for (const Copy &c : copies)
@@ -570,31 +577,31 @@ void AtomicFileStore::removeStaleTemporaryFiles(const QString &folder, const QRe
 }
 
 Result<AtomicFileLoadResult<AppConfiguration>, AtomicFileStoreError>
-AtomicFileStore::loadConfiguration(const QString &primary, const QString &backup) const
+AtomicFileStore::loadConfiguration(const QString &primary, const QString &backup, Repair repair) const
 {
-    return load<AppConfiguration>(primary, backup, &AppConfiguration::decode);
+    return load<AppConfiguration>(primary, backup, &AppConfiguration::decode, repair);
 }
 
 Result<AtomicFileLoadResult<QList<ActionItem>>, AtomicFileStoreError>
-AtomicFileStore::loadActionList(const QString &primary, const QString &backup) const
+AtomicFileStore::loadActionList(const QString &primary, const QString &backup, Repair repair) const
 {
     return load<QList<ActionItem>>(primary, backup, [](const QByteArray &bytes)
                                        -> Result<QList<ActionItem>, JsonDecodeError> {
         return JsonFields::decodeDocument<QList<ActionItem>>(bytes, &ActionItem::listFromJsonNode);
-    });
+    }, repair);
 }
 
 Result<AtomicFileLoadResult<QList<AppProfileBinding>>, AtomicFileStoreError>
-AtomicFileStore::loadBindingList(const QString &primary, const QString &backup) const
+AtomicFileStore::loadBindingList(const QString &primary, const QString &backup, Repair repair) const
 {
     return load<QList<AppProfileBinding>>(primary, backup, [](const QByteArray &bytes)
                                               -> Result<QList<AppProfileBinding>, JsonDecodeError> {
         return JsonFields::decodeDocument<QList<AppProfileBinding>>(bytes, &AppProfileBinding::listFromJsonNode);
-    });
+    }, repair);
 }
 
 Result<AtomicFileLoadResult<WheelWakeSettings>, AtomicFileStoreError>
-AtomicFileStore::loadWakeSettings(const QString &primary, const QString &backup) const
+AtomicFileStore::loadWakeSettings(const QString &primary, const QString &backup, Repair repair) const
 {
-    return load<WheelWakeSettings>(primary, backup, &WheelWakeSettings::decode);
+    return load<WheelWakeSettings>(primary, backup, &WheelWakeSettings::decode, repair);
 }

@@ -35,7 +35,9 @@ class ActionItem;
 class AppProfileBinding;
 class WheelWakeSettings;
 
-enum class AtomicFileLoadSource { primary, restoredBackup };
+// backupAsFound: the primary gave nothing and the backup copy's content was taken without
+// touching either file (a load that must not repair).
+enum class AtomicFileLoadSource { primary, restoredBackup, backupAsFound };
 
 template <typename T>
 struct AtomicFileLoadResult
@@ -156,7 +158,9 @@ public:
     // Returns the name given; on an error nothing has been written over.
     Result<QString, FileError> keepChangedAside(const QString &primary) const;
     // The copies kept so of the file (preserveChangedFile's names beside it), newest
-    // first: by modification time, then by name.
+    // first: by when each was kept (its change time, which the link or copy that kept it
+    // set; not its modification time, which the other program left), then by modification
+    // time and name.
     QStringList changedCopies(const QString &primary) const;
 
     // Removes the temporary files that a crash during a write left in the folder
@@ -192,19 +196,24 @@ public:
     template <typename T>
     using Decoder = std::function<Result<T, JsonDecodeError>(const QByteArray &)>;
 
+    // Whether a load may repair what it reads (keep an undecodable primary aside and put
+    // the backup copy in its place): never while the data folder's lock is not held.
+    enum class Repair { allowed, never };
+
     template <typename T>
     Result<AtomicFileLoadResult<T>, AtomicFileStoreError> load(const QString &primary,
                                                               const QString &backup,
-                                                              const Decoder<T> &decode) const;
+                                                              const Decoder<T> &decode,
+                                                              Repair repair = Repair::allowed) const;
 
     Result<AtomicFileLoadResult<AppConfiguration>, AtomicFileStoreError>
-    loadConfiguration(const QString &primary, const QString &backup) const;
+    loadConfiguration(const QString &primary, const QString &backup, Repair repair = Repair::allowed) const;
     Result<AtomicFileLoadResult<QList<ActionItem>>, AtomicFileStoreError>
-    loadActionList(const QString &primary, const QString &backup) const;
+    loadActionList(const QString &primary, const QString &backup, Repair repair = Repair::allowed) const;
     Result<AtomicFileLoadResult<QList<AppProfileBinding>>, AtomicFileStoreError>
-    loadBindingList(const QString &primary, const QString &backup) const;
+    loadBindingList(const QString &primary, const QString &backup, Repair repair = Repair::allowed) const;
     Result<AtomicFileLoadResult<WheelWakeSettings>, AtomicFileStoreError>
-    loadWakeSettings(const QString &primary, const QString &backup) const;
+    loadWakeSettings(const QString &primary, const QString &backup, Repair repair = Repair::allowed) const;
 
     // The file in the data folder that lists every file an interrupted restore could not put
     // back, when there are more than notPutBackNamesShown of them.
@@ -285,7 +294,11 @@ private:
     // through such a batch (AtomicBatchPlan).
     std::vector<std::optional<AtomicBatchPlan>> planBatch(const QString &folder,
                                                           const AtomicBatchJournal &journal) const;
-    std::optional<FileError> carryOut(const QList<AtomicBatchPlan::Move> &moves) const;
+    // The names that keepAside moves took go into `keptAside` (paths).
+    std::optional<FileError> carryOut(const QList<AtomicBatchPlan::Move> &moves, QStringList *keptAside = nullptr) const;
+    // The first free "<backup>-<N>" from N = first on within the bound (its file name), or
+    // none when every one is taken.
+    static std::optional<QString> freeKeptName(const QString &backup, int first);
     Result<InterruptedBatch, AtomicFileStoreError> finishRecordedBatch(const QString &folder,
                                                                        const AtomicBatchJournal &journal,
                                                                        bool afterQuit) const;
@@ -312,7 +325,7 @@ private:
 
 template <typename T>
 Result<AtomicFileLoadResult<T>, AtomicFileStoreError>
-AtomicFileStore::load(const QString &primary, const QString &backup, const Decoder<T> &decode) const
+AtomicFileStore::load(const QString &primary, const QString &backup, const Decoder<T> &decode, Repair repair) const
 {
     std::optional<QByteArray> primaryBytes;
     // A primary that is there but could not be read (no permission, an I/O error) may
@@ -342,6 +355,8 @@ AtomicFileStore::load(const QString &primary, const QString &backup, const Decod
     auto decoded = decode(backupRead.value());
     if (!decoded.ok())
         return AtomicFileStoreError::primaryAndBackupUnreadable(primary, backup);
+    if (repair == Repair::never)
+        return AtomicFileLoadResult<T>{std::move(decoded).value(), AtomicFileLoadSource::backupAsFound, std::nullopt};
     std::optional<QString> preserved;
     if (primaryPresentButUnreadable) {
         if (const auto reason = moveAside(primary, preserved))

@@ -42,18 +42,6 @@ namespace {
 // The highest N of the "<name>.backup-<N>" a file taken away may take.
 constexpr int lastKeptNumber = 100;
 
-// The first free "<backup>-<N>" from N = first on within the bound (its file name), or
-// none when every one is taken.
-std::optional<QString> freeKeptName(const QString &backup, int first)
-{
-    for (int n = first; n <= lastKeptNumber; ++n) {
-        const QString name = backup + QLatin1Char('-') + QString::number(n);
-        if (!AtomicFileStore::exists(name))
-            return QFileInfo(name).fileName();
-    }
-    return std::nullopt;
-}
-
 // The number N of a kept name "<name>.backup-<N>".
 int keptNumber(const QString &keptName)
 {
@@ -78,6 +66,16 @@ std::optional<FileError> AtomicFileStore::renameEntry(const QString &from, const
         return e;
     if (::rename(nativePath(from).constData(), nativePath(to).constData()) != 0)
         return FileError(FileError::Operation::replace, to, errno);
+    return std::nullopt;
+}
+
+std::optional<QString> AtomicFileStore::freeKeptName(const QString &backup, int first)
+{
+    for (int n = first; n <= lastKeptNumber; ++n) {
+        const QString name = backup + QLatin1Char('-') + QString::number(n);
+        if (!AtomicFileStore::exists(name))
+            return QFileInfo(name).fileName();
+    }
     return std::nullopt;
 }
 

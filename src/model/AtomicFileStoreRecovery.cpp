@@ -359,7 +359,23 @@ std::vector<std::optional<AtomicBatchPlan>> AtomicFileStore::planBatch(const QSt
     return plans;
 }
 
-std::optional<FileError> AtomicFileStore::carryOut(const QList<AtomicBatchPlan::Move> &moves) const
+namespace {
+
+// The backup copies that another program had put where the batch parks its own, kept aside.
+QString foreignBackupsKeptText(const QStringList &kept)
+{
+    QString text;
+    for (const QString &path : kept) {
+        const QString name = QFileInfo(path).fileName();
+        text += QStringLiteral("；") + name.left(name.lastIndexOf(QLatin1Char('-')))
+                + QStringLiteral(" 不是恢复前的备份副本（其他程序放在那里），已保留为 ") + name;
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<FileError> AtomicFileStore::carryOut(const QList<AtomicBatchPlan::Move> &moves, QStringList *keptAside) const
 {
     for (const AtomicBatchPlan::Move &move : moves) {
         std::optional<FileError> e;
@@ -367,6 +383,19 @@ std::optional<FileError> AtomicFileStore::carryOut(const QList<AtomicBatchPlan::
         case AtomicBatchPlan::Move::Kind::rename: e = renameEntry(move.from, move.to, move.to); break;
         case AtomicBatchPlan::Move::Kind::renameToFreeName: e = renameToFreeName(move.from, move.to); break;
         case AtomicBatchPlan::Move::Kind::remove: e = remove(move.from); break;
+        case AtomicBatchPlan::Move::Kind::keepAside: {
+            const auto name = freeKeptName(move.from, 2);
+            if (!name) {
+                e = FileError::withReason(FileError::Operation::replace, move.from,
+                                          QStringLiteral("没有空闲的 %1-<N> 名称可保留它").arg(QFileInfo(move.from).fileName()));
+                break;
+            }
+            const QString to = QFileInfo(move.from).path() + QLatin1Char('/') + *name;
+            e = renameToFreeName(move.from, to);
+            if (!e && keptAside)
+                keptAside->append(to);
+            break;
+        }
         }
         if (e)
             return e;
@@ -405,8 +434,9 @@ AtomicFileStore::finishRecordedBatch(const QString &folder, const AtomicBatchJou
     // restored bindings with the old profiles, or the other way round). Where every new
     // content is there, the batch is carried through instead and takes effect.
     if (allForward) {
+        QStringList keptAside;
         for (size_t i = 0; i < plans.size(); ++i) {
-            if (const auto e = carryOut(*plans.at(i)->forward())) {
+            if (const auto e = carryOut(*plans.at(i)->forward(), &keptAside)) {
                 syncFolders(foldersOf(folder, journal));
                 return AtomicFileStoreError::batchRecoveryFailed(
                     QStringLiteral("上次未完成的恢复无法还原，也未能完成：") + e->description()
@@ -424,16 +454,17 @@ AtomicFileStore::finishRecordedBatch(const QString &folder, const AtomicBatchJou
         removeQuitNote(folder);
         return AtomicFileStoreError::batchCompletedInstead(
             ended + QStringLiteral("，且有文件恢复前的内容已找不到，无法撤销这次恢复；为使各文件属于同一份配置，已完成这次恢复，配置现为备份中的内容")
-            + notPutBackText(folder, gone, false));
+            + foreignBackupsKeptText(keptAside) + notPutBackText(folder, gone, false));
     }
     // Neither way is open for every file: each file goes back where it can, else forward
     // where it can, else stays as it is; the message names each file that is not back.
     QStringList notBack;
+    QStringList keptAside;
     for (qsizetype i = qsizetype(plans.size()) - 1; i >= 0; --i) {
         const AtomicBatchPlan &plan = *plans.at(size_t(i));
         const auto &moves = plan.back() ? plan.back() : plan.forward();
         if (moves) {
-            if (const auto e = carryOut(*moves)) {
+            if (const auto e = carryOut(*moves, &keptAside)) {
                 syncFolders(foldersOf(folder, journal));
                 return AtomicFileStoreError::batchRecoveryFailed(
                     QStringLiteral("上次未完成的恢复未能还原：") + e->description()
@@ -451,7 +482,7 @@ AtomicFileStore::finishRecordedBatch(const QString &folder, const AtomicBatchJou
     syncFolder(folder);
     removeQuitNote(folder);
     return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复只撤销了一部分")
-                                                     + notPutBackText(folder, notBack, false));
+                                                     + foreignBackupsKeptText(keptAside) + notPutBackText(folder, notBack, false));
 }
 
 QString AtomicFileStore::notPutBackReportName()

@@ -41,6 +41,16 @@ ConfigStore::Loaded<T> outcome(const QString &path,
     return out;
 }
 
+// What a load that repairs nothing gives: the value, no words.
+template <typename T>
+ConfigStore::Loaded<T> valueOnly(const Result<AtomicFileLoadResult<T>, AtomicFileStoreError> &r)
+{
+    ConfigStore::Loaded<T> out;
+    if (r.ok())
+        out.value = r.value().value;
+    return out;
+}
+
 } // namespace
 
 ConfigStore::ConfigStore(const KestavonPaths &paths, const AtomicFileStore *files, QObject *parent,
@@ -207,6 +217,10 @@ ConfigStore::Loaded<AppConfiguration> ConfigStore::loadConfigurationFile(const Q
 
 ConfigStore::Loaded<QList<AppProfileBinding>> ConfigStore::loadBindingListFile(const QString &path) const
 {
+    // Without the folder's lock nothing is repaired or reported: the load once the lock is
+    // held does that.
+    if (readsWithoutLock(path))
+        return valueOnly(m_files->loadBindingList(path, AtomicFileStore::backupPath(path), AtomicFileStore::Repair::never));
     const auto r = m_files->loadBindingList(path, AtomicFileStore::backupPath(path));
     m_writer.noteLoad(path, r);
     return outcome(path, r);
@@ -214,6 +228,8 @@ ConfigStore::Loaded<QList<AppProfileBinding>> ConfigStore::loadBindingListFile(c
 
 ConfigStore::Loaded<QList<ActionItem>> ConfigStore::loadActionListFile(const QString &path) const
 {
+    if (readsWithoutLock(path))
+        return valueOnly(m_files->loadActionList(path, AtomicFileStore::backupPath(path), AtomicFileStore::Repair::never));
     const auto r = m_files->loadActionList(path, AtomicFileStore::backupPath(path));
     m_writer.noteLoad(path, r);
     return outcome(path, r);
@@ -329,19 +345,25 @@ void ConfigStore::startUp()
     if (const QString tidied = settleDataFolder(); !tidied.isNull())
         messages << tidied;
 
+    // Where the configuration is read from: the older release's file while its copy could
+    // not be written for want of the lock (the copy is kept, and written with the lock).
+    QString configSource = m_configURL;
     if (!AtomicFileStore::exists(m_configURL) && AtomicFileStore::exists(legacyConfig)) {
         // A copy that fails does not stop the start: the ordinary load goes on without it,
         // and the start's own messages (set below) take the place of the writer's report.
         const auto bytes = m_files->read(legacyConfig);
-        if (bytes.ok())
+        if (bytes.ok()) {
             static_cast<void>(m_writer.write(bytes.value(), m_configURL));
+            if (!AtomicFileStore::exists(m_configURL) && !dataFolderLockRefusal().isNull())
+                configSource = legacyConfig;
+        }
     }
 
     bool legacyMigrated = false;
     std::optional<AppConfiguration> loadedConfiguration;
 
     std::optional<LegacyKestavonDocument> legacy;
-    if (const auto bytes = m_files->read(m_configURL); bytes.ok()) {
+    if (const auto bytes = m_files->read(configSource); bytes.ok()) {
         auto document = LegacyKestavonDocument::decode(bytes.value());
         if (document.ok())
             legacy = std::move(document).value();
@@ -356,7 +378,7 @@ void ConfigStore::startUp()
             bindings.append(AppProfileBinding{b.id, b.bundleIdentifier, b.displayName, true});
         legacyMigrated = true;
     } else {
-        auto config = loadConfigurationFile(m_configURL);
+        auto config = loadConfigurationFile(configSource);
         if (!config.message.isNull())
             messages << config.message;
         loadedConfiguration = config.value;

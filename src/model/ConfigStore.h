@@ -224,6 +224,20 @@ public:
     // (ConfigStoreFolderLock.cpp: taken first when it can be), or a null string. The
     // store's writers keep what they would write meanwhile and write it once it is held.
     QString dataFolderLockRefusal() const;
+    // How the data folder was taken up once its lock was held after the start went without it.
+    enum class FolderTakeUp {
+        // The start had tidied the folder: the kept writes are written as they are.
+        settledAtStart,
+        // The start read the folder without tidying it: its own kept writes (defaults,
+        // repairs) are forgotten, the user's edits written, and each store reads its file again.
+        editsWritten,
+        // The same, but the tidy changed the folder (a restore finished or put back): the
+        // user's kept edits are forgotten too, each named through noteForgottenEdits().
+        editsForgotten,
+    };
+    // The kept edits another store forgot on FolderTakeUp::editsForgotten: named to the user.
+    void noteForgottenEdits(const QStringList &paths);
+    static QString forgottenEditsText(const QStringList &paths);
     // Grows by one with every successful restore, before anything is announced. A save
     // prepared before a restore carries an older value and must not be written.
     quint64 restoreGeneration() const { return m_restoreGeneration; }
@@ -251,8 +265,9 @@ Q_SIGNALS:
     void fullBackupRestoreProgress(qint64 done, qint64 total);
     void fullBackupRestoreFinished(const QString &failure);
     // The data folder's lock is held after the store went without it: the folder is
-    // tidied and the store's kept writes are written; the other writers write theirs.
-    void dataFolderClaimed();
+    // tidied and the store's kept writes are written; the other writers write theirs
+    // (FolderTakeUp says how), before the store reads the folder again.
+    void dataFolderClaimed(ConfigStore::FolderTakeUp takeUp);
 
 private:
     // ---- The store's files ---------------------------------------------------------
@@ -333,6 +348,7 @@ private:
     void startUpUnderDataFolderClaim();
     QString settleDataFolder();
     void takeUpDataFolder(bool afterRefusal);
+    void takeUpUnsettledDataFolder(bool afterRefusal);
     // True when a load must not repair the file, the lock not being held: the file as it
     // is now is noted, so that a write once the lock is held keeps a later change aside.
     bool readsWithoutLock(const QString &path) const;
@@ -347,6 +363,8 @@ private:
     DataFolderClaim *m_claim = nullptr;
     bool m_startingUp = false;
     bool m_dataFolderTidied = false;
+    // The kept edits forgotten as the lock was taken (FolderTakeUp::editsForgotten).
+    QStringList m_forgottenEdits;
     // Every write and removal of the store's files (not the restore's batch).
     DataFolderWriter m_writer;
     FrontmostApplicationProvider m_frontmost;

@@ -2,6 +2,7 @@
 // and restoring a backup as one batch of file writes.
 #include "model/ConfigStore.h"
 
+#include "model/DataFolderClaim.h"
 #include "model/JsonFields.h"
 #include "model/ParallelWork.h"
 #include "model/WakeSettingsStore.h"
@@ -442,6 +443,8 @@ bool ConfigStore::hasRestoreThread() const
 
 ConfigStore::~ConfigStore()
 {
+    if (m_claim)
+        m_claim->setStillWriting({});
     QList<std::shared_ptr<RunningRestore>> runs = m_endedRestores;
     if (m_runningRestore)
         runs.append(m_runningRestore);

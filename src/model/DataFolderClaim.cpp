@@ -60,7 +60,13 @@ DataFolderLock::Outcome DataFolderClaim::claim()
 
 QString DataFolderClaim::refusal()
 {
-    if (!isHeld() && !m_released)
+    if (m_released)
+        return m_refusal;
+    // The lock file may have been removed or replaced since it was taken: then it is
+    // taken again, or the refusal says who has it now.
+    if (isHeld())
+        static_cast<void>(m_lock->stillHeld());
+    if (!isHeld())
         tryToTake();
     return isHeld() ? QString() : m_refusal;
 }
@@ -98,7 +104,8 @@ void DataFolderClaim::release()
     m_released = true;
     if (m_retry)
         m_retry->stop();
-    m_lock->release();
+    m_lock->release(m_stillWriting && m_stillWriting() ? DataFolderLock::AtRelease::leaveFile
+                                                       : DataFolderLock::AtRelease::removeFile);
     // Nothing is written once the lock has gone, even at the very end.
     m_refusal = QStringLiteral("Kestavon 正在退出，已不再持有数据文件夹的锁文件 %1。").arg(m_lock->lockPath());
 }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class DataFolderClaim final : public QObject
@@ -34,14 +35,18 @@ public:
 
     // Takes the lock, once; one that is not taken now is tried again on the timer.
     DataFolderLock::Outcome claim();
-    // Null while this program holds the lock (taken now when it can be); else what the
+    // Null while this program holds the lock (taken now when it can be; one whose file was
+    // removed or replaced meanwhile is let go and taken again); else what the
     // user is told: why nothing is written into the data folder, and what becomes of the
     // changes made meanwhile.
     QString refusal();
     // refusal() as it stood at the latest try, without trying again (null when held).
     QString lastRefusal() const { return m_refusal; }
-    // At the end of the program: removes the lock file and lets the lock go.
+    // At the end of the program: removes the lock file and lets the lock go. While
+    // `stillWriting` says that a thread of this program still writes into the folder (a
+    // restore the end could not wait for), the file stays, held until the process ends.
     void release();
+    void setStillWriting(std::function<bool()> stillWriting) { m_stillWriting = std::move(stillWriting); }
 
     // The words of refusal() for a lock that take() could not take.
     static QString refusalText(const DataFolderLock &lock);
@@ -64,4 +69,5 @@ private:
     QString m_refusal;
     QString m_refusalKey;
     bool m_released = false;
+    std::function<bool()> m_stillWriting;
 };

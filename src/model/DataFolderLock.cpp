@@ -154,6 +154,27 @@ bool lockProcessRuns(qint64 pid, const QByteArray &application)
     return running == QFileInfo(QString::fromUtf8(application)).fileName();
 }
 
+// The process is there and is known to run the program the lock names: its program can
+// be read (a process of another user, or one that has ended but not been reaped, cannot
+// be told apart from a pid taken by something else).
+bool lockProcessKnownToRun(qint64 pid, const QByteArray &application)
+{
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    const QString running = lockProgramNameOf(pid);
+    if (running.isEmpty())
+        return false;
+    return application.isEmpty() || running == QFileInfo(QString::fromUtf8(application)).fileName();
+}
+
+// Whether a process holds the open lock file with flock(2), as every running holder does
+// (this program, and Qt's QLockFile): 0 when none does (the flock is this one's now),
+// EWOULDBLOCK when one does, another errno when the file system cannot tell.
+int lockFlockFinding(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
 QString entryKindName(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -437,16 +458,34 @@ DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folde
     const bool sameHost =
         machineIdsKnown ? lock->machineId == ourMachine : lock->host.isEmpty() || lock->host == thisHost();
     j.verdict = Judged::Verdict::stale;
+    // A lock of this machine that no process holds with flock has lost its holder, unless
+    // its pid is known to run the program it names (the lock file may be a copy put in
+    // place of the one its holder made): a crashed Kestavon's pid that a process of
+    // another user, or of another program, has taken since holds nothing. Where flock
+    // cannot tell (a file system without it), the pid alone decides, as QLockFile's.
+    const int flocked = sameHost ? lockFlockFinding(j.file.get()) : EWOULDBLOCK;
     if (sameHost && !lock->bootId.isEmpty() && lock->bootId != QSysInfo::bootUniqueId())
         j.reason = QStringLiteral("它记录的进程 %1 属于本机上一次开机").arg(lock->pid);
-    else if (sameHost && !lockProcessRuns(lock->pid, lock->application))
+    else if (flocked == 0 && !lockProcessKnownToRun(lock->pid, lock->application))
+        j.reason = lockProcessRuns(lock->pid, lock->application)
+                       ? QStringLiteral("没有进程持有它，它记录的本机进程 %1 已不是这个用户的 Kestavon").arg(lock->pid)
+                       : QStringLiteral("它记录的本机进程 %1 已不在运行").arg(lock->pid);
+    else if (flocked != 0 && flocked != EWOULDBLOCK && !lockProcessRuns(lock->pid, lock->application))
         j.reason = QStringLiteral("它记录的本机进程 %1 已不在运行").arg(lock->pid);
+    else if (sameHost && flocked == EWOULDBLOCK && !lockProcessRuns(lock->pid, lock->application)) {
+        // Held open by another process than the one it names (one taking it over, say).
+        j.verdict = Judged::Verdict::held;
+        j.finding = Finding::lockedOpen;
+        j.file.reset();
+        return j;
+    }
     else if (lock->namesFolder
              && !(sameHost ? (lock->folderDevice == folderDevice && lock->folderInode == folderInode)
                                  // The holder writes by path: a folder put in place of its own is its.
                                  || lock->folderPath == m_folder
-                           // Device numbers are each machine's own; the inode is the server's.
-                           : lock->folderInode == folderInode))
+                           // Device numbers are each machine's own, and so may be inode
+                           // numbers (network and FUSE file systems): either names this one.
+                           : lock->folderInode == folderInode || lock->folderPath == m_folder))
         j.reason = QStringLiteral("它是为另一个文件夹（%1）建立的，这里是那个文件夹的副本").arg(lock->folderPath);
     else
         j.verdict = Judged::Verdict::held;
@@ -489,10 +528,27 @@ int DataFolderLock::takeOver(Judged &judged)
     return 0;
 }
 
-void DataFolderLock::release()
+bool DataFolderLock::stillHeld()
+{
+    if (m_fd < 0)
+        return false;
+    struct stat st;
+    if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && sameEntry(st, m_device, m_inode))
+        return true;
+    ::close(m_fd);
+    m_fd = -1;
+    log(QStringLiteral("数据文件夹的锁文件 %1 已被删除或替换，本程序不再持有它，将重新取得锁文件后再写入。").arg(m_path));
+    return false;
+}
+
+void DataFolderLock::release(AtRelease at)
 {
     if (m_fd < 0)
         return;
+    if (at == AtRelease::leaveFile) {
+        m_leftHeld = std::exchange(m_fd, -1);
+        return;
+    }
     const QByteArray name = QFile::encodeName(m_path);
     struct stat st;
     // Only the file this program made: one that took its name meanwhile is another's.

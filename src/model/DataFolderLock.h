@@ -19,6 +19,11 @@
 //     does a lock of another machine, whatever its age (a program there may run for days,
 //     and two hosts' clocks say nothing reliable; the user removes it once that program is
 //     known to be gone);
+//   - a lock of this machine is judged by whether a process holds it with flock(2), as
+//     every running holder does (this program, and QLockFile): held, it is in use; not
+//     held, it is taken over at once unless its pid is known to run the program it names
+//     (a process of another user, or a pid whose program cannot be read, holds nothing);
+//     where flock cannot tell, by its pid alone;
 //   - a lock whose process is gone (or ran before this machine last started) is taken
 //     over at once, and so is a lock made for another folder: a copy of a folder taken
 //     while its program ran carries that program's lock, but that program writes into the
@@ -98,8 +103,16 @@ public:
     // Tries once, without waiting; never blocks on what it finds.
     Outcome take();
     bool isTaken() const { return m_fd >= 0; }
-    // Removes the lock file (when it is still ours) and lets the lock go.
-    void release();
+    // Whether the file at the lock's name is still the one this program made (one lstat,
+    // before each write). One that was removed or replaced (a cleaner, a sync client, a
+    // person) holds the folder no more: the lock is let go without removing anything (the
+    // name may be another program's now), told in the log, and false returned.
+    bool stillHeld();
+    // Removes the lock file (when it is still ours) and lets the lock go. With leaveFile
+    // (a thread of this program may still be writing into the folder) the file stays and
+    // its flock is held until the process ends; a start after that takes it over.
+    enum class AtRelease { removeFile, leaveFile };
+    void release(AtRelease at = AtRelease::removeFile);
 
     // After take() returned heldElsewhere.
     Finding finding() const { return m_finding; }
@@ -142,6 +155,8 @@ private:
     QString m_path;
     Options m_options;
     int m_fd = -1;
+    // The descriptor of a lock released with leaveFile: open until the process ends.
+    int m_leftHeld = -1;
     quint64 m_device = 0;
     quint64 m_inode = 0;
     Finding m_finding = Finding::holder;

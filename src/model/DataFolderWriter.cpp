@@ -171,13 +171,13 @@ std::optional<FileError> DataFolderWriter::keepDamagedBytes(const QString &path,
 
 QString DataFolderWriter::keepWithoutLock(const QString &path, const std::optional<QByteArray> &data)
 {
-    m_kept.removeIf([&path](const auto &kept) { return kept.first == path; });
+    m_kept.removeIf([&path](const KeptWrite &kept) { return kept.path == path; });
     const QString refused = m_env.lockRefusal ? m_env.lockRefusal() : QString();
     if (refused.isNull()) {
         m_lockRefusalTold = QString();
         return QString();
     }
-    m_kept.append({path, data});
+    m_kept.append({path, data, false});
     if (refused != m_lockRefusalTold) {
         m_lockRefusalTold = refused;
         report(refused);
@@ -190,15 +190,37 @@ int DataFolderWriter::writeKept()
     int failed = 0;
     // Each is taken out as it is written (a write that is kept again goes to the end).
     for (qsizetype i = m_kept.size(); i > 0 && !m_kept.isEmpty(); --i) {
-        const auto [path, data] = m_kept.first();
-        if (data) {
-            failed += write(*data, path).isNull() ? 0 : 1;
+        const KeptWrite kept = m_kept.first();
+        const QString &path = kept.path;
+        if (kept.data) {
+            failed += write(*kept.data, path).isNull() ? 0 : 1;
         } else {
             remove(path);
-            failed += m_kept.isEmpty() || m_kept.last().first != path ? 0 : 1;
+            failed += m_kept.isEmpty() || m_kept.last().path != path ? 0 : 1;
         }
     }
     return failed;
+}
+
+void DataFolderWriter::markKeptAsStartWrites()
+{
+    for (KeptWrite &kept : m_kept)
+        kept.byStart = true;
+}
+
+QStringList DataFolderWriter::forgetKept(bool edits)
+{
+    QStringList forgotten;
+    m_kept.removeIf([&](const KeptWrite &kept) {
+        if (kept.byStart)
+            return true;
+        if (edits)
+            forgotten.append(kept.path);
+        return edits;
+    });
+    // A later refusal is told again.
+    m_lockRefusalTold = QString();
+    return forgotten;
 }
 
 QString DataFolderWriter::write(const QByteArray &data, const QString &path)

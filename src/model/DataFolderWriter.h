@@ -28,7 +28,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -83,6 +82,13 @@ public:
     // as write() and remove() do it. The number that failed (each reported).
     int writeKept();
     bool hasKeptWrites() const { return !m_kept.isEmpty(); }
+    // The writes kept so far are the start's own (defaults, repairs, files it adopted),
+    // worked out from the folder as the start read it without the lock.
+    void markKeptAsStartWrites();
+    // Once the lock is held and the folder was read again: the start's kept writes are
+    // forgotten (the folder may hold something else now), and with `edits` the user's kept
+    // edits too. The paths of the user's edits forgotten.
+    QStringList forgetKept(bool edits);
 
     // What a write of the file is refused with now (already in the form a refused write
     // reports), or a null string. With the bytes: also a file a load would not read.
@@ -156,7 +162,13 @@ private:
 
     Environment m_env;
     // What could not be written without the lock: bytes, or none for a removal.
-    QList<QPair<QString, std::optional<QByteArray>>> m_kept;
+    struct KeptWrite
+    {
+        QString path;
+        std::optional<QByteArray> data;
+        bool byStart = false;
+    };
+    QList<KeptWrite> m_kept;
     // The lock's refusal last reported: told once, not at every write.
     QString m_lockRefusalTold;
     mutable QSet<QString> m_damagedFiles;

@@ -15,9 +15,32 @@ WakeSettingsStore::WakeSettingsStore(const KestavonPaths &paths, ConfigStore *me
 {
     // What could not be written while the data folder's lock was not held.
     if (m_messages)
-        connect(m_messages, &ConfigStore::dataFolderClaimed, this, [this] { static_cast<void>(m_writer.writeKept()); });
+        connect(m_messages, &ConfigStore::dataFolderClaimed, this, &WakeSettingsStore::takeUpDataFolder);
     m_settingsURL = paths.applicationSupportDirectory() + QStringLiteral("/wake-settings.json");
-    const auto loaded = m_files->loadWakeSettings(m_settingsURL, AtomicFileStore::backupPath(m_settingsURL));
+    load();
+    // What the start would write rests on the file as it read it without the lock.
+    if (lockRefusal())
+        m_writer.markKeptAsStartWrites();
+}
+
+bool WakeSettingsStore::lockRefusal() const
+{
+    return m_messages && !m_messages->dataFolderLockRefusal().isNull();
+}
+
+void WakeSettingsStore::load()
+{
+    const QString backup = AtomicFileStore::backupPath(m_settingsURL);
+    if (lockRefusal()) {
+        // Without the folder's lock nothing is repaired, reported or written.
+        const auto found = m_files->loadWakeSettings(m_settingsURL, backup, AtomicFileStore::Repair::never);
+        m_writer.noteOnDisk(m_settingsURL);
+        m_settings = found.ok() ? found.value().value.normalized() : WheelWakeSettings();
+        if (!found.ok() && found.error().kind() == AtomicFileStoreError::Kind::filesNotFound)
+            save();
+        return;
+    }
+    const auto loaded = m_files->loadWakeSettings(m_settingsURL, backup);
     m_writer.noteLoad(m_settingsURL, loaded);
     if (!loaded.ok()) {
         m_settings = WheelWakeSettings();
@@ -30,6 +53,24 @@ WakeSettingsStore::WakeSettingsStore(const KestavonPaths &paths, ConfigStore *me
     m_settings = loaded.value().value.normalized();
     if (loaded.value().source == AtomicFileLoadSource::restoredBackup)
         report(ConfigStore::recoveryText(m_settingsURL, loaded.value().preservedCorruptURL));
+}
+
+void WakeSettingsStore::takeUpDataFolder(ConfigStore::FolderTakeUp takeUp)
+{
+    if (takeUp == ConfigStore::FolderTakeUp::settledAtStart) {
+        static_cast<void>(m_writer.writeKept());
+        return;
+    }
+    // The start read the file without the lock: what it kept is forgotten, the user's
+    // change written (unless the folder changed under it), and the file read again.
+    m_messages->noteForgottenEdits(m_writer.forgetKept(takeUp == ConfigStore::FolderTakeUp::editsForgotten));
+    static_cast<void>(m_writer.writeKept());
+    const WheelWakeSettings before = m_settings;
+    load();
+    if (m_settings != before) {
+        Q_EMIT settingsChanged();
+        Q_EMIT wakeSettingsDidChange();
+    }
 }
 
 WakeSettingsStore &WakeSettingsStore::shared()

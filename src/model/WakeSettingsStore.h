@@ -6,6 +6,7 @@
 // the data folder's lock: kept until the store says it is held). The wake controllers
 // react to wakeSettingsDidChange (connected by the application at start-up).
 #include "model/AtomicFileStore.h"
+#include "model/ConfigStore.h"
 #include "model/DataFolderWriter.h"
 #include "model/KestavonPaths.h"
 #include "model/WheelWakeSettings.h"
@@ -13,7 +14,6 @@
 #include <QObject>
 #include <QString>
 
-class ConfigStore;
 
 class WakeSettingsStore final : public QObject
 {
@@ -63,6 +63,10 @@ Q_SIGNALS:
     void wakeSettingsDidChange();
 
 private:
+    // Reads the file: without the data folder's lock as it is (nothing repaired).
+    void load();
+    bool lockRefusal() const;
+    void takeUpDataFolder(ConfigStore::FolderTakeUp takeUp);
     void apply(const WheelWakeSettings &candidate);
     void report(const QString &message);
 

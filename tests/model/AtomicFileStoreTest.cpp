@@ -1140,6 +1140,53 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
     }
 }
 
+// A batch that the next start carries through (an earlier content is gone) parks each
+// backup copy as the batch does, and parked copies are removed once it has taken effect.
+// A backup copy that is not the one the journal recorded (another program put it there
+// since) is not parked: it takes the next free "<name>.backup-<N>" and the message names it.
+TEST_F(AtomicFileWrites, ABatchCarriedThroughKeepsABackupCopyItDidNotRecord)
+{
+    const QString pristine = tmp.path() + "/pristine";
+    ASSERT_FALSE(store.write("a0", file("a.json")));
+    ASSERT_FALSE(store.write("a1", file("a.json")));
+    ASSERT_FALSE(store.write("b0", file("b.json")));
+    ASSERT_FALSE(store.write("b1", file("b.json")));
+    const QList<AtomicFileWrite> writes = {{"a2", file("a.json")}, {"b2", file("b.json")}};
+    const QByteArray foreign = "b.json.backup, as another program left it";
+    ASSERT_TRUE(QDir().rename(dir(), pristine));
+    int kept = 0;
+    for (int killAt = 1;; ++killAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt));
+        ASSERT_LT(killAt, 100);
+        const int status = writeBatchKilledAt(pristine, writes, killAt);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 0)
+            break;
+        if (!AtomicFileStore::exists(file(AtomicBatchJournal::pendingName())) || readFile(file("b.json.backup")) != "b0")
+            continue;
+        // a.json's earlier content goes, b.json's backup copy is another program's now.
+        const auto files = filesBelow(dir());
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+            if (it.value() == "a1")
+                QFile::remove(dir() + "/" + it.key());
+        }
+        writeFile(file("b.json.backup"), foreign);
+        const auto finished = store.finishInterruptedBatch(dir());
+        const QString told = finished.ok() ? QString() : finished.error().description();
+        const auto now = filesBelow(dir());
+        // Left where it is, or kept aside and named; never removed.
+        ASSERT_EQ(now.keys(foreign).size(), 1) << told.toStdString();
+        if (now.keys(foreign).first() == "b.json.backup")
+            continue;
+        EXPECT_EQ(now.keys(foreign).first(), "b.json.backup-2");
+        EXPECT_TRUE(told.contains(
+            QStringLiteral("b.json.backup 不是恢复前的备份副本（其他程序放在那里），已保留为 b.json.backup-2")))
+            << told.toStdString();
+        ++kept;
+    }
+    EXPECT_GT(kept, 0) << "no step left the batch to be carried through past that backup copy";
+}
+
 // A file written over an earlier backup copy that is not the writer's own keeps that copy
 // under the first free "<name>.backup-<N>" (one made there meanwhile stays, the next name
 // is taken), unless its bytes are still there: the file's own, or a kept copy's.

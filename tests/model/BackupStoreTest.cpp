@@ -3,6 +3,7 @@
 #include "support/ManualDebounceTimer.h"
 #include "support/TestHelpers.h"
 #include "model/ConfigStore.h"
+#include "model/DataFolderClaim.h"
 #include "model/JsonFields.h"
 #include "model/KestavonFullBackup.h"
 #include "model/SettingsDraftSaveRequest.h"
@@ -677,6 +678,42 @@ TEST(BackupStore, AbandoningARestoreLeavesTheFolderWhollyOldOrWhollyNew)
         target.start();
         EXPECT_EQ(target.store->appProfileBindings().size(), row.restored ? 40 : bindings.size()) << row.what;
         EXPECT_EQ(target.store->globalStickyNotes().first().content, QStringLiteral("结束时保存")) << row.what;
+    }
+}
+
+// The end of the program lets the data folder's lock go last. While a restore's writing
+// thread that the end could not wait for still renames files, the lock file stays (held
+// until the process is gone; the next start takes it over and puts the batch back), so
+// that no other program starts writing into the folder meanwhile. Once the end has waited
+// for the thread, the lock file goes.
+TEST(BackupStore, TheLockFileStaysWhileARestoreTheEndCouldNotWaitForStillWrites)
+{
+    const QByteArray bytes = backupOfManyProfiles(5);
+    for (const bool waited : {false, true}) {
+        SCOPED_TRACE(waited ? "the end waited" : "the end could not wait");
+        std::unique_ptr<DataFolderClaim> claim;
+        Installation target;
+        furnish(target);
+        std::function<void()> retry;
+        claim = std::make_unique<DataFolderClaim>(std::make_unique<DataFolderLock>(target.dataDir()),
+                                                  [&retry] { return std::make_unique<kvtest::ManualTimer>(&retry); });
+        ASSERT_EQ(claim->claim(), DataFolderLock::Outcome::taken);
+        target.wake.reset();
+        target.store = std::make_unique<ConfigStore>(target.paths, &target.files, nullptr, claim.get());
+        target.wake = std::make_unique<WakeSettingsStore>(target.paths, target.store.get(), &target.files);
+        Pause pause;
+        pause.install(target.files, AtomicFileStore::Step::rename, QStringLiteral("/sticky-notes.json"));
+        ASSERT_TRUE(target.store->startFullBackupRestore(bytes, *target.wake));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pause.reached.tryAcquire(); }, 60000));
+        target.store->abandonFullBackupRestore(QDeadlineTimer(0));
+        if (waited) {
+            pause.letGo();
+            target.store->abandonFullBackupRestore(QDeadlineTimer(60000));
+        }
+        claim->release();
+        EXPECT_EQ(QFile::exists(target.dataDir() + "/.kestavon.lock"), !waited);
+        pause.letGo();
+        target.store->abandonFullBackupRestore(QDeadlineTimer(60000));
     }
 }
 

@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace modeltest;
 
@@ -911,4 +913,48 @@ TEST_F(ConfigStoreFiles, OutsideChangesKeepTheNewestCopiesOfAFileAndSaySo)
         newest.insert(QByteArray("{\"theirs\": ") + QByteArray::number(edit) + "}");
     EXPECT_EQ(kept, newest);
     EXPECT_EQ(everKept.size(), 100);
+}
+
+namespace {
+
+// Waits until the clock that stamps files (the coarse one) has passed the change time of
+// the file: a copy kept after this one then has a later change time.
+void waitForTheFileClockPast(const QString &path)
+{
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    timespec now{};
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (std::tie(now.tv_sec, now.tv_nsec) <= std::tie(st.st_ctim.tv_sec, st.st_ctim.tv_nsec));
+}
+
+} // namespace
+
+// The copies are ordered by when they were kept, not by the modification time the other
+// program left on the file (a sync client sets the time the file had elsewhere, often an
+// older one): with each outside version older than the one before, the ten kept last still
+// stay, the one kept a save ago among them.
+TEST_F(ConfigStoreFiles, TheCopiesKeptLastStayWhateverTheirModificationTime)
+{
+    auto store = start();
+    const QString config = path("config.json");
+    const auto copiesNow = [&] { return entries(data()).filter(QRegularExpression("^config\\.changed-.*\\.json$")); };
+    const auto version = [](int edit) { return QByteArray("{\"theirs\": ") + QByteArray::number(edit) + "}"; };
+    for (int edit = 1; edit <= 12; ++edit) {
+        SCOPED_TRACE(edit);
+        writeAsAnotherProgram(config, version(edit), 1'700'000'000 - edit);
+        AppConfiguration c = store->configuration(ProfileSelection::defaultProfile());
+        c.wheelEnabled = edit % 2;
+        ASSERT_TRUE(store->saveConfiguration(c, ProfileSelection::defaultProfile()).isNull());
+        QSet<QByteArray> kept;
+        for (const QString &name : copiesNow()) {
+            kept.insert(*readFile(data() + "/" + name));
+            waitForTheFileClockPast(data() + "/" + name);
+        }
+        QSet<QByteArray> newest;
+        for (int e = std::max(1, edit - 9); e <= edit; ++e)
+            newest.insert(version(e));
+        EXPECT_EQ(kept, newest);
+    }
 }

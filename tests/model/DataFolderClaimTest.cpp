@@ -1,6 +1,8 @@
+#include "model/AtomicBatchJournal.h"
 #include "model/ConfigStore.h"
 #include "model/DataFolderClaim.h"
 #include "model/JsonFields.h"
+#include "model/KestavonFullBackup.h"
 #include "model/WakeSettingsStore.h"
 #include "support/ManualDebounceTimer.h"
 
@@ -14,6 +16,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -71,6 +74,14 @@ protected:
     {
         c.wheelEnabled = false;
         return c;
+    }
+    QList<AppProfileBinding> bindingsOnDisk() const
+    {
+        const auto bytes = readFile(path("app-profiles.json"));
+        if (!bytes)
+            return {};
+        const auto list = AppProfileBinding::listFromJson(QJsonDocument::fromJson(*bytes).array());
+        return list.ok() ? list.value() : QList<AppProfileBinding>{};
     }
     std::optional<AppConfiguration> configOnDisk() const
     {
@@ -212,4 +223,214 @@ TEST_F(StoresWithoutTheFolderLock, OfTwoProgramsOnlyTheOneHoldingTheLockWrites)
     const QStringList changed = QDir(data()).entryList({"config.changed-*.json"}, QDir::Files);
     ASSERT_EQ(changed.size(), 1) << entries(data()).join(' ').toStdString();
     EXPECT_EQ(readFile(path(changed.first())), firsts);
+}
+
+namespace {
+
+// A folder that one program (without a claim: it writes freely) furnished with a profile
+// of its own ("old"), over which a restore of another folder's backup (a profile "new", the
+// wheel off) was killed at a step of its files, as a power cut leaves it, where its journal
+// is there and app-profiles.json is already the backup's. False when no step leaves that.
+bool leaveARestoreCutShort(const QString &base, AtomicFileStore &files)
+{
+    QTemporaryDir source;
+    QByteArray backupBytes;
+    {
+        ConfigStore store(KestavonPaths(source.path()), &files);
+        WakeSettingsStore wake(KestavonPaths(source.path()), &store, &files);
+        static_cast<void>(store.addAppProfile("org.example.New", "New"));
+        AppConfiguration off = store.defaultConfiguration();
+        off.wheelEnabled = false;
+        static_cast<void>(store.saveConfiguration(off, ProfileSelection::defaultProfile()));
+        backupBytes = KestavonFullBackup::encodeJSON(store.makeFullBackup(wake).value());
+    }
+    const QString data = KestavonPaths(base).applicationSupportDirectory();
+    for (int killAt = 1; killAt < 200; ++killAt) {
+        QDir(data).removeRecursively();
+        {
+            ConfigStore store(KestavonPaths(base), &files);
+            static_cast<void>(store.addAppProfile("org.example.Old", "Old"));
+        }
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            ConfigStore store(KestavonPaths(base), &files);
+            WakeSettingsStore wake(KestavonPaths(base), &store, &files);
+            int step = 0;
+            files.setFaultInjector([&](AtomicFileStore::Step s, const QString &) -> std::optional<FileError> {
+                if (s != AtomicFileStore::Step::read && ++step == killAt)
+                    ::_exit(9);
+                return std::nullopt;
+            });
+            const auto error = store.restoreFullBackup(KestavonFullBackup::decodeJSON(backupBytes).value(), wake);
+            ::_exit(error ? 2 : 0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 9)
+            return false;
+        const auto list = AppProfileBinding::listFromJson(
+            QJsonDocument::fromJson(readFile(data + "/app-profiles.json").value_or(QByteArray())).array());
+        if (QFile::exists(data + "/" + AtomicBatchJournal::pendingName()) && list.ok() && list.value().size() == 1
+            && list.value().first().bundleIdentifier == "org.example.New")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A start that cannot take the lock loads the folder as it finds it and settles nothing:
+// a restore that a power cut left half done (the new profile list, the old profile files),
+// a first start's adoption of an older release's file. Once the lock is held, the folder is
+// settled and read again: what the program holds in memory is what the folder holds, and
+// nothing the start worked out from the unsettled folder (its defaults) is written over it.
+// An edit made meanwhile rests on files the tidy put back: it is not written, and the
+// message names it.
+TEST_F(StoresWithoutTheFolderLock, OnceTheLockIsHeldTheUnsettledFolderIsSettledAndReadAgain)
+{
+    const struct
+    {
+        const char *what;
+        std::function<bool()> furnish;
+        std::function<void(ClaimingProgram &)> check;
+    } cases[] = {
+        {"a restore cut short",
+         [&] { return leaveARestoreCutShort(tmp.path(), files); },
+         [&](ClaimingProgram &p) {
+             const QList<AppProfileBinding> onDisk = bindingsOnDisk();
+             ASSERT_EQ(onDisk.size(), 1);
+             EXPECT_EQ(onDisk.first().bundleIdentifier, "org.example.Old") << "the restore was put back";
+             EXPECT_EQ(p.store->appProfileBindings(), onDisk);
+             EXPECT_TRUE(p.store->defaultConfiguration().wheelEnabled);
+             EXPECT_TRUE(configOnDisk() && configOnDisk()->wheelEnabled) << "the edit made meanwhile is not written";
+             EXPECT_TRUE(p.store->persistenceMessage().contains(ConfigStore::forgottenEditsText({path("config.json")})))
+                 << p.store->persistenceMessage().toStdString();
+             // A later save keeps the profile list and its files together.
+             p.store->setProfileConfigEnabled(ProfileSelection::app(onDisk.first().id), true);
+             for (const AppProfileBinding &b : bindingsOnDisk())
+                 EXPECT_TRUE(QFile::exists(p.store->profileURL(b.id))) << b.bundleIdentifier.toStdString();
+         }},
+        {"an older release's file",
+         [&] {
+             AppConfiguration c = ConfigStore::normalizedConfiguration(ConfigStore::newDefaultConfiguration());
+             c.actions.removeLast();
+             writeFile(tmp.path() + "/Quennet/other", "x"); // the data folder
+             writeFile(tmp.path() + "/Lumbrisk/config.json", c.encoded());
+             return true;
+         },
+         [&](ClaimingProgram &p) {
+             ASSERT_TRUE(configOnDisk()) << entries(data()).join(' ').toStdString();
+             const auto legacy = AppConfiguration::decode(*readFile(tmp.path() + "/Lumbrisk/config.json"));
+             EXPECT_EQ(configOnDisk()->actions, legacy.value().actions) << "adopted, not replaced by defaults";
+             EXPECT_FALSE(configOnDisk()->wheelEnabled) << "the edit made meanwhile, on the adopted file";
+             EXPECT_EQ(p.store->defaultConfiguration().actions, legacy.value().actions);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(tmp.path()).removeRecursively();
+        QDir().mkpath(tmp.path());
+        ASSERT_TRUE(c.furnish());
+        auto program = start(EROFS);
+        ASSERT_FALSE(program->claim->isHeld());
+        QObject context;
+        int wheelChanges = 0;
+        QObject::connect(program->store.get(), &ConfigStore::wheelConfigurationDidChange, &context,
+                         [&wheelChanges] { ++wheelChanges; });
+        // An edit while the lock is not held: the wheel off.
+        static_cast<void>(program->store->saveConfiguration(
+            withWheelOff(program->store->configuration(ProfileSelection::defaultProfile())),
+            ProfileSelection::defaultProfile()));
+        wheelChanges = 0;
+        program->lockFault = 0;
+        program->fireRetry();
+        ASSERT_TRUE(program->claim->isHeld());
+        EXPECT_GE(wheelChanges, 1) << "the views are told";
+        c.check(*program);
+    }
+}
+
+// Without the lock no load repairs a file: neither the profile list, nor the sticky notes,
+// nor the wake settings. A damaged file and its backup copy stay as they are (no copy of the
+// damaged bytes is made), the backup copy's content is used, and once the lock is held the
+// load that repairs runs.
+TEST_F(StoresWithoutTheFolderLock, NoLoadRepairsAFileWithoutTheLock)
+{
+    const QList<AppProfileBinding> bindings{{QUuid::createUuid(), "org.example.Editor", "Editor", true}};
+    const struct
+    {
+        const char *name;
+        QByteArray good;
+    } cases[] = {
+        {"app-profiles.json", AppProfileBinding::encodedList(bindings)},
+        {"sticky-notes.json", JsonFields::encode(ActionItem::listToJson({ConfigStore::newDefaultStickyNote()}))},
+        {"wake-settings.json", [] {
+             WheelWakeSettings s;
+             s.mouseWakeEnabled = false;
+             return s.encoded();
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(tmp.path()).removeRecursively();
+        writeFile(path("config.json"), ConfigStore::newDefaultConfiguration().encoded());
+        writeFile(path(c.name), "{ damaged");
+        writeFile(path(QString(c.name) + ".backup"), c.good);
+        const QMap<QString, QByteArray> before = filesBelow(data());
+        auto program = start(EROFS);
+        EXPECT_EQ(filesBelow(data()), before);
+        if (QString(c.name) == "app-profiles.json") {
+            EXPECT_EQ(program->store->appProfileBindings(), bindings);
+        }
+        if (QString(c.name) == "wake-settings.json") {
+            EXPECT_FALSE(program->wake->settings().mouseWakeEnabled);
+        }
+        program->lockFault = 0;
+        program->fireRetry();
+        ASSERT_TRUE(program->claim->isHeld());
+        EXPECT_EQ(readFile(path(c.name)), c.good) << "repaired once the lock is held";
+    }
+}
+
+// The lock is looked at again before each write: a lock file that a cleaner or a person
+// removed is made again before the write, and one that another program's lock replaced
+// keeps this program from writing (its edits kept) until it can take the lock again.
+TEST_F(StoresWithoutTheFolderLock, ALockFileRemovedOrReplacedIsLookedAtBeforeTheNextWrite)
+{
+    const struct
+    {
+        const char *what;
+        bool replaced;
+    } cases[] = {{"removed", false}, {"replaced by another program's lock", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(tmp.path()).removeRecursively();
+        auto program = start(0);
+        ASSERT_TRUE(program->claim->isHeld());
+        const QByteArray before = *readFile(path("config.json"));
+        ASSERT_TRUE(QFile::remove(path(".kestavon.lock")));
+        DataFolderLock other(data());
+        if (c.replaced) {
+            ASSERT_EQ(other.take(), DataFolderLock::Outcome::taken);
+        }
+        const QString saved = program->store->saveConfiguration(
+            withWheelOff(program->store->configuration(ProfileSelection::defaultProfile())),
+            ProfileSelection::defaultProfile());
+        if (!c.replaced) {
+            EXPECT_TRUE(saved.isNull()) << saved.toStdString();
+            EXPECT_TRUE(program->claim->isHeld());
+            EXPECT_TRUE(QFile::exists(path(".kestavon.lock"))) << "made again before the write";
+            EXPECT_FALSE(configOnDisk()->wheelEnabled);
+            continue;
+        }
+        EXPECT_FALSE(saved.isNull());
+        EXPECT_FALSE(program->claim->isHeld());
+        EXPECT_EQ(readFile(path("config.json")), before) << "nothing written while the other holds the lock";
+        other.release();
+        program->fireRetry();
+        ASSERT_TRUE(program->claim->isHeld());
+        EXPECT_FALSE(configOnDisk()->wheelEnabled) << "the kept edit is written once the lock is held";
+    }
 }

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace modeltest;
@@ -355,6 +356,107 @@ TEST(DataFolderLock, ALockCopiedWithItsFolderIsNotTheCopysLock)
     writeFile(older + "/.kestavon.lock", lines.mid(0, 5).join('\n') + "\n");
     DataFolderLock onOlder(older);
     EXPECT_EQ(onOlder.take(), DataFolderLock::Outcome::heldElsewhere);
+}
+
+// A lock of this machine is judged by whether a process holds it with flock (every
+// running holder does, this program and QLockFile alike), not by its pid alone: a pid that
+// a process whose program cannot be read has taken since (another user's; here one that
+// ended and was not reaped yet) holds nothing, and is taken over at once. Held with flock,
+// the file is in use whatever its pid; a lock whose pid is known to run the program it
+// names stays held even where nothing holds the file (a copy put in place of the lock).
+TEST(DataFolderLock, ALockOfThisMachineIsJudgedByItsFlockAndThenItsPid)
+{
+    // A process that has ended and is not reaped yet: its pid runs, its program cannot be read.
+    const pid_t zombie = ::fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0)
+        ::_exit(0);
+    const auto isZombie = [zombie] {
+        const auto stat = readFile(QStringLiteral("/proc/%1/stat").arg(zombie));
+        return stat && stat->contains(") Z ");
+    };
+    while (!isZombie())
+        ASSERT_EQ(::kill(zombie, 0), 0);
+    const QByteArray appName = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    const struct
+    {
+        const char *what;
+        qint64 pid;
+        bool flocked;
+        DataFolderLock::Outcome outcome;
+    } cases[] = {
+        {"a pid taken by a process of another program, not held", zombie, false, DataFolderLock::Outcome::taken},
+        {"a pid taken by a process of another program, held", zombie, true, DataFolderLock::Outcome::heldElsewhere},
+        {"a running Kestavon's pid, not held", ::getpid(), false, DataFolderLock::Outcome::heldElsewhere},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString folder = tmp.path() + "/Kestavon";
+        const QString path = folder + "/.kestavon.lock";
+        writeFile(path, QByteArray::number(c.pid) + "\n" + appName + "\n" + DataFolderLock::thisHost().toUtf8() + "\n"
+                            + QSysInfo::machineUniqueId() + "\n" + QSysInfo::bootUniqueId() + "\n");
+        const int held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        if (c.flocked) {
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        WatchedLock watched(folder);
+        EXPECT_EQ(watched.lock.take(), c.outcome);
+        if (c.outcome == DataFolderLock::Outcome::taken) {
+            ASSERT_EQ(watched.log.size(), 1);
+            EXPECT_TRUE(watched.log.first().contains(QStringLiteral("没有进程持有它"))) << watched.log.first().toStdString();
+        }
+        ::close(held);
+    }
+    ::waitpid(zombie, nullptr, 0);
+}
+
+// Another machine's lock on a shared folder: the folder's inode number may differ between
+// the machines (network and FUSE file systems give each client its own), so a lock of
+// another machine is another folder's only when neither its inode nor its path is this
+// folder's.
+TEST(DataFolderLock, AnotherMachinesLockIsAnotherFoldersOnlyWhenInodeAndPathDiffer)
+{
+    const QByteArray ours = QSysInfo::machineUniqueId();
+    if (ours.isEmpty())
+        GTEST_SKIP() << "this machine has no machine id";
+    const struct
+    {
+        const char *what;
+        bool samePath;
+        bool sameInode;
+        DataFolderLock::Outcome outcome;
+    } cases[] = {
+        {"the same path, another inode", true, false, DataFolderLock::Outcome::heldElsewhere},
+        {"another path, the same inode", false, true, DataFolderLock::Outcome::heldElsewhere},
+        {"another path and inode", false, false, DataFolderLock::Outcome::taken},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString folder = tmp.path() + "/Kestavon";
+        QByteArray made;
+        {
+            DataFolderLock mine(folder);
+            ASSERT_EQ(mine.take(), DataFolderLock::Outcome::taken);
+            made = *readFile(mine.lockPath());
+        }
+        QList<QByteArray> lines = made.split('\n');
+        ASSERT_GE(lines.size(), 7) << made.toStdString();
+        lines[3] = QByteArray(ours).replace(ours.at(0), ours.at(0) == 'a' ? 'b' : 'a');
+        if (!c.sameInode) {
+            QList<QByteArray> tag = lines[5].split(' ');
+            ASSERT_EQ(tag.size(), 3) << lines[5].toStdString();
+            tag[2] = QByteArray::number(tag[2].toULongLong() + 1);
+            lines[5] = tag.join(' ');
+        }
+        if (!c.samePath)
+            lines[6] = "/home/someone/elsewhere/Kestavon";
+        writeFile(folder + "/.kestavon.lock", lines.join('\n'));
+        DataFolderLock lock(folder);
+        EXPECT_EQ(lock.take(), c.outcome);
+    }
 }
 
 // A lock file that cannot be made (a read-only folder, a full disk) leaves nothing

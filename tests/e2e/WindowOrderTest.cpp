@@ -145,6 +145,10 @@ protected:
     }
 
     QString focusedWindow() { return xOutput("xdotool", {"getwindowfocus"}); }
+    static std::string rectText(const QRect &r)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    }
 
     // Minimised: the window manager keeps the window unmapped in its iconic state.
     bool iconic(const QString &window)
@@ -188,6 +192,20 @@ protected:
             return false;
         click(control->rect.center());
         return true;
+    }
+    // A point of rect that none of the windows lies over (with room for their frames): the
+    // window manager may place the manual or "高级设置" over part of a control.
+    std::optional<QPoint> pointClearOf(const QRect &rect, const QStringList &windows)
+    {
+        QList<QRect> covers;
+        for (const QString &window : windows)
+            covers << geometryOf(window).adjusted(-8, -32, 8, 8);
+        for (int dy = 0; dy <= rect.height() / 2; dy += 4)
+            for (const int y : {rect.center().y() + dy, rect.center().y() - dy})
+                for (int x = rect.left() + 2; x < rect.right() - 1; x += 4)
+                    if (std::none_of(covers.cbegin(), covers.cend(), [&](const QRect &c) { return c.contains(x, y); }))
+                        return QPoint(x, y);
+        return std::nullopt;
     }
     QRect geometryOf(const QString &window)
     {
@@ -418,8 +436,17 @@ TEST_F(WindowOrder, MinimisingTheManualOrTheGeneralSettingsTakesThatWindowAlone)
         // A click into the settings window leaves both in front of it.
         const auto profiles = waitForControl(QStringLiteral("应用配置"));
         ASSERT_TRUE(profiles) << "no profile column";
-        click(profiles->rect.center());
-        EXPECT_TRUE(kvtest::waitUntil([&] { return focusedWindow() == settings; }, deadlineMs));
+        const std::optional<QPoint> inProfiles = pointClearOf(profiles->rect, {manual, general});
+        ASSERT_TRUE(inProfiles) << "the manual and \"高级设置\" cover the whole profile column";
+        click(*inProfiles);
+        EXPECT_TRUE(kvtest::waitUntil([&] { return focusedWindow() == settings; }, deadlineMs))
+            << "the keys go to " << focusedWindow().toStdString() << " ("
+            << xOutput("xdotool", {"getwindowfocus", "getwindowname"}).toStdString() << "), not to the settings window "
+            << settings.toStdString() << "; clicked at " << inProfiles->x() << "," << inProfiles->y()
+            << ", under the pointer " << xOutput("xdotool", {"getmouselocation", "--shell"}).simplified().toStdString()
+            << "; general " << general.toStdString() << " at " << rectText(geometryOf(general))
+            << ", manual " << manual.toStdString() << " at " << rectText(geometryOf(manual))
+            << ", settings at " << rectText(geometryOf(settings));
         EXPECT_TRUE(kvtest::waitUntil([&] { return inFrontOf(general, settings) && inFrontOf(manual, settings); },
                                       deadlineMs))
             << "a click into the settings window buried the windows kept in front of it";

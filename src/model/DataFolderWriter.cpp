@@ -188,15 +188,26 @@ QString DataFolderWriter::keepWithoutLock(const QString &path, const std::option
 int DataFolderWriter::writeKept()
 {
     int failed = 0;
-    // Each is taken out as it is written (a write that is kept again goes to the end).
+    // Each is taken out before it is written. One kept again for want of the lock goes to
+    // the end, as one that cannot be written yet (a restore runs, too many bytes) does, so
+    // that the others are tried too; each keeps whose it was.
     for (qsizetype i = m_kept.size(); i > 0 && !m_kept.isEmpty(); --i) {
-        const KeptWrite kept = m_kept.first();
-        const QString &path = kept.path;
-        if (kept.data) {
-            failed += write(*kept.data, path).isNull() ? 0 : 1;
-        } else {
-            remove(path);
-            failed += m_kept.isEmpty() || m_kept.last().path != path ? 0 : 1;
+        const KeptWrite kept = m_kept.takeFirst();
+        const qsizetype others = m_kept.size();
+        const QString refused = kept.data ? refusal(*kept.data, kept.path) : refusal(kept.path);
+        if (!refused.isNull()) {
+            report(refused);
+            m_kept.append(kept);
+            ++failed;
+            continue;
+        }
+        if (kept.data)
+            failed += write(*kept.data, kept.path).isNull() ? 0 : 1;
+        else
+            remove(kept.path);
+        if (m_kept.size() > others) {
+            m_kept.last().byStart = kept.byStart;
+            failed += kept.data ? 0 : 1;
         }
     }
     return failed;

@@ -19,6 +19,8 @@ namespace {
 constexpr qint64 ConnectionBufferBytes = 64 * 1024;
 // Redirects one request follows at most.
 constexpr int MaxRedirects = 50;
+// The user agent Qt's client named: the service and the proxy see the same requests.
+constexpr char UserAgentHeader[] = "User-Agent: Mozilla/5.0\r\n";
 
 int defaultPort(const QString &scheme)
 {
@@ -267,7 +269,7 @@ void NetworkReply::openTunnel()
     m_tunnel = std::make_unique<HttpResponseParser>(m_request.maxBodyBytes);
     const QByteArray authority = hostHeader(m_url, true);
     m_socket->write("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" + proxyAuthorization()
-                    + "User-Agent: Mozilla/5.0\r\n\r\n");
+                    + UserAgentHeader + "\r\n");
 }
 
 void NetworkReply::readTunnelAnswer()
@@ -368,7 +370,7 @@ void NetworkReply::writeRequest()
     }
     // The user agent and codings Qt's client named, so the service sees the same
     // requests; one request per connection.
-    head += "Accept-Encoding: gzip, deflate\r\nUser-Agent: Mozilla/5.0\r\nConnection: close\r\n\r\n";
+    head += QByteArray("Accept-Encoding: gzip, deflate\r\n") + UserAgentHeader + "Connection: close\r\n\r\n";
     m_socket->write(head);
     if (m_request.method != "GET")
         m_socket->write(m_request.body);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -67,7 +68,8 @@ void CtrlTabFocus::moveFrom(QWidget *widget, bool forward)
 
 void CtrlTabFocus::installForApplication()
 {
-    static CtrlTabFilter *filter = nullptr;
+    // Gone with the application object, so that a later one gets a filter of its own.
+    static QPointer<CtrlTabFilter> filter;
     if (filter || !qApp)
         return;
     filter = new CtrlTabFilter(qApp);

@@ -82,6 +82,19 @@ qint64 chunkSize(const QByteArray &line, qint64 limit)
 
 } // namespace
 
+QString HttpResponseParser::excerpt(const QByteArray &bytes)
+{
+    QString out;
+    for (const char c : bytes) {
+        const QString shown = c >= 0x20 && c < 0x7f ? QString(QLatin1Char(c))
+                                                    : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+        if (out.size() + shown.size() > ExcerptChars)
+            return out + QStringLiteral("...");
+        out += shown;
+    }
+    return out;
+}
+
 HttpResponseParser::HttpResponseParser(qint64 maxBytes)
     : m_max(std::max<qint64>(0, maxBytes))
 {
@@ -202,7 +215,7 @@ void HttpResponseParser::headerLine(const QByteArray &line)
         // that trims the name takes it for one: two readers of one answer would frame its
         // body differently. An answer with a blank or a control character in a field
         // name is not read at all.
-        fail(Failure::Invalid, QStringLiteral("a blank in the header name \"%1\"").arg(QString::fromLatin1(name)));
+        fail(Failure::Invalid, QStringLiteral("a blank in the header name \"%1\"").arg(excerpt(name)));
         return;
     }
     // Only what reading the body and following a redirect need is kept.
@@ -276,7 +289,7 @@ void HttpResponseParser::beginBody()
         m_framing = Framing::None;
     } else if (!m_transferEncoding.isEmpty()) {
         if (codings(m_transferEncoding) != QList<QByteArray>{"chunked"}) {
-            fail(Failure::Invalid, QStringLiteral("transfer coding \"%1\"").arg(QString::fromLatin1(m_transferEncoding)));
+            fail(Failure::Invalid, QStringLiteral("transfer coding \"%1\"").arg(excerpt(m_transferEncoding)));
             return;
         }
         m_framing = Framing::Chunked;
@@ -284,11 +297,11 @@ void HttpResponseParser::beginBody()
         const qint64 length = decimalLength(m_contentLength);
         if (length < 0 && m_contentLength.size() > 18
             && std::all_of(m_contentLength.begin(), m_contentLength.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            fail(Failure::TooLarge, QStringLiteral("a length of %1").arg(QString::fromLatin1(m_contentLength)));
+            fail(Failure::TooLarge, QStringLiteral("a length of %1").arg(excerpt(m_contentLength)));
             return;
         }
         if (length < 0) {
-            fail(Failure::Invalid, QStringLiteral("a length of \"%1\"").arg(QString::fromLatin1(m_contentLength)));
+            fail(Failure::Invalid, QStringLiteral("a length of \"%1\"").arg(excerpt(m_contentLength)));
             return;
         }
         if (length > m_max) {
@@ -318,7 +331,7 @@ void HttpResponseParser::beginBody()
     } else if (contentCodings.size() == 1 && contentCodings.first() == "deflate") {
         m_coding = Coding::Deflate;   // the inflater is made once its first bytes show its kind
     } else {
-        fail(Failure::Invalid, QStringLiteral("content coding \"%1\"").arg(QString::fromLatin1(m_contentEncoding)));
+        fail(Failure::Invalid, QStringLiteral("content coding \"%1\"").arg(excerpt(m_contentEncoding)));
         return;
     }
 

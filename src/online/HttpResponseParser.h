@@ -18,6 +18,11 @@ struct z_stream_s;
 class HttpResponseParser
 {
 public:
+    // What a detail for logs shows of bytes a peer sent: at most ExcerptChars characters,
+    // printable ASCII as it is, any other byte as \xNN, "..." after when cut short.
+    static constexpr qsizetype ExcerptChars = 64;
+    static QString excerpt(const QByteArray &bytes);
+
     enum class State {
         Head,      // reading the status line and header
         HeadDone,  // the header is whole: see status() and location(), then beginBody()
@@ -46,7 +51,7 @@ public:
 
     State state() const { return m_state; }
     Failure failure() const { return m_failure; }
-    // Why it failed, for logs.
+    // Why it failed, for logs (with an excerpt of the bytes at fault).
     QString failureDetail() const { return m_detail; }
     // The status once the header is whole (interim answers aside); 0 before.
     int status() const { return m_headWhole ? m_status : 0; }

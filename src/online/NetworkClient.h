@@ -17,7 +17,7 @@
 // deadline and bound (see NetworkRequest, NetworkReply). Only HTTP/1.1; a connection
 // tries a name's addresses as NetworkConnector says, through the proxy the desktop names
 // (NetworkProxyRoute; this machine always direct); redirects go up to https anywhere,
-// never down to plain http, never from elsewhere back to loopback.
+// never down to plain http, never from elsewhere back to this machine.
 class NetworkClient : public QObject
 {
     Q_OBJECT

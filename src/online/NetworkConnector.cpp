@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "online/LoopbackHost.h"
+#include "online/ThisMachineHost.h"
 
 NetworkConnector::NetworkConnector(QString host, quint16 port, bool tls, NetworkResolver resolver,
                                    DebounceTimerFactory timers, QObject *parent)
@@ -42,7 +42,7 @@ NetworkResolver NetworkConnector::systemResolver()
 void NetworkConnector::start()
 {
     // An address stands for itself, and a localhost name for this machine (never asked
-    // of the resolver, see LoopbackHost).
+    // of the resolver, see ThisMachineHost).
     const QHostAddress literal(m_host);
     const QList<QHostAddress> known = !literal.isNull()       ? QList<QHostAddress>{literal}
                                       : isLocalhostName(m_host) ? localhostAddresses()

@@ -26,7 +26,7 @@ using NetworkResolver =
 // The first to connect wins and the others are closed. So an address that drops
 // packets (an IPv6 route that goes nowhere, often met on home and hotel networks) costs
 // a quarter second, not the system's connect time-out. An address stands for itself and
-// a localhost name for ::1 and 127.0.0.1 (LoopbackHost); other names go to the resolver.
+// a localhost name for ::1 and 127.0.0.1 (ThisMachineHost); other names go to the resolver.
 // No deadline of its own: the request that owns it ends it by deleting it.
 class NetworkConnector : public QObject
 {

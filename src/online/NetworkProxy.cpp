@@ -7,7 +7,7 @@
 #include <atomic>
 #include <utility>
 
-#include "online/LoopbackHost.h"
+#include "online/ThisMachineHost.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ bool NetworkProxyRoute::bypasses(const QByteArray &noProxy, const QString &host)
 std::optional<NetworkProxyRoute> NetworkProxyRoute::fromVariables(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (isLoopbackHost(url.host()) || bypasses(proxyVariable("no_proxy", "NO_PROXY"), url.host()))
+    if (isThisMachineHost(url.host()) || bypasses(proxyVariable("no_proxy", "NO_PROXY"), url.host()))
         return NetworkProxyRoute{};
     QByteArray value = scheme == QLatin1String("https") ? proxyVariable("https_proxy", "HTTPS_PROXY")
                                                         : proxyVariable("http_proxy", nullptr);

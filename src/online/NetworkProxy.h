@@ -11,9 +11,10 @@
 
 // Which proxy a request of NetworkClient goes through, as the desktop sets it.
 //
-// This machine (LoopbackHost: 127.0.0.0/8, ::1, localhost and the names under it) is
-// always reached direct, as browsers and Qt reach it: no proxy, wherever it is set, can
-// reach the user's own services, and the desktop's settings are not asked for it.
+// This machine (ThisMachineHost: 127.0.0.0/8, ::1, 0.0.0.0, ::, localhost and the names
+// under it) is always reached direct, as browsers and Qt reach it: no proxy, wherever it
+// is set, can reach the user's own services, and the desktop's settings are not asked
+// for it.
 //
 // Otherwise the variables decide as curl reads them: http_proxy for http (in lower case
 // only), https_proxy for https and all_proxy for either (each also in upper case, lower

@@ -5,11 +5,12 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "online/HttpResponseParser.h"
-#include "online/LoopbackHost.h"
+#include "online/ThisMachineHost.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ QString redirectRefusal(const QUrl &from, const QUrl &to, bool leftThisMachine)
     if (!to.isValid() || to.host().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         return QStringLiteral("a redirect to an address that is not http or https");
-    if (leftThisMachine && isLoopbackHost(to.host()))
+    if (leftThisMachine && isThisMachineHost(to.host()))
         return QStringLiteral("a redirect from another machine to this one");
     if (scheme == QLatin1String("https"))
         return {};
     if (from.scheme().toLower() == QLatin1String("https"))
         return QStringLiteral("a redirect down from https to plain http");
-    if (!isLoopbackHost(to.host()))
+    if (!isThisMachineHost(to.host()))
         return QStringLiteral("a redirect to plain http away from this machine");
     return {};
 }
@@ -203,8 +204,26 @@ void NetworkReply::connectThrough(const NetworkProxyRoute &route)
     // form, https through the tunnel it opens on CONNECT (openTunnel). The proxy's name
     // is raced as any other.
     const bool viaProxy = proxy.type() == QNetworkProxy::HttpProxy;
+    NetworkResolver resolver = m_settings.resolver;
+    if (m_leftThisMachine && !viaProxy) {
+        // A name a redirect from elsewhere led to (its addresses and localhost names were
+        // refused before): a service elsewhere must not reach the user's own through the
+        // program, so a name whose addresses include one of this machine's ends the
+        // request before any connection is opened.
+        resolver = [this, resolver](const QString &host, QObject *context, std::function<void(const QHostInfo &)> done) {
+            resolver(host, context, [this, host, done = std::move(done)](const QHostInfo &info) {
+                const QList<QHostAddress> addresses = info.addresses();
+                if (std::any_of(addresses.begin(), addresses.end(), isThisMachineAddress)) {
+                    finish(NetworkError::BadRedirect,
+                           QStringLiteral("a redirect from another machine to %1, which is this one").arg(host));
+                    return;
+                }
+                done(info);
+            });
+        };
+    }
     m_connector = new NetworkConnector(viaProxy ? proxy.hostName() : m_url.host(), viaProxy ? proxy.port() : port,
-                                       secure, m_settings.resolver, m_settings.attemptTimers, this);
+                                       secure, resolver, m_settings.attemptTimers, this);
     connect(m_connector, &NetworkConnector::connected, this, &NetworkReply::connected);
     connect(m_connector, &NetworkConnector::failed, this,
             [this, viaProxy](QAbstractSocket::SocketError error, const QString &detail) {
@@ -233,16 +252,7 @@ void NetworkReply::connected(QTcpSocket *socket)
     adopt(socket);
     // Through a proxy the service is elsewhere (this machine goes direct); straight to
     // it, the address connected to tells.
-    const bool thisMachine = m_route.direct() && socket->peerAddress().isLoopback();
-    if (thisMachine && m_leftThisMachine) {
-        // A name a redirect from elsewhere led to, that resolved to a loopback address: a
-        // service elsewhere must not reach the user's own through the program. Not a
-        // byte goes out.
-        finish(NetworkError::BadRedirect, QStringLiteral("a redirect from another machine to %1, which is this one")
-                                              .arg(m_url.host()));
-        return;
-    }
-    m_leftThisMachine = m_leftThisMachine || !thisMachine;
+    m_leftThisMachine = m_leftThisMachine || !m_route.direct() || !isThisMachineAddress(socket->peerAddress());
     if (m_url.scheme().toLower() != QLatin1String("https"))
         writeRequest();
     else if (m_route.proxy.type() == QNetworkProxy::HttpProxy)
@@ -264,9 +274,9 @@ void NetworkReply::startEncryption()
 
 void NetworkReply::openTunnel()
 {
-    // The proxy's answer is read as the service's would be: its head under the same
-    // bound, before the same deadline.
-    m_tunnel = std::make_unique<HttpResponseParser>(m_request.maxBodyBytes);
+    // The proxy's answer is read as the service's would be, before the same deadline,
+    // its head under a bound of its own.
+    m_tunnel = std::make_unique<HttpResponseParser>(ProxyAnswerHeadBytes);
     const QByteArray authority = hostHeader(m_url, true);
     m_socket->write("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" + proxyAuthorization()
                     + UserAgentHeader + "\r\n");
@@ -449,7 +459,7 @@ bool NetworkReply::followRedirect()
     const QString refusal = redirectRefusal(m_url, target, m_leftThisMachine);
     if (!refusal.isEmpty()) {
         finish(NetworkError::BadRedirect,
-               QStringLiteral("%1: %2").arg(refusal, QString::fromLatin1(m_parser->location())));
+               QStringLiteral("%1: %2").arg(refusal, HttpResponseParser::excerpt(m_parser->location())));
         return true;
     }
     if (++m_redirects > MaxRedirects) {

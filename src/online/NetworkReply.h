@@ -26,17 +26,18 @@ struct NetworkReplySettings
 // One request of NetworkClient::send on its way: a connection of its own (TCP opened by
 // NetworkConnector, TLS for https; through the proxy NetworkProxyRoute names: plain http
 // in absolute form to an http proxy, https through the tunnel it opens on CONNECT, whose
-// answer is read and bounded here as the service's is), the request written as HTTP/1.1,
-// the answer read as it arrives on the thread's event loop and bounded by its parser.
-// Redirects are followed as a browser follows them, up to https anywhere, never down
-// from https to http, to plain http only on loopback, and never from a service
-// elsewhere to loopback (a loopback address, a localhost name, or a name that resolved
-// to a loopback address; the machine's other addresses are not told from a host
-// elsewhere). The deadline runs from the request on, to the millisecond; when it
-// passes, or the answer passes its bound, the connection is closed at once, wherever
-// the answer stood (in its header too, still resolving the name, or still waiting for
-// the desktop's proxy settings). No request shares a connection or a thread with
-// another, so a service that never ends one holds no other.
+// answer is read here as the service's is, its head under a bound of its own), the
+// request written as HTTP/1.1, the answer read as it arrives on the thread's event loop
+// and bounded by its parser. Redirects are followed as a browser follows them, up to
+// https anywhere, never down from https to http, to plain http only on this machine, and
+// never from a service elsewhere to this machine, whatever the route (ThisMachineHost:
+// any of its addresses or a localhost name; going direct, also a name whose addresses
+// include one of them, refused before any connection is opened; the machine's other
+// addresses are not told from a host elsewhere). The deadline runs from the request on,
+// to the millisecond; when it passes, or the answer passes its bound, the connection is
+// closed at once, wherever the answer stood (in its header too, still resolving the name,
+// or still waiting for the desktop's proxy settings). No request shares a connection or a
+// thread with another, so a service that never ends one holds no other.
 class NetworkReply : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,11 @@ public:
     // Starts the request from the event loop (NetworkClient::send makes replies this way).
     NetworkReply(NetworkRequest request, const NetworkReplySettings &settings, QObject *parent);
     ~NetworkReply() override;
+
+    // What the head of a proxy's answer to CONNECT may take: a proxy's own answer is a
+    // status line and a few header lines, far below what a service's may take (curl
+    // takes 16 KiB a line, 300 KiB in all). No less than a head of any answer may take.
+    static constexpr qint64 ProxyAnswerHeadBytes = 64 * 1024;
 
     bool isFinished() const { return m_finished; }
 
@@ -102,7 +108,7 @@ private:
     // The proxy's answer to CONNECT, while it is awaited.
     std::unique_ptr<HttpResponseParser> m_tunnel;
     // The request has reached a service elsewhere (through a proxy, or at an address that
-    // is not loopback): no redirect leads it back to loopback from then on.
+    // is not this machine's): no redirect leads it back to this machine from then on.
     bool m_leftThisMachine = false;
     bool m_finished = false;
 };

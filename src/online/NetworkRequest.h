@@ -25,8 +25,8 @@ enum class NetworkError {
     SecureConnectionFailed,
     // The machine has no route to the service.
     NetworkUnreachable,
-    // A redirect down from https to http, to plain http away from this machine, to
-    // another scheme, or too many of them.
+    // A redirect down from https to http, to plain http away from this machine, from
+    // elsewhere to this machine, to another scheme, or too many of them.
     BadRedirect,
     // The proxy the desktop names wants credentials (407) it was not given or did not
     // take.

@@ -3,7 +3,7 @@
 #include <QProcessEnvironment>
 #include <QtGlobal>
 
-#include "online/LoopbackHost.h"
+#include "online/ThisMachineHost.h"
 
 ServiceBaseURLChain ServiceBaseURLChain::notices()
 {
@@ -91,7 +91,7 @@ bool isUsableServiceBaseURL(const QUrl &base)
     const QString scheme = base.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return true;
-    return scheme == QLatin1String("http") && isLoopbackHost(base.host());
+    return scheme == QLatin1String("http") && isThisMachineHost(base.host());
 }
 
 std::optional<QUrl> serviceEndpointURL(const QUrl &base, const QString &absolutePath)

@@ -40,10 +40,10 @@ const QUrl &defaultNoticeAPIBaseURL();
 QUrl endpointURL(const QUrl &base, const QString &absolutePath);
 
 // Whether requests may go to this base URL: it has a scheme and a host, and it is https,
-// or plain http to a host of this machine (isLoopbackHost: 127.0.0.0/8, ::1, localhost
-// and the names under it). "localhost:8787" has
-// no host (it reads as the scheme "localhost") and is refused, never guessed at; plain
-// http to any other host is refused so that nothing leaves the machine unencrypted.
+// or plain http to a host of this machine (isThisMachineHost: 127.0.0.0/8, ::1, 0.0.0.0,
+// ::, localhost and the names under it). "localhost:8787" has no host (it reads as the
+// scheme "localhost") and is refused, never guessed at; plain http to any other host is
+// refused so that nothing leaves the machine unencrypted.
 bool isUsableServiceBaseURL(const QUrl &base);
 // endpointURL of a usable base URL; none for a base URL that is not usable.
 std::optional<QUrl> serviceEndpointURL(const QUrl &base, const QString &absolutePath);

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <string>
 
 #include "online/HttpResponseParser.h"
@@ -24,6 +26,7 @@ struct Read
     int status = 0;
     QByteArray body;
     QByteArray location;
+    QString detail;
 };
 
 // Hands the answer to a parser in pieces of `piece` bytes (as a connection might), begins
@@ -56,6 +59,7 @@ Read parse(const QByteArray &answer, qint64 bound, qint64 piece, bool closed = t
     out.failure = parser.failure();
     out.status = parser.status();
     out.body = parser.takeBody();
+    out.detail = parser.failureDetail();
     return out;
 }
 
@@ -139,6 +143,11 @@ TEST(HttpResponseParser, RefusesWhatIsNotAnAnswerOrPassesItsBound)
         {"a status of letters", "HTTP/1.1 2x0 OK\r\n\r\n", Failure::Invalid, 0},
         {"switching protocols", "HTTP/1.1 101 Switching\r\n\r\n", Failure::Invalid, 0},
         {"a header line without a name", "HTTP/1.1 200 OK\r\nnonsense\r\n\r\n", Failure::Invalid, 0},
+        // Whatever the answer holds, its detail holds a short printable excerpt of it.
+        {"a long header name of control bytes and a blank",
+         "HTTP/1.1 200 OK\r\nX\x1b[2J\x7f" + QByteArray(400, 'n') + " \xff: v\r\n\r\n", Failure::Invalid, 0},
+        {"a long content coding of control bytes",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: \x1b[2J" + QByteArray(400, 'c') + "\r\n\r\nab", Failure::Invalid, 200},
         {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", Failure::Invalid, 0},
         {"a length of words", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", Failure::Invalid, 200},
         {"a transfer coding never asked for", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nab", Failure::Invalid, 200},
@@ -183,6 +192,10 @@ TEST(HttpResponseParser, RefusesWhatIsNotAnAnswerOrPassesItsBound)
             EXPECT_EQ(r.failure, c.failure);
             EXPECT_EQ(r.status, c.status);
             EXPECT_TRUE(r.body.isEmpty());
+            EXPECT_LT(r.detail.size(), 120) << qPrintable(r.detail);
+            EXPECT_TRUE(std::all_of(r.detail.begin(), r.detail.end(),
+                                    [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; }))
+                << qPrintable(r.detail);
         }
     }
 }

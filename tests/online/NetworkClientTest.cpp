@@ -327,6 +327,8 @@ TEST_F(NetworkReplies, RedirectsAreFollowedAsABrowserDoesButNeverDownToPlainHttp
         {"a POST after 308", &server, true, 308, "/landing", NetworkError::None, &server, "POST"},
         {"another port of the loopback service", &server, false, 302, otherPort, NetworkError::None, &other, "GET"},
         {"another name of the loopback service", &server, false, 302, byName, NetworkError::None, &server, "GET"},
+        {"the loopback service by 0.0.0.0", &server, false, 302, "http://0.0.0.0:" + port + "/landing",
+         NetworkError::None, &server, "GET"},
         {"up to https", &server, false, 301, upToHttps, NetworkError::None, &secure, "GET"},
         {"a POST up to https after 308", &server, true, 308, upToHttps, NetworkError::None, &secure, "POST"},
         {"within https", &secure, false, 302, "/landing", NetworkError::None, &secure, "GET"},
@@ -337,6 +339,9 @@ TEST_F(NetworkReplies, RedirectsAreFollowedAsABrowserDoesButNeverDownToPlainHttp
         // not even its name.
         {"plain http elsewhere", &server, false, 302, "http://kestavon.invalid/landing", NetworkError::BadRedirect,
          nullptr, {}},
+        // The detail holds a short printable excerpt of the address, no more.
+        {"plain http elsewhere, by a long address of control bytes", &server, false, 302,
+         "http://kestavon.invalid/\x1b[2J\x07" + QByteArray(300, 'x'), NetworkError::BadRedirect, nullptr, {}},
         {"another scheme", &server, false, 302, "ftp://127.0.0.1:" + port + "/landing", NetworkError::BadRedirect,
          nullptr, {}},
         {"without end", &server, false, 302, "/start", NetworkError::BadRedirect, nullptr, {}},
@@ -351,6 +356,10 @@ TEST_F(NetworkReplies, RedirectsAreFollowedAsABrowserDoesButNeverDownToPlainHttp
         ASSERT_TRUE(sent.wait(40000));
         const NetworkOutcome reply = sent.value();
         EXPECT_EQ(reply.error, c.error) << qPrintable(reply.detail);
+        EXPECT_LT(reply.detail.size(), 200) << qPrintable(reply.detail);
+        EXPECT_TRUE(std::all_of(reply.detail.begin(), reply.detail.end(),
+                                [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; }))
+            << qPrintable(reply.detail);
         if (c.error != NetworkError::None) {
             EXPECT_EQ(server.requests.size() + secure.requests.size() + other.requests.size() + elsewhere.requests.size(),
                       c.location == "/start" ? 51 : 1);

@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -489,6 +490,13 @@ TEST(NetworkProxyRoutes, TheVariablesChooseTheRouteAsCurlReadsThem)
         {"http_proxy, LOCALHOST.", {{"http_proxy", proxy}}, "http://LOCALHOST./", "direct"},
         {"http_proxy, a name under localhost", {{"http_proxy", proxy}}, "http://notices.localhost:4000/", "direct"},
         {"a SOCKS proxy, 127.0.0.1", {{"all_proxy", "socks5://127.0.0.1:1080"}}, "https://127.0.0.1/", "direct"},
+        // The unspecified addresses reach this machine (Linux connects them to loopback).
+        {"http_proxy, 0.0.0.0", {{"http_proxy", proxy}}, "http://0.0.0.0:4000/", "direct"},
+        {"http_proxy, 0 as browsers read it", {{"http_proxy", proxy}}, "http://0/", "direct"},
+        {"all_proxy, ::", {{"all_proxy", proxy}}, "https://[::]:4000/", "direct"},
+        {"all_proxy, 0.0.0.0 as IPv6", {{"all_proxy", proxy}}, "http://[::ffff:0.0.0.0]/", "direct"},
+        {"no variables, ::", {}, "http://[::]:4000/", "direct"},
+        {"http_proxy, another address of 0.0.0.0/8", {{"http_proxy", proxy}}, "http://0.0.0.7/", through},
         // no_proxy by address and network.
         {"no_proxy naming the address", {{"http_proxy", proxy}, {"no_proxy", "example.org, 192.0.2.7"}},
          "http://192.0.2.7/", "direct"},
@@ -556,9 +564,16 @@ TEST_F(NetworkProxies, ThisMachineIsReachedDirectWhateverTheProxySettingsSay)
         {"https to 127.0.0.1", everyVariable, loopbackSecure.url(QStringLiteral("/api"))},
         {"127.0.0.1, the desktop naming a proxy", {}, plain.url(QStringLiteral("/api"))},
         {"localhost, the desktop naming a proxy", {}, named("localhost")},
+        {"0.0.0.0", everyVariable, named("0.0.0.0")},
+        {"0.0.0.0 as IPv6", everyVariable, named("::ffff:0.0.0.0")},
+        {"0.0.0.0, the desktop naming a proxy", {}, named("0.0.0.0")},
     };
-    if (v6.isListening())
+    if (v6.isListening()) {
+        QUrl unspecified = v6.url(QStringLiteral("/api"));
+        unspecified.setHost(QStringLiteral("::"));
         cases.push_back({"::1", everyVariable, v6.url(QStringLiteral("/api"))});
+        cases.push_back({"::", everyVariable, unspecified});
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         variables.set(c.variables);
@@ -578,8 +593,9 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
         GTEST_SKIP() << "no TLS backend on this machine";
     // The first service is elsewhere: reached through the proxy (which takes every name
     // for 127.0.0.1, where the test's services are). Its redirect to this machine, by
-    // address, by name or by a name that resolves to it, is not followed, and nothing
-    // reaches the services of this machine.
+    // any of its addresses, by name or by a name that resolves to it, is not followed,
+    // and nothing reaches the services of this machine: a name that resolves to it is
+    // refused before a connection is opened.
     network.setResolver(loopbackNames());
     Server &remote = plain;
     Server &elsewhereSecure = secure;
@@ -594,6 +610,9 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
         s->serve("/landing", landed);
     const QByteArray localPort = QByteArray::number(local.port());
     const QByteArray securePort = QByteArray::number(localSecure.port());
+    // Where a redirect to this machine would land when it was not refused.
+    nettest::ConnectionCounter counted;
+    const QByteArray countedPort = QByteArray::number(counted.port());
     struct Case
     {
         const char *name;
@@ -606,17 +625,23 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
         {"to 127.0.0.1", "http://127.0.0.1:" + localPort + "/landing", viaProxy, NetworkError::BadRedirect},
         {"to localhost", "http://localhost:" + localPort + "/landing", viaProxy, NetworkError::BadRedirect},
         {"to https on 127.0.0.1", "https://127.0.0.1:" + securePort + "/landing", viaProxy, NetworkError::BadRedirect},
+        {"to https on 0.0.0.0", "https://0.0.0.0:" + countedPort + "/landing", viaProxy, NetworkError::BadRedirect},
+        {"to https on 0.0.0.0 as IPv6", "https://[::ffff:0.0.0.0]:" + countedPort + "/landing", viaProxy,
+         NetworkError::BadRedirect},
         // A name (not this machine's by its look) that goes direct and resolves here.
-        {"to a name that resolves to this machine", "https://rebound.kestavon.test:" + securePort + "/landing",
+        {"to a name that resolves to this machine", "https://rebound.kestavon.test:" + countedPort + "/landing",
          {{"all_proxy", proxy.address()}, {"no_proxy", "rebound.kestavon.test"}}, NetworkError::BadRedirect},
         // Elsewhere to elsewhere is followed, through the proxy again.
         {"to another service elsewhere",
          "https://elsewhere.test:" + QByteArray::number(elsewhereSecure.port()) + "/landing", viaProxy,
          NetworkError::None},
     };
-    if (v6.isListening())
+    if (v6.isListening()) {
         cases.push_back({"to ::1", "http://[::1]:" + QByteArray::number(v6.port()) + "/landing", viaProxy,
                          NetworkError::BadRedirect});
+        cases.push_back({"to https on ::", "https://[::]:" + QByteArray::number(v6.port()) + "/landing", viaProxy,
+                         NetworkError::BadRedirect});
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         variables.set(c.variables);
@@ -634,6 +659,7 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
         EXPECT_TRUE(local.requests.isEmpty());
         EXPECT_TRUE(v6.requests.isEmpty());
         EXPECT_TRUE(localSecure.requests.isEmpty());
+        EXPECT_EQ(counted.openedSinceAsked(), 0);
         if (c.error == NetworkError::None) {
             EXPECT_EQ(sent.value().body, QByteArray("landed"));
             EXPECT_EQ(elsewhereSecure.requests.size(), 1);
@@ -646,10 +672,12 @@ TEST_F(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadl
     // An https request through an http proxy (a café's, named by the desktop's
     // settings): whatever the proxy answers to CONNECT, the request ends on its bound or
     // its deadline, the client reads no more than the bound and what the sockets hold on
-    // the way, and the connection to the proxy is closed. Nothing reaches the service.
+    // the way, and the connection to the proxy is closed. The head of the proxy's answer
+    // has a bound of its own, far below a service's. Nothing reaches the service, and the
+    // detail holds no more of the proxy's bytes than a short printable excerpt.
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend on this machine";
-    constexpr qint64 limit = NetworkClient::DefaultMaxBodyBytes;
+    constexpr qint64 limit = NetworkReply::ProxyAnswerHeadBytes;
     constexpr qint64 slack = 24 * 1024 * 1024;
     using Answer = kvtest::HttpTestProxy::ConnectAnswer;
     kvtest::ManualTimers deadlines;
@@ -661,14 +689,18 @@ TEST_F(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadl
         const char *name;
         Answer answer;
         NetworkError error;
-        bool endless;   // the proxy goes on for as long as the client takes it
+        bool endless;       // the proxy goes on for as long as the client takes it
+        bool proxyCloses;   // the proxy closes the connection itself
     };
     const Case cases[] = {
-        {"a header line without end", Answer::EndlessHeaderLine, NetworkError::TooLarge, true},
-        {"short header lines without end", Answer::EndlessHeaderLines, NetworkError::TooLarge, true},
-        {"a header that trickles", Answer::TricklingHeader, NetworkError::TimedOut, false},
-        {"a refusal", Answer::Refuse, NetworkError::ConnectionRefused, false},
-        {"more than its answer", Answer::MoreThanItsAnswer, NetworkError::InvalidResponse, false},
+        {"a header line without end", Answer::EndlessHeaderLine, NetworkError::TooLarge, true, false},
+        {"short header lines without end", Answer::EndlessHeaderLines, NetworkError::TooLarge, true, false},
+        {"a header that trickles", Answer::TricklingHeader, NetworkError::TimedOut, false, false},
+        {"a refusal", Answer::Refuse, NetworkError::ConnectionRefused, false, true},
+        {"more than its answer", Answer::MoreThanItsAnswer, NetworkError::InvalidResponse, false, false},
+        // Within a service's bound, far past a proxy's.
+        {"a whole answer of 1 MiB", Answer::LongAnswerThenClosed, NetworkError::TooLarge, false, true},
+        {"a header name of control bytes", Answer::UnreadableHeaderName, NetworkError::InvalidResponse, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -702,10 +734,14 @@ TEST_F(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadl
         if (c.endless) {
             EXPECT_GT(handedOut, limit);
         }
+        EXPECT_LT(outcome.detail.size(), 200) << qPrintable(outcome.detail);
+        EXPECT_TRUE(std::all_of(outcome.detail.begin(), outcome.detail.end(),
+                                [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; }))
+            << qPrintable(outcome.detail);
         ASSERT_EQ(proxy.seen.size(), 1);
         EXPECT_EQ(proxy.seen[0].requestLine, "CONNECT elsewhere.test:" + QByteArray::number(secure.port()) + " HTTP/1.1");
         EXPECT_TRUE(secure.requests.isEmpty());
-        if (c.answer != Answer::Refuse) {
+        if (!c.proxyCloses) {
             EXPECT_TRUE(kvtest::waitUntil([&] { return proxy.closedByClient() == closedBefore + 1; }));
         }
     }

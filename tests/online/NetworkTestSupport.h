@@ -8,6 +8,8 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -133,6 +135,35 @@ struct Sent
         none.detail = QStringLiteral("no outcome");
         return outcome->value_or(none);
     }
+};
+
+// A listener on 127.0.0.1 that takes connections and never answers, to tell whether a
+// client opened one: a connection of its own (a probe) comes after every one opened
+// before it, so once the probe has come, all of those have.
+class ConnectionCounter
+{
+public:
+    ConnectionCounter() { m_server.listen(QHostAddress(QHostAddress::LocalHost), 0); }
+    quint16 port() const { return m_server.serverPort(); }
+    // Connections opened to it since it was last asked (the probe's aside); -1 when the
+    // probe never came.
+    int openedSinceAsked()
+    {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress(QHostAddress::LocalHost), port());
+        QList<quint16> peers;
+        const bool came = kvtest::waitUntil([&] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                peers.append(socket->peerPort());
+                delete socket;
+            }
+            return probe.state() == QAbstractSocket::ConnectedState && peers.contains(probe.localPort());
+        });
+        return came ? int(peers.size()) - 1 : -1;
+    }
+
+private:
+    QTcpServer m_server;
 };
 
 // A listener on [::1]:port whose queue is full and never read: Linux drops every further

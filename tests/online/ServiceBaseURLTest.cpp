@@ -89,6 +89,11 @@ TEST(ServiceBaseURL, OnlyUsableAddressesGetEndpoints)
         {"http://127.8.9.10:4000", "http://127.8.9.10:4000/api/notices"},
         {"http://localhost:4000/base/path", "http://localhost:4000/api/notices"},
         {"http://[::1]:4000", "http://[::1]:4000/api/notices"},
+        // The unspecified addresses reach this machine too.
+        {"http://0.0.0.0:4000", "http://0.0.0.0:4000/api/notices"},
+        {"http://[::]:4000", "http://[::]:4000/api/notices"},
+        {"http://[::ffff:0.0.0.0]:4000", "http://[::ffff:0.0.0.0]:4000/api/notices"},
+        {"http://0.0.0.7:4000", nullptr},
         // A name under localhost is this machine too: it is never looked up elsewhere.
         {"http://notices.localhost:4000", "http://notices.localhost:4000/api/notices"},
         {"http://localhost.example.test:4000", nullptr},

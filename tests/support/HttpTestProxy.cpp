@@ -118,6 +118,17 @@ bool HttpTestProxy::answerConnectOtherwise(QTcpSocket *client)
         client->write(established + "\r\n");
         closeByProxy(client);
         return true;
+    case ConnectAnswer::LongAnswerThenClosed:
+        piece = established + QByteArray("X-Filler: 0123456789\r\n").repeated(1024 * 1024 / 22) + "\r\n";
+        client->write(piece);
+        m_answerBytesSent += piece.size();
+        closeByProxy(client);
+        return true;
+    case ConnectAnswer::UnreadableHeaderName:
+        piece = established + QByteArray("X Bad\x1b[2J\x07\0\xff", 12) + QByteArray(400, 'n') + ": v\r\n\r\n";
+        client->write(piece);
+        m_answerBytesSent += piece.size();
+        return true;
     case ConnectAnswer::ClosedInTheHandshake:
         client->write(established + "\r\n");
         connect(client, &QTcpSocket::readyRead, client, [client] {
@@ -160,7 +171,9 @@ bool HttpTestProxy::answerConnectOtherwise(QTcpSocket *client)
 
 void HttpTestProxy::relay(QTcpSocket *client, const QHostAddress &host, quint16 port, const QByteArray &first)
 {
-    if (!host.isNull() && !host.isLoopback()) {
+    const bool thisMachine = host.isLoopback() || host == QHostAddress::AnyIPv4 || host == QHostAddress::AnyIPv6
+                             || host == QHostAddress(QStringLiteral("::ffff:0.0.0.0"));
+    if (!host.isNull() && !thisMachine) {
         client->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         closeByProxy(client);
         return;

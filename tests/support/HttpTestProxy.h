@@ -4,8 +4,9 @@
 // the request on, as a forwarding proxy does (an absolute-form request goes to its
 // server in origin form; CONNECT opens a tunnel), or answers each one with 407, as a
 // proxy that wants credentials does. CONNECT may be answered otherwise (connectAnswer).
-// It passes requests only to loopback addresses (a host name stands for 127.0.0.1, the
-// test's own service).
+// It passes requests only to addresses of this machine, as a proxy on this machine would
+// reach them (a loopback address, or 0.0.0.0 and :: for loopback); a host name stands for
+// 127.0.0.1, the test's own service.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -55,6 +56,11 @@ public:
         MoreThanItsAnswer,
         // A whole 200 answer, then the connection closed at once.
         ClosedAfterItsAnswer,
+        // A whole 200 answer whose header lines take 1 MiB, then the connection closed.
+        LongAnswerThenClosed,
+        // "HTTP/1.1 200 Connection established" and a header line whose name has a blank,
+        // control bytes and a few hundred bytes more.
+        UnreadableHeaderName,
         // A whole 200 answer, then the connection closed when the client's first bytes
         // through the tunnel (the start of its TLS handshake) arrive.
         ClosedInTheHandshake,

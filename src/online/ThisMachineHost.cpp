@@ -1,4 +1,4 @@
-#include "online/LoopbackHost.h"
+#include "online/ThisMachineHost.h"
 
 bool isLocalhostName(const QString &host)
 {
@@ -8,12 +8,17 @@ bool isLocalhostName(const QString &host)
     return name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost"));
 }
 
-bool isLoopbackHost(const QString &host)
+bool isThisMachineAddress(const QHostAddress &address)
 {
-    if (isLocalhostName(host))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    // An IPv4 address, or one written as IPv6 (:: among them, as 0.0.0.0).
+    bool ipv4 = false;
+    const quint32 v4 = address.toIPv4Address(&ipv4);
+    return ipv4 ? v4 == 0 || v4 >> 24 == 127 : address.isLoopback();
+}
+
+bool isThisMachineHost(const QString &host)
+{
+    return isLocalhostName(host) || isThisMachineAddress(QHostAddress(host));
 }
 
 QList<QHostAddress> localhostAddresses()

@@ -2,8 +2,9 @@
 // Reads one answer with HttpResponseParser whole, byte by byte and in uneven reads whose sizes come
 // from the answer's own bytes, under a small and a larger bound, and tells what went wrong:
 // a parser that stops taking bytes while it still reads, keeps more than its bound, ends
-// in a state other than Done or Failed, or comes to another outcome (state, failure,
-// status, location, body, bytes taken) for another split. The fuzzer and the corpus test
+// in a state other than Done or Failed, tells more of the bytes in its failure's detail
+// than a short printable excerpt, or comes to another outcome (state, failure, status,
+// location, body, bytes taken) for another split. The fuzzer and the corpus test
 // share it.
 #include <QByteArray>
 #include <QList>
@@ -96,6 +97,11 @@ inline Outcome readInParts(const QByteArray &input, qint64 bound, const QList<qi
         problem = QStringLiteral("a failure that does not match the state: %1").arg(describe(out));
     else if (out.body.size() > bound)
         problem = QStringLiteral("a body of %1 bytes over the bound %2").arg(out.body.size()).arg(bound);
+    else if (const QString detail = parser.failureDetail();
+             detail.size() > 160 || std::any_of(detail.begin(), detail.end(), [](QChar c) {
+                 return c.unicode() < 0x20 || c.unicode() >= 0x7f;
+             }))
+        problem = QStringLiteral("a detail of more than a short printable excerpt: %1 characters").arg(detail.size());
     return out;
 }
 

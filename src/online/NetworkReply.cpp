@@ -291,7 +291,7 @@ void NetworkReply::readTunnelAnswer()
             return;
         const qint64 took = m_tunnel->feed(buffer, n);
         if (m_tunnel->state() == HttpResponseParser::State::Failed) {
-            parserFailed(*m_tunnel, QStringLiteral("the proxy %1's answer to CONNECT: ").arg(m_route.where()));
+            tunnelFailed();
             return;
         }
         if (m_tunnel->state() == HttpResponseParser::State::HeadDone) {
@@ -489,7 +489,7 @@ void NetworkReply::connectionEnded()
         return;
     if (m_tunnel) {
         m_tunnel->endOfInput();
-        parserFailed(*m_tunnel, QStringLiteral("the proxy %1's answer to CONNECT: ").arg(m_route.where()));
+        tunnelFailed();
         return;
     }
     if (tunnelNotYetSecure()) {
@@ -518,9 +518,18 @@ void NetworkReply::socketFailed(QAbstractSocket::SocketError error)
                                        : m_socket->errorString());
 }
 
-void NetworkReply::parserFailed(const HttpResponseParser &parser, const QString &whose)
+void NetworkReply::tunnelFailed()
 {
-    const QString detail = whose + parser.failureDetail();
+    // Over its own bound (far below the request's), the proxy's answer is no answer
+    // this client reads, as one it cannot read is.
+    finish(m_tunnel->failure() == HttpResponseParser::Failure::Truncated ? NetworkError::ConnectionClosed
+                                                                          : NetworkError::InvalidResponse,
+           QStringLiteral("the proxy %1's answer to CONNECT: %2").arg(m_route.where(), m_tunnel->failureDetail()));
+}
+
+void NetworkReply::parserFailed(const HttpResponseParser &parser)
+{
+    const QString detail = parser.failureDetail();
     switch (parser.failure()) {
     case HttpResponseParser::Failure::TooLarge:
         finish(NetworkError::TooLarge, detail);

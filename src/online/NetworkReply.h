@@ -88,8 +88,9 @@ private:
     bool followRedirect();
     void connectionEnded();
     void socketFailed(QAbstractSocket::SocketError error);
-    // whose: what the detail begins with (whose answer it was, when not the service's).
-    void parserFailed(const HttpResponseParser &parser, const QString &whose = {});
+    void parserFailed(const HttpResponseParser &parser);
+    // The proxy's answer to CONNECT failed (m_tunnel).
+    void tunnelFailed();
     void finish(NetworkError error, const QString &detail);
     void closeConnection();
 

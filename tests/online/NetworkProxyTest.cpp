@@ -667,14 +667,15 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
     }
 }
 
-TEST_F(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadline)
+TEST_F(NetworkProxies, AProxysAnswerToConnectIsReadUnderABoundOfItsOwnAndTheDeadline)
 {
     // An https request through an http proxy (a café's, named by the desktop's
-    // settings): whatever the proxy answers to CONNECT, the request ends on its bound or
-    // its deadline, the client reads no more than the bound and what the sockets hold on
-    // the way, and the connection to the proxy is closed. The head of the proxy's answer
-    // has a bound of its own, far below a service's. Nothing reaches the service, and the
-    // detail holds no more of the proxy's bytes than a short printable excerpt.
+    // settings): whatever the proxy answers to CONNECT, the request ends on the bound of
+    // a proxy's answer (far below a service's; past it the answer is one the client does
+    // not read, never a service's answer too large) or on its deadline, the client reads
+    // no more than the bound and what the sockets hold on the way, and the connection to
+    // the proxy is closed. Nothing reaches the service, and the detail holds no more of
+    // the proxy's bytes than a short printable excerpt.
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend on this machine";
     constexpr qint64 limit = NetworkReply::ProxyAnswerHeadBytes;
@@ -693,13 +694,13 @@ TEST_F(NetworkProxies, AProxysAnswerToConnectIsReadUnderTheRequestsBoundAndDeadl
         bool proxyCloses;   // the proxy closes the connection itself
     };
     const Case cases[] = {
-        {"a header line without end", Answer::EndlessHeaderLine, NetworkError::TooLarge, true, false},
-        {"short header lines without end", Answer::EndlessHeaderLines, NetworkError::TooLarge, true, false},
+        {"a header line without end", Answer::EndlessHeaderLine, NetworkError::InvalidResponse, true, false},
+        {"short header lines without end", Answer::EndlessHeaderLines, NetworkError::InvalidResponse, true, false},
         {"a header that trickles", Answer::TricklingHeader, NetworkError::TimedOut, false, false},
         {"a refusal", Answer::Refuse, NetworkError::ConnectionRefused, false, true},
         {"more than its answer", Answer::MoreThanItsAnswer, NetworkError::InvalidResponse, false, false},
         // Within a service's bound, far past a proxy's.
-        {"a whole answer of 1 MiB", Answer::LongAnswerThenClosed, NetworkError::TooLarge, false, true},
+        {"a whole answer of 1 MiB", Answer::LongAnswerThenClosed, NetworkError::InvalidResponse, false, true},
         {"a header name of control bytes", Answer::UnreadableHeaderName, NetworkError::InvalidResponse, false, false},
     };
     for (const Case &c : cases) {

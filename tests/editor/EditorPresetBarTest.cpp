@@ -3,6 +3,7 @@
 #include "editor/WheelPresetChip.h"
 #include "EditorTestSupport.h"
 #include "support/AlertChecks.h"
+#include "support/KeyboardStops.h"
 #include "support/ManualDebounceTimer.h"
 #include "ui/AppearanceSettingsStore.h"
 #include "ui/MenuItemTitle.h"
@@ -418,3 +419,37 @@ TEST(PresetBar, OpenMenusAreInTheAccessibilityTreeUnderTheirButtons)
 }
 
 } // namespace
+
+// A screen reader finds one focused object in the rename sheet, at each stop: the control
+// that has the focus (neither a panel around it nor the default button besides).
+TEST(PresetBar, TheRenameSheetSaysOnlyItsFocusedControlIsFocused)
+{
+    QWidget window;
+    BarRig rig(sampleConfiguration());
+    rig.bar->setParent(&window);
+    window.resize(600, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    rig.bar->beginRename();
+    QDialog *sheet = rig.bar->renameDialog();
+    ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QCoreApplication::processEvents();
+    QStringList walk;
+    for (int i = 0; i < 4; ++i) {
+        QWidget *at = QApplication::focusWidget();
+        ASSERT_TRUE(at && sheet->isAncestorOf(at));
+        QStringList focused;
+        for (QWidget *top : {&window, static_cast<QWidget *>(sheet)})
+            for (QAccessibleInterface *f : kvtest::focusedUnder(QAccessible::queryAccessibleInterface(top)))
+                focused << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(f->object()->metaObject()->className()),
+                                                             f->text(QAccessible::Name));
+        walk << focused.join(QStringLiteral(" + "));
+        kvtest::tabStep(true);
+    }
+    EXPECT_EQ(walk.join(QStringLiteral(" | ")).toStdString(),
+              "QLineEdit \"名称\" | QPushButton \"保存\" | QPushButton \"取消\" | QLineEdit \"名称\"");
+    sheet->reject();
+}

@@ -1,6 +1,5 @@
 #include "actions/ShortcutRecorder.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QKeyEvent>
 
@@ -8,6 +7,7 @@
 
 #include "actions/ShortcutParser.h"
 #include "ui/AppMainMenu.h"
+#include "ui/ApplicationFilters.h"
 #include "platform/KeyCodeTable.h"
 #include "platform/KeyRecorderTap.h"
 #include "model/ModifierFlags.h"
@@ -151,10 +151,7 @@ void ShortcutRecorder::start()
         }
     }
 
-    if (auto *app = QCoreApplication::instance()) {
-        app->installEventFilter(this);
-        m_localMonitorInstalled = true;
-    }
+    ApplicationFilters::install(ApplicationFilter::MacroRecording, this);
 }
 
 void ShortcutRecorder::stop()
@@ -170,11 +167,7 @@ void ShortcutRecorder::stop()
         m_tapActive = false;
     }
     setRecording(false);
-    if (m_localMonitorInstalled) {
-        if (auto *app = QCoreApplication::instance())
-            app->removeEventFilter(this);
-        m_localMonitorInstalled = false;
-    }
+    ApplicationFilters::remove(this);
     if (m_menuSuspended) {
         m_menuSuspended = false;
         if (m_env.restoreMainMenu)

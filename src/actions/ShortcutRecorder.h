@@ -94,7 +94,6 @@ private:
     int m_recordingSecondsRemaining = 0;
 
     bool m_tapActive = false;
-    bool m_localMonitorInstalled = false;
     bool m_menuSuspended = false;
     std::optional<double> m_lastStrokeTime;
     double m_startedAt = 0;

@@ -1,6 +1,5 @@
 #include "actions/ShortcutRecorder.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QKeyEvent>
 
@@ -8,6 +7,7 @@
 
 #include "actions/ShortcutParser.h"
 #include "ui/AppMainMenu.h"
+#include "ui/ApplicationFilters.h"
 #include "platform/KeyCodeTable.h"
 #include "platform/KeyRecorderTap.h"
 #include "model/ModifierFlags.h"
@@ -111,21 +111,7 @@ ShortcutRecorder::ShortcutRecorder(Environment environment, QObject *parent)
 {
     if (!m_env.now)
         m_env.now = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
-    m_limitTimer.setSingleShot(true);
-    connect(&m_limitTimer, &QTimer::timeout, this, [this] {
-        if (m_isRecording)
-            finishAtTimeLimit();
-    });
-    connect(&m_countdownTimer, &QTimer::timeout, this, [this] {
-        // A stale tick of an ended recording never changes a later one.
-        if (!m_isRecording) {
-            m_countdownTimer.stop();
-            return;
-        }
-        setSecondsRemaining(std::max(0, m_recordingSecondsRemaining - 1));
-        if (m_recordingSecondsRemaining <= 0)
-            m_countdownTimer.stop();
-    });
+    connect(&m_clockTick, &QTimer::timeout, this, &ShortcutRecorder::followClock);
 }
 
 ShortcutRecorder::~ShortcutRecorder()
@@ -143,8 +129,8 @@ void ShortcutRecorder::start()
     setRecording(true);
 
     setSecondsRemaining(recordingLimitSeconds);
-    m_countdownTimer.start(m_env.secondMs);
-    m_limitTimer.start(m_env.secondMs * recordingLimitSeconds);
+    m_startedAt = m_env.now();
+    m_clockTick.start(m_env.tickMs);
 
     if (m_env.suspendMainMenu)
         m_env.suspendMainMenu();
@@ -165,16 +151,12 @@ void ShortcutRecorder::start()
         }
     }
 
-    if (auto *app = QCoreApplication::instance()) {
-        app->installEventFilter(this);
-        m_localMonitorInstalled = true;
-    }
+    ApplicationFilters::install(ApplicationFilter::MacroRecording, this);
 }
 
 void ShortcutRecorder::stop()
 {
-    m_limitTimer.stop();
-    m_countdownTimer.stop();
+    m_clockTick.stop();
     setSecondsRemaining(0);
     if (!m_tapConnections.isEmpty() || m_tapActive) {
         for (const auto &c : std::as_const(m_tapConnections))
@@ -185,11 +167,7 @@ void ShortcutRecorder::stop()
         m_tapActive = false;
     }
     setRecording(false);
-    if (m_localMonitorInstalled) {
-        if (auto *app = QCoreApplication::instance())
-            app->removeEventFilter(this);
-        m_localMonitorInstalled = false;
-    }
+    ApplicationFilters::remove(this);
     if (m_menuSuspended) {
         m_menuSuspended = false;
         if (m_env.restoreMainMenu)
@@ -204,6 +182,20 @@ void ShortcutRecorder::toggle()
         return;
     }
     finishAndDeliver();
+}
+
+void ShortcutRecorder::followClock()
+{
+    // The countdown and the limit are read from the clock, so a tick that comes late (a
+    // busy machine) or not at all in between never leaves them apart.
+    if (!m_isRecording)
+        return;
+    const double elapsed = m_env.now() - m_startedAt;
+    if (elapsed >= recordingLimitSeconds) {
+        finishAtTimeLimit();
+        return;
+    }
+    setSecondsRemaining(recordingLimitSeconds - int(std::max(0.0, elapsed)));
 }
 
 void ShortcutRecorder::finishAtTimeLimit()

@@ -35,10 +35,10 @@ public:
     {
         KeyRecorderTap *tap = nullptr;          // none: in-program recording only
         std::function<bool()> isTrusted;        // may the tap be used at all
-        std::function<double()> now;            // absolute time in seconds
+        std::function<double()> now;            // absolute time in seconds (the countdown follows it)
         std::function<void()> suspendMainMenu;  // take the main menu away while recording
         std::function<void()> restoreMainMenu;  // put it back (with its edit commands)
-        int secondMs = 1000;                    // length of one countdown second
+        int tickMs = 100;                       // how often the clock is read while recording
     };
 
     explicit ShortcutRecorder(QObject *parent = nullptr);
@@ -85,6 +85,7 @@ private:
     void setRecording(bool on);
     void setSecondsRemaining(int seconds);
     void setDidHitLimit(bool hit);
+    void followClock();
 
     Environment m_env;
     bool m_isRecording = false;
@@ -93,10 +94,9 @@ private:
     int m_recordingSecondsRemaining = 0;
 
     bool m_tapActive = false;
-    bool m_localMonitorInstalled = false;
     bool m_menuSuspended = false;
     std::optional<double> m_lastStrokeTime;
-    QTimer m_limitTimer;
-    QTimer m_countdownTimer;
+    double m_startedAt = 0;
+    QTimer m_clockTick;
     QList<QMetaObject::Connection> m_tapConnections;
 };

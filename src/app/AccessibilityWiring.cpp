@@ -8,10 +8,10 @@
 #include "settings/ActionLibraryView.h"
 #include "settings/LibraryItemRowAccessible.h"
 #include "ui/ApplicationAccessible.h"
+#include "ui/FocusProxyAccessible.h"
 #include "ui/ListViewAccessible.h"
 #include "ui/MenuOwnerAccessible.h"
 #include "ui/MenuToolButton.h"
-#include "ui/ViewportAccessible.h"
 #include "ui/WindowAccessible.h"
 
 #include <QAccessible>
@@ -58,7 +58,7 @@ void AccessibilityWiring::install()
     // Qt asks the factory installed last first; none of these answers for a class another
     // one answers for.
     for (QAccessible::InterfaceFactory factory :
-         {&ApplicationAccessible::factory, &WindowAccessible::factory, &ViewportAccessible::factory,
+         {&ApplicationAccessible::factory, &WindowAccessible::factory, &FocusProxyAccessible::factory,
           &ListViewAccessible::factory, &MenuOwnerAccessible::factory, &AppProfileListAccessible::factory,
           &LibraryItemRowAccessible::factory})
         QAccessible::installFactory(factory);

@@ -1,5 +1,7 @@
 #include "app/QuitCoordinator.h"
 
+#include "ui/ApplicationFilters.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #ifndef QT_NO_SESSIONMANAGER
@@ -17,7 +19,7 @@ void QuitCoordinator::attachToApplication(QGuiApplication *app)
 {
     if (!app)
         return;
-    app->installEventFilter(this);
+    ApplicationFilters::install(ApplicationFilter::Quit, this);
 #ifndef QT_NO_SESSIONMANAGER
     connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { commitData(); });
 #endif

@@ -2,6 +2,7 @@
 
 #include "editors/EditorColors.h"
 #include "editors/ShellTextContextHelpContent.h"
+#include "ui/ApplicationFilters.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -61,8 +62,7 @@ ShellTextContextHelpButton::ShellTextContextHelpButton(QWidget *parent)
 ShellTextContextHelpButton::~ShellTextContextHelpButton()
 {
     m_dismissTask.stop();
-    if (QApplication *app = qApp)
-        app->removeEventFilter(this);
+    ApplicationFilters::remove(this);
     delete m_popover.data();
 }
 
@@ -128,7 +128,7 @@ void ShellTextContextHelpButton::setPresented(bool presented)
         m_isPopoverHovered = false;
         if (m_popover)
             m_popover->hide();
-        qApp->removeEventFilter(this);
+        ApplicationFilters::remove(this);
     }
     restyle();
 }
@@ -157,7 +157,7 @@ void ShellTextContextHelpButton::showPopover()
     m_popover->show();
     m_popover->raise();
     // A click anywhere else closes it, as a popover does.
-    qApp->installEventFilter(this);
+    ApplicationFilters::install(ApplicationFilter::HelpPopover, this);
 }
 
 void ShellTextContextHelpButton::enterEvent(QEnterEvent *event)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "ui/AppMainMenu.h"
+#include "ui/ApplicationFilters.h"
 #include "ui/WindowPresenter.h"
 
 namespace {
@@ -143,11 +144,7 @@ void ActivationPolicy::updateActivationPolicy(const void *ignoredWindow)
 
 void ActivationPolicy::installActivationPolicyObservers()
 {
-    if (!m_observersInstalled) {
-        m_observersInstalled = true;
-        if (QCoreApplication::instance())
-            QCoreApplication::instance()->installEventFilter(this);
-    }
+    ApplicationFilters::install(ApplicationFilter::ActivationPolicy, this);
     updateActivationPolicy(nullptr);
 }
 

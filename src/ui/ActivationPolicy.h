@@ -50,9 +50,8 @@ public:
     // Recomputes and applies the policy; ignoring the window that is about to close.
     void updateActivationPolicy(const void *ignoredWindow = nullptr);
 
-    // Installs the window observers once per process, then updates the policy.
+    // Installs the window observers (once), then updates the policy.
     void installActivationPolicyObservers();
-    bool observersInstalled() const { return m_observersInstalled; }
 
     static bool hasRegularAppWindow(const QList<WindowTraits> &windows,
                                     const void *ignoredWindow = nullptr);
@@ -75,6 +74,5 @@ private:
     Hooks m_hooks;
     Policy m_policy = Policy::Accessory;
     int m_modalDepth = 0;
-    bool m_observersInstalled = false;
     bool m_updateQueued = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/ApplicationAccessible.h"
 
+#include "ui/ApplicationFilters.h"
 #include "ui/WindowAccessible.h"
 
 #include <QCoreApplication>
@@ -73,12 +74,9 @@ QAccessibleInterface *ApplicationAccessible::factory(const QString &className, Q
 void ApplicationAccessible::announceWindows()
 {
     // Once per application object, however often it is asked.
-    static QPointer<QObject> announcer;
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application || announcer)
-        return;
-    announcer = new WindowComings(application);
-    application->installEventFilter(announcer);
+    if (QCoreApplication *application = QCoreApplication::instance();
+        application && !ApplicationFilters::has(ApplicationFilter::WindowComings))
+        ApplicationFilters::install(ApplicationFilter::WindowComings, new WindowComings(application));
 }
 
 QList<QAccessibleInterface *> ApplicationAccessible::shownWindows()

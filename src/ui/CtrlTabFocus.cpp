@@ -1,8 +1,9 @@
 #include "ui/CtrlTabFocus.h"
 
+#include "ui/ApplicationFilters.h"
+
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -68,10 +69,6 @@ void CtrlTabFocus::moveFrom(QWidget *widget, bool forward)
 
 void CtrlTabFocus::installForApplication()
 {
-    // Gone with the application object, so that a later one gets a filter of its own.
-    static QPointer<CtrlTabFilter> filter;
-    if (filter || !qApp)
-        return;
-    filter = new CtrlTabFilter(qApp);
-    qApp->installEventFilter(filter);
+    if (qApp && !ApplicationFilters::has(ApplicationFilter::CtrlTab))
+        ApplicationFilters::install(ApplicationFilter::CtrlTab, new CtrlTabFilter(qApp));
 }

@@ -1,5 +1,6 @@
 #include "ui/FocusRing.h"
 
+#include "ui/ApplicationFilters.h"
 #include "ui/DesktopColorScheme.h"
 
 #include <QApplication>
@@ -135,11 +136,8 @@ void paint(QPainter &painter, const QRectF &rect, double radius, const QColor &r
 
 void installForApplication()
 {
-    static FocusMarksFilter *filter = nullptr;
-    if (filter || !qApp)
-        return;
-    filter = new FocusMarksFilter(qApp);
-    qApp->installEventFilter(filter);
+    if (qApp && !ApplicationFilters::has(ApplicationFilter::FocusMarks))
+        ApplicationFilters::install(ApplicationFilter::FocusMarks, new FocusMarksFilter(qApp));
 }
 
 } // namespace FocusRing

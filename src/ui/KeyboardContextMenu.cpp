@@ -1,5 +1,7 @@
 #include "ui/KeyboardContextMenu.h"
 
+#include "ui/ApplicationFilters.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -52,9 +54,6 @@ bool KeyboardContextMenu::openFor(QWidget *widget)
 
 void KeyboardContextMenu::installForApplication()
 {
-    static ShiftF10Filter *filter = nullptr;
-    if (filter || !qApp)
-        return;
-    filter = new ShiftF10Filter(qApp);
-    qApp->installEventFilter(filter);
+    if (qApp && !ApplicationFilters::has(ApplicationFilter::ShiftF10))
+        ApplicationFilters::install(ApplicationFilter::ShiftF10, new ShiftF10Filter(qApp));
 }

@@ -1,5 +1,7 @@
 #include "ui/ScreenRoom.h"
 
+#include "ui/ApplicationFilters.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -313,7 +315,7 @@ void installForApplication()
         return;
     roomKeeper = new RoomKeeper(qApp);
     QObject::connect(roomKeeper, &QObject::destroyed, [] { roomKeeper = nullptr; });
-    qApp->installEventFilter(roomKeeper);
+    ApplicationFilters::install(ApplicationFilter::ScreenRoom, roomKeeper);
 }
 
 } // namespace ScreenRoom

@@ -1,6 +1,7 @@
 #include "ui/WindowPresenter.h"
 
 #include "ui/ActivationPolicy.h"
+#include "ui/ApplicationFilters.h"
 #include "ui/ScreenRoom.h"
 
 #include <QApplication>
@@ -351,9 +352,6 @@ void WindowPresenter::restack(QWidget *userAt)
 
 void WindowPresenter::keepWindowOrder()
 {
-    static WindowOrderKeeper *keeper = nullptr;
-    if (keeper || !QCoreApplication::instance())
-        return;
-    keeper = new WindowOrderKeeper(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(keeper);
+    if (QCoreApplication::instance() && !ApplicationFilters::has(ApplicationFilter::WindowOrder))
+        ApplicationFilters::install(ApplicationFilter::WindowOrder, new WindowOrderKeeper(QCoreApplication::instance()));
 }

@@ -31,7 +31,7 @@ struct Rig
         env.now = [this] { return clock; };
         env.suspendMainMenu = [this] { menu << QStringLiteral("suspend"); };
         env.restoreMainMenu = [this] { menu << QStringLiteral("restore"); };
-        env.secondMs = 5;
+        env.tickMs = 5;
         return env;
     }
 
@@ -102,6 +102,8 @@ TEST(Recorder, NothingIsDeliveredWithoutStrokesOrOnStop)
     rig.recorder.stop();
 }
 
+// The countdown follows the clock a second at a time; at ten seconds the recording ends
+// and is delivered.
 TEST(Recorder, TimeLimitEndsAndDelivers)
 {
     Rig rig;
@@ -110,18 +112,21 @@ TEST(Recorder, TimeLimitEndsAndDelivers)
                      [&] { countdown << rig.recorder.recordingSecondsRemaining(); });
     rig.recorder.start();
     rig.tap.type(49, true, 0);
+    for (int left = 9; left >= 1; --left) {
+        rig.clock += 1.0;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.recorder.recordingSecondsRemaining() == left; }, 5000)) << left;
+    }
+    rig.clock += 1.0;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.recorder.isRecording(); }, 5000));
     EXPECT_TRUE(rig.recorder.didHitRecordingTimeLimit());
     EXPECT_EQ(rig.deliveredStrokes(), (QList<RecordedKeyStroke>{{49, true, 0, 0}}));
-    EXPECT_EQ(countdown.first(), 10);
-    EXPECT_EQ(countdown.last(), 0);
-    for (int i = 1; i < countdown.size(); ++i)
-        EXPECT_LT(countdown[i], countdown[i - 1]);
+    EXPECT_EQ(countdown, (QList<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
 
     rig.recorder.start();
     EXPECT_FALSE(rig.recorder.didHitRecordingTimeLimit());
     rig.recorder.stop();
-    // A stopped recording's timers never fire into a later state.
+    // A stopped recording's clock is read no more: it never ends a later state.
+    rig.clock += 60.0;
     QTest::qWait(80);
     EXPECT_FALSE(rig.recorder.didHitRecordingTimeLimit());
     EXPECT_EQ(rig.delivered.size(), 1);

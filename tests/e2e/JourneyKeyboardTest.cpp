@@ -133,6 +133,31 @@ TEST_F(JourneyKeyboard, OpenMenusAreInTheAccessibilityTreeWithTheirEntries)
     key({"Escape"});
     ASSERT_TRUE(menuEntryGoes(QStringLiteral("新建预设")));
 
+    // "重命名预设": at each stop, the stop alone says it has the focus (the row of buttons
+    // said so too while its default button 保存 had it).
+    ASSERT_TRUE(clickControl(QStringLiteral("编辑预设")));
+    ASSERT_TRUE(clickControl(QStringLiteral("重命名预设"), QStringLiteral("menu item")));
+    std::optional<AccessibleControl> at;
+    QList<AccessibleControl> all;
+    QStringList walk;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            key({"Tab"});
+        const QString before = at ? at->path : QString();
+        waitUntil([&] {
+            all = focusedControls();
+            at = stopOf(all);
+            return at && at->window == QStringLiteral("重命名预设") && at->path != before;
+        }, 10000);
+        ASSERT_TRUE(at) << "nothing has the focus";
+        walk << at->name;
+        EXPECT_EQ(alsoFocused(all, *at).join(QStringLiteral(", ")).toStdString(), "") << "at " << at->name.toStdString();
+    }
+    EXPECT_EQ(walk.join(QStringLiteral(" | ")).toStdString(), "名称 | 保存 | 取消 | 名称");
+    key({"Escape"});
+    ASSERT_TRUE(waitUntil([&] { return !controls().find(QStringLiteral("名称"), {}, QStringLiteral("重命名预设")); },
+                          10000));
+
     // A library row's menu, by a right click and by Shift+F10 on the focused list.
     const auto row = libraryRow(QStringLiteral("复制"));
     ASSERT_TRUE(row);

@@ -3,6 +3,7 @@
 #include "editor/WheelPresetChip.h"
 #include "EditorTestSupport.h"
 #include "support/AlertChecks.h"
+#include "support/KeyboardStops.h"
 #include "support/ManualDebounceTimer.h"
 #include "ui/AppearanceSettingsStore.h"
 #include "ui/MenuItemTitle.h"
@@ -418,3 +419,63 @@ TEST(PresetBar, OpenMenusAreInTheAccessibilityTreeUnderTheirButtons)
 }
 
 } // namespace
+
+// A screen reader finds one focused object in the rename sheet and in an alert, at each
+// stop: the control that has the focus (not the row of buttons around it as well, while
+// its default button has the focus).
+TEST(PresetBar, TheRenameSheetAndAnAlertSayOnlyTheirFocusedControlIsFocused)
+{
+    const struct
+    {
+        const char *name;
+        std::function<QDialog *(BarRig &, QWidget &)> open;
+        const char *walk;
+    } rows[] = {
+        {"重命名预设",
+         [](BarRig &rig, QWidget &) {
+             rig.bar->beginRename();
+             return rig.bar->renameDialog();
+         },
+         "QLineEdit \"名称\" | QPushButton \"保存\" | QPushButton \"取消\" | QLineEdit \"名称\""},
+        {"an alert",
+         [](BarRig &, QWidget &window) {
+             auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("删除预设？"),
+                                         QStringLiteral("将删除「默认」。"), QMessageBox::NoButton, &window);
+             box->setAttribute(Qt::WA_DeleteOnClose);
+             box->setDefaultButton(box->addButton(QStringLiteral("删除"), QMessageBox::AcceptRole));
+             box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+             box->open();
+             return box;
+         },
+         "QPushButton \"删除\" | QPushButton \"取消\" | QPushButton \"删除\" | QPushButton \"取消\""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        BarRig rig(sampleConfiguration());
+        rig.bar->setParent(&window);
+        window.resize(600, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QDialog *sheet = row.open(rig, window);
+        ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QCoreApplication::processEvents();
+        QStringList walk;
+        for (int i = 0; i < 4; ++i) {
+            QWidget *at = QApplication::focusWidget();
+            ASSERT_TRUE(at && sheet->isAncestorOf(at));
+            QStringList focused;
+            for (QWidget *top : {&window, static_cast<QWidget *>(sheet)})
+                for (QAccessibleInterface *f : kvtest::focusedUnder(QAccessible::queryAccessibleInterface(top)))
+                    focused << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(f->object()->metaObject()->className()),
+                                                                 f->text(QAccessible::Name));
+            walk << focused.join(QStringLiteral(" + "));
+            kvtest::tabStep(true);
+        }
+        EXPECT_EQ(walk.join(QStringLiteral(" | ")).toStdString(), row.walk);
+        sheet->reject();
+    }
+}

@@ -728,23 +728,6 @@ TEST(SheetKeyboard, AButtonThatGoesHandsTheFocusToItsReplacement)
     EXPECT_EQ(QApplication::focusWidget(), scriptSheet->chooseFolderButton());
 }
 
-namespace sheetkeys {
-
-// Every object under the interface that says it has the focus.
-QList<QAccessibleInterface *> focusedUnder(QAccessibleInterface *root, int depth = 0)
-{
-    QList<QAccessibleInterface *> out;
-    if (!root || depth > 40)
-        return out;
-    if (root->state().focused)
-        out << root;
-    for (int i = 0; i < root->childCount(); ++i)
-        out << focusedUnder(root->child(i), depth + 1);
-    return out;
-}
-
-} // namespace sheetkeys
-
 // A screen reader finds one focused object in a sheet: once "工作目录"'s list has popped up
 // and closed (by a click that picks an entry, or by Escape) and the focus has moved to
 // "脚本内容", the closed list and its entries are neither focused nor shown. While the
@@ -767,7 +750,7 @@ TEST(SheetKeyboard, AClosedDropDownListIsNeitherFocusedNorShown)
         ASSERT_TRUE(read);
         ASSERT_EQ(QApplication::focusWidget(), list);
         // The list and its current entry, as the settings window's lists say.
-        const QList<QAccessibleInterface *> whileUp = focusedUnder(read);
+        const QList<QAccessibleInterface *> whileUp = kvtest::focusedUnder(read);
         ASSERT_EQ(whileUp.size(), 2);
         EXPECT_EQ(whileUp.first(), read);
         EXPECT_EQ(whileUp.last()->text(QAccessible::Name), QStringLiteral("无工作目录"));
@@ -782,7 +765,7 @@ TEST(SheetKeyboard, AClosedDropDownListIsNeitherFocusedNorShown)
         QCoreApplication::processEvents();
 
         QStringList focused;
-        for (QAccessibleInterface *f : focusedUnder(QAccessible::queryAccessibleInterface(sheet)))
+        for (QAccessibleInterface *f : kvtest::focusedUnder(QAccessible::queryAccessibleInterface(sheet)))
             focused << f->text(QAccessible::Name);
         EXPECT_EQ(focused.join(QStringLiteral(", ")).toStdString(), "脚本内容");
         ASSERT_GE(read->childCount(), 1);

@@ -35,16 +35,15 @@ namespace {
 constexpr quint64 kCmd = ShortcutParser::CommandFlag;
 constexpr quint64 kShift = ShortcutParser::ShiftFlag;
 
-// A recorder on a fake tap whose "seconds" last `secondMs` milliseconds.
+// A recorder on a fake tap and a clock that moves only when the test moves it.
 struct RecorderRig
 {
-    explicit RecorderRig(int secondMs = 1000)
+    RecorderRig()
     {
         ShortcutRecorder::Environment env;
         env.tap = &tap;
         env.isTrusted = [this] { return trusted; };
         env.now = [this] { return clock; };
-        env.secondMs = secondMs;
         recorder = std::make_unique<ShortcutRecorder>(env);
     }
     ShortcutRecorder::Environment environment()
@@ -53,7 +52,6 @@ struct RecorderRig
         env.tap = &tap;
         env.isTrusted = [this] { return trusted; };
         env.now = [this] { return clock; };
-        env.secondMs = 20;
         return env;
     }
     FakeKeyRecorderTap tap;
@@ -64,8 +62,8 @@ struct RecorderRig
 
 struct ModelRig : RecorderRig
 {
-    explicit ModelRig(const QString &text = QStringLiteral("cmd+c"), bool presets = true, int secondMs = 1000)
-        : RecorderRig(secondMs), model(*recorder, [this] { return trusted; }, presets)
+    explicit ModelRig(const QString &text = QStringLiteral("cmd+c"), bool presets = true)
+        : model(*recorder, [this] { return trusted; }, presets)
     {
         model.setShortcut(text);
         model.viewShown();
@@ -226,18 +224,21 @@ TEST(ShortcutInputModel, RecordingWithoutStrokesOrLeftForAnotherModeChangesNothi
     EXPECT_FALSE(rig.model.isRecording());
 }
 
+// The countdown and the time limit follow the recorder's clock, however late the event
+// loop comes round on a busy machine: seven seconds on, three remain; ten on, the
+// recording ends and is saved.
 TEST(ShortcutInputModel, TheTenSecondLimitEndsAndSavesTheRecording)
 {
-    ModelRig rig(QStringLiteral("cmd+c"), true, /*secondMs*/ 15);
+    ModelRig rig;
     rig.model.toggleRecording();
     EXPECT_EQ(rig.model.recordingSecondsRemaining(), 10);
     rig.tap.type(0, true, 0);
     rig.tap.type(0, false, 0);
-    QList<int> seen;
-    QObject::connect(rig.recorder.get(), &ShortcutRecorder::recordingSecondsRemainingChanged,
-                     [&] { seen << rig.recorder->recordingSecondsRemaining(); });
+    rig.clock += 7.0;
+    ASSERT_TRUE(processEventsUntil([&] { return rig.model.recordingSecondsRemaining() == 3; }, 5000));
+    EXPECT_TRUE(rig.model.isRecording());
+    rig.clock += 3.0;
     ASSERT_TRUE(processEventsUntil([&] { return !rig.model.isRecording(); }, 5000));
-    EXPECT_TRUE(seen.contains(5));
     EXPECT_TRUE(ShortcutParser::decodeMacro(rig.model.shortcut()).has_value());
     EXPECT_EQ(rig.model.recordingHint(), QStringLiteral("已达 10 秒上限，已自动保存。"));
     EXPECT_FALSE(rig.tap.isRecording());
@@ -439,6 +440,7 @@ TEST(ShortcutInputView, NothingInTheSheetMovesWhileRecording)
         ASSERT_FALSE(view->recorder().isRecording());
         expectUnmoved("recorded");
         QTest::mouseClick(view->recordButton(), Qt::LeftButton);
+        rig.clock += ShortcutRecorder::recordingLimitSeconds;
         ASSERT_TRUE(processEventsUntil([&] { return view->recorder().didHitRecordingTimeLimit(); }, 5000));
         expectUnmoved("at the time limit");
 

@@ -61,6 +61,19 @@ inline QWidget *ctrlTabStep(bool forward = true)
     return QApplication::focusWidget();
 }
 
+// Every object under the interface that says it has the focus.
+inline QList<QAccessibleInterface *> focusedUnder(QAccessibleInterface *root, int depth = 0)
+{
+    QList<QAccessibleInterface *> out;
+    if (!root || depth > 40)
+        return out;
+    if (root->state().focused)
+        out << root;
+    for (int i = 0; i < root->childCount(); ++i)
+        out << focusedUnder(root->child(i), depth + 1);
+    return out;
+}
+
 // The name a screen reader gives the widget.
 inline QString spokenName(QWidget *w)
 {

@@ -3,6 +3,7 @@
 #include "model/TextBounds.h"
 #include "ui/BoundedTextInput.h"
 #include "app/AccessibilityWiring.h"
+#include "support/KeyboardStops.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -178,19 +179,6 @@ TEST(BoundedPlainTextEdit, CutsWhatComesInPastTheBoundAndSaysSo)
     }
 }
 
-// Every interface under `root` that says it has the focus.
-QList<QAccessibleInterface *> focusedUnder(QAccessibleInterface *root)
-{
-    QList<QAccessibleInterface *> focused;
-    if (!root)
-        return focused;
-    if (root->state().focused)
-        focused << root;
-    for (int i = 0; i < root->childCount(); ++i)
-        focused << focusedUnder(root->child(i));
-    return focused;
-}
-
 // A screen reader meets one focused object in a focused field, the field with its name;
 // the area its text is drawn in said it was focused too, unnamed.
 TEST(BoundedPlainTextEdit, AScreenReaderFindsOneFocusedObject)
@@ -212,7 +200,7 @@ TEST(BoundedPlainTextEdit, AScreenReaderFindsOneFocusedObject)
         f.field->setFocus();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
         ASSERT_TRUE(f.field->hasFocus());
-        const QList<QAccessibleInterface *> focused = focusedUnder(QAccessible::queryAccessibleInterface(&f.window));
+        const QList<QAccessibleInterface *> focused = kvtest::focusedUnder(QAccessible::queryAccessibleInterface(&f.window));
         ASSERT_EQ(focused.size(), 1);
         EXPECT_EQ(focused.first()->object(), f.field);
         EXPECT_EQ(focused.first()->text(QAccessible::Name), QStringLiteral("脚本内容"));

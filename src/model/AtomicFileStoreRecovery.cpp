@@ -247,20 +247,22 @@ void AtomicFileStore::forgetQuitDuringBatch(const QString &folder) const
 
 namespace {
 
-// What the word of a quit holds when no journal was left: the batch was put back already.
-const QByteArray &stoppedAtQuitNote()
+// What the word of a quit holds when no journal was left: the batch was put back already,
+// or an import had written nothing yet.
+QByteArray stoppedAtQuitNote(AtomicFileStore::InterruptedBatch told)
 {
-    static const QByteArray note("stopped at quit, put back\n");
-    return note;
+    return told == AtomicFileStore::InterruptedBatch::importStoppedAtQuit ? QByteArray("import stopped at quit\n")
+                                                                          : QByteArray("stopped at quit, put back\n");
 }
 
 } // namespace
 
-void AtomicFileStore::noteStoppedAtQuit(const QString &folder) const
+void AtomicFileStore::noteStoppedAtQuit(const QString &folder, InterruptedBatch told) const
 {
     if (exists(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
         return;
-    static_cast<void>(replaceAtomically(stoppedAtQuitNote(), folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
+    static_cast<void>(
+        replaceAtomically(stoppedAtQuitNote(told), folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
 }
 
 void AtomicFileStore::removeQuitNote(const QString &folder) const
@@ -275,11 +277,16 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
     const bool isDone = exists(done);
     if (!isDone && !exists(pending)) {
-        // A batch that the quit stopped and that put everything back before the end.
+        // A batch that the quit stopped and that put everything back before the end, or
+        // an import it stopped.
         const QString quitNote = folder + QLatin1Char('/') + AtomicBatchJournal::quitName();
-        const bool stoppedAtQuit = exists(quitNote) && read(quitNote).toOptional() == stoppedAtQuitNote();
+        const auto note = exists(quitNote) ? read(quitNote).toOptional() : std::nullopt;
         removeQuitNote(folder);
-        return stoppedAtQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::none;
+        for (const InterruptedBatch told : {InterruptedBatch::rolledBackAfterQuit, InterruptedBatch::importStoppedAtQuit}) {
+            if (note == stoppedAtQuitNote(told))
+                return told;
+        }
+        return InterruptedBatch::none;
     }
     const QString path = isDone ? done : pending;
     const auto bytes = read(path);
@@ -384,13 +391,7 @@ std::optional<FileError> AtomicFileStore::carryOut(const QList<AtomicBatchPlan::
         case AtomicBatchPlan::Move::Kind::renameToFreeName: e = renameToFreeName(move.from, move.to); break;
         case AtomicBatchPlan::Move::Kind::remove: e = remove(move.from); break;
         case AtomicBatchPlan::Move::Kind::keepAside: {
-            const auto name = freeKeptName(move.from, 2);
-            if (!name) {
-                e = FileError::withReason(FileError::Operation::replace, move.from,
-                                          QStringLiteral("没有空闲的 %1-<N> 名称可保留它").arg(QFileInfo(move.from).fileName()));
-                break;
-            }
-            const QString to = QFileInfo(move.from).path() + QLatin1Char('/') + *name;
+            const QString to = QFileInfo(move.from).path() + QLatin1Char('/') + freeKeptName(move.from, 2);
             e = renameToFreeName(move.from, to);
             if (!e && keptAside)
                 keptAside->append(to);

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -801,16 +802,16 @@ TEST_F(AtomicFileWrites, AJournalNamingFilesThroughALinkOutOfTheFolderTouchesNot
     }
 }
 
-// A file taken away takes the first free "<name>.backup-<N>", looking at a bounded number
-// of names: with every one of them taken, the batch stops before anything is written and
-// says why, rather than probing the folder without end.
-TEST_F(AtomicFileWrites, AFileTakenAwayLooksAtABoundedNumberOfKeptNames)
+// A file taken away takes the first free "<name>.backup-<N>", however many are taken: old
+// copies never stop a batch. Once it took effect the newest ten of those copies stay, the
+// one it kept always, and the batch tells what it kept and how many older ones went.
+TEST_F(AtomicFileWrites, AFileTakenAwayTakesTheFirstFreeKeptNameAndTheNewestTenStay)
 {
     const struct
     {
         int taken; // "<name>.backup-2" up to "<name>.backup-<taken + 1>" exist
-        const char *keptAs; // empty: the batch fails
-    } rows[] = {{0, "d.json.backup-2"}, {3, "d.json.backup-5"}, {98, "d.json.backup-100"}, {99, ""}};
+        const char *keptAs;
+    } rows[] = {{0, "d.json.backup-2"}, {3, "d.json.backup-5"}, {98, "d.json.backup-100"}, {99, "d.json.backup-101"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.taken);
         QDir(dir()).removeRecursively();
@@ -818,16 +819,17 @@ TEST_F(AtomicFileWrites, AFileTakenAwayLooksAtABoundedNumberOfKeptNames)
         ASSERT_FALSE(store.write("d1", file("d.json")));
         for (int n = 2; n < row.taken + 2; ++n)
             writeFile(file(QStringLiteral("d.json.backup-%1").arg(n)), "earlier");
-        const auto before = filesBelow(dir());
-        const auto failure = store.writeBatch({{{}, file("d.json"), true}});
-        if (*row.keptAs) {
-            ASSERT_FALSE(failure) << failure->description().toStdString();
-            EXPECT_EQ(readFile(file(row.keptAs)), QByteArray("d1"));
-        } else {
-            ASSERT_TRUE(failure);
-            EXPECT_TRUE(failure->description().contains("d.json.backup")) << failure->description().toStdString();
-            EXPECT_EQ(filesBelow(dir()), before);
-        }
+        AtomicBatchKept kept;
+        AtomicBatchControl control;
+        control.kept = &kept;
+        const auto failure = store.writeBatch({{{}, file("d.json"), true}}, control);
+        ASSERT_FALSE(failure) << failure->description().toStdString();
+        EXPECT_EQ(readFile(file(row.keptAs)), QByteArray("d1"));
+        const int copies = std::min(row.taken + 1, 10);
+        EXPECT_EQ(QDir(dir()).entryList({"d.json.backup-*"}, QDir::Files).size(), copies);
+        EXPECT_EQ(kept.paths, QStringList{file(row.keptAs)});
+        EXPECT_EQ(kept.copies, copies);
+        EXPECT_EQ(kept.removed, row.taken + 1 - copies);
     }
 }
 
@@ -853,12 +855,6 @@ TEST_F(AtomicFileWrites, AFileTakenAwayNeverReplacesAFileMadeAtItsKeptName)
         {"a name made meanwhile after the quit left word", {2}, 0, true, "d.json.backup-3", true},
         {"no rename without replacing: a link", {}, EINVAL, false, "d.json.backup-2"},
         {"no rename without replacing, a name made meanwhile", {2}, EINVAL, false, "d.json.backup-3"},
-        {"every name left made meanwhile", [] {
-             QList<int> all;
-             for (int n = 2; n <= 100; ++n)
-                 all.append(n);
-             return all;
-         }(), 0, false, ""},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -993,6 +989,9 @@ enum class Tool {
     // The same, and also c.json's new content changed wherever it waits: neither the old
     // nor the new state can be had for every file.
     changedOldAAndNewC,
+    // Every file rewritten with its bytes, but a.json's earlier content left empty wherever
+    // it is, a.json itself included (a sync client that lost it).
+    rewroteEveryFileEmptyingOldA,
 };
 
 const char *toolName(Tool tool)
@@ -1003,6 +1002,7 @@ const char *toolName(Tool tool)
     case Tool::changedOldA: return "a.json's earlier content changed";
     case Tool::removedOldA: return "a.json's earlier content removed";
     case Tool::changedOldAAndNewC: return "a.json's earlier content and c.json's new one changed";
+    case Tool::rewroteEveryFileEmptyingOldA: return "every file rewritten, a.json's earlier content emptied";
     }
     return "";
 }
@@ -1039,6 +1039,15 @@ bool applyTool(Tool tool, const QString &folder)
                 QFile::remove(path);
                 touched = true;
             }
+            break;
+        case Tool::rewroteEveryFileEmptyingOldA:
+            if (it.value() == "a1") {
+                writeFile(path + ".sync", "");
+                touched = true;
+            } else {
+                QFile::copy(path, path + ".sync");
+            }
+            ::rename(QFile::encodeName(path + ".sync").constData(), QFile::encodeName(path).constData());
             break;
         }
     }
@@ -1082,7 +1091,7 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
     };
     ASSERT_TRUE(QDir().rename(dir(), pristine));
     for (const Tool tool : {Tool::nothing, Tool::rewroteEveryFile, Tool::changedOldA, Tool::removedOldA,
-                            Tool::changedOldAAndNewC}) {
+                            Tool::changedOldAAndNewC, Tool::rewroteEveryFileEmptyingOldA}) {
         bool completed = false;
         for (int killAt = 1; !completed; ++killAt) {
             SCOPED_TRACE(std::string(toolName(tool)) + ", killed at step " + std::to_string(killAt));
@@ -1092,6 +1101,10 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
             completed = WEXITSTATUS(status) == 0;
             ASSERT_TRUE(completed || WEXITSTATUS(status) == 9);
             const bool pending = AtomicFileStore::exists(file(AtomicBatchJournal::pendingName()));
+            // Every new content written (under its temporary name or in place): the batch
+            // can be carried through.
+            const auto written = filesBelow(dir()).values();
+            const bool newWhole = written.contains("a2") && written.contains("b1") && written.contains("c0");
             const bool oldAGone = applyTool(tool, dir()) && tool != Tool::rewroteEveryFile;
             const auto finished = store.finishInterruptedBatch(dir());
             const QString told = finished.ok() ? QString() : finished.error().description();
@@ -1114,7 +1127,7 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
             }
             ASSERT_FALSE(finished.ok());
             EXPECT_TRUE(told.contains(QStringLiteral("a.json 恢复前的内容已找不到"))) << told.toStdString();
-            if (tool != Tool::changedOldAAndNewC) {
+            if (tool != Tool::changedOldAAndNewC && (tool != Tool::rewroteEveryFileEmptyingOldA || newWhole)) {
                 // Carried through: wholly new, and said so.
                 EXPECT_EQ(finished.error().kind(), AtomicFileStoreError::Kind::batchCompletedInstead);
                 EXPECT_TRUE(told.contains(QStringLiteral("已完成这次恢复"))) << told.toStdString();
@@ -1130,7 +1143,9 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
                 const auto primaries = primariesOf(now);
                 for (const QString &name : {QString("a.json"), QString("sub/b.json")}) {
                     EXPECT_TRUE(primaries.value(name) == oldPrimaries.value(name)
-                                || primaries.value(name) == newPrimaries.value(name))
+                                || primaries.value(name) == newPrimaries.value(name)
+                                || (name == "a.json" && primaries.value(name).isEmpty()
+                                    && tool == Tool::rewroteEveryFileEmptyingOldA))
                         << name.toStdString();
                 }
             }

@@ -308,16 +308,10 @@ private:
     // for a file the batch removes) the file's name: renames only.
     std::optional<FileError> placeBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
                                              const QString &temporary) const;
-    // The start's recovery of a batch and the batch's putting back (AtomicFileStoreRecovery.cpp).
-    // A journal of the first form is put back by identities, or by names alone in a copy
-    // of the folder the batch ran in (folderWasCopied).
-    std::optional<FileError> rollBackBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
-                                                bool byName) const;
-    std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal,
-                                           bool byName = false) const;
-    // A journal that records contents: what is found of each of its files (on a few
-    // threads), the moves of the plans made one after the other, and the start's way
-    // through such a batch (AtomicBatchPlan).
+    // The start's recovery of a batch and the batch's putting back (AtomicFileStoreRecovery.cpp):
+    // what is found of each file of the journal (on a few threads, AtomicBatchPlan), the
+    // moves of the plans made one after the other, and the start's way through the batch.
+    std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const;
     std::vector<std::optional<AtomicBatchPlan>> planBatch(const QString &folder,
                                                           const AtomicBatchJournal &journal) const;
     // The names that keepAside moves took go into `keptAside` (paths).
@@ -327,14 +321,10 @@ private:
     Result<InterruptedBatch, AtomicFileStoreError> finishRecordedBatch(const QString &folder,
                                                                        const AtomicBatchJournal &journal,
                                                                        bool afterQuit) const;
-    std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal,
-                                         bool byName = false) const;
-    // Whether the folder is no longer the one the journal was written in (its inodes are
-    // not the journal's: copied to another disk, by a sync or backup tool).
-    static bool folderWasCopied(const QString &folder, const AtomicBatchJournal &journal);
+    std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const;
     // Removes the word of a quit (noteQuitDuringBatch) when it is there.
     void removeQuitNote(const QString &folder) const;
-    QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal, bool byName = false) const;
+    QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const;
     // What is on disk of the files not put back (filesNotPutBack); journalKept: the next
     // start tries again. A few lines whatever their number: past notPutBackNamesShown
     // files, the count and the first names, every name in notPutBackReportName() in the

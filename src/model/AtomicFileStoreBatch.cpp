@@ -337,7 +337,6 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
         }
     });
     // Each file named relative to the folder, once, and inside it.
-    m_journal.version = AtomicBatchJournal::currentVersion;
     m_journal.entries.reserve(m_count);
     QSet<QString> destinations;
     destinations.reserve(m_count);
@@ -397,7 +396,6 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::writeJournal()
 {
     if (auto e = m_store.createFolder(m_folder))
         return AtomicFileStoreError::writeFailed(*e);
-    m_journal.folder = folderIdentity(m_folder);
     m_folders = foldersOf(m_folder, m_journal);
     for (const QString &f : std::as_const(m_folders)) {
         if (auto e = m_store.createFolder(f))

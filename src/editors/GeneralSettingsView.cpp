@@ -114,7 +114,7 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget *parent)
         connect(m_s.configStore, &ConfigStore::fullBackupRestoreFinished, this, [this](const QString &failure) {
             m_restoreProgress.clear();
             updateRestoreState();
-            if (const auto message = FullBackupPanels::restoreOutcome(failure).message)
+            if (const auto message = FullBackupPanels::restoreOutcome(failure, m_s.configStore->restoreNote()).message)
                 showBackupAlert(*message);
         });
     }

@@ -5,8 +5,6 @@
 
 #include <QSet>
 
-#include <sys/stat.h>
-
 using namespace PosixFileCalls;
 
 namespace AtomicBatchFiles {
@@ -18,14 +16,6 @@ EntryPaths pathsOf(const QString &folder, const AtomicBatchJournal::Entry &entry
     return {file, AtomicFileStore::backupPath(file), inFolder + entry.parkedBackup,
             entry.keptAs.isEmpty() ? QString() : inFolder + entry.keptAs,
             entry.backupKeptAs.isEmpty() ? QString() : inFolder + entry.backupKeptAs};
-}
-
-std::optional<Identity> folderIdentity(const QString &folder)
-{
-    struct stat st;
-    if (::stat(nativePath(folder).constData(), &st) != 0)
-        return std::nullopt;
-    return Identity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
 }
 
 QStringList foldersOf(const QString &folder, const AtomicBatchJournal &journal)

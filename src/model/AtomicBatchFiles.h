@@ -1,7 +1,6 @@
 #pragma once
 // What the atomic file store's batch write and the start's recovery of a batch share: the
-// names of a journal entry's files, the folders a journal names files in, and a folder's
-// identity.
+// names of a journal entry's files and the folders a journal names files in.
 #include "model/AtomicBatchJournal.h"
 
 #include <QString>
@@ -23,8 +22,6 @@ struct EntryPaths
 };
 
 EntryPaths pathsOf(const QString &folder, const AtomicBatchJournal::Entry &entry);
-// The identity of a folder, its link followed: the one the journal was written in.
-std::optional<Identity> folderIdentity(const QString &folder);
 // The folders that hold the batch's files, each once.
 QStringList foldersOf(const QString &folder, const AtomicBatchJournal &journal);
 // Makes the renames and removals in the folders durable: one sync per folder.

@@ -178,11 +178,7 @@ QByteArray AtomicBatchJournal::encoded() const
     }
     QJsonObject root;
     root.insert(QLatin1String("entries"), list);
-    if (folder)
-        root.insert(QLatin1String("folder"), identityToJson(folder));
-    // Written only from the second form on: the first has no version.
-    if (version >= 2)
-        root.insert(QLatin1String("version"), version);
+    root.insert(QLatin1String("version"), version);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -195,19 +191,12 @@ std::optional<AtomicBatchJournal> AtomicBatchJournal::decode(const QByteArray &b
     const QJsonValue list = document.object().value(QLatin1String("entries"));
     if (!list.isArray())
         return std::nullopt;
-    AtomicBatchJournal journal;
-    // Absent in journals of the first form; a later form than ours is not one we can follow.
+    // Another form than ours (an earlier one without contents, a later one) is not one we
+    // can follow.
     const QJsonValue version = document.object().value(QLatin1String("version"));
-    if (version.isUndefined())
-        journal.version = 1;
-    else if (version.isDouble() && (version.toInt() == 2))
-        journal.version = 2;
-    else
+    if (!version.isDouble() || version.toInt() != AtomicBatchJournal::version)
         return std::nullopt;
-    // Absent in older journals.
-    const QJsonValue folder = document.object().value(QLatin1String("folder"));
-    if (!folder.isUndefined() && (!identityFromJson(folder, journal.folder) || !journal.folder))
-        return std::nullopt;
+    AtomicBatchJournal journal;
     for (const QJsonValue &value : list.toArray()) {
         if (!value.isObject())
             return std::nullopt;
@@ -233,8 +222,7 @@ std::optional<AtomicBatchJournal> AtomicBatchJournal::decode(const QByteArray &b
         const auto keptName = [&fileName](const QString &name) { return isKeptName(name, fileName); };
         if (!optionalText(o, "keptAs", e.keptAs, keptName) || (!e.keptAs.isEmpty() && !e.removes))
             return std::nullopt;
-        // The contents and the names that only the second form records. An earlier backup
-        // copy that stays belongs to a file that is written, and that had one.
+        // An earlier backup copy that stays belongs to a file that is written, and that had one.
         if (!optionalText(o, "backupKeptAs", e.backupKeptAs, keptName)
             || !optionalText(o, "temporary", e.temporary,
                              [&fileName](const QString &t) { return isTemporaryOf(t, fileName); })
@@ -243,13 +231,9 @@ std::optional<AtomicBatchJournal> AtomicBatchJournal::decode(const QByteArray &b
             return std::nullopt;
         if (!e.backupKeptAs.isEmpty() && (e.removes || !e.backup || !e.file))
             return std::nullopt;
-        // In the second form a file taken away that has a backup copy always has its own
-        // kept name: that copy is never moved.
-        if (journal.version >= 2 && e.removes && e.file && e.backup && e.keptAs.isEmpty())
-            return std::nullopt;
-        const bool secondForm = !e.backupKeptAs.isEmpty() || !e.temporary.isEmpty() || !e.fileHash.isEmpty()
-                                || !e.backupHash.isEmpty() || !e.newHash.isEmpty();
-        if (secondForm && journal.version < 2)
+        // A file taken away that has a backup copy always has its own kept name: that copy
+        // is never moved.
+        if (e.removes && e.file && e.backup && e.keptAs.isEmpty())
             return std::nullopt;
         journal.entries.append(e);
     }

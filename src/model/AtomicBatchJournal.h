@@ -1,19 +1,17 @@
 #pragma once
 // The record that a batch write of the atomic file store keeps on disk while it runs, so
 // that a crash in the middle leaves nothing half done: the next start reads it and puts
-// every file back (the batch had not taken effect) or finishes tidying up (it had). It
-// names each file of the batch relative to the folder that holds the journal, the
-// identity (device and inode) of the file and of its backup copy before the batch, and
-// the hidden name under which the old backup copy waits until the batch is over. It also
-// names the folder itself by its identity: a folder copied since (to another disk, by a
-// sync or backup tool) holds the same names under new inodes, and is put back by its names.
-//
-// A journal of the second form also records each content by its SHA-256: the old file's,
-// its old backup copy's and the new one, with the name of the temporary file that holds
-// the new content until it is put in place. A sync client or a backup tool that rewrites
-// a file with the same bytes under a new inode (in the folder itself, not only in a copy)
-// then leaves it recognisable, and a start can tell a file that changed from one that was
-// only copied. Journals of the first form (no contents) are read and put back as before.
+// every file back (the batch had not taken effect), carries it through (an earlier content
+// is gone), or finishes tidying up (it had taken effect). It names each file of the batch
+// relative to the folder that holds the journal, with the identity (device and inode) of
+// the file and of its backup copy before the batch, the hidden name under which the old
+// backup copy waits until the batch is over, and each content by its SHA-256: the old
+// file's, its old backup copy's and the new one, with the name of the temporary file that
+// holds the new content until it is put in place. A sync client or a backup tool that
+// rewrites a file with the same bytes under a new inode (in the folder itself or in a
+// copy of it) leaves it recognisable, and a start can tell a file that changed from one
+// that was only copied. A journal that records no contents (one an early build wrote, or
+// one made up by hand) is not one the start follows: it is kept aside, nothing is moved.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -47,27 +45,21 @@ public:
         // For a file written whose earlier backup copy stays: the name that copy gets
         // ("<name>.backup-<N>"), instead of waiting under the parked name to be removed.
         QString backupKeptAs;
-        // The second form: the SHA-256 (hex) of the old file, of its old backup copy and of
+        // The SHA-256 (hex) of the old file, of its old backup copy and of
         // the new content; empty where there is none, or where the old file could not be
         // read (it is then known by its identity alone).
         QByteArray fileHash;
         QByteArray backupHash;
         QByteArray newHash;
-        // The second form: the temporary file that holds the new content until it takes
+        // The temporary file that holds the new content until it takes
         // the file's name (".<name>.tmp-<UUID>" in the folder of `path`).
         QString temporary;
         bool operator==(const Entry &) const = default;
     };
 
-    // 1: identities only (journals written before contents were recorded, and a journal
-    // made up by hand); 2: contents too, as a batch writes it now (currentVersion).
-    static constexpr int currentVersion = 2;
-    int version = 1;
+    // The form written and read: contents recorded.
+    static constexpr int version = 2;
     QList<Entry> entries;
-    // The identity of the journal's folder when the batch began (none in older journals).
-    std::optional<FileIdentity> folder;
-
-    bool recordsContents() const { return version >= 2; }
 
     bool operator==(const AtomicBatchJournal &) const = default;
 

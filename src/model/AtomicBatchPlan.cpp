@@ -168,6 +168,13 @@ void AtomicBatchPlan::planBack()
                : step.kind == Step::Kind::fileAside ? Holds::oldFile
                                                     : Holds::newContent;
     };
+    // A file the batch had not moved yet must still be what it was: one that another
+    // program emptied or changed there is not the earlier generation.
+    bool fileMoved = false;
+    for (int i = 0; i < m_stepsDone + (m_linked ? 1 : 0); ++i)
+        fileMoved = fileMoved || m_steps.at(i).kind == Step::Kind::fileAside;
+    if (m_entry.file && !fileMoved && !holds(m_file, Holds::oldFile))
+        return refuse(nameOf(Holds::oldFile) + QStringLiteral(" 恢复前的内容已找不到"));
     if (m_linked) {
         // Half a rename that never replaces: both names hold the content; the second goes.
         const Step &step = m_steps.at(m_stepsDone);

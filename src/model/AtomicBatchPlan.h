@@ -1,7 +1,7 @@
 #pragma once
-// What a start finds of one file of a batch that a crash interrupted, when the batch's
-// journal records the contents (its second form), and the renames that put that file back
-// as it was, or carry its part of the batch through.
+// What a start finds of one file of a batch that a crash interrupted (its journal records
+// the contents), and the renames that put that file back as it was, or carry its part of
+// the batch through.
 //
 // The batch moves each file's contents through a fixed order of names: the old backup
 // copy goes aside (to its parked name, or to a kept "<name>.backup-<N>"), the old file

@@ -501,6 +501,16 @@ QStringList AtomicFileStore::changedCopies(const QString &primary) const
     const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(stem)
                                   + QStringLiteral("\\.changed-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")
                                   + QRegularExpression::escape(extension) + QLatin1Char('$'));
+    QStringList paths;
+    for (const FolderEntry &e : list(info.path()).toOptional().value_or(QList<FolderEntry>())) {
+        if (e.regular && ours.match(e.name).hasMatch())
+            paths.append(info.path() + QLatin1Char('/') + e.name);
+    }
+    return newestFirst(paths);
+}
+
+QStringList AtomicFileStore::newestFirst(const QStringList &paths)
+{
     struct Copy
     {
         QString path;
@@ -511,14 +521,8 @@ QStringList AtomicFileStore::changedCopies(const QString &primary) const
         qint64 modifiedNanoseconds;
     };
     std::vector<Copy> copies;
-    const auto listed = list(info.path());
-    for (const FolderEntry &e : listed.toOptional().value_or(QList<FolderEntry>())) {
-        if (!e.regular || !ours.match(e.name).hasMatch())
-            continue;
-        const QString path = info.path() + QLatin1Char('/') + e.name;
+    for (const QString &path : paths) {
         struct stat st;
-        // When it was kept: link() sets the change time. The modification time is the
-        // other program's (a sync client sets the one the file had elsewhere).
         if (::lstat(nativePath(path).constData(), &st) == 0)
             copies.push_back({path, qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec), qint64(st.st_mtim.tv_sec),
                               qint64(st.st_mtim.tv_nsec)});
@@ -527,10 +531,18 @@ QStringList AtomicFileStore::changedCopies(const QString &primary) const
         return std::tie(b.seconds, b.nanoseconds, b.modifiedSeconds, b.modifiedNanoseconds, b.path)
                < std::tie(a.seconds, a.nanoseconds, a.modifiedSeconds, a.modifiedNanoseconds, a.path);
     });
-    QStringList paths;
+    QStringList sorted;
     for (const Copy &c : copies)
-        paths.append(c.path);
-    return paths;
+        sorted.append(c.path);
+    return sorted;
+}
+
+qsizetype AtomicFileStore::removeAllButNewest(const QStringList &newestFirst) const
+{
+    qsizetype removed = 0;
+    for (qsizetype i = keptCopies; i < newestFirst.size(); ++i)
+        removed += remove(newestFirst.at(i)) ? 0 : 1;
+    return removed;
 }
 
 std::optional<FileError> AtomicFileStore::keepUnderSecondName(const QString &file, const QString &name) const

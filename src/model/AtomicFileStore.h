@@ -63,6 +63,16 @@ struct AtomicFileWrite
     bool keepsEarlierBackup = false;
 };
 
+// The earlier backup copies a batch kept ("<name>.backup-<N>", see keepsEarlierBackup),
+// once it took effect: their paths, how many such copies the files have now and how many
+// older ones went (AtomicFileStore::keptCopies of each file stay).
+struct AtomicBatchKept
+{
+    QStringList paths;
+    qsizetype copies = 0;
+    qsizetype removed = 0;
+};
+
 // What the caller of a long batch sees and decides while it runs; both are used on the
 // thread that runs the batch.
 struct AtomicBatchControl
@@ -73,6 +83,8 @@ struct AtomicBatchControl
     // batch takes effect: once set, the batch stops and puts every file back, and fails
     // with ECANCELED.
     const std::atomic<bool> *cancel = nullptr;
+    // Where the batch tells what it kept, once it took effect; may be null.
+    AtomicBatchKept *kept = nullptr;
 };
 
 class AtomicFileStore
@@ -118,8 +130,10 @@ public:
 
     // What a start found of a batch that a crash interrupted in that folder:
     // rolledBackAfterQuit when the program had quit while it was under way
-    // (noteQuitDuringBatch), rolledBack when it had ended in any other way.
-    enum class InterruptedBatch { none, rolledBack, rolledBackAfterQuit, completed };
+    // (noteQuitDuringBatch), rolledBack when it had ended in any other way;
+    // importStoppedAtQuit: no batch, but a preset import that the quit stopped before it
+    // wrote anything (noteStoppedAtQuit).
+    enum class InterruptedBatch { none, rolledBack, rolledBackAfterQuit, completed, importStoppedAtQuit };
     // Puts every file of an interrupted batch back when it had not taken effect, or
     // removes what is left of it when it had: the folder is wholly old or wholly new.
     // Files are recognised by their content where the journal records it, so that a file
@@ -139,10 +153,10 @@ public:
     // journal is still there (its putting back failed, and the next start tries again).
     void forgetQuitDuringBatch(const QString &folder) const;
     // The program quits and stopped a batch (or what was to become one) that has put
-    // everything back by itself: leaves word of it (durably) for the next start, which
-    // tells rolledBackAfterQuit once and takes the word back. While a journal is there,
-    // the word noteQuitDuringBatch left for it stays as it is.
-    void noteStoppedAtQuit(const QString &folder) const;
+    // everything back by itself, or a preset import (`told`): leaves word of it (durably)
+    // for the next start, which tells `told` once and takes the word back. While a journal
+    // is there, the word noteQuitDuringBatch left for it stays as it is.
+    void noteStoppedAtQuit(const QString &folder, InterruptedBatch told = InterruptedBatch::rolledBackAfterQuit) const;
 
     // Before a save writes over a file that a load could not use (and so over its backup
     // copy): gives each of the two that exists a preserved corrupt copy's name. A
@@ -157,11 +171,23 @@ public:
     // hard link, a copy where the file system has no links), so that its bytes stay.
     // Returns the name given; on an error nothing has been written over.
     Result<QString, FileError> keepChangedAside(const QString &primary) const;
-    // The copies kept so of the file (preserveChangedFile's names beside it), newest
-    // first: by when each was kept (its change time, which the link or copy that kept it
-    // set; not its modification time, which the other program left), then by modification
-    // time and name.
+    // The copies kept so of the file (preserveChangedFile's names beside it), newest first.
     QStringList changedCopies(const QString &primary) const;
+
+    // The safety copies kept beside a file: of each kind (".changed-" names, and the
+    // "<name>.backup-<N>" a restore keeps) the newest keptCopies of each file stay, and
+    // whatever removes the older ones says how many went. Ten keep a working session's
+    // worth of versions (a sync client that touches a file often, restores in a row) at a
+    // bounded cost: at most ten times the file.
+    static constexpr qsizetype keptCopies = 10;
+    // Paths ordered newest first: by when each was kept (its change time, which the link,
+    // copy or rename that kept it set; not its modification time, which another program
+    // may have left), then by modification time and name.
+    static QStringList newestFirst(const QStringList &paths);
+    // Removes every path of the list (newest first) after the first keptCopies, without
+    // syncing the folder (a copy that comes back after a crash goes the next time); the
+    // number removed.
+    qsizetype removeAllButNewest(const QStringList &newestFirst) const;
 
     // Removes the temporary files that a crash during a write left in the folder
     // (".<name>.tmp-<UUID>", and ".<name>.batch-<UUID>" of a batch) whose <name> the
@@ -282,34 +308,23 @@ private:
     // for a file the batch removes) the file's name: renames only.
     std::optional<FileError> placeBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
                                              const QString &temporary) const;
-    // The start's recovery of a batch and the batch's putting back (AtomicFileStoreRecovery.cpp).
-    // A journal of the first form is put back by identities, or by names alone in a copy
-    // of the folder the batch ran in (folderWasCopied).
-    std::optional<FileError> rollBackBatchEntry(const QString &folder, const AtomicBatchJournal::Entry &entry,
-                                                bool byName) const;
-    std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal,
-                                           bool byName = false) const;
-    // A journal that records contents: what is found of each of its files (on a few
-    // threads), the moves of the plans made one after the other, and the start's way
-    // through such a batch (AtomicBatchPlan).
+    // The start's recovery of a batch and the batch's putting back (AtomicFileStoreRecovery.cpp):
+    // what is found of each file of the journal (on a few threads, AtomicBatchPlan), the
+    // moves of the plans made one after the other, and the start's way through the batch.
+    std::optional<FileError> rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const;
     std::vector<std::optional<AtomicBatchPlan>> planBatch(const QString &folder,
                                                           const AtomicBatchJournal &journal) const;
     // The names that keepAside moves took go into `keptAside` (paths).
     std::optional<FileError> carryOut(const QList<AtomicBatchPlan::Move> &moves, QStringList *keptAside = nullptr) const;
-    // The first free "<backup>-<N>" from N = first on within the bound (its file name), or
-    // none when every one is taken.
-    static std::optional<QString> freeKeptName(const QString &backup, int first);
+    // The first free "<backup>-<N>" from N = first on (its file name).
+    static QString freeKeptName(const QString &backup, int first);
     Result<InterruptedBatch, AtomicFileStoreError> finishRecordedBatch(const QString &folder,
                                                                        const AtomicBatchJournal &journal,
                                                                        bool afterQuit) const;
-    std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal,
-                                         bool byName = false) const;
-    // Whether the folder is no longer the one the journal was written in (its inodes are
-    // not the journal's: copied to another disk, by a sync or backup tool).
-    static bool folderWasCopied(const QString &folder, const AtomicBatchJournal &journal);
+    std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const;
     // Removes the word of a quit (noteQuitDuringBatch) when it is there.
     void removeQuitNote(const QString &folder) const;
-    QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal, bool byName = false) const;
+    QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const;
     // What is on disk of the files not put back (filesNotPutBack); journalKept: the next
     // start tries again. A few lines whatever their number: past notPutBackNamesShown
     // files, the count and the first names, every name in notPutBackReportName() in the

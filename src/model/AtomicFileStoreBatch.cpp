@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <atomic>
@@ -39,22 +41,10 @@ using namespace PosixFileCalls;
 
 namespace {
 
-// The highest N of the "<name>.backup-<N>" a file taken away may take.
-constexpr int lastKeptNumber = 100;
-
 // The number N of a kept name "<name>.backup-<N>".
 int keptNumber(const QString &keptName)
 {
     return keptName.mid(keptName.lastIndexOf(QLatin1Char('-')) + 1).toInt();
-}
-
-FileError keptNamesTaken(const QString &backup)
-{
-    return FileError::withReason(FileError::Operation::replace, backup,
-                                 QStringLiteral("已有 %1 份较早的备份副本（%2-2 至 %2-%3），请移走一些后再试")
-                                     .arg(lastKeptNumber - 1)
-                                     .arg(QFileInfo(backup).fileName())
-                                     .arg(lastKeptNumber));
 }
 
 } // namespace
@@ -69,14 +59,15 @@ std::optional<FileError> AtomicFileStore::renameEntry(const QString &from, const
     return std::nullopt;
 }
 
-std::optional<QString> AtomicFileStore::freeKeptName(const QString &backup, int first)
+QString AtomicFileStore::freeKeptName(const QString &backup, int first)
 {
-    for (int n = first; n <= lastKeptNumber; ++n) {
+    // The older copies go once a batch took effect (keptCopies stay): the first free name
+    // comes within a few.
+    for (int n = first;; ++n) {
         const QString name = backup + QLatin1Char('-') + QString::number(n);
         if (!AtomicFileStore::exists(name))
             return QFileInfo(name).fileName();
     }
-    return std::nullopt;
 }
 
 std::optional<FileError> AtomicFileStore::renameToFreeName(const QString &from, const QString &to) const
@@ -159,7 +150,8 @@ std::optional<FileError> AtomicFileStore::rewriteJournal(const QString &folder, 
 //   writeTemporaries    every new content under a temporary name (the only pass that needs space)
 //   flushTemporaries    every temporary file synced
 //   placeFiles          each file put in place by renames, in order; the folders synced
-//   takeEffect          the journal renamed to done; the parked copies removed
+//   takeEffect          the journal renamed to done; the parked copies removed; of the
+//                       copies kept beside each file the newest keptCopies stay
 //   putBack             after a failure from writeTemporaries on: every file as it was
 // The passes that write or flush run on a few threads: files in one folder are created one
 // at a time by the kernel, but their write-back and their flushes overlap. Steps done are
@@ -200,6 +192,7 @@ private:
     std::optional<AtomicFileStoreError> lookAtFiles();
     // Whether one of the "<backup>-<N>" kept beside a file already holds these bytes.
     bool keptCopyHolds(const QString &backup, const QByteArray &bytes) const;
+    void keepNewestCopies();
     std::optional<AtomicFileStoreError> writeJournal();
     void writeTemporaries();
     void flushTemporaries();
@@ -256,6 +249,8 @@ private:
     qsizetype m_total = 0;
     std::optional<FileError> m_failure;
     std::atomic<bool> m_failed{false};
+    // Per backup copy's path: the regular files "<backup>-<N>" beside it, one listing per folder.
+    QHash<QString, QStringList> m_keptCopies;
 };
 
 std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::settleEarlierBatch()
@@ -280,6 +275,16 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
     // the reads one at a time.
     std::vector<std::optional<FileError>> unreadable(m_count);
     std::vector<AtomicBatchJournal::Entry> entries(m_count);
+    static const QRegularExpression keptName(QStringLiteral("^(.+\\.backup)-[0-9]+$"));
+    QSet<QString> folders;
+    for (const AtomicFileWrite &w : m_writes)
+        folders.insert(QFileInfo(w.destination).absolutePath());
+    for (const QString &f : std::as_const(folders)) {
+        for (const FolderEntry &e : m_store.list(f).toOptional().value_or(QList<FolderEntry>())) {
+            if (const auto match = keptName.match(e.name); e.regular && match.hasMatch())
+                m_keptCopies[f + QLatin1Char('/') + match.captured(1)].append(f + QLatin1Char('/') + e.name);
+        }
+    }
     std::mutex hookLock;
     const auto readOne = [&](const QString &path) -> Result<QByteArray, FileError> {
         {
@@ -320,25 +325,18 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
             if (backupBytes.ok())
                 entry.backupHash = AtomicBatchJournal::contentHash(backupBytes.value());
             // A file taken away keeps the backup copy it has: it takes the first free
-            // "<name>.backup-<N>" itself, among a bounded number of names. A file written
-            // over an earlier backup copy that is not the caller's own keeps that copy the
-            // same way, unless its bytes are still there anyway. With all of the names
-            // taken, nothing is written and the user is told why.
+            // "<name>.backup-<N>" itself. A file written over an earlier backup copy that
+            // is not the caller's own keeps that copy the same way, unless its bytes are
+            // still there anyway.
             const bool keepBackup = w.removes
                                     || (w.keepsEarlierBackup
                                         && !(backupBytes.ok() && bytes.ok() && backupBytes.value() == bytes.value())
                                         && !(backupBytes.ok() && keptCopyHolds(backup, backupBytes.value())));
-            if (!keepBackup)
-                continue;
-            QString &kept = w.removes ? entry.keptAs : entry.backupKeptAs;
-            if (const auto free = freeKeptName(backup, 2))
-                kept = *free;
-            else
-                unreadable[i] = keptNamesTaken(backup);
+            if (keepBackup)
+                (w.removes ? entry.keptAs : entry.backupKeptAs) = freeKeptName(backup, 2);
         }
     });
     // Each file named relative to the folder, once, and inside it.
-    m_journal.version = AtomicBatchJournal::currentVersion;
     m_journal.entries.reserve(m_count);
     QSet<QString> destinations;
     destinations.reserve(m_count);
@@ -362,23 +360,42 @@ std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::lookAtFiles()
 
 bool AtomicFileStore::BatchWrite::keptCopyHolds(const QString &backup, const QByteArray &bytes) const
 {
-    // The kept names are taken in order: the first free one ends them.
-    for (int n = 2; n <= lastKeptNumber; ++n) {
-        const QString name = backup + QLatin1Char('-') + QString::number(n);
+    for (const QString &name : m_keptCopies.value(QFileInfo(backup).absoluteFilePath())) {
         struct stat st;
-        if (::lstat(nativePath(name).constData(), &st) != 0)
-            return false;
-        if (S_ISREG(st.st_mode) && st.st_size == bytes.size() && m_store.readWithoutHook(name).toOptional() == bytes)
+        if (::lstat(nativePath(name).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size()
+            && m_store.readWithoutHook(name).toOptional() == bytes)
             return true;
     }
     return false;
+}
+
+void AtomicFileStore::BatchWrite::keepNewestCopies()
+{
+    AtomicBatchKept kept;
+    for (const AtomicBatchJournal::Entry &entry : std::as_const(m_journal.entries)) {
+        if (entry.keptAs.isEmpty() && entry.backupKeptAs.isEmpty())
+            continue;
+        const EntryPaths p = pathsOf(m_folder, entry);
+        const QString keptNow = entry.keptAs.isEmpty() ? p.keptBackup : p.kept;
+        QStringList copies = m_keptCopies.value(p.backup);
+        copies.removeAll(keptNow);
+        copies = newestFirst(copies);
+        copies.prepend(keptNow);
+        const qsizetype removed = m_store.removeAllButNewest(copies);
+        kept.paths.append(keptNow);
+        kept.copies += copies.size() - removed;
+        kept.removed += removed;
+    }
+    if (kept.removed > 0)
+        syncFolders(m_folders);
+    if (m_control.kept)
+        *m_control.kept = kept;
 }
 
 std::optional<AtomicFileStoreError> AtomicFileStore::BatchWrite::writeJournal()
 {
     if (auto e = m_store.createFolder(m_folder))
         return AtomicFileStoreError::writeFailed(*e);
-    m_journal.folder = folderIdentity(m_folder);
     m_folders = foldersOf(m_folder, m_journal);
     for (const QString &f : std::as_const(m_folders)) {
         if (auto e = m_store.createFolder(f))
@@ -465,13 +482,10 @@ std::optional<FileError> AtomicFileStore::BatchWrite::keepUnderNextName(qsizetyp
     const QString backup = pathsOf(m_folder, entry).backup;
     // The one kept name an entry has: its file's, or its earlier backup copy's.
     QString &kept = entry.keptAs.isEmpty() ? entry.backupKeptAs : entry.keptAs;
-    const auto next = freeKeptName(backup, keptNumber(kept) + 1);
-    if (!next)
-        return keptNamesTaken(backup);
     // The journal names the new name before the file goes there, so that putting back
     // after a crash finds it.
     const QByteArray was = m_journal.encoded();
-    kept = *next;
+    kept = freeKeptName(backup, keptNumber(kept) + 1);
     if (auto e = m_store.rewriteJournal(m_folder, was, m_journal.encoded()))
         return e;
     return m_store.placeBatchEntry(m_folder, entry, m_temporaries.at(i));
@@ -488,6 +502,7 @@ bool AtomicFileStore::BatchWrite::takeEffect()
     syncFolder(m_folder);
     // Parked copies that cannot be removed now are removed at the next start.
     m_store.tidyUpBatch(m_folder, m_journal);
+    keepNewestCopies();
     return true;
 }
 

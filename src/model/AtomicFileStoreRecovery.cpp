@@ -15,100 +15,15 @@
 using namespace AtomicBatchFiles;
 using namespace PosixFileCalls;
 
-namespace {
-
-// How far a crash let the batch get with one file, seen by identities (the folder the
-// batch ran in) or, in a copy of that folder, by names alone. The batch's steps for a
-// file are renames in a fixed order: its parked name exists only once its old backup copy
-// went there, and its backup name holds the old file only after that (or, without an old
-// backup copy, as soon as it exists at all).
-struct EntryState
-{
-    const EntryPaths &p;
-    const AtomicBatchJournal::Entry &entry;
-    bool byName;
-
-    // The old file went to its kept name.
-    bool fileKept() const
-    {
-        if (byName)
-            return AtomicFileStore::exists(p.kept) && !AtomicFileStore::exists(p.file);
-        return Identity::of(p.kept) == entry.file && Identity::of(p.file) != entry.file;
-    }
-    // The old file went to its backup name.
-    bool fileAtBackup() const
-    {
-        if (byName)
-            return AtomicFileStore::exists(p.backup) && (!entry.backup || AtomicFileStore::exists(p.parked));
-        return Identity::of(p.backup) == entry.file && Identity::of(p.file) != entry.file;
-    }
-    // The old backup copy is parked, its own name free or taken by the file.
-    bool backupParked() const
-    {
-        if (byName)
-            return AtomicFileStore::exists(p.parked) && !AtomicFileStore::exists(p.backup);
-        return Identity::of(p.parked) == entry.backup && Identity::of(p.backup) != entry.backup;
-    }
-    // The file is what it was before the batch.
-    bool fileAsBefore() const
-    {
-        if (!entry.file)
-            return !AtomicFileStore::exists(p.file);
-        if (byName)
-            return AtomicFileStore::exists(p.file) && !(entry.keptAs.isEmpty() ? fileAtBackup() : fileKept());
-        return Identity::of(p.file) == entry.file;
-    }
-};
-
-} // namespace
-
-std::optional<FileError> AtomicFileStore::rollBackBatchEntry(const QString &folder,
-                                                            const AtomicBatchJournal::Entry &entry,
-                                                            bool byName) const
-{
-    // Only a step that fails is an error, which a later try may get past. A file whose
-    // old inode is nowhere to be found cannot be put back by anyone: it stays as it is,
-    // and filesNotPutBack names it.
-    const EntryPaths p = pathsOf(folder, entry);
-    const EntryState state{p, entry, byName};
-    if (!entry.keptAs.isEmpty()) {
-        if (state.fileKept())
-            return renameEntry(p.kept, p.file, p.file);
-        // Stopped between the link to the kept name and the removal of the file's own
-        // name (renameToFreeName): the second link goes, the file stays.
-        if (!byName && entry.file && Identity::of(p.file) == entry.file && Identity::of(p.kept) == entry.file)
-            return remove(p.kept);
-        return std::nullopt;
-    }
-    if (entry.file) {
-        if (state.fileAtBackup()) {
-            if (auto e = renameEntry(p.backup, p.file, p.file))
-                return e;
-        }
-    } else if (!entry.removes && exists(p.file)) {
-        if (auto e = remove(p.file))
-            return e;
-    }
-    if (entry.backup && state.backupParked()) {
-        if (auto e = renameEntry(p.parked, p.backup, p.backup))
-            return e;
-    }
-    return std::nullopt;
-}
-
-std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, const AtomicBatchJournal &journal,
-                                                       bool byName) const
+std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const
 {
     // The journal goes only once what was put back is on disk: a crash before that puts
-    // back again at the next start. A journal that records contents is put back by them,
-    // each file as far as its contents are there.
-    const auto plans = journal.recordsContents() ? planBatch(folder, journal)
-                                                 : std::vector<std::optional<AtomicBatchPlan>>();
+    // back again at the next start. Each file is put back by its contents, as far as they
+    // are there.
+    const auto plans = planBatch(folder, journal);
     for (qsizetype i = journal.entries.size() - 1; i >= 0; --i) {
         std::optional<FileError> e;
-        if (!journal.recordsContents())
-            e = rollBackBatchEntry(folder, journal.entries.at(i), byName);
-        else if (const auto &moves = plans.at(size_t(i))->back())
+        if (const auto &moves = plans.at(size_t(i))->back())
             e = carryOut(*moves);
         if (e) {
             syncFolders(foldersOf(folder, journal));
@@ -122,12 +37,12 @@ std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, c
     return std::nullopt;
 }
 
-std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal,
-                                                     bool byName) const
+std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const
 {
+    // Parked copies are known by their names, which are the batch's own.
     for (const AtomicBatchJournal::Entry &entry : journal.entries) {
         const EntryPaths p = pathsOf(folder, entry);
-        if (entry.backup && (byName ? exists(p.parked) : Identity::of(p.parked) == entry.backup)) {
+        if (entry.backup && exists(p.parked)) {
             if (auto e = remove(p.parked)) {
                 syncFolders(foldersOf(folder, journal));
                 return e;
@@ -141,41 +56,18 @@ std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, con
     return std::nullopt;
 }
 
-QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal,
-                                             bool byName) const
+QStringList AtomicFileStore::filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const
 {
     // Each file that is not as it was before the batch, with what it is now. Files are
     // named as the journal names them, relative to the folder.
     QStringList files;
-    if (journal.recordsContents()) {
-        const auto plans = planBatch(folder, journal);
-        for (size_t i = 0; i < plans.size(); ++i) {
-            if (plans.at(i)->untouched())
-                continue;
-            const QString why = plans.at(i)->whyNotBack();
-            files.append(why.isEmpty() ? journal.entries.at(qsizetype(i)).path + QStringLiteral(" 尚未还原")
-                                       : why + QStringLiteral("，保持现状"));
-        }
-        return files;
-    }
-    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
-        const EntryPaths p = pathsOf(folder, entry);
-        const EntryState state{p, entry, byName};
-        if (state.fileAsBefore())
+    const auto plans = planBatch(folder, journal);
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (plans.at(i)->untouched())
             continue;
-        const bool atOtherName = entry.file && (entry.keptAs.isEmpty() ? state.fileAtBackup() : state.fileKept());
-        const QString otherName = QFileInfo(entry.keptAs.isEmpty() ? p.backup : p.kept).fileName();
-        if (atOtherName)
-            files.append(exists(p.file) ? entry.path + QStringLiteral(" 仍是备份中的内容（原内容在 ") + otherName
-                                              + QStringLiteral("）")
-                                        : entry.path + QStringLiteral(" 暂缺（原内容在 ") + otherName
-                                              + QStringLiteral("）"));
-        else if (!entry.file)
-            files.append(entry.path + QStringLiteral(" 仍是备份中的内容"));
-        else if (exists(p.file))
-            files.append(entry.path + QStringLiteral(" 已不是恢复前的那份文件，无法还原，保持现状"));
-        else
-            files.append(entry.path + QStringLiteral(" 不存在，原内容已找不到"));
+        const QString why = plans.at(i)->whyNotBack();
+        files.append(why.isEmpty() ? journal.entries.at(qsizetype(i)).path + QStringLiteral(" 尚未还原")
+                                   : why + QStringLiteral("，保持现状"));
     }
     return files;
 }
@@ -201,29 +93,6 @@ bool staysInFolder(const QString &folder, const AtomicBatchJournal &journal)
 
 } // namespace
 
-bool AtomicFileStore::folderWasCopied(const QString &folder, const AtomicBatchJournal &journal)
-{
-    if (journal.folder)
-        return folderIdentity(folder) != journal.folder;
-    // An older journal names no folder: a copy is known by none of the inodes it names
-    // being anywhere the batch could have put them.
-    bool named = false;
-    for (const AtomicBatchJournal::Entry &entry : journal.entries) {
-        const EntryPaths p = pathsOf(folder, entry);
-        if (entry.file) {
-            named = true;
-            if (Identity::of(p.file) == entry.file || Identity::of(p.backup) == entry.file)
-                return false;
-        }
-        if (entry.backup) {
-            named = true;
-            if (Identity::of(p.backup) == entry.backup || Identity::of(p.parked) == entry.backup)
-                return false;
-        }
-    }
-    return named;
-}
-
 void AtomicFileStore::noteQuitDuringBatch(const QString &folder) const
 {
     const std::lock_guard<std::mutex> hold(m_journalLock);
@@ -247,20 +116,22 @@ void AtomicFileStore::forgetQuitDuringBatch(const QString &folder) const
 
 namespace {
 
-// What the word of a quit holds when no journal was left: the batch was put back already.
-const QByteArray &stoppedAtQuitNote()
+// What the word of a quit holds when no journal was left: the batch was put back already,
+// or an import had written nothing yet.
+QByteArray stoppedAtQuitNote(AtomicFileStore::InterruptedBatch told)
 {
-    static const QByteArray note("stopped at quit, put back\n");
-    return note;
+    return told == AtomicFileStore::InterruptedBatch::importStoppedAtQuit ? QByteArray("import stopped at quit\n")
+                                                                          : QByteArray("stopped at quit, put back\n");
 }
 
 } // namespace
 
-void AtomicFileStore::noteStoppedAtQuit(const QString &folder) const
+void AtomicFileStore::noteStoppedAtQuit(const QString &folder, InterruptedBatch told) const
 {
     if (exists(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
         return;
-    static_cast<void>(replaceAtomically(stoppedAtQuitNote(), folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
+    static_cast<void>(
+        replaceAtomically(stoppedAtQuitNote(told), folder + QLatin1Char('/') + AtomicBatchJournal::quitName()));
 }
 
 void AtomicFileStore::removeQuitNote(const QString &folder) const
@@ -275,11 +146,16 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     const QString pending = folder + QLatin1Char('/') + AtomicBatchJournal::pendingName();
     const bool isDone = exists(done);
     if (!isDone && !exists(pending)) {
-        // A batch that the quit stopped and that put everything back before the end.
+        // A batch that the quit stopped and that put everything back before the end, or
+        // an import it stopped.
         const QString quitNote = folder + QLatin1Char('/') + AtomicBatchJournal::quitName();
-        const bool stoppedAtQuit = exists(quitNote) && read(quitNote).toOptional() == stoppedAtQuitNote();
+        const auto note = exists(quitNote) ? read(quitNote).toOptional() : std::nullopt;
         removeQuitNote(folder);
-        return stoppedAtQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::none;
+        for (const InterruptedBatch told : {InterruptedBatch::rolledBackAfterQuit, InterruptedBatch::importStoppedAtQuit}) {
+            if (note == stoppedAtQuitNote(told))
+                return told;
+        }
+        return InterruptedBatch::none;
     }
     const QString path = isDone ? done : pending;
     const auto bytes = read(path);
@@ -301,9 +177,7 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     }
     if (isDone) {
         removeQuitNote(folder);
-        // Parked copies are known by their names alone where the journal records contents.
-        const bool byName = journal->recordsContents() || folderWasCopied(folder, *journal);
-        if (const auto e = tidyUpBatch(folder, *journal, byName)) {
+        if (const auto e = tidyUpBatch(folder, *journal)) {
             return AtomicFileStoreError::batchRecoveryFailed(
                 QStringLiteral("上次的恢复已生效，但其临时文件未能清理：") + e->description());
         }
@@ -313,22 +187,7 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     // as the journal does, so that a start that cannot put the batch back tells it again.
     const auto quit = read(folder + QLatin1Char('/') + AtomicBatchJournal::quitName());
     const bool afterQuit = quit.ok() && quit.value() == AtomicBatchJournal::fingerprint(bytes.value());
-    if (journal->recordsContents())
-        return finishRecordedBatch(folder, *journal, afterQuit);
-    // A copy of the folder holds the batch's names under new inodes: it is put back by names.
-    const bool byName = folderWasCopied(folder, *journal);
-    if (const auto e = rollBackBatch(folder, *journal, byName)) {
-        return AtomicFileStoreError::batchRecoveryFailed(
-            QStringLiteral("上次未完成的恢复未能还原：") + e->description()
-            + notPutBackText(folder, filesNotPutBack(folder, *journal, byName), true));
-    }
-    removeQuitNote(folder);
-    // Put back as far as it can be; the journal is gone, so it never comes up again.
-    if (const QStringList left = filesNotPutBack(folder, *journal, byName); !left.isEmpty()) {
-        return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复只撤销了一部分")
-                                                         + notPutBackText(folder, left, false));
-    }
-    return afterQuit ? InterruptedBatch::rolledBackAfterQuit : InterruptedBatch::rolledBack;
+    return finishRecordedBatch(folder, *journal, afterQuit);
 }
 
 std::vector<std::optional<AtomicBatchPlan>> AtomicFileStore::planBatch(const QString &folder,
@@ -384,13 +243,7 @@ std::optional<FileError> AtomicFileStore::carryOut(const QList<AtomicBatchPlan::
         case AtomicBatchPlan::Move::Kind::renameToFreeName: e = renameToFreeName(move.from, move.to); break;
         case AtomicBatchPlan::Move::Kind::remove: e = remove(move.from); break;
         case AtomicBatchPlan::Move::Kind::keepAside: {
-            const auto name = freeKeptName(move.from, 2);
-            if (!name) {
-                e = FileError::withReason(FileError::Operation::replace, move.from,
-                                          QStringLiteral("没有空闲的 %1-<N> 名称可保留它").arg(QFileInfo(move.from).fileName()));
-                break;
-            }
-            const QString to = QFileInfo(move.from).path() + QLatin1Char('/') + *name;
+            const QString to = QFileInfo(move.from).path() + QLatin1Char('/') + freeKeptName(move.from, 2);
             e = renameToFreeName(move.from, to);
             if (!e && keptAside)
                 keptAside->append(to);
@@ -450,7 +303,7 @@ AtomicFileStore::finishRecordedBatch(const QString &folder, const AtomicBatchJou
                                                              + e->description() + QStringLiteral("；下次启动时将再试。"));
         }
         syncFolder(folder);
-        static_cast<void>(tidyUpBatch(folder, journal, true));
+        static_cast<void>(tidyUpBatch(folder, journal));
         removeQuitNote(folder);
         return AtomicFileStoreError::batchCompletedInstead(
             ended + QStringLiteral("，且有文件恢复前的内容已找不到，无法撤销这次恢复；为使各文件属于同一份配置，已完成这次恢复，配置现为备份中的内容")

@@ -123,6 +123,8 @@ QString ConfigStore::interruptedRestoreText(AtomicFileStore::InterruptedBatch ou
         return QStringLiteral("上次恢复完整配置备份时程序退出，恢复已停止，配置已保持恢复前的内容。");
     case AtomicFileStore::InterruptedBatch::completed:
         return QStringLiteral("上次恢复的完整配置备份已全部写入并生效。");
+    case AtomicFileStore::InterruptedBatch::importStoppedAtQuit:
+        return QStringLiteral("上次导入预设时程序退出，导入已停止，配置已保持导入前的内容；如仍需要，请再次导入。");
     }
     return QString();
 }
@@ -238,6 +240,13 @@ ConfigStore::Loaded<QList<ActionItem>> ConfigStore::loadActionListFile(const QSt
 QString ConfigStore::writeRefusal() const
 {
     return m_runningRestore ? restoreRunningText() : dataFolderLockRefusal();
+}
+
+void ConfigStore::noteImportStoppedAtQuit() const
+{
+    if (writeRefusal().isNull())
+        m_files->noteStoppedAtQuit(m_paths.applicationSupportDirectory(),
+                                   AtomicFileStore::InterruptedBatch::importStoppedAtQuit);
 }
 
 QString ConfigStore::saveDefaultConfiguration()

@@ -220,6 +220,10 @@ public:
     // (restoreRunningText), or a null string. The one place that decides it: the store's
     // writes, those of the wake settings and the restore command ask here.
     QString writeRefusal() const;
+    // The program quits while a preset import is under way, before it was taken in: leaves
+    // word of it for the next start (AtomicFileStore::noteStoppedAtQuit), where the folder
+    // may be written.
+    void noteImportStoppedAtQuit() const;
     // Why nothing may be written because this program does not hold the data folder's lock
     // (ConfigStoreFolderLock.cpp: taken first when it can be), or a null string. The
     // store's writers keep what they would write meanwhile and write it once it is held.
@@ -241,6 +245,10 @@ public:
     // Grows by one with every successful restore, before anything is announced. A save
     // prepared before a restore carries an older value and must not be written.
     quint64 restoreGeneration() const { return m_restoreGeneration; }
+    // What the last restore that took effect kept beside the files it wrote (their earlier
+    // backup copies, keptBackupCopiesText), for the restore's own message; null when nothing.
+    QString restoreNote() const { return m_restoreNote; }
+    static QString keptBackupCopiesText(const AtomicBatchKept &kept);
 
     static AppConfiguration normalizedConfiguration(const AppConfiguration &configuration);
     // After a load that took a file's backup copy in its place.
@@ -330,7 +338,8 @@ private:
     // Marks each file the restore writes whose backup copy is not the one the stores' own
     // last save made: the restore keeps that copy rather than replacing it.
     void keepEarlierBackupsOf(PreparedRestore &prepared, const WakeSettingsStore &wakeSettings) const;
-    void takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings, const QStringList &kept);
+    void takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings, const QStringList &kept,
+                           const AtomicBatchKept &keptCopies);
     void continueRestore(const std::shared_ptr<RunningRestore> &run);
     void endRestore(const std::shared_ptr<RunningRestore> &run, const QString &failure);
     // The end of the program waits for a restore's writing thread: false when the
@@ -384,6 +393,7 @@ private:
     // the start-up never writes over it.
     bool m_configUnreadableAtStart = false;
     quint64 m_restoreGeneration = 0;
+    QString m_restoreNote;
     bool m_stickyNotesUnsaved = false;
     std::optional<PreparedSave> m_preparedSave;
     std::shared_ptr<RunningRestore> m_runningRestore;

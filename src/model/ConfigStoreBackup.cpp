@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -82,6 +83,7 @@ struct ConfigStore::RunningRestore
     // Why the backup file could not be read (its own text), or null.
     QString readFailure;
     QStringList kept;
+    AtomicBatchKept keptCopies;
     // The program's end came while the batch was being written, and left word of it in
     // the data folder (taken back once the batch has ended after all).
     bool quitNoted = false;
@@ -231,11 +233,35 @@ void ConfigStore::keepEarlierBackupsOf(PreparedRestore &prepared, const WakeSett
     }
 }
 
+QString ConfigStore::keptBackupCopiesText(const AtomicBatchKept &kept)
+{
+    if (kept.paths.isEmpty())
+        return QString();
+    QStringList names;
+    QStringList folders;
+    for (const QString &path : kept.paths) {
+        const QFileInfo info(path);
+        if (names.size() < AtomicFileStore::notPutBackNamesShown)
+            names.append(info.fileName());
+        if (!folders.contains(info.path()))
+            folders.append(info.path());
+    }
+    QString text = QStringLiteral("恢复前的 %1 份备份副本已另行保留（").arg(kept.paths.size()) + names.join(QStringLiteral("、"))
+                   + (kept.paths.size() > names.size() ? QStringLiteral(" 等") : QString()) + QStringLiteral("），在 ")
+                   + folders.join(QStringLiteral(" 和 ")) + QStringLiteral(" 中；这样的副本每个文件只保留最近的 %1 份，")
+                                                              .arg(AtomicFileStore::keptCopies)
+                   + QStringLiteral("这些文件现共有 %1 份").arg(kept.copies);
+    if (kept.removed > 0)
+        text += QStringLiteral("，更早的 %1 份已删除").arg(kept.removed);
+    return text + QStringLiteral("。");
+}
+
 void ConfigStore::takeRestoredState(const PreparedRestore &prepared, WakeSettingsStore &wakeSettings,
-                                    const QStringList &kept)
+                                    const QStringList &kept, const AtomicBatchKept &keptCopies)
 {
     if (!kept.isEmpty())
         setPersistenceMessage(DataFolderWriter::keptAsideText(m_configURL, kept));
+    m_restoreNote = keptBackupCopiesText(keptCopies);
     // Written. From here on a save prepared before the restore is stale.
     m_restoreGeneration += 1;
     // What the batch wrote is this program's own: no later save keeps it aside.
@@ -265,9 +291,12 @@ std::optional<FullBackupRestoreError> ConfigStore::restoreFullBackup(const Kesta
     if (auto failure = keepDamagedBytesOf(prepared.value(), wakeSettings, kept))
         return failure;
     keepEarlierBackupsOf(prepared.value(), wakeSettings);
-    if (const auto failure = m_files->writeBatch(prepared.value().writes))
+    AtomicBatchKept keptCopies;
+    AtomicBatchControl control;
+    control.kept = &keptCopies;
+    if (const auto failure = m_files->writeBatch(prepared.value().writes, control))
         return FullBackupRestoreError(*failure);
-    takeRestoredState(prepared.value(), wakeSettings, kept);
+    takeRestoredState(prepared.value(), wakeSettings, kept, keptCopies);
     return std::nullopt;
 }
 
@@ -351,7 +380,7 @@ void ConfigStore::continueRestore(const std::shared_ptr<RunningRestore> &run)
         return;
     }
     if (run->step == RunningRestore::Step::writing) {
-        takeRestoredState(*run->prepared, *run->wakeSettings, run->kept);
+        takeRestoredState(*run->prepared, *run->wakeSettings, run->kept, run->keptCopies);
         endRestore(run, QString());
         return;
     }
@@ -370,6 +399,7 @@ void ConfigStore::continueRestore(const std::shared_ptr<RunningRestore> &run)
     run->thread = QThread::create([files, run, self] {
         AtomicBatchControl control;
         control.cancel = &run->cancel;
+        control.kept = &run->keptCopies;
         control.progress = [run, self](qsizetype done, qsizetype total) {
             // Told once per percent: the window redraws at most a hundred times.
             const qint64 percent = total > 0 ? qint64(done) * 100 / total : 100;

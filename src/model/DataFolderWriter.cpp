@@ -58,7 +58,7 @@ namespace {
 QString changedCopiesText(const QString &path, const DataFolderWriter::ChangedCopy &copy)
 {
     const QFileInfo info(path);
-    QString text = QStringLiteral("这样的副本每个文件只保留最近的 %1 份；").arg(DataFolderWriter::keptChangedCopies)
+    QString text = QStringLiteral("这样的副本每个文件只保留最近的 %1 份；").arg(AtomicFileStore::keptCopies)
                    + info.fileName() + QStringLiteral(" 现有 %1 份，在 ").arg(copy.copies) + info.path()
                    + QStringLiteral(" 中");
     if (copy.removed > 0)
@@ -128,10 +128,7 @@ std::optional<FileError> DataFolderWriter::keepChangedBytes(const QString &path,
     QStringList copies = m_env.files->changedCopies(path);
     copies.removeAll(copy.kept);
     copies.prepend(copy.kept);
-    for (qsizetype i = keptChangedCopies; i < copies.size(); ++i) {
-        if (!m_env.files->removeFile(copies.at(i)))
-            ++copy.removed;
-    }
+    copy.removed = m_env.files->removeAllButNewest(copies);
     copy.copies = copies.size() - copy.removed;
     return std::nullopt;
 }

@@ -8,7 +8,7 @@
 //      preserved corrupt copies' names, since the change would push its bytes out; so is
 //      a file that changed on disk since this writer last read or wrote it (another
 //      program, or a person, wrote it), under a ".changed-" name, which is told at once;
-//      of those copies the newest keptChangedCopies of each file stay, older ones (each
+//      of those copies the newest AtomicFileStore::keptCopies of each file stay, older ones (each
 //      named when it was kept) go; when keeping fails nothing changes on disk;
 //   3. the file is written, or removed, through the atomic file store, durably;
 //   4. the outcome is reported: a failure, or the names kept aside.
@@ -116,11 +116,6 @@ public:
     static QString keptAsideText(const QString &path, const QStringList &kept);
     // The same before a removal.
     static QString keptAsideBeforeRemovalText(const QString &path, const QStringList &kept);
-    // How many copies of a file that another program changed are kept: the newest ten.
-    // A sync client that touches a file often, or a person editing it beside the program,
-    // leaves one copy per save of ours; ten keep the last working session's worth of
-    // such versions at a bounded cost (at most ten times the file).
-    static constexpr qsizetype keptChangedCopies = 10;
     // A file that another program had changed, kept aside before it is written over (or
     // removed): the name it was kept as, how many such copies of the file there are now
     // and how many older ones went.

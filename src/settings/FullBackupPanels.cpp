@@ -65,11 +65,11 @@ PanelCommandOutcome FullBackupPanels::restore(ConfigStore &store, WakeSettingsSt
     return {true, std::nullopt};
 }
 
-PanelCommandOutcome FullBackupPanels::restoreOutcome(const QString &failure)
+PanelCommandOutcome FullBackupPanels::restoreOutcome(const QString &failure, const QString &note)
 {
     if (!failure.isNull())
         return {false, QStringLiteral("恢复失败：") + failure};
-    return {true, QStringLiteral("本机完整配置已恢复。失效的文件访问权限需要在对应动作中重新选择。")};
+    return {true, QStringLiteral("本机完整配置已恢复。失效的文件访问权限需要在对应动作中重新选择。") + note};
 }
 
 QString FullBackupPanels::restoreProgressText(qint64 done, qint64 total)

@@ -35,10 +35,11 @@ public:
     // (ConfigStore::startFullBackupRestore); nothing is written unless the file is a
     // consistent backup and every file of the restore can be written. Succeeds with no
     // message once the restore runs: it ends with ConfigStore::fullBackupRestoreFinished,
-    // whose failure restoreOutcome turns into the alert's text.
+    // whose failure restoreOutcome turns into the alert's text (a success's with the
+    // store's restoreNote after it).
     static PanelCommandOutcome restore(ConfigStore &store, WakeSettingsStore &wakeSettings,
                                        QWidget *parent = nullptr);
-    static PanelCommandOutcome restoreOutcome(const QString &failure);
+    static PanelCommandOutcome restoreOutcome(const QString &failure, const QString &note = QString());
     // The line that tells how far a running restore is.
     static QString restoreProgressText(qint64 done, qint64 total);
 };

@@ -4,6 +4,7 @@
 #include "model/ProfileMoveTarget.h"
 #include "settings/ShareablePresetPanels.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 // An import between its panel and its alert. The thread works on copies only: the
@@ -28,6 +29,13 @@ struct SettingsPresetImport::Run
 SettingsPresetImport::SettingsPresetImport(ConfigStore &store, SettingsDraftPersistence &persistence, Window window)
     : m_store(store), m_persistence(persistence), m_window(std::move(window))
 {
+    // The program ends before the import was taken in: nothing of it is written, and the
+    // next start says so, as it tells a restore that the quit stopped.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_running)
+                m_store.noteImportStoppedAtQuit();
+        });
 }
 
 SettingsPresetImport::~SettingsPresetImport()

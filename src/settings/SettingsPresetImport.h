@@ -10,7 +10,8 @@
 // as it is then (an edit of it still waiting to be written included), saved as an edit of
 // it is. An import that ends after that configuration changed is merged again into it as
 // it is then; one whose profile was deleted meanwhile takes nothing and says so. One
-// import at a time. GUI thread only.
+// import at a time; one that the program's end stops is told by the next start
+// (ConfigStore::noteImportStoppedAtQuit). GUI thread only.
 #include "model/AppConfiguration.h"
 #include "model/ProfileSelection.h"
 #include "model/Result.h"

@@ -3,13 +3,16 @@
 // before the restore, never a mix of the two. What the quit left to the next start is
 // told there as a restore stopped by the quit, never as a crash. The same after a kill -9
 // in the middle of the renames, once a sync tool has rewritten a file of the folder with
-// its own bytes under a new inode.
+// its own bytes under a new inode. And the session ending while "导入预设" reads a large
+// preset file: nothing of it is written, and the next start tells it as it tells a
+// restore that the quit stopped.
 #include "JourneyDesktop.h"
 
 #include "model/ConfigStore.h"
 #include "model/JsonFields.h"
 #include "model/KestavonFullBackup.h"
 #include "model/WakeSettingsStore.h"
+#include "model/WheelConfigurationExport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -160,4 +163,48 @@ TEST_F(JourneyRestoreQuit, AKilledRestoreThenASyncedBackupCopyIsWhollyOldAtTheNe
     EXPECT_EQ(profileFiles.size(), store.appProfileBindings().size());
     for (const AppProfileBinding &b : store.appProfileBindings())
         EXPECT_TRUE(QFile::exists(store.profileURL(b.id))) << b.displayName.toStdString();
+}
+
+// SIGTERM just after "导入预设" took a preset file near its 4 MiB bound (thousands of texts
+// to merge): the program ends, the import writes nothing, and the next start says that the
+// quit stopped it, once. An import that was taken in before the end is saved, and nothing
+// is told.
+TEST_F(JourneyRestoreQuit, SigtermDuringAnImportWritesNothingAndIsToldAtTheNextStart)
+{
+    ASSERT_TRUE(startJourney());
+    WheelConfigurationExport preset;
+    for (int i = 0; i < 11000; ++i)
+        preset.actions.append(WheelDesktop::note(QStringLiteral("文本 %1").arg(i), QStringLiteral("内容 %1 ").arg(i).repeated(8)));
+    for (ActionItem &a : preset.actions)
+        a.type = ActionType::text;
+    preset.layout.sectorCount = 8;
+    preset.layout.slotIDs = SlotList(8);
+    preset.layout.slotIDs[0] = preset.actions.first().id;
+    const QString file = home.path() + QStringLiteral("/large-preset.json");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_GT(out.write(WheelConfigurationExport::encodeJSON(preset)), 3'000'000);
+    }
+    const QString config = dataDirectory() + QStringLiteral("/config.json");
+    const QByteArray before = readFile(config);
+
+    ASSERT_TRUE(clickControl(QStringLiteral("导入预设"), QStringLiteral("push button")));
+    ASSERT_TRUE(answerFilePanel(QStringLiteral("导入预设"), file));
+    ASSERT_TRUE(stopProgram()) << programLog().toStdString();
+    const bool imported = savedConfiguration(dataDirectory()).wheelPresets.size() > 1;
+    std::printf("the quit came %s\n", imported ? "after the import was taken in" : "while the import ran");
+
+    const QString stopped = QStringLiteral("上次导入预设时程序退出，导入已停止，配置已保持导入前的内容；如仍需要，请再次导入。");
+    const KestavonPaths paths(QFileInfo(dataDirectory()).path());
+    AtomicFileStore files;
+    {
+        ConfigStore store(paths, &files);
+        EXPECT_EQ(store.startUpMessages(), imported ? QStringList() : QStringList{stopped});
+    }
+    if (!imported) {
+        EXPECT_EQ(readFile(config), before) << "nothing of the import was written";
+    }
+    ConfigStore again(paths, &files);
+    EXPECT_EQ(again.startUpMessages(), QStringList()) << "told once";
 }

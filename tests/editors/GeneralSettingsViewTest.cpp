@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -305,6 +306,19 @@ TEST_F(GeneralSettings, BackupAndRestoreWithTheirPanelsAndAlert)
     EXPECT_TRUE(view->showingBackupAlert());
     EXPECT_EQ(wake->settings().mouseButton, WheelMouseButton::sideBack);
     EXPECT_EQ(control<QComboBox>(QStringLiteral("唤出按键"))->currentText(), QStringLiteral("侧键 1"));
+    view->backupAlert()->buttons().first()->click();
+
+    // A backup copy that no save of this run made (another program's) is kept, and the
+    // restore's words say so.
+    writeFile(store->configURL() + QStringLiteral(".backup"), "theirs");
+    restoreFrom(file);
+    const QString told = view->backupAlertMessage().value_or(QString());
+    EXPECT_TRUE(told.startsWith(QStringLiteral("本机完整配置已恢复。失效的文件访问权限需要在对应动作中重新选择。恢复前的 ")))
+        << told.toStdString();
+    for (const QString &part : {QStringLiteral("config.json.backup-2"), QFileInfo(store->configURL()).path(),
+                                QStringLiteral("这样的副本每个文件只保留最近的 10 份")})
+        EXPECT_TRUE(told.contains(part)) << told.toStdString();
+    EXPECT_EQ(readFile(store->configURL() + QStringLiteral(".backup-2")), QByteArray("theirs"));
     view->backupAlert()->buttons().first()->click();
 
     // A file that is not a backup.

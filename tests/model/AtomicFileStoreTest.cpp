@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -381,19 +382,21 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
     const QString a = file("a.json"), b = file("b.json");
     const QString pending = file(AtomicBatchJournal::pendingName());
 
-    // The old a.json of the journal is nowhere: a.json is another file now.
+    // The old a.json of the journal is nowhere, nor its new one: a.json is another file now.
     ASSERT_FALSE(store.write("a0", a));
     AtomicBatchJournal lost;
-    lost.folder = AtomicBatchJournal::FileIdentity::of(dir());
     AtomicBatchJournal::Entry entry;
     entry.path = "a.json";
     entry.file = AtomicBatchJournal::FileIdentity{AtomicBatchJournal::FileIdentity::of(a)->device, 1};
     entry.parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
+    entry.fileHash = AtomicBatchJournal::contentHash("a-before");
+    entry.newHash = AtomicBatchJournal::contentHash("a-restored");
+    entry.temporary = AtomicBatchJournal::temporaryName("a.json");
     lost.entries = {entry};
     writeFile(pending, lost.encoded());
     auto finished = store.finishInterruptedBatch(dir());
     ASSERT_FALSE(finished.ok());
-    EXPECT_TRUE(finished.error().description().contains(QStringLiteral("a.json 已不是恢复前的那份文件")))
+    EXPECT_TRUE(finished.error().description().contains(QStringLiteral("a.json 恢复前的内容已找不到")))
         << finished.error().description().toStdString();
     EXPECT_FALSE(finished.error().description().contains(QStringLiteral("仍是备份中的内容")));
     EXPECT_FALSE(AtomicFileStore::exists(pending));
@@ -407,6 +410,9 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
     entry.path = "b.json";
     entry.file = AtomicBatchJournal::FileIdentity::of(b);
     entry.parkedBackup = AtomicBatchJournal::parkedName("b.json.backup");
+    entry.fileHash = AtomicBatchJournal::contentHash("b0");
+    entry.newHash = AtomicBatchJournal::contentHash("b-restored");
+    entry.temporary = AtomicBatchJournal::temporaryName("b.json");
     interrupted.entries = {entry};
     writeFile(pending, interrupted.encoded());
     ASSERT_EQ(::rename(QFile::encodeName(b).constData(), QFile::encodeName(b + ".backup").constData()), 0);
@@ -414,7 +420,7 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
     failOn(AtomicFileStore::Step::rename, "/b.json");
     finished = store.finishInterruptedBatch(dir());
     ASSERT_FALSE(finished.ok());
-    EXPECT_TRUE(finished.error().description().contains(QStringLiteral("b.json 仍是备份中的内容（原内容在 b.json.backup）")))
+    EXPECT_TRUE(finished.error().description().contains(QStringLiteral("b.json 尚未还原")))
         << finished.error().description().toStdString();
     EXPECT_TRUE(AtomicFileStore::exists(pending)) << "kept for the next start";
 
@@ -426,9 +432,7 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
 // A batch whose process dies at any step is put back by the next start, in the folder it
 // ran in and in a copy of that folder (`cp -a`: the same names, every inode new, as a
 // move to another disk, a sync or a backup tool gives). A file the batch takes away keeps
-// the backup copy it had: it takes the next free "<name>.backup-<N>" itself. A journal of
-// the first form (identities only, as a batch wrote it before contents were recorded) is
-// put back as before: by identities in its folder, by names in a copy.
+// the backup copy it had: it takes the next free "<name>.backup-<N>" itself.
 TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt)
 {
     const QString copy = tmp.path() + "/copy";
@@ -450,21 +454,7 @@ TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt
     furnish();
     const auto before = filesBelow(dir(), ".tmp-");
     ASSERT_TRUE(QDir().rename(dir(), pristine));
-    // A journal as a batch of the first form wrote it.
-    const auto toFirstForm = [](const QString &journalPath) {
-        const auto bytes = readFile(journalPath);
-        if (!bytes)
-            return;
-        AtomicBatchJournal journal = *AtomicBatchJournal::decode(*bytes);
-        journal.version = 1;
-        for (AtomicBatchJournal::Entry &e : journal.entries) {
-            e.fileHash = e.backupHash = e.newHash = QByteArray();
-            e.temporary.clear();
-        }
-        writeFile(journalPath, journal.encoded());
-    };
-    for (const bool firstForm : {false, true}) {
-        SCOPED_TRACE(firstForm ? "a journal of the first form" : "a journal that records contents");
+    {
         bool completed = false;
         for (int killAt = 1; !completed; ++killAt) {
             SCOPED_TRACE(killAt);
@@ -473,10 +463,6 @@ TEST_F(AtomicFileWrites, ABatchKilledAtAnyStepIsPutBackInItsFolderAndInACopyOfIt
             ASSERT_TRUE(WIFEXITED(status));
             completed = WEXITSTATUS(status) == 0;
             ASSERT_TRUE(completed || WEXITSTATUS(status) == 9);
-            if (firstForm) {
-                toFirstForm(file(AtomicBatchJournal::pendingName()));
-                toFirstForm(file(AtomicBatchJournal::doneName()));
-            }
             QDir(copy).removeRecursively();
             ASSERT_EQ(QProcess::execute("cp", {"-a", dir(), copy}), 0);
             for (const QString &folder : {dir(), copy}) {
@@ -527,6 +513,9 @@ TEST_F(AtomicFileWrites, AQuitDuringABatchIsToldApartFromACrash)
         entry.path = "a.json";
         entry.file = AtomicBatchJournal::FileIdentity::of(a);
         entry.parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
+        entry.fileHash = AtomicBatchJournal::contentHash("a0");
+        entry.newHash = AtomicBatchJournal::contentHash("a-restored");
+        entry.temporary = AtomicBatchJournal::temporaryName("a.json");
         journal.entries = {entry};
         writeFile(pending, journal.encoded());
         EXPECT_EQ(::rename(QFile::encodeName(a).constData(), QFile::encodeName(a + ".backup").constData()), 0);
@@ -607,25 +596,30 @@ TEST_F(AtomicFileWrites, AStartThatCannotPutManyFilesBackSaysSoInAFewLines)
         SCOPED_TRACE(row.lost);
         QFile::remove(file(kReport));
         // A file the batch had not reached yet, and files that are no longer those the
-        // journal names (their old inodes are nowhere).
+        // journal names (their old contents are nowhere, their new ones were never written).
         AtomicBatchJournal journal;
         AtomicBatchJournal::Entry entry;
         entry.path = "kept.json";
         entry.file = AtomicBatchJournal::FileIdentity::of(kept);
         entry.parkedBackup = AtomicBatchJournal::parkedName("kept.json.backup");
+        entry.fileHash = AtomicBatchJournal::contentHash("k0");
+        entry.newHash = AtomicBatchJournal::contentHash("new");
+        entry.temporary = AtomicBatchJournal::temporaryName("kept.json");
         journal.entries.append(entry);
+        entry.fileHash = AtomicBatchJournal::contentHash("lost");
         for (int i = 0; i < row.lost; ++i) {
             entry.path = QStringLiteral("lost-%1.json").arg(i);
             writeFile(file(entry.path), "replaced");
             entry.file = AtomicBatchJournal::FileIdentity{entry.file->device, 1};
             entry.parkedBackup = AtomicBatchJournal::parkedName(entry.path + ".backup");
+            entry.temporary = AtomicBatchJournal::temporaryName(entry.path);
             journal.entries.append(entry);
         }
         writeFile(file(AtomicBatchJournal::pendingName()), journal.encoded());
         const auto finished = store.finishInterruptedBatch(dir());
         ASSERT_FALSE(finished.ok());
         const QString text = finished.error().description();
-        EXPECT_EQ(text.count(QStringLiteral("已不是恢复前的那份文件")),
+        EXPECT_EQ(text.count(QStringLiteral("恢复前的内容已找不到")),
                   std::min<qsizetype>(row.lost, 5))
             << text.toStdString();
         EXPECT_LT(text.size(), 600) << text.toStdString();
@@ -634,31 +628,28 @@ TEST_F(AtomicFileWrites, AStartThatCannotPutManyFilesBackSaysSoInAFewLines)
         ASSERT_EQ(report.has_value(), row.listed);
         if (row.listed) {
             EXPECT_TRUE(text.contains(QStringLiteral("共 %1 个文件").arg(row.lost))) << text.toStdString();
-            EXPECT_EQ(QString::fromUtf8(*report).count(QStringLiteral("已不是恢复前的那份文件")), row.lost);
+            EXPECT_EQ(QString::fromUtf8(*report).count(QStringLiteral("恢复前的内容已找不到")), row.lost);
             EXPECT_TRUE(report->contains(QStringLiteral("lost-%1.json").arg(row.lost - 1).toUtf8()));
         }
         EXPECT_EQ(readFile(kept), QByteArray("k0"));
     }
 }
 
-// The journal names the folder it was written in and the name a file taken away keeps;
-// a kept name that is not "<name>.backup-<N>" beside that file, or one given to a file
-// that is written, is not a journal we wrote.
-TEST(AtomicBatchJournalRecord, KeepsItsFolderAndOnlyKeptNamesOfOurForm)
+// The journal names the name a file taken away keeps (and identities past what a JSON
+// number holds); a kept name that is not "<name>.backup-<N>" beside that file, or one given
+// to a file that is written, is not a journal we wrote.
+TEST(AtomicBatchJournalRecord, KeepsOnlyKeptNamesOfOurForm)
 {
     AtomicBatchJournal journal;
-    journal.folder = AtomicBatchJournal::FileIdentity{2049, 18446744073709551557ull};
     AtomicBatchJournal::Entry entry;
     entry.path = "profiles/a.json";
-    entry.file = AtomicBatchJournal::FileIdentity{2049, 7};
+    entry.file = AtomicBatchJournal::FileIdentity{2049, 18446744073709551557ull};
     entry.backup = AtomicBatchJournal::FileIdentity{2049, 8};
     entry.parkedBackup = AtomicBatchJournal::parkedName("a.json.backup");
     entry.removes = true;
     entry.keptAs = "a.json.backup-2";
     journal.entries = {entry};
     EXPECT_EQ(AtomicBatchJournal::decode(journal.encoded()), journal);
-    journal.folder.reset();
-    EXPECT_EQ(AtomicBatchJournal::decode(journal.encoded()), journal) << "older journals name no folder";
 
     const struct
     {
@@ -681,14 +672,13 @@ TEST(AtomicBatchJournalRecord, KeepsItsFolderAndOnlyKeptNamesOfOurForm)
     }
 }
 
-// The second form records each content's SHA-256 and the temporary file of the new one,
-// and may name a kept name for an earlier backup copy of a file it writes; what does not
-// fit is not a journal we wrote, nor are those fields in a journal of the first form.
-TEST(AtomicBatchJournalRecord, RecordsContentsOnlyInItsSecondForm)
+// The journal records each content's SHA-256 and the temporary file of the new one, and
+// may name a kept name for an earlier backup copy of a file it writes; what does not fit
+// is not a journal we wrote, nor is one of another form (an early build's without
+// contents, a later one).
+TEST(AtomicBatchJournalRecord, RecordsContentsInItsOwnFormOnly)
 {
     AtomicBatchJournal journal;
-    journal.version = AtomicBatchJournal::currentVersion;
-    journal.folder = AtomicBatchJournal::FileIdentity{2049, 5};
     AtomicBatchJournal::Entry entry;
     entry.path = "profiles/a.json";
     entry.file = AtomicBatchJournal::FileIdentity{2049, 7};
@@ -705,9 +695,10 @@ TEST(AtomicBatchJournalRecord, RecordsContentsOnlyInItsSecondForm)
 
     const auto withEntry = [&journal](const std::function<void(AtomicBatchJournal::Entry &)> &change, int version) {
         AtomicBatchJournal j = journal;
-        j.version = version;
         change(j.entries.first());
-        return AtomicBatchJournal::decode(j.encoded()).has_value();
+        QByteArray bytes = j.encoded();
+        bytes.replace("\"version\":2", version == 1 ? QByteArray("\"form\":1") : "\"version\":" + QByteArray::number(version));
+        return AtomicBatchJournal::decode(bytes).has_value();
     };
     const struct
     {
@@ -717,12 +708,12 @@ TEST(AtomicBatchJournalRecord, RecordsContentsOnlyInItsSecondForm)
         bool taken;
     } rows[] = {
         {"as written", [](AtomicBatchJournal::Entry &) {}, 2, true},
-        {"contents in a journal of the first form", [](AtomicBatchJournal::Entry &) {}, 1, false},
-        {"the first form without them", [](AtomicBatchJournal::Entry &e) {
+        {"no version: an early build's form", [](AtomicBatchJournal::Entry &) {}, 1, false},
+        {"an early build's form without contents", [](AtomicBatchJournal::Entry &e) {
              e.backupKeptAs.clear();
              e.fileHash = e.backupHash = e.newHash = QByteArray();
              e.temporary.clear();
-         }, 1, true},
+         }, 1, false},
         {"a later form", [](AtomicBatchJournal::Entry &) {}, 3, false},
         {"a hash that is not one", [](AtomicBatchJournal::Entry &e) { e.newHash = "abc"; }, 2, false},
         {"a hash in capitals", [](AtomicBatchJournal::Entry &e) { e.fileHash = e.fileHash.toUpper(); }, 2, false},
@@ -750,8 +741,8 @@ TEST(AtomicBatchJournalRecord, RecordsContentsOnlyInItsSecondForm)
 }
 
 // A journal that names files through a link out of the data folder (one the user made,
-// or a hostile one) never makes the start rename or remove anything out there, whether
-// it is put back by identities or by names, pending or done; the start says so.
+// or a hostile one) never makes the start rename or remove anything out there, pending or
+// done; the start says so.
 TEST_F(AtomicFileWrites, AJournalNamingFilesThroughALinkOutOfTheFolderTouchesNothingThere)
 {
     const QString outside = tmp.path() + "/outside";
@@ -760,14 +751,13 @@ TEST_F(AtomicFileWrites, AJournalNamingFilesThroughALinkOutOfTheFolderTouchesNot
     {
         const char *what;
         bool done;
-        bool otherFolder; // the journal names another folder: put back by names
         bool hasFile;
         bool hasBackup;
     } rows[] = {
-        {"a file the batch made is removed", false, false, false, false},
-        {"a file at its backup name goes back", false, true, true, false},
-        {"a parked copy goes back", false, true, true, true},
-        {"a parked copy is removed", true, true, true, true},
+        {"a file the batch made is removed", false, false, false},
+        {"a file at its backup name goes back", false, true, false},
+        {"a parked copy goes back", false, true, true},
+        {"a parked copy is removed", true, true, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -782,10 +772,10 @@ TEST_F(AtomicFileWrites, AJournalNamingFilesThroughALinkOutOfTheFolderTouchesNot
         const auto before = filesBelow(outside);
 
         AtomicBatchJournal journal;
-        if (row.otherFolder)
-            journal.folder = AtomicBatchJournal::FileIdentity{1, 1};
         AtomicBatchJournal::Entry entry;
         entry.path = "link/victim.json";
+        entry.newHash = AtomicBatchJournal::contentHash("restored");
+        entry.temporary = AtomicBatchJournal::temporaryName("victim.json");
         if (row.hasFile)
             entry.file = AtomicBatchJournal::FileIdentity{1, 2};
         if (row.hasBackup)
@@ -801,16 +791,16 @@ TEST_F(AtomicFileWrites, AJournalNamingFilesThroughALinkOutOfTheFolderTouchesNot
     }
 }
 
-// A file taken away takes the first free "<name>.backup-<N>", looking at a bounded number
-// of names: with every one of them taken, the batch stops before anything is written and
-// says why, rather than probing the folder without end.
-TEST_F(AtomicFileWrites, AFileTakenAwayLooksAtABoundedNumberOfKeptNames)
+// A file taken away takes the first free "<name>.backup-<N>", however many are taken: old
+// copies never stop a batch. Once it took effect the newest ten of those copies stay, the
+// one it kept always, and the batch tells what it kept and how many older ones went.
+TEST_F(AtomicFileWrites, AFileTakenAwayTakesTheFirstFreeKeptNameAndTheNewestTenStay)
 {
     const struct
     {
         int taken; // "<name>.backup-2" up to "<name>.backup-<taken + 1>" exist
-        const char *keptAs; // empty: the batch fails
-    } rows[] = {{0, "d.json.backup-2"}, {3, "d.json.backup-5"}, {98, "d.json.backup-100"}, {99, ""}};
+        const char *keptAs;
+    } rows[] = {{0, "d.json.backup-2"}, {3, "d.json.backup-5"}, {98, "d.json.backup-100"}, {99, "d.json.backup-101"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.taken);
         QDir(dir()).removeRecursively();
@@ -818,16 +808,17 @@ TEST_F(AtomicFileWrites, AFileTakenAwayLooksAtABoundedNumberOfKeptNames)
         ASSERT_FALSE(store.write("d1", file("d.json")));
         for (int n = 2; n < row.taken + 2; ++n)
             writeFile(file(QStringLiteral("d.json.backup-%1").arg(n)), "earlier");
-        const auto before = filesBelow(dir());
-        const auto failure = store.writeBatch({{{}, file("d.json"), true}});
-        if (*row.keptAs) {
-            ASSERT_FALSE(failure) << failure->description().toStdString();
-            EXPECT_EQ(readFile(file(row.keptAs)), QByteArray("d1"));
-        } else {
-            ASSERT_TRUE(failure);
-            EXPECT_TRUE(failure->description().contains("d.json.backup")) << failure->description().toStdString();
-            EXPECT_EQ(filesBelow(dir()), before);
-        }
+        AtomicBatchKept kept;
+        AtomicBatchControl control;
+        control.kept = &kept;
+        const auto failure = store.writeBatch({{{}, file("d.json"), true}}, control);
+        ASSERT_FALSE(failure) << failure->description().toStdString();
+        EXPECT_EQ(readFile(file(row.keptAs)), QByteArray("d1"));
+        const int copies = std::min(row.taken + 1, 10);
+        EXPECT_EQ(QDir(dir()).entryList({"d.json.backup-*"}, QDir::Files).size(), copies);
+        EXPECT_EQ(kept.paths, QStringList{file(row.keptAs)});
+        EXPECT_EQ(kept.copies, copies);
+        EXPECT_EQ(kept.removed, row.taken + 1 - copies);
     }
 }
 
@@ -853,12 +844,6 @@ TEST_F(AtomicFileWrites, AFileTakenAwayNeverReplacesAFileMadeAtItsKeptName)
         {"a name made meanwhile after the quit left word", {2}, 0, true, "d.json.backup-3", true},
         {"no rename without replacing: a link", {}, EINVAL, false, "d.json.backup-2"},
         {"no rename without replacing, a name made meanwhile", {2}, EINVAL, false, "d.json.backup-3"},
-        {"every name left made meanwhile", [] {
-             QList<int> all;
-             for (int n = 2; n <= 100; ++n)
-                 all.append(n);
-             return all;
-         }(), 0, false, ""},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -926,20 +911,16 @@ TEST_F(AtomicFileWrites, AFileTakenAwayNeverReplacesAFileMadeAtItsKeptName)
 
 // Where the file system cannot rename without replacing, a file taken away gets its kept
 // name as a second link before its own name goes: a crash between the two leaves both,
-// and putting back removes the second link only (a file of the user's there stays), by
-// identities with a journal of the first form, by contents with one of the second.
+// and putting back removes the second link only (a file of the user's there stays).
 TEST_F(AtomicFileWrites, PuttingBackRemovesOnlyTheKeptLinkOfAFileStillInPlace)
 {
     const struct
     {
         const char *what;
         bool keptIsLink; // else the kept name holds another file
-        bool contents;   // the journal records contents
     } rows[] = {
-        {"the kept name is a second link of the file", true, false},
-        {"the kept name holds another file", false, false},
-        {"the kept name is a second link of the file, contents recorded", true, true},
-        {"the kept name holds another file, contents recorded", false, true},
+        {"the kept name is a second link of the file", true},
+        {"the kept name holds another file", false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -960,13 +941,9 @@ TEST_F(AtomicFileWrites, PuttingBackRemovesOnlyTheKeptLinkOfAFileStillInPlace)
         entry.parkedBackup = AtomicBatchJournal::parkedName("d.json.backup");
         entry.removes = true;
         entry.keptAs = "d.json.backup-2";
-        if (row.contents) {
-            journal.version = AtomicBatchJournal::currentVersion;
-            entry.fileHash = AtomicBatchJournal::contentHash("d1");
-            entry.backupHash = AtomicBatchJournal::contentHash("d0");
-        }
+        entry.fileHash = AtomicBatchJournal::contentHash("d1");
+        entry.backupHash = AtomicBatchJournal::contentHash("d0");
         journal.entries = {entry};
-        journal.folder = AtomicBatchJournal::FileIdentity::of(dir());
         writeFile(file(AtomicBatchJournal::pendingName()), journal.encoded());
 
         const auto finished = store.finishInterruptedBatch(dir());
@@ -993,6 +970,9 @@ enum class Tool {
     // The same, and also c.json's new content changed wherever it waits: neither the old
     // nor the new state can be had for every file.
     changedOldAAndNewC,
+    // Every file rewritten with its bytes, but a.json's earlier content left empty wherever
+    // it is, a.json itself included (a sync client that lost it).
+    rewroteEveryFileEmptyingOldA,
 };
 
 const char *toolName(Tool tool)
@@ -1003,6 +983,7 @@ const char *toolName(Tool tool)
     case Tool::changedOldA: return "a.json's earlier content changed";
     case Tool::removedOldA: return "a.json's earlier content removed";
     case Tool::changedOldAAndNewC: return "a.json's earlier content and c.json's new one changed";
+    case Tool::rewroteEveryFileEmptyingOldA: return "every file rewritten, a.json's earlier content emptied";
     }
     return "";
 }
@@ -1039,6 +1020,15 @@ bool applyTool(Tool tool, const QString &folder)
                 QFile::remove(path);
                 touched = true;
             }
+            break;
+        case Tool::rewroteEveryFileEmptyingOldA:
+            if (it.value() == "a1") {
+                writeFile(path + ".sync", "");
+                touched = true;
+            } else {
+                QFile::copy(path, path + ".sync");
+            }
+            ::rename(QFile::encodeName(path + ".sync").constData(), QFile::encodeName(path).constData());
             break;
         }
     }
@@ -1082,7 +1072,7 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
     };
     ASSERT_TRUE(QDir().rename(dir(), pristine));
     for (const Tool tool : {Tool::nothing, Tool::rewroteEveryFile, Tool::changedOldA, Tool::removedOldA,
-                            Tool::changedOldAAndNewC}) {
+                            Tool::changedOldAAndNewC, Tool::rewroteEveryFileEmptyingOldA}) {
         bool completed = false;
         for (int killAt = 1; !completed; ++killAt) {
             SCOPED_TRACE(std::string(toolName(tool)) + ", killed at step " + std::to_string(killAt));
@@ -1092,6 +1082,10 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
             completed = WEXITSTATUS(status) == 0;
             ASSERT_TRUE(completed || WEXITSTATUS(status) == 9);
             const bool pending = AtomicFileStore::exists(file(AtomicBatchJournal::pendingName()));
+            // Every new content written (under its temporary name or in place): the batch
+            // can be carried through.
+            const auto written = filesBelow(dir()).values();
+            const bool newWhole = written.contains("a2") && written.contains("b1") && written.contains("c0");
             const bool oldAGone = applyTool(tool, dir()) && tool != Tool::rewroteEveryFile;
             const auto finished = store.finishInterruptedBatch(dir());
             const QString told = finished.ok() ? QString() : finished.error().description();
@@ -1114,7 +1108,7 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
             }
             ASSERT_FALSE(finished.ok());
             EXPECT_TRUE(told.contains(QStringLiteral("a.json 恢复前的内容已找不到"))) << told.toStdString();
-            if (tool != Tool::changedOldAAndNewC) {
+            if (tool != Tool::changedOldAAndNewC && (tool != Tool::rewroteEveryFileEmptyingOldA || newWhole)) {
                 // Carried through: wholly new, and said so.
                 EXPECT_EQ(finished.error().kind(), AtomicFileStoreError::Kind::batchCompletedInstead);
                 EXPECT_TRUE(told.contains(QStringLiteral("已完成这次恢复"))) << told.toStdString();
@@ -1130,7 +1124,9 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
                 const auto primaries = primariesOf(now);
                 for (const QString &name : {QString("a.json"), QString("sub/b.json")}) {
                     EXPECT_TRUE(primaries.value(name) == oldPrimaries.value(name)
-                                || primaries.value(name) == newPrimaries.value(name))
+                                || primaries.value(name) == newPrimaries.value(name)
+                                || (name == "a.json" && primaries.value(name).isEmpty()
+                                    && tool == Tool::rewroteEveryFileEmptyingOldA))
                         << name.toStdString();
                 }
             }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -1074,4 +1075,54 @@ TEST(BackupStore, WhatARestoreKeepsStaysBounded)
         count = now;
     }
     EXPECT_LT(count, 30);
+}
+
+// Restores in a row, each in a new run and each of other contents, never fail for the old
+// copies they keep: each keeps the earlier backup copy of the files it writes, of those
+// copies the newest ten per file stay, and the restore's words say how many it kept, where,
+// and how many older ones went. Every copy that goes is counted in those words.
+TEST(BackupStore, RestoresInARowKeepTheNewestCopiesOfEachFileAndSaySo)
+{
+    const QUuid x = JsonFields::newUUID();
+    const struct
+    {
+        const char *what;
+        int earlierCopies; // "config.json.backup-2" and on, as an earlier release kept them
+        int restores;
+    } rows[] = {{"fourteen restores", 0, 14}, {"ninety-nine copies kept before", 99, 2}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Installation target;
+        furnish(target);
+        const QString config = target.store->configURL();
+        for (int n = 2; n < row.earlierCopies + 2; ++n)
+            modeltest::writeFile(config + QStringLiteral(".backup-%1").arg(n), QByteArray::number(n));
+        const auto keptCopies = [&target] {
+            QMap<QString, QByteArray> copies = filesBelow(target.dataDir());
+            copies.removeIf([](const QMap<QString, QByteArray>::iterator &it) { return !it.key().contains(".backup-"); });
+            return copies;
+        };
+        for (int i = 0; i < row.restores; ++i) {
+            SCOPED_TRACE(i);
+            target.start(); // a new run: no backup copy is the own save's
+            const qsizetype before = keptCopies().size();
+            const QByteArray earlier = readFile(config + QStringLiteral(".backup"));
+            ASSERT_EQ(target.restore(backupWith(QString::number(i), {{x, QStringLiteral("X %1").arg(i)}})), std::nullopt);
+            const QString note = target.store->restoreNote();
+            const auto told = QRegularExpression(QStringLiteral("恢复前的 (\\d+) 份备份副本已另行保留（.*config\\.json\\.backup-"
+                                                                "\\d+.*），在 .* 中；这样的副本每个文件只保留最近的 10 份，"
+                                                                "这些文件现共有 (\\d+) 份(，更早的 (\\d+) 份已删除)?。"))
+                                  .match(note);
+            ASSERT_TRUE(told.hasMatch()) << note.toStdString();
+            EXPECT_TRUE(note.contains(target.dataDir())) << note.toStdString();
+            const auto now = keptCopies();
+            EXPECT_EQ(now.size(), before + told.captured(1).toInt() - told.captured(4).toInt()) << note.toStdString();
+            QMap<QString, int> perFile;
+            for (const QString &name : now.keys())
+                perFile[name.left(name.lastIndexOf('-'))] += 1;
+            for (auto it = perFile.constBegin(); it != perFile.constEnd(); ++it)
+                EXPECT_LE(it.value(), 10) << it.key().toStdString();
+            EXPECT_TRUE(now.values().contains(earlier)) << "the earlier backup copy stays";
+        }
+    }
 }

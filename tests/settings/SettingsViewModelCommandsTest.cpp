@@ -502,6 +502,54 @@ TEST(SettingsViewModel, AnImportIsReadAwayFromTheWindowAndKeepsEditsMadeMeanwhil
     EXPECT_EQ(settingstest::readFile(rig.store->configURL()), rig.store->defaultConfiguration().encoded());
 }
 
+// The program ends while an import reads its file: nothing of it is written, and the next
+// start says that the quit stopped it (once), as it tells a restore that a quit stopped. An
+// import taken in before the end is not told.
+TEST(SettingsViewModel, AQuitDuringAnImportIsToldByTheNextStart)
+{
+    const QString stopped = QStringLiteral("上次导入预设时程序退出，导入已停止，配置已保持导入前的内容；如仍需要，请再次导入。");
+    const struct
+    {
+        const char *what;
+        bool quitWhileReading;
+    } rows[] = {{"the quit while the file is read", true}, {"the quit after the import was taken in", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Rig rig;
+        const QString preset = rig.base.filePath(QStringLiteral("preset.json"));
+        settingstest::writeFile(preset, onePresetFile(QStringLiteral("你好")));
+        QSemaphore reading, mayRead;
+        SettingsViewModel::PresetTransfer transfer;
+        transfer.chooseImportFile = [&preset] { return std::optional(preset); };
+        transfer.readImport = [&](const QString &path) {
+            reading.release();
+            mayRead.acquire();
+            return ShareablePresetPanels::readImport(path);
+        };
+        rig.model->setPresetTransfer(transfer);
+        const QByteArray before = settingstest::readFile(rig.store->configURL());
+
+        rig.model->importShareablePreset();
+        reading.acquire();
+        if (!row.quitWhileReading) {
+            mayRead.release();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.model->isImportingPreset(); }, 60000));
+        }
+        // The application's last signal, as every quit ends with it.
+        QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+        if (row.quitWhileReading) {
+            mayRead.release();
+            rig.model.reset(); // waits for the import's thread
+            EXPECT_EQ(settingstest::readFile(rig.store->configURL()), before);
+        }
+        const QStringList told = row.quitWhileReading ? QStringList{stopped} : QStringList();
+        for (const QStringList &expected : {told, QStringList()}) {
+            ConfigStore next(rig.paths, &rig.files);
+            EXPECT_EQ(next.startUpMessages(), expected);
+        }
+    }
+}
+
 // An import goes into the profile it was asked for, whichever profile the window shows when
 // its file has been read: another profile chosen meanwhile gets nothing. When its profile
 // was deleted meanwhile, it takes nothing and says so.

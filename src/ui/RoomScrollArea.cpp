@@ -1,9 +1,11 @@
 #include "ui/RoomScrollArea.h"
 
+#include "ui/FocusRing.h"
 #include "ui/ScreenRoom.h"
 
 #include <QEvent>
 #include <QLayout>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -13,6 +15,8 @@ namespace {
 
 // The fewest pixels of content a scrolling area shows, however small the room.
 constexpr int fewestShown = 96;
+// Room round the content for the focus ring of an area that takes the keys.
+constexpr int ringRoom = 3;
 
 } // namespace
 
@@ -87,7 +91,9 @@ void RoomScrollArea::fit()
     const int rest = window != this && window->layout()
         ? std::max(0, window->layout()->totalMinimumSize().height() - minimumSizeHint().height())
         : 0;
-    const int room = ScreenRoom::room(window).height() - rest;
+    int room = ScreenRoom::room(window).height() - rest;
+    if (m_keysScroll && wanted > room)
+        room -= 2 * ringRoom;
     const int height = std::min(wanted, std::max(fewestShown, room));
     if (height != m_height) {
         m_height = height;
@@ -95,7 +101,10 @@ void RoomScrollArea::fit()
         if (window != this && window->layout())
             window->layout()->activate();
     }
-    setFocusPolicy(m_keysScroll && scrolls() ? Qt::StrongFocus : Qt::NoFocus);
+    const bool takesKeys = m_keysScroll && scrolls();
+    setFocusPolicy(takesKeys ? Qt::StrongFocus : Qt::NoFocus);
+    const int ring = takesKeys ? ringRoom : 0;
+    setViewportMargins(ring, ring, ring, ring);
     m_fitting = false;
 }
 
@@ -104,13 +113,34 @@ QSize RoomScrollArea::sizeHint() const
     const QSize content = contentSize();
     const int height = m_height >= 0 ? m_height : std::min(content.height(), m_mostHeight);
     const int bar = height < content.height() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
-    const int frame = 2 * frameWidth();
+    const int frame = 2 * frameWidth() + (m_keysScroll && height < content.height() ? 2 * ringRoom : 0);
     return QSize(content.width() + bar + frame, height + frame);
 }
 
 QSize RoomScrollArea::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+bool RoomScrollArea::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Paint:
+        // The ring in the room left round the content.
+        if (FocusRing::isShown(this)) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            FocusRing::paint(painter, QRectF(rect()), 4, FocusRing::colour(palette()));
+        }
+        return true;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        update();
+        break;
+    default:
+        break;
+    }
+    return QScrollArea::event(event);
 }
 
 bool RoomScrollArea::eventFilter(QObject *watched, QEvent *event)

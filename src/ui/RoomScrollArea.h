@@ -17,9 +17,9 @@ public:
     // The content shown (the area takes it over).
     void setContent(QWidget *content);
 
-    // Whether the area itself takes the focus (Tab stops at it and the arrow keys, Page Up,
-    // Page Down, Home and End scroll) while its content does not all show: for a content
-    // with no control of its own, a text.
+    // Whether the area itself takes the focus (Tab stops at it, the arrow keys, Page Up and
+    // Page Down scroll, and it shows the focus ring round the content) while its content
+    // does not all show: for a content with no control of its own, a text.
     void setKeysScroll(bool on);
     // At most this tall even where the room is larger (none by default).
     void setMostHeight(int height);
@@ -33,6 +33,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

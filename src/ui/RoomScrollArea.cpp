@@ -126,11 +126,12 @@ bool RoomScrollArea::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Paint:
-        // The ring in the room left round the content.
+        // The ring in the room left round the shown content (beside the scroll bar).
         if (FocusRing::isShown(this)) {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
-            FocusRing::paint(painter, QRectF(rect()), 4, FocusRing::colour(palette()));
+            const QRect round = viewport()->geometry().adjusted(-ringRoom, -ringRoom, ringRoom, ringRoom);
+            FocusRing::paint(painter, QRectF(round), 4, FocusRing::colour(palette()));
         }
         return true;
     case QEvent::FocusIn:

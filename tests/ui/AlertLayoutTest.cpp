@@ -1,6 +1,7 @@
 // Alerts wrap their text only between phrases and draw their icon with the pixels of the
 // screen they are on.
 #include "support/AlertChecks.h"
+#include "support/FocusRingChecks.h"
 #include "support/TestHelpers.h"
 #include "ui/AlertLayout.h"
 #include "ui/PhraseBreaks.h"
@@ -455,7 +456,8 @@ QString fortyLines()
 // offscreen platform is given that screen, the scale comes from QT_SCALE_FACTOR), fitted
 // as the program fits its windows: its frame, the area, whether the label shows the whole
 // text and reads it out whole, and whether Page Down (once Tab may stop at the text) and
-// the mouse wheel bring its last line into sight.
+// the mouse wheel bring its last line into sight (the text showing the focus ring where
+// Tab stops at it).
 int alertOnSmallScreen(int argc, char **argv, const QStringList &)
 {
     QApplication app(argc, argv);
@@ -497,6 +499,13 @@ int alertOnSmallScreen(int argc, char **argv, const QStringList &)
             for (int i = 0; i < 200 && !lastLineShown(); ++i)
                 QTest::keyClick(scroll, Qt::Key_PageDown);
             keys = (scroll->focusPolicy() & Qt::TabFocus) && lastLineShown();
+            // Where Tab stops, the ring shows round the text.
+            QApplication::setActiveWindow(&box);
+            box.setAttribute(Qt::WA_KeyboardFocusChange, true);
+            box.buttons().constFirst()->setFocus(Qt::TabFocusReason);
+            const QImage without = kvtest::pictureAt(scroll, 1, 2);
+            scroll->setFocus(Qt::TabFocusReason);
+            keys = keys && scroll->hasFocus() && kvtest::showsAPlainRing(kvtest::pictureAt(scroll, 1, 2), without);
             scroll->verticalScrollBar()->setValue(0);
             for (int i = 0; i < 200 && !lastLineShown(); ++i) {
                 const QPointF at(scroll->viewport()->width() / 2.0, scroll->viewport()->height() / 2.0);

@@ -134,12 +134,18 @@ private:
             // combining mark); a first character wider than a line goes whole.
             auto inside = [&](qsizetype at) { return m_text.at(at).isLowSurrogate() || m_text.at(at).isMark(); };
             // Nor before a mark no line starts with (a comma, a full stop, a closing bracket):
-            // the character before it goes to the next line with it.
+            // the character before it goes to the next line with it (unless the line holds
+            // nothing else).
             auto startsNoLine = [&](qsizetype at) {
                 return at < m_contentEnd && !PhraseBreaks::mayStartALine(m_text.at(at).unicode());
             };
             qsizetype cut = m_lineStart + std::max<qsizetype>(fits, 1);
-            while (cut > m_lineStart + 1 && (inside(cut) || startsNoLine(cut)))
+            qsizetype before = cut;
+            while (before > m_lineStart + 1 && (inside(before) || startsNoLine(before)))
+                --before;
+            if (!startsNoLine(before))
+                cut = before;
+            while (cut > m_lineStart + 1 && inside(cut))
                 --cut;
             while (cut < m_contentEnd && inside(cut))
                 ++cut;

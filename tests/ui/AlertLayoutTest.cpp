@@ -106,6 +106,11 @@ TEST(AlertLayout, TextsWrapBetweenPhrases)
             EXPECT_FALSE(line.startsWith(mark)) << lines.join(QStringLiteral(" | ")).toStdString();
         }
     }
+    // A run of nothing but such marks is cut where it must be, each line as full as it can.
+    const QString commas(3 * filling, u'，');
+    const QStringList commaLines = AlertLayout::lines(commas, font);
+    EXPECT_EQ(commaLines.join(QString()), commas);
+    EXPECT_LE(commaLines.size(), 4) << commaLines.join(QStringLiteral(" | ")).toStdString();
 }
 
 // Whether `work` ends within `seconds` (it runs on a thread of its own, left to itself

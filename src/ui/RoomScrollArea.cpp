@@ -62,7 +62,15 @@ QSize RoomScrollArea::contentSize() const
     // As the content's own layout would make it: its size hint within its own limits.
     const int width = std::clamp(std::max(content->minimumSizeHint().width(), content->sizeHint().width()),
                                  content->minimumWidth(), content->maximumWidth());
-    const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    // A height for a width may lay the whole content out (a long text): it is asked again
+    // only when the content's own hints or the width change.
+    const QSize hint = content->sizeHint();
+    if (hint != m_measuredHint || width != m_measuredWidth) {
+        m_measuredHint = hint;
+        m_measuredWidth = width;
+        m_measuredHeight = content->hasHeightForWidth() ? content->heightForWidth(width) : hint.height();
+    }
+    const int height = m_measuredHeight;
     return QSize(width, std::clamp(std::max(height, content->minimumSizeHint().height()), content->minimumHeight(),
                                    content->maximumHeight()));
 }

@@ -41,6 +41,10 @@ private:
     QSize contentSize() const;
 
     int m_height = -1; // as fitted; the content's height until the first fit
+    // The content's height for its width, as last measured, and what it was measured for.
+    mutable QSize m_measuredHint;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
     int m_mostHeight = QWIDGETSIZE_MAX;
     bool m_keysScroll = false;
     bool m_fitting = false;

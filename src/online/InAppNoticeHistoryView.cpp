@@ -26,7 +26,10 @@ InAppNoticeHistoryView::InAppNoticeHistoryView(InAppNoticeStore &store, AppUpdat
     , m_updater(updater)
 {
     setObjectName(QStringLiteral("in-app-notice-history"));
-    setFixedSize(Width, Height);
+    // As tall as the screen's room allows, up to Height (the list scrolls inside).
+    setFixedWidth(Width);
+    setMinimumHeight(MinimumHeight);
+    setMaximumHeight(Height);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -14,7 +14,8 @@ class QLabel;
 class QListWidget;
 class QStackedWidget;
 
-// The content of the notice window (560 by 460): a header with the title, refresh and
+// The content of the notice window (560 by 460, less tall where the screen has less room,
+// down to 560 by 240): a header with the title, refresh and
 // close; then the loading text, the list or the empty state; and the red error line of
 // the last failed load. The history is loaded each time the view comes on screen. A
 // clicked row opens its detail sheet.
@@ -28,6 +29,9 @@ public:
 
     static constexpr int Width = 560;
     static constexpr int Height = 460;
+    static constexpr int MinimumHeight = 240;
+
+    QSize sizeHint() const override { return QSize(Width, Height); }
 
     Content content() const;
     std::optional<InAppNotice> selectedNotice() const { return m_selected; }

@@ -36,7 +36,9 @@ InAppNoticeWindowController::InAppNoticeWindowController(InAppNoticeStore &store
     window->setAccessibleName(QStringLiteral("站内信"));
     m_view = new InAppNoticeHistoryView(store, updater);
     window->setCentralWidget(m_view);
-    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The width stays; the height goes down to the room the screen has (ui/ScreenRoom).
+    window->layout()->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    window->resize(window->sizeHint());
     m_window = window;
     connect(m_view, &InAppNoticeHistoryView::closeWindowRequested, this, &InAppNoticeWindowController::close);
     AppMainMenu::shared().registerWindow(window);

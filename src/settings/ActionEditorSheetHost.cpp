@@ -2,6 +2,7 @@
 
 #include "settings/ActionEditorSheet.h"
 #include "settings/ActionEditorSheetRegistry.h"
+#include "ui/RoomScrollArea.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
@@ -29,7 +30,8 @@ bool ActionEditorSheetHost::open(const ActionItem &action, bool isNew,
     dialog->setAccessibleName(action.label);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(sheet);
+    // On a screen with too little room the whole sheet scrolls inside (its buttons with it).
+    layout->addWidget(new RoomScrollArea(sheet, dialog));
     sheet->load(action, isNew);
     m_dialog = dialog;
     m_sheet = sheet;

@@ -3,6 +3,7 @@
 #include "settings/ActionTypePresentation.h"
 #include "settings/SettingsDesign.h"
 #include "ui/FocusRing.h"
+#include "ui/RoomScrollArea.h"
 #include "ui/TabChain.h"
 #include "ui/WheelSymbolIcon.h"
 
@@ -117,16 +118,19 @@ AddActionTypeSheet::AddActionTypeSheet(QWidget *parent)
     layout->addWidget(title);
     layout->addWidget(subtitle);
 
-    auto *rows = new QVBoxLayout;
+    // The kinds scroll where the screen has too little room for them all.
+    auto *list = new QWidget(this);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
     for (const Kind &kind : kinds()) {
-        auto *row = new KindRow(kind, this);
+        auto *row = new KindRow(kind, list);
         const ActionType type = kind.type;
         connect(row, &QAbstractButton::clicked, this, [this, type] { selectType(type); });
         rows->addWidget(row);
         m_rows.append(row);
     }
-    layout->addLayout(rows);
+    layout->addWidget(new RoomScrollArea(list, this));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,19 +1,27 @@
 #include "ui/AlertLayout.h"
 
 #include "ui/PhraseBreaks.h"
+#include "ui/RoomScrollArea.h"
+#include "ui/ScreenRoom.h"
 #include "ui/TextLines.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -125,7 +133,18 @@ private:
             // Never inside a character (between the halves of a surrogate pair, before a
             // combining mark); a first character wider than a line goes whole.
             auto inside = [&](qsizetype at) { return m_text.at(at).isLowSurrogate() || m_text.at(at).isMark(); };
+            // Nor before a mark no line starts with (a comma, a full stop, a closing bracket):
+            // the character before it goes to the next line with it (unless the line holds
+            // nothing else).
+            auto startsNoLine = [&](qsizetype at) {
+                return at < m_contentEnd && !PhraseBreaks::mayStartALine(m_text.at(at).unicode());
+            };
             qsizetype cut = m_lineStart + std::max<qsizetype>(fits, 1);
+            qsizetype before = cut;
+            while (before > m_lineStart + 1 && (inside(before) || startsNoLine(before)))
+                --before;
+            if (!startsNoLine(before))
+                cut = before;
             while (cut > m_lineStart + 1 && inside(cut))
                 --cut;
             while (cut < m_contentEnd && inside(cut))
@@ -287,6 +306,103 @@ QLabel *labelShowing(QMessageBox &box, const QString &shown)
     return nullptr;
 }
 
+// Keeps an alert's text in a scroll area of its own (the box lays its labels out anew when
+// given an icon or a text for the first time, and takes the label back then) and the box
+// wide enough for its title. It acts when the box shows, before the box takes its size.
+class AlertKeeper : public QObject
+{
+public:
+    explicit AlertKeeper(QMessageBox &box) : QObject(&box), m_box(box) { box.installEventFilter(this); }
+
+    static AlertKeeper *of(QMessageBox &box)
+    {
+        for (QObject *child : box.children())
+            if (auto *keeper = dynamic_cast<AlertKeeper *>(child))
+                return keeper;
+        return new AlertKeeper(box);
+    }
+
+    // The label that shows the text goes into the text's scroll area, in the label's place.
+    void wrap(QLabel *label)
+    {
+        if (!m_area) {
+            m_area = new RoomScrollArea(nullptr, &m_box);
+            m_area->setObjectName(QStringLiteral("kestavonAlertText"));
+            m_area->setKeysScroll(true);
+        }
+        if (!label) {
+            m_area->hide();
+            return;
+        }
+        auto *grid = qobject_cast<QGridLayout *>(m_box.layout());
+        if (m_area->widget() == label && label->parentWidget() == m_area->viewport())
+            return;
+        if (!grid || grid->indexOf(label) < 0)
+            return;
+        delete grid->replaceWidget(label, m_area);
+        if (m_area->widget() == label)
+            m_area->takeWidget();
+        m_area->setContent(label);
+        label->show();
+        m_area->show();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_box && event->type() == QEvent::Show) {
+            if (QLabel *label = m_label)
+                wrap(label);
+            fitTitle();
+            watchScreen();
+        }
+        return false;
+    }
+
+    void setLabel(QLabel *label) { m_label = label; }
+
+private:
+    // The window manager shows the title in its title bar beside its buttons: the box is
+    // at least as wide as the title in a bold font and four squares of a title bar's
+    // height, at least 24 pixels (an icon and three buttons), through the button row,
+    // which spans the box.
+    void fitTitle()
+    {
+        auto *buttons = m_box.findChild<QDialogButtonBox *>();
+        const QLayout *layout = m_box.layout();
+        if (!buttons || !layout)
+            return;
+        QFont bold = m_box.font();
+        bold.setBold(true);
+        const int square = std::max(24, ScreenRoom::frameMargins(&m_box).top());
+        const QMargins margins = layout->contentsMargins();
+        const int title = QFontMetrics(bold).horizontalAdvance(m_box.windowTitle()) + 4 * square;
+        buttons->setMinimumWidth(std::min(title, ScreenRoom::room(&m_box).width()) - margins.left() - margins.right());
+    }
+
+    // A change of the screen's room gives the text another height: the box takes its size
+    // anew (ScreenRoom puts it back into the screen).
+    void watchScreen()
+    {
+        QScreen *screen = m_box.screen();
+        if (!screen || screen == m_screen)
+            return;
+        if (m_screen)
+            disconnect(m_screen, nullptr, this, nullptr);
+        m_screen = screen;
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] {
+            if (!m_box.isVisible() || !m_area || !m_area->widget())
+                return;
+            m_area->fit();
+            m_box.setInformativeText(m_box.informativeText());
+        });
+    }
+
+    QMessageBox &m_box;
+    QPointer<QLabel> m_label;
+    QPointer<RoomScrollArea> m_area;
+    QPointer<QScreen> m_screen;
+};
+
 QStyle::StandardPixmap standardPixmapOf(QMessageBox::Icon icon)
 {
     switch (icon) {
@@ -337,16 +453,6 @@ QString AlertLayout::cutToLines(const QString &text, const QFont &font, int maxi
     return text.left(cut) + QStringLiteral("\n……（后面还有 ") + QString::number(left) + QStringLiteral(" 个字未显示）");
 }
 
-int AlertLayout::maximumLines(const QMessageBox &box)
-{
-    const QScreen *screen = box.screen();
-    const int height = screen ? screen->availableGeometry().height() : 600;
-    // The box's title, icon, buttons, margins and the window manager's frame.
-    constexpr int aroundTheText = 220;
-    const qreal line = QFontMetricsF(box.font()).lineSpacing();
-    return std::max(2, int((height - aroundTheText) / std::max<qreal>(line, 1)));
-}
-
 QString AlertLayout::shownText(const QString &text, const QFont &font, int width)
 {
     return shownWithPlaces(text, font, width).text;
@@ -375,17 +481,22 @@ QPixmap AlertLayout::iconPixmap(const QIcon &icon, int size, qreal devicePixelRa
 void AlertLayout::setInformativeText(QMessageBox &box, const QString &given)
 {
     box.setProperty(kGivenTextProperty, given);
-    // A text of any length: what the screen can show of it.
-    const QString text = given.isEmpty() ? given : cutToLines(given, box.font(), maximumLines(box));
+    // A text of any length: as much as an alert holds, scrolling inside it.
+    const QString text = given.isEmpty() ? given : cutToLines(given, box.font(), mostLines);
     box.setAccessibleDescription(text);
+    AlertKeeper *keeper = AlertKeeper::of(box);
     if (text.isEmpty()) {
+        keeper->wrap(nullptr);
         box.setInformativeText(QString());
         return;
     }
     const ShownText shown = shownWithPlaces(text, box.font(), maximumTextWidth);
     box.setInformativeText(shown.text);
+    QLabel *label = labelShowing(box, shown.text);
+    keeper->setLabel(label);
+    keeper->wrap(label);
     // The label reads out, and copies, the text as given.
-    if (QLabel *label = labelShowing(box, shown.text)) {
+    if (label) {
         label->setAccessibleName(text);
         GivenTextCopy *copy = nullptr;
         for (QObject *child : label->children())
@@ -404,6 +515,7 @@ QString AlertLayout::informativeText(const QMessageBox &box)
 
 void AlertLayout::setIcon(QMessageBox &box, QMessageBox::Icon icon)
 {
+    AlertKeeper::of(box);
     box.setProperty(kGivenIconProperty, int(icon));
     const QStyle::StandardPixmap standard = standardPixmapOf(icon);
     if (standard == QStyle::SP_CustomBase) {

@@ -46,13 +46,14 @@ public:
     // width: in proportion to the text laid out to find those lines).
     static QString cutToLines(const QString &text, const QFont &font, int maximumLines,
                               int width = maximumTextWidth);
-    // The most lines of text an alert shows on the screen of `box`, so that the box,
-    // its title and its buttons stay on that screen.
-    static int maximumLines(const QMessageBox &box);
+    // The most lines of text an alert holds, whatever its screen.
+    static constexpr int mostLines = 400;
 
     // The box shows `text` as its informative text, laid out as above, at once (also
-    // while it is shown), cut to maximumLines(); it reads out what it shows of `text`,
-    // and a copy of what the user selects of it is the text as given.
+    // while it is shown), cut to mostLines; it reads out what it shows of `text`, and a
+    // copy of what the user selects of it is the text as given. The text scrolls inside
+    // the box where the screen has too little room for it (the mouse wheel, and the keys
+    // once Tab stops at it: ui/RoomScrollArea), and the box is wide enough for its title.
     static void setInformativeText(QMessageBox &box, const QString &text);
     // The text last given to setInformativeText.
     static QString informativeText(const QMessageBox &box);

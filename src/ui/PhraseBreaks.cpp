@@ -57,19 +57,6 @@ bool startsAPhrase(char32_t c)
     return category == QChar::Punctuation_Open || category == QChar::Punctuation_InitialQuote;
 }
 
-// A line may not start with a comma, a full stop or a closing bracket.
-bool mayStartALine(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-        return false;
-    default:
-        return true;
-    }
-}
-
 // isBoundary for a position inside the text; `spaces` is where the run of spaces just
 // before it starts, when text[position - 1] is a space.
 bool boundaryInside(const QString &text, qsizetype position, qsizetype spaces)
@@ -78,7 +65,7 @@ bool boundaryInside(const QString &text, qsizetype position, qsizetype spaces)
     const char32_t after = codePointAt(text, position);
     if (TextLines::isLineBreak(text.at(position - 1)))
         return true;
-    if (!mayStartALine(after))
+    if (!PhraseBreaks::mayStartALine(after))
         return false;
     if (QChar::isSpace(before)) {
         // The last character before the spaces: a number or a Latin word stays with the
@@ -94,6 +81,18 @@ bool boundaryInside(const QString &text, qsizetype position, qsizetype spaces)
 } // namespace
 
 namespace PhraseBreaks {
+
+bool mayStartALine(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+        return false;
+    default:
+        return true;
+    }
+}
 
 bool isBoundary(const QString &text, qsizetype position)
 {

@@ -13,6 +13,9 @@ namespace PhraseBreaks {
 // The character a line joiner is (U+2060 WORD JOINER: no line ends before or after it).
 constexpr char16_t joiner = u'\u2060';
 
+// Whether a line may start with the character: not with a comma, a full stop, a colon or
+// a closing bracket or quotation mark ("，", "。", "：", "）", "」", …).
+bool mayStartALine(char32_t c);
 // Whether a line may end before text[position] (the end of the text always may).
 bool isBoundary(const QString &text, qsizetype position);
 // isBoundary for every position of the text (0 to its size), in one pass.

@@ -1,6 +1,7 @@
 #include "ui/ScreenRoom.h"
 
 #include "ui/ApplicationFilters.h"
+#include "ui/RoomScrollArea.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -93,6 +94,15 @@ void placeClient(QWidget *window, QPoint topLeft)
         handle->setPosition(topLeft);
 }
 
+// The window's scrolling areas take the height the room of its screen leaves them (before
+// the window is sized to that room: they make it smaller).
+void fitScrollAreas(QWidget *window)
+{
+    const QList<RoomScrollArea *> areas = window->findChildren<RoomScrollArea *>();
+    for (RoomScrollArea *area : areas)
+        area->fit();
+}
+
 // Fits each framed window as it shows, and again once the window manager has framed it.
 // The window manager tells the frame in its own time: Qt may read it at the first event
 // after the window maps, or (when _NET_FRAME_EXTENTS comes after the window's last
@@ -108,6 +118,10 @@ public:
     {
         m_timer.setInterval(SettleInterval);
         connect(&m_timer, &QTimer::timeout, this, &RoomKeeper::tick);
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        for (QScreen *screen : screens)
+            watch(screen);
+        connect(qApp, &QGuiApplication::screenAdded, this, &RoomKeeper::watch);
     }
 
     bool isSettling() const { return !m_settling.isEmpty(); }
@@ -163,10 +177,26 @@ private:
         int ticks = 0;   // since the window mapped
     };
 
+    // A screen's free area changed (a resolution changed, a panel came or went): every
+    // window shown on it is fitted again, as when it showed.
+    void watch(QScreen *screen)
+    {
+        connect(screen, &QScreen::availableGeometryChanged, this, [this, screen] {
+            const QList<QWidget *> windows = QApplication::topLevelWidgets();
+            for (QWidget *window : windows)
+                if (window->isVisible() && window->screen() == screen && isFramedWindow(window)) {
+                    shown(window);
+                    if (window->windowHandle() && window->windowHandle()->isExposed() && !m_timer.isActive())
+                        m_timer.start();
+                }
+        });
+    }
+
     void shown(QWidget *window)
     {
         if (!isFramedWindow(window))
             return;
+        fitScrollAreas(window);
         const QSize room = ScreenRoom::room(window);
         if (!room.isEmpty() && (window->width() > room.width() || window->height() > room.height()))
             window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
@@ -182,6 +212,7 @@ private:
     {
         if (!window->isVisible() || knownFrame(window).isNull())
             return false;
+        fitScrollAreas(window);
         const QSize room = ScreenRoom::room(window);
         const QSize fitting = window->size().boundedTo(room).expandedTo(window->minimumSize());
         const bool sized = !room.isEmpty() && fitting != window->size();

@@ -6,9 +6,14 @@
 #include "support/ChildProcess.h"
 #include "support/TestHelpers.h"
 #include "support/XServer.h"
+#include "ui/AlertLayout.h"
+#include "ui/ScreenRoom.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +39,48 @@ int screenWatcher(int argc, char **argv, const QStringList &)
 }
 
 KV_TEST_HELPER(screen_watcher, screenWatcher);
+
+// A program on the test desktop with an alert open near the bottom right corner of its
+// screen, fitted as the program fits its windows. It prints where the alert's frame lies
+// and the screen's free area whenever either changes: "alert x y w h in x y w h".
+int alertOnChangingScreen(int argc, char **argv, const QStringList &)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    ScreenRoom::installForApplication();
+    QMessageBox box;
+    AlertLayout::setIcon(box, QMessageBox::Information);
+    box.setText(QStringLiteral("执行结果"));
+    box.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
+    AlertLayout::setInformativeText(box, QStringLiteral("第一行\n第二行\n第三行"));
+    box.show();
+    QString last;
+    auto print = [&box, &last] {
+        const QRect frame = box.frameGeometry();
+        const QRect area = box.screen()->availableGeometry();
+        const QString line = QStringLiteral("alert %1 %2 %3 %4 in %5 %6 %7 %8")
+                                 .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                 .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+        if (line != last) {
+            last = line;
+            std::printf("%s\n", qPrintable(line));
+            std::fflush(stdout);
+        }
+    };
+    // Once shown where the program puts it, the alert goes to the bottom right corner, as
+    // the user may drag it.
+    QTimer::singleShot(500, &box, [&box] {
+        const QRect area = box.screen()->availableGeometry();
+        const QRect frame = box.frameGeometry();
+        box.move(area.right() - frame.width() - 20, area.bottom() - frame.height() - 20);
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, print);
+    poll.start(50);
+    return app.exec();
+}
+
+KV_TEST_HELPER(alert_on_changing_screen, alertOnChangingScreen);
 
 } // namespace
 
@@ -66,4 +113,42 @@ TEST(ScreenChanges, AResizeAndAnAddedOrRemovedMonitorAreNoticedAtOnce)
     ASSERT_EQ(x.run("xrandr", {"--delmonitor", "kvright"}), 0);
     EXPECT_TRUE(watcher->waitForLine([](const QString &l) { return l.startsWith("changed screens=1"); }, 30000))
         << watcher->lines().join('\n').toStdString();
+}
+
+// An alert open near the bottom of a screen that shrinks (1600 by 1000 to 1024 by 600, a
+// resolution change) moves back into the screen's free area, as it is placed when it
+// opens. (It stayed where it was, 124 pixels below the screen, its 好 out of sight.)
+TEST(ScreenChanges, AnOpenAlertMovesIntoAShrunkScreen)
+{
+    kvtest::XServer::Options options;
+    options.size = QSize(1600, 1000);
+    kvtest::XServer x(options);
+    ASSERT_TRUE(x.start()) << x.error().toStdString();
+    kvtest::ChildProcess *alert =
+        x.spawn(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("alert_on_changing_screen")));
+    ASSERT_NE(alert, nullptr);
+    // Where the alert lies, and whether its frame is inside the free area the line gives.
+    auto inside = [](const QString &line) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        if (f.size() != 10 || f[0] != QLatin1String("alert"))
+            return false;
+        const QRect frame(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+        const QRect area(f[6].toInt(), f[7].toInt(), f[8].toInt(), f[9].toInt());
+        return area.contains(frame);
+    };
+    // At the bottom right corner of the large screen.
+    ASSERT_TRUE(alert->waitForLine(
+        [&](const QString &l) {
+            const QStringList f = l.split(QLatin1Char(' '));
+            return inside(l) && f[2].toInt() + f[4].toInt() > 900;
+        },
+        30000))
+        << alert->lines().join('\n').toStdString();
+
+    ASSERT_EQ(x.run("xrandr", {"--newmode", "kv1024", "0", "1024", "0", "0", "0", "600", "0", "0", "0"}), 0);
+    ASSERT_EQ(x.run("xrandr", {"--addmode", "screen", "kv1024"}), 0);
+    ASSERT_EQ(x.run("xrandr", {"--output", "screen", "--mode", "kv1024"}), 0);
+    EXPECT_TRUE(alert->waitForLine(
+        [&](const QString &l) { return l.endsWith(QStringLiteral(" in 0 0 1024 600")) && inside(l); }, 30000))
+        << alert->lines().join('\n').toStdString();
 }

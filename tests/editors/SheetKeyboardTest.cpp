@@ -24,6 +24,7 @@
 #include "ui/CtrlTabFocus.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
+#include "ui/ScreenRoom.h"
 
 #include "support/FocusRingChecks.h"
 #include "support/KeyboardStops.h"
@@ -40,6 +41,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -333,12 +335,31 @@ QList<SheetCase> sheetCases()
     };
 }
 
-// Each sheet on a screen whose available area is 1280 by 680 (1280 by 720 less a panel),
-// as the helper run of this binary finds it (the offscreen platform is given that
-// screen): its frame, the area, and whether "取消" and "保存" are whole in the sheet.
+// Whether a control lies whole in its window's visible part: inside the window and inside
+// the shown part of every scroll area it is in.
+bool shownWhole(QWidget *control)
+{
+    QWidget *window = control->window();
+    const QRect place(control->mapTo(window, QPoint()), control->size());
+    if (!window->rect().contains(place))
+        return false;
+    for (QWidget *p = control->parentWidget(); p && p != window; p = p->parentWidget()) {
+        const auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget());
+        if (area && area->viewport() == p && !QRect(p->mapTo(window, QPoint()), p->size()).contains(place))
+            return false;
+    }
+    return true;
+}
+
+// Each sheet on a screen whose available area is 1280 by 680 pixels (1280 by 720 less a
+// panel), as the helper run of this binary finds it (the offscreen platform is given that
+// screen, the scale comes from QT_SCALE_FACTOR), fitted as the program fits its windows:
+// its frame, the area, and whether "取消" and "保存" are reachable: whole in the sheet
+// once a scroll area they are in shows them.
 int sheetFramesOnScreen(int argc, char **argv, const QStringList &)
 {
     QApplication app(argc, argv);
+    ScreenRoom::installForApplication();
     for (const SheetCase &c : sheetCases()) {
         SheetRig rig;
         QDialog *sheet = c.open(rig);
@@ -353,9 +374,13 @@ int sheetFramesOnScreen(int argc, char **argv, const QStringList &)
         const QRect frame = sheet->frameGeometry();
         bool buttonsWhole = true;
         for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
-            if (button->isVisibleTo(sheet)
-                && (button->text() == QStringLiteral("保存") || button->text() == QStringLiteral("取消")))
-                buttonsWhole = buttonsWhole && sheet->rect().contains(QRect(button->mapTo(sheet, QPoint()), button->size()));
+            if (!button->isVisibleTo(sheet)
+                || (button->text() != QStringLiteral("保存") && button->text() != QStringLiteral("取消")))
+                continue;
+            for (QWidget *p = button->parentWidget(); p; p = p->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(p))
+                    scroll->ensureWidgetVisible(button, 0, 0);
+            buttonsWhole = buttonsWhole && shownWhole(button);
         }
         std::printf("sheet\t%s\t%d\t%d\t%d\t%d\t%d\n", c.name, frame.width(), frame.height(), area.width(),
                     area.height(), int(buttonsWhole));
@@ -371,9 +396,10 @@ KV_TEST_HELPER(sheet_frames_on_screen, sheetFramesOnScreen);
 
 using namespace sheetkeys;
 
-// Every sheet fits a small screen's available area, its frame counted: what does not fit
-// scrolls inside, and the buttons are whole on the screen. (The script sheet was 725 px
-// tall at 1280 by 720, its buttons cut off by a panel.)
+// Every sheet fits a small screen's available area, its frame counted, at scales 1, 1.5
+// and 2: what does not fit scrolls inside, and the buttons are reachable. (The script sheet
+// was 725 px tall at 1280 by 720, its buttons cut off by a panel; at 1.5 the text's and the
+// note's sheets were 551 points tall on a screen of 453.)
 TEST(SheetScreen, EverySheetFitsASmallScreensAvailableArea)
 {
     QTemporaryDir dir;
@@ -384,34 +410,43 @@ TEST(SheetScreen, EverySheetFitsASmallScreensAvailableArea)
         file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 680,
                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     }
-    QProcess helper;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    helper.setProcessEnvironment(environment);
-    helper.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("sheet_frames_on_screen")));
-    ASSERT_TRUE(helper.waitForStarted(30000));
-    const bool ended = helper.waitForFinished(240000);
-    if (!ended) {
-        helper.kill();
-        helper.waitForFinished(10000);
+    const struct
+    {
+        const char *scale;
+        QSize area; // in points
+    } scales[] = {{"1", QSize(1280, 680)}, {"1.5", QSize(853, 453)}, {"2", QSize(640, 340)}};
+    for (const auto &scale : scales) {
+        SCOPED_TRACE(testing::Message() << "at scale " << scale.scale);
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale.scale));
+        helper.setProcessEnvironment(environment);
+        helper.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("sheet_frames_on_screen")));
+        ASSERT_TRUE(helper.waitForStarted(30000));
+        const bool ended = helper.waitForFinished(240000);
+        if (!ended) {
+            helper.kill();
+            helper.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended);
+        const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'));
+        ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
+        int sheets = 0;
+        for (const QString &line : lines) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.value(0) != QLatin1String("sheet"))
+                continue;
+            SCOPED_TRACE(qPrintable(f.value(1)));
+            ++sheets;
+            ASSERT_EQ(f.size(), 7) << qPrintable(line);
+            EXPECT_EQ(QSize(f[4].toInt(), f[5].toInt()), scale.area) << "the helper's screen";
+            EXPECT_LE(f[3].toInt(), f[5].toInt()) << "the frame is " << qPrintable(f[3]) << " points tall";
+            EXPECT_LE(f[2].toInt(), f[4].toInt());
+            EXPECT_EQ(f[6], QStringLiteral("1")) << "取消 or 保存 is out of reach";
+        }
+        EXPECT_EQ(sheets, int(sheetCases().size()));
     }
-    ASSERT_TRUE(ended);
-    const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'));
-    ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
-    int sheets = 0;
-    for (const QString &line : lines) {
-        const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.value(0) != QLatin1String("sheet"))
-            continue;
-        SCOPED_TRACE(qPrintable(f.value(1)));
-        ++sheets;
-        ASSERT_EQ(f.size(), 7) << qPrintable(line);
-        EXPECT_EQ(QSize(f[4].toInt(), f[5].toInt()), QSize(1280, 680)) << "the helper's screen";
-        EXPECT_LE(f[3].toInt(), f[5].toInt()) << "the frame is " << qPrintable(f[3]) << " px tall";
-        EXPECT_LE(f[2].toInt(), f[4].toInt());
-        EXPECT_EQ(f[6], QStringLiteral("1")) << "取消 or 保存 is cut off";
-    }
-    EXPECT_EQ(sheets, int(sheetCases().size()));
 }
 
 // Every sheet: Tab from where the sheet puts the focus goes round every control a user

@@ -35,7 +35,16 @@
 #include "online/NetworkClient.h"
 #include "support/HttpTestProxy.h"
 #include "support/HttpTestServer.h"
+#include "support/TestHelpers.h"
+#include "online/InAppNoticeWindowController.h"
+#include "ui/ScreenRoom.h"
 #include "ui/WindowPresenter.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+
+#include <cstdio>
 
 namespace {
 
@@ -513,3 +522,84 @@ TEST_F(InAppNoticeViews, HistoryWindowRecoversFromAnEndlessAnswer)
     EXPECT_FALSE(view->errorLine()->isVisible());
     EXPECT_EQ(view->list()->count(), 1);
 }
+
+namespace {
+
+// The notice window "站内信" after a failed load, on a screen whose free area is 1280 by
+// 680 pixels (the offscreen platform is given that screen, the scale comes from
+// QT_SCALE_FACTOR), fitted as the program fits its windows: its frame, the area, and
+// whether the error line lies whole in the window.
+int noticeWindowOnSmallScreen(int argc, char **argv, const QStringList &)
+{
+    QApplication app(argc, argv);
+    ScreenRoom::installForApplication();
+    kvtest::HttpTestServer server;
+    server.serveJson("/api/notices", "{}", 503);
+    NetworkClient network;
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults{UserDefaults::open(dir.path() + "/Kestavon.conf")};
+    const AppVersionInfo running{QStringLiteral("1.2.0"), QStringLiteral("5")};
+    InAppNoticeStore store(*defaults, InAppNoticeAPIClient(server.url(), network, 5000), [&] { return running; });
+    AppUpdateController::Hooks hooks;
+    hooks.runningVersion = [&] { return running; };
+    hooks.delayMs = 60 * 60 * 1000;
+    AppUpdateController updater(InAppNoticeAPIClient(server.url(), network), hooks);
+    InAppNoticeWindowController controller(store, updater);
+    controller.show();
+    QLabel *error = controller.view()->errorLine();
+    (void)kvtest::waitUntil([&] { return error->isVisible() && controller.window()->windowHandle()->isExposed(); });
+    QCoreApplication::processEvents();
+    QWidget *window = controller.window();
+    const QRect frame = window->frameGeometry();
+    const QRect area = window->screen()->availableGeometry();
+    const bool whole = error->isVisible()
+        && window->rect().contains(QRect(error->mapTo(window, QPoint()), error->size()));
+    std::printf("notices\t%d\t%d\t%d\t%d\t%d\n", frame.width(), frame.height(), area.width(), area.height(),
+                int(whole));
+    std::printf("done\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+KV_TEST_HELPER(notice_window_on_small_screen, noticeWindowOnSmallScreen);
+
+} // namespace
+
+// The notice window fits a small screen's free area at scales 1, 1.5 and 2, its list
+// scrolling inside and its error line whole. (It was 560 by 460 points whatever the
+// screen: at 1.5 on 1280 by 720 its error line was cut off.)
+TEST(InAppNoticeWindow, ItFitsASmallScreenWithItsErrorLineWhole)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 680,
+                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    for (const char *scale : {"1", "1.5", "2"}) {
+        SCOPED_TRACE(testing::Message() << "at scale " << scale);
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        helper.setProcessEnvironment(environment);
+        helper.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("notice_window_on_small_screen")));
+        ASSERT_TRUE(helper.waitForStarted(30000));
+        const bool ended = helper.waitForFinished(120000);
+        if (!ended) {
+            helper.kill();
+            helper.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended);
+        const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'));
+        ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
+        const QStringList f = lines.value(lines.indexOf(QStringLiteral("done")) - 1).split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 6) << qPrintable(f.join(QLatin1Char(' ')));
+        EXPECT_LE(f[2].toInt(), f[4].toInt()) << "the window's frame is " << qPrintable(f[2]) << " points tall";
+        EXPECT_LE(f[1].toInt(), f[3].toInt());
+        EXPECT_EQ(f[5], QStringLiteral("1")) << "the error line is cut off";
+    }
+}
+

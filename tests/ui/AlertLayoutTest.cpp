@@ -1,26 +1,36 @@
 // Alerts wrap their text only between phrases and draw their icon with the pixels of the
 // screen they are on.
 #include "support/AlertChecks.h"
+#include "support/FocusRingChecks.h"
+#include "support/TestHelpers.h"
 #include "ui/AlertLayout.h"
 #include "ui/PhraseBreaks.h"
+#include "ui/ScreenRoom.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QClipboard>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -82,6 +92,25 @@ TEST(AlertLayout, TextsWrapBetweenPhrases)
     for (const QString &line : AlertLayout::lines(path, font))
         EXPECT_LE(metrics.horizontalAdvance(line), AlertLayout::maximumTextWidth);
     EXPECT_EQ(AlertLayout::lines(path, font).join(QString()), path);
+    // A run of Chinese wider than a line, cut where it must be, never puts closing
+    // punctuation at the start of a line: the run fills the line to the last character
+    // before the mark.
+    const int filling = int(AlertLayout::maximumTextWidth / metrics.horizontalAdvance(QStringLiteral("名")));
+    for (const QChar mark : QStringLiteral("，。、；：！？）」』》〉】")) {
+        SCOPED_TRACE(QString(mark).toStdString());
+        const QString text = QString(filling, u'名') + mark + QStringLiteral("好的");
+        const QStringList lines = AlertLayout::lines(text, font);
+        EXPECT_EQ(lines.join(QString()), text);
+        for (const QString &line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), AlertLayout::maximumTextWidth);
+            EXPECT_FALSE(line.startsWith(mark)) << lines.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+    // A run of nothing but such marks is cut where it must be, each line as full as it can.
+    const QString commas(3 * filling, u'，');
+    const QStringList commaLines = AlertLayout::lines(commas, font);
+    EXPECT_EQ(commaLines.join(QString()), commas);
+    EXPECT_LE(commaLines.size(), 4) << commaLines.join(QStringLiteral(" | ")).toStdString();
 }
 
 // Whether `work` ends within `seconds` (it runs on a thread of its own, left to itself
@@ -140,9 +169,10 @@ TEST(AlertLayout, LongPhrasesAreLaidOutInLinearTime)
     }
 }
 
-// An alert of any length stays on its screen with its buttons: a text longer than the
-// screen holds shows its first lines and says how much is left out. The box still gives
-// the text back as given. A text that fits is shown whole.
+// An alert of any length stays on its screen with its buttons, its text scrolling inside:
+// a text longer than an alert holds (AlertLayout::mostLines, whatever the screen) shows
+// its first lines and says how much is left out. The box still gives the text back as
+// given. A text that fits is shown whole.
 TEST(AlertLayout, AnAlertOfAnyLengthStaysOnTheScreen)
 {
     QString manyFiles;
@@ -181,8 +211,7 @@ TEST(AlertLayout, AnAlertOfAnyLengthStaysOnTheScreen)
         if (c.cut) {
             EXPECT_TRUE(read.endsWith(QStringLiteral("个字未显示）"))) << read.right(40).toStdString();
             EXPECT_TRUE(c.text.startsWith(read.left(read.lastIndexOf(QLatin1Char('\n')))));
-            EXPECT_LE(AlertLayout::lines(read, shown->font()).size() * QFontMetricsF(shown->font()).lineSpacing(),
-                      screen.height());
+            EXPECT_LE(AlertLayout::lines(read, shown->font()).size(), AlertLayout::mostLines);
         } else {
             EXPECT_EQ(read, c.text);
         }
@@ -414,6 +443,156 @@ TEST(AlertLayout, AnIconIsNeverStretched)
             for (int x = 0; x < 48; ++x)
                 differing += image.pixel(offset + QPoint(x, y)) != source.pixel(x, y);
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// A script's output of 40 short lines (439 characters, under the 800 a result alert
+// holds).
+QString fortyLines()
+{
+    QString text;
+    for (int i = 1; i <= 40; ++i)
+        text += QStringLiteral("第 %1 步：已完成\n").arg(i, 2, 10, QLatin1Char('0'));
+    text.chop(1);
+    return text;
+}
+
+// The alert of fortyLines() on a screen whose free area is 1280 by 680 pixels (the
+// offscreen platform is given that screen, the scale comes from QT_SCALE_FACTOR), fitted
+// as the program fits its windows: its frame, the area, whether the label shows the whole
+// text and reads it out whole, and whether Page Down (once Tab may stop at the text) and
+// the mouse wheel bring its last line into sight (the text showing the focus ring where
+// Tab stops at it).
+int alertOnSmallScreen(int argc, char **argv, const QStringList &)
+{
+    QApplication app(argc, argv);
+    ScreenRoom::installForApplication();
+    const QString text = fortyLines();
+    QMessageBox box;
+    AlertLayout::setIcon(box, QMessageBox::Information);
+    box.setWindowTitle(QStringLiteral("Kestavon"));
+    box.setText(QStringLiteral("四十行输出"));
+    box.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
+    AlertLayout::setInformativeText(box, text);
+    box.show();
+    (void)QTest::qWaitForWindowExposed(&box);
+    QCoreApplication::processEvents();
+    const QRect area = box.screen()->availableGeometry();
+    const QRect frame = box.frameGeometry();
+    auto *label = const_cast<QLabel *>(kvtest::informativeLabel(box));
+    bool whole = false, read = false, keys = false, wheel = false;
+    if (label) {
+        whole = kvtest::alertShownText(box)
+            == AlertLayout::lines(text, label->font()).join(QStringLiteral(" | ")).toStdString();
+        read = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name) == text
+            && QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Description) == text;
+        QAbstractScrollArea *scroll = nullptr;
+        for (QWidget *p = label->parentWidget(); p && !scroll; p = p->parentWidget())
+            if (auto *a = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); a && a->viewport() == p)
+                scroll = a;
+        // The label's last line lies in what the box shows of it.
+        auto lastLineShown = [&] {
+            QWidget *shownPart = scroll ? scroll->viewport() : &box;
+            const QPoint bottom(0, label->height() - label->contentsMargins().bottom() - 1);
+            return label->mapTo(shownPart, bottom).y() < shownPart->height()
+                && box.rect().contains(label->mapTo(&box, bottom));
+        };
+        if (!scroll) {
+            keys = wheel = lastLineShown();
+        } else {
+            scroll->verticalScrollBar()->setValue(0);
+            for (int i = 0; i < 200 && !lastLineShown(); ++i)
+                QTest::keyClick(scroll, Qt::Key_PageDown);
+            keys = (scroll->focusPolicy() & Qt::TabFocus) && lastLineShown();
+            // Where Tab stops, the ring shows round the text.
+            QApplication::setActiveWindow(&box);
+            box.setAttribute(Qt::WA_KeyboardFocusChange, true);
+            box.buttons().constFirst()->setFocus(Qt::TabFocusReason);
+            const QImage without = kvtest::pictureAt(scroll, 1, 2);
+            scroll->setFocus(Qt::TabFocusReason);
+            keys = keys && scroll->hasFocus() && kvtest::showsAPlainRing(kvtest::pictureAt(scroll, 1, 2), without);
+            scroll->verticalScrollBar()->setValue(0);
+            for (int i = 0; i < 200 && !lastLineShown(); ++i) {
+                const QPointF at(scroll->viewport()->width() / 2.0, scroll->viewport()->height() / 2.0);
+                QWheelEvent turn(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                 Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(scroll->viewport(), &turn);
+            }
+            wheel = lastLineShown();
+        }
+    }
+    std::printf("alert\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", frame.width(), frame.height(), area.width(), area.height(),
+                int(whole), int(read), int(keys), int(wheel));
+    std::printf("done\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+KV_TEST_HELPER(alert_on_small_screen, alertOnSmallScreen);
+
+// Every character a script's result alert may hold reaches the user on a small screen at
+// scales 1, 1.5 and 2: the alert stays on the screen, its label holds the whole text and
+// reads it out whole, and the text scrolls inside the alert by the keys and the mouse
+// wheel. (It was cut to the screen's height: 34 of 40 lines at scale 1, 9 at 2.)
+TEST(AlertLayout, ALongTextScrollsInsideItsAlertOnASmallScreen)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 680,
+                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    for (const char *scale : {"1", "1.5", "2"}) {
+        SCOPED_TRACE(testing::Message() << "at scale " << scale);
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        helper.setProcessEnvironment(environment);
+        helper.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("alert_on_small_screen")));
+        ASSERT_TRUE(helper.waitForStarted(30000));
+        const bool ended = helper.waitForFinished(120000);
+        if (!ended) {
+            helper.kill();
+            helper.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended);
+        const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'));
+        ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
+        const QStringList f = lines.value(lines.indexOf(QStringLiteral("done")) - 1).split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 9) << qPrintable(f.join(QLatin1Char(' ')));
+        EXPECT_LE(f[2].toInt(), f[4].toInt()) << "the alert's frame is " << qPrintable(f[2]) << " points tall";
+        EXPECT_LE(f[1].toInt(), f[3].toInt());
+        EXPECT_EQ(f[5], QStringLiteral("1")) << "the label does not hold the whole text";
+        EXPECT_EQ(f[6], QStringLiteral("1")) << "the text is not read out whole";
+        EXPECT_EQ(f[7], QStringLiteral("1")) << "the keys do not bring the last line into sight";
+        EXPECT_EQ(f[8], QStringLiteral("1")) << "the mouse wheel does not bring the last line into sight";
+    }
+}
+
+// An alert is wide enough for its whole title beside the window manager's buttons: at
+// least the title in a bold font and four title-bar squares (an icon, three buttons) of
+// the frame's title bar, at least 24 pixels each.
+// (The one-line result alert was 112 pixels wide, its title shown as "…".)
+TEST(AlertLayout, AnAlertIsWideEnoughForItsWholeTitle)
+{
+    for (const QString &title : {QStringLiteral("Kestavon"), QStringLiteral("Kestavon：备份配置文件夹的脚本")}) {
+        SCOPED_TRACE(title.toStdString());
+        QMessageBox box;
+        AlertLayout::setIcon(box, QMessageBox::Information);
+        box.setWindowTitle(title);
+        box.setText(QStringLiteral("好"));
+        box.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
+        AlertLayout::setInformativeText(box, QStringLiteral("ok"));
+        box.show();
+        QApplication::processEvents();
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int square = std::max(24, ScreenRoom::frameMargins(&box).top());
+        EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(title) + 4 * square);
+        box.hide();
     }
 }
 

@@ -1,0 +1,167 @@
+#include "ui/RoomScrollArea.h"
+
+#include "ui/FocusRing.h"
+#include "ui/ScreenRoom.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace {
+
+// The fewest pixels of content a scrolling area shows, however small the room.
+constexpr int fewestShown = 96;
+// Room round the content for the focus ring of an area that takes the keys.
+constexpr int ringRoom = 3;
+
+} // namespace
+
+RoomScrollArea::RoomScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::NoFocus);
+    setBackgroundRole(QPalette::NoRole);
+    viewport()->setAutoFillBackground(false);
+    setContent(content);
+}
+
+void RoomScrollArea::setContent(QWidget *content)
+{
+    if (!content)
+        return;
+    setWidget(content);
+    content->setAutoFillBackground(false);
+    content->installEventFilter(this);
+    if (isVisible())
+        fit();
+}
+
+void RoomScrollArea::setKeysScroll(bool on)
+{
+    m_keysScroll = on;
+    setFocusPolicy(on && scrolls() ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void RoomScrollArea::setMostHeight(int height)
+{
+    m_mostHeight = height;
+    fit();
+}
+
+QSize RoomScrollArea::contentSize() const
+{
+    const QWidget *content = widget();
+    if (!content)
+        return QSize();
+    // As the content's own layout would make it: its size hint within its own limits.
+    const int width = std::clamp(std::max(content->minimumSizeHint().width(), content->sizeHint().width()),
+                                 content->minimumWidth(), content->maximumWidth());
+    // A height for a width may lay the whole content out (a long text): it is asked again
+    // only when the content's own hints or the width change.
+    const QSize hint = content->sizeHint();
+    if (hint != m_measuredHint || width != m_measuredWidth) {
+        m_measuredHint = hint;
+        m_measuredWidth = width;
+        m_measuredHeight = content->hasHeightForWidth() ? content->heightForWidth(width) : hint.height();
+    }
+    const int height = m_measuredHeight;
+    return QSize(width, std::clamp(std::max(height, content->minimumSizeHint().height()), content->minimumHeight(),
+                                   content->maximumHeight()));
+}
+
+bool RoomScrollArea::scrolls() const
+{
+    return m_height >= 0 && m_height < contentSize().height();
+}
+
+void RoomScrollArea::fit()
+{
+    if (m_fitting || !widget())
+        return;
+    m_fitting = true;
+    const int wanted = std::min(contentSize().height(), m_mostHeight);
+    // What the rest of the window needs beside this area: its smallest height less the
+    // area's part of it.
+    QWidget *window = this->window();
+    // The window's layout asks again of each widget between it and this area (a layout
+    // keeps what its widgets told it until then).
+    auto askAnew = [this, window] {
+        for (QWidget *w = this; w && w != window; w = w->parentWidget())
+            w->updateGeometry();
+    };
+    askAnew();
+    const int rest = window != this && window->layout()
+        ? std::max(0, window->layout()->totalMinimumSize().height() - minimumSizeHint().height())
+        : 0;
+    int room = ScreenRoom::room(window).height() - rest;
+    if (m_keysScroll && wanted > room)
+        room -= 2 * ringRoom;
+    const int height = std::min(wanted, std::max(fewestShown, room));
+    if (height != m_height) {
+        m_height = height;
+        askAnew();
+        if (window != this && window->layout())
+            window->layout()->activate();
+    }
+    const bool takesKeys = m_keysScroll && scrolls();
+    setFocusPolicy(takesKeys ? Qt::StrongFocus : Qt::NoFocus);
+    const int ring = takesKeys ? ringRoom : 0;
+    setViewportMargins(ring, ring, ring, ring);
+    m_fitting = false;
+}
+
+QSize RoomScrollArea::sizeHint() const
+{
+    const QSize content = contentSize();
+    const int height = m_height >= 0 ? m_height : std::min(content.height(), m_mostHeight);
+    const int bar = height < content.height() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
+    const int frame = 2 * frameWidth() + (m_keysScroll && height < content.height() ? 2 * ringRoom : 0);
+    return QSize(content.width() + bar + frame, height + frame);
+}
+
+QSize RoomScrollArea::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+bool RoomScrollArea::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Paint:
+        // The ring in the room left round the shown content (beside the scroll bar).
+        if (FocusRing::isShown(this)) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRect round = viewport()->geometry().adjusted(-ringRoom, -ringRoom, ringRoom, ringRoom);
+            FocusRing::paint(painter, QRectF(round), 4, FocusRing::colour(palette()));
+        }
+        return true;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        update();
+        break;
+    default:
+        break;
+    }
+    return QScrollArea::event(event);
+}
+
+bool RoomScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // The content laid itself out anew (it grew or shrank): the area follows it.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest && isVisible())
+        fit();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void RoomScrollArea::showEvent(QShowEvent *event)
+{
+    fit();
+    QScrollArea::showEvent(event);
+}

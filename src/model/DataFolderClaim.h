@@ -54,8 +54,9 @@ public:
     static QString claimedText(const QString &lockPath);
 
 Q_SIGNALS:
-    // The lock is held now; afterRefusal: refusal() had told the user that it was not.
-    void claimed(bool afterRefusal);
+    // The lock is held now; refusedBefore: what refusal() had told the user while it was
+    // not (null when nothing was refused).
+    void claimed(const QString &refusedBefore);
     // refusal() says something else now (another program took the lock meanwhile).
     void refusalChanged();
 

@@ -348,7 +348,8 @@ void ConfigStore::startUp()
         messages << tidied;
 
     // Where the configuration is read from: the older release's file while its copy could
-    // not be written for want of the lock (the copy is kept, and written with the lock).
+    // not be written for want of the lock (the copy is made when the folder is read again
+    // with the lock).
     QString configSource = m_configURL;
     if (!AtomicFileStore::exists(m_configURL) && AtomicFileStore::exists(legacyConfig)) {
         // A copy that fails does not stop the start: the ordinary load goes on without it,

@@ -516,7 +516,7 @@ QString ConfigStore::saveConfiguration(const AppConfiguration &configuration, co
     const QString file = selection.isDefault() ? m_configURL : profileURL(*selection.appID());
     const bool kept = keepEditWhileWaiting(
         this, [this, configuration, selection] { return saveConfiguration(configuration, selection).isNull(); },
-        {file, m_stickyNotesURL});
+        {file, m_stickyNotesURL}, true);
     QString failure;
     const QList<ActionItem> notes = stickyNotesOf(configuration.actions);
     if (notes != m_globalStickyNotes || m_stickyNotesUnsaved) {
@@ -570,7 +570,7 @@ void ConfigStore::setProfileConfigEnabled(const ProfileSelection &selection, boo
             return false;
         setProfileConfigEnabled(selection, enabled);
         return true;
-    });
+    }, {m_bindingsURL});
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     for (AppProfileBinding &b : bindings) {
         if (b.id == *selection.appID()) {
@@ -617,7 +617,7 @@ std::optional<QUuid> ConfigStore::addAppProfile(const QUuid &id, const QString &
     }
     keepEditWhileWaiting(this, [this, id, bundleIdentifier, displayName] {
         return addAppProfile(id, bundleIdentifier, displayName).has_value();
-    });
+    }, {m_bindingsURL});
     setAppProfileBindings(bindings);
     reportIfAny(saveProfileConfiguration(newDefaultConfiguration(), binding.id));
     reportIfAny(m_writer.write(list, m_bindingsURL));
@@ -632,7 +632,7 @@ void ConfigStore::deleteAppProfile(const QUuid &bindingID)
     keepEditWhileWaiting(this, [this, bindingID] {
         deleteAppProfile(bindingID);
         return true;
-    });
+    }, {m_bindingsURL});
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     bindings.removeIf([&bindingID](const AppProfileBinding &b) { return b.id == bindingID; });
     if (bindings.size() != m_appProfileBindings.size())

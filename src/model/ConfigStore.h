@@ -231,12 +231,14 @@ public:
     // as `replay` makes it again, to be made on the folder as read once the lock is held
     // (in the order the edits came; replay returns false when it can no longer be made,
     // its owner gone counting as done), and true is returned: the caller changes only what
-    // it holds in memory, and the writer refuses its writes (told once). `wholeFiles` are
-    // the files the edit replaces as a whole (a configuration saved from the settings
-    // window): it is made again only when none of them changed meanwhile.
-    bool keepEditWhileWaiting(QObject *owner, std::function<bool()> replay, const QStringList &wholeFiles = {});
-    // The edits that could not be made on the folder as read once the lock was held: which
-    // files keep what was saved there, and what to do.
+    // it holds in memory, and the writer refuses its writes. `files`: what the edit
+    // changes, the first named when it cannot be made; with `replacesFiles` it replaces
+    // them as a whole (a configuration saved from the settings window) and is made again
+    // only when none of them changed meanwhile.
+    bool keepEditWhileWaiting(QObject *owner, std::function<bool()> replay, const QStringList &files,
+                              bool replacesFiles = false);
+    // The edits that could not be made on the folder as read once the lock was held: the
+    // files that keep what was saved there, and what to do.
     static QString editsNotWrittenText(const QStringList &paths);
     // Grows by one with every successful restore, before anything is announced. A save
     // prepared before a restore carries an older value and must not be written.
@@ -370,6 +372,7 @@ private:
     {
         QPointer<QObject> owner;
         std::function<bool()> replay;
+        QStringList files;
         // The files replaced as a whole, as this program last read them.
         QList<std::pair<QString, std::optional<DataFolderWriter::DiskStamp>>> wholeFiles;
     };

@@ -58,14 +58,17 @@ QString ConfigStore::dataFolderLockRefusal() const
     return m_takeUpQueued ? m_waitingRefusal : refused;
 }
 
-bool ConfigStore::keepEditWhileWaiting(QObject *owner, std::function<bool()> replay, const QStringList &wholeFiles)
+bool ConfigStore::keepEditWhileWaiting(QObject *owner, std::function<bool()> replay, const QStringList &files,
+                                       bool replacesFiles)
 {
     const QString refused = dataFolderLockRefusal();
     if (refused.isNull())
         return false;
-    WaitingEdit edit{owner, std::move(replay), {}};
-    for (const QString &path : wholeFiles)
-        edit.wholeFiles.append({path, m_writer.seen(path)});
+    WaitingEdit edit{owner, std::move(replay), files, {}};
+    for (const QString &path : files) {
+        if (replacesFiles)
+            edit.wholeFiles.append({path, m_writer.seen(path)});
+    }
     m_waitingEdits.append(std::move(edit));
     return true;
 }
@@ -99,8 +102,8 @@ QString ConfigStore::editsNotWrittenText(const QStringList &paths)
         if (!names.contains(name))
             names.append(name);
     }
-    return QStringLiteral("等待锁文件期间所做的以下修改未写入，因为它们所基于的文件已被改动（另一个 Kestavon "
-                          "保存了它，或整理数据文件夹时恢复了它），文件保留了其中保存的内容：")
+    return QStringLiteral("等待锁文件期间所做的修改有一些未写入：它们所基于的文件已被改动（另一个 Kestavon "
+                          "保存了它，或整理数据文件夹时恢复了它），或所改的项目已不在其中。这些文件保留了其中保存的内容：")
            + names.join(QStringLiteral("、")) + QStringLiteral("。配置已重新从数据文件夹载入，请重新进行这些修改。");
 }
 
@@ -149,11 +152,10 @@ void ConfigStore::takeUpDataFolder()
     // The edits, in their order, on what was read.
     const QString before = m_persistenceMessage;
     for (WaitingEdit &edit : edits) {
-        if (edit.replay && edit.owner && !edit.replay() && edit.wholeFiles.isEmpty())
-            notWritten << QString();
+        if (edit.replay && edit.owner && !edit.replay())
+            notWritten << edit.files.first();
     }
     const bool writeFailed = m_persistenceMessage != before;
-    notWritten.removeAll(QString());
     if (!notWritten.isEmpty())
         said << editsNotWrittenText(notWritten);
     else if (!writeFailed)

@@ -158,7 +158,7 @@ StickyNoteSaveResult ConfigStore::updateStickyNote(const QUuid &noteID, const st
             continue;
         keepEditWhileWaiting(this, [this, noteID, label, content] {
             return updateStickyNote(noteID, label, content).isSaved();
-        });
+        }, {m_stickyNotesURL});
         if (label)
             n.label = *label;
         if (content)
@@ -187,7 +187,7 @@ StickyNoteSaveResult ConfigStore::restoreStickyNote(const ActionItem &note)
     for (const ActionItem &n : std::as_const(m_globalStickyNotes))
         if (n.id == note.id)
             return updateStickyNote(note.id, std::nullopt, note.content.value_or(QString()));
-    keepEditWhileWaiting(this, [this, note] { return restoreStickyNote(note).isSaved(); });
+    keepEditWhileWaiting(this, [this, note] { return restoreStickyNote(note).isSaved(); }, {m_stickyNotesURL});
     QList<ActionItem> notes = m_globalStickyNotes;
     notes.append(note);
     ActionItem::sortByLabel(notes);
@@ -211,7 +211,7 @@ QUuid ConfigStore::resolveGlobalStickyNote(const ActionItem &action)
     keepEditWhileWaiting(this, [this, action] {
         resolveGlobalStickyNote(action);
         return true;
-    });
+    }, {m_stickyNotesURL});
     QList<ActionItem> notes = m_globalStickyNotes;
     notes.append(action);
     ActionItem::sortByLabel(notes);
@@ -229,7 +229,7 @@ void ConfigStore::deleteStickyNote(const ActionItem &action)
     keepEditWhileWaiting(this, [this, action] {
         deleteStickyNote(action);
         return true;
-    });
+    }, {m_stickyNotesURL});
     QList<ActionItem> notes = m_globalStickyNotes;
     notes.removeIf([&action](const ActionItem &n) { return n.id == action.id; });
     setGlobalStickyNotes(notes);

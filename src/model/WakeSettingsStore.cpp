@@ -96,7 +96,7 @@ void WakeSettingsStore::change(const std::function<void(WheelWakeSettings &)> &e
         m_messages->keepEditWhileWaiting(this, [this, edit] {
             change(edit);
             return true;
-        });
+        }, {m_settingsURL});
     m_settings = normalized;
     Q_EMIT settingsChanged();
     save();

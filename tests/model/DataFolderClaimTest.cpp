@@ -523,11 +523,13 @@ TEST_F(StoresWithoutTheFolderLock, TheEditThatTakesTheLockIsMadeOnTheFolderAsRea
     }
 }
 
-// Two programs wait for the lock (a read-only folder), and each switches on two profiles.
-// The first to take it writes its switches; once it ends, the other takes the lock, reads
-// the folder again and makes its own switches on what the first saved: both users' edits
-// are on disk, and no copy of an overwritten file is left. While waiting, the refusal is
-// told once: a further edit after the user closed the message brings no message back.
+// Two programs wait for the lock (a read-only folder), and each switches on two profiles;
+// the first deletes a profile that the other switches on. The first to take it writes its
+// edits; once it ends, the other takes the lock, reads the folder again and makes its own
+// switches on what the first saved: both users' edits are on disk, no copy of an
+// overwritten file is left, and the switch of the deleted profile is named as not written.
+// While waiting, the refusal is told once: a further edit after the user closed the
+// message brings no message back.
 TEST_F(StoresWithoutTheFolderLock, TwoProgramsThatWaitedEachMakeTheirEditsOnTheOthersSave)
 {
     const QList<QUuid> ids = furnishProfiles(tmp.path(), files, 8);
@@ -538,7 +540,8 @@ TEST_F(StoresWithoutTheFolderLock, TwoProgramsThatWaitedEachMakeTheirEditsOnTheO
         first->store->setProfileConfigEnabled(ProfileSelection::app(ids.at(i)), true);
         EXPECT_TRUE(first->store->persistenceMessage().isNull()) << "told once, at the start";
     }
-    for (const int i : {2, 4})
+    first->store->deleteAppProfile(ids.at(7));
+    for (const int i : {2, 4, 7})
         second->store->setProfileConfigEnabled(ProfileSelection::app(ids.at(i)), true);
     EXPECT_EQ(switches(bindingsOnDisk()), "00000000");
 
@@ -548,14 +551,16 @@ TEST_F(StoresWithoutTheFolderLock, TwoProgramsThatWaitedEachMakeTheirEditsOnTheO
     first->tookUp();
     second->fireRetry();
     ASSERT_FALSE(second->claim->isHeld());
-    EXPECT_EQ(switches(bindingsOnDisk()), "01010000");
-    EXPECT_EQ(switches(first->store->appProfileBindings()), "01010000");
+    EXPECT_EQ(switches(bindingsOnDisk()), "0101000");
+    EXPECT_EQ(switches(first->store->appProfileBindings()), "0101000");
 
     first->claim->release();
     second->fireRetry();
     ASSERT_TRUE(second->claim->isHeld());
     second->tookUp();
-    EXPECT_EQ(switches(bindingsOnDisk()), "01111000");
-    EXPECT_EQ(switches(second->store->appProfileBindings()), "01111000");
+    EXPECT_EQ(switches(bindingsOnDisk()), "0111100");
+    EXPECT_EQ(switches(second->store->appProfileBindings()), "0111100");
     EXPECT_TRUE(QDir(data()).entryList({"*.changed-*"}, QDir::Files).isEmpty()) << entries(data()).join(' ').toStdString();
+    EXPECT_TRUE(second->store->persistenceMessage().contains(ConfigStore::editsNotWrittenText({path("app-profiles.json")})))
+        << second->store->persistenceMessage().toStdString();
 }

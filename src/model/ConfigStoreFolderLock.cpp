@@ -65,8 +65,8 @@ bool ConfigStore::keepEditWhileWaiting(QObject *owner, std::function<bool()> rep
     if (refused.isNull())
         return false;
     WaitingEdit edit{owner, std::move(replay), files, {}};
-    for (const QString &path : files) {
-        if (replacesFiles)
+    if (replacesFiles) {
+        for (const QString &path : files)
             edit.wholeFiles.append({path, m_writer.seen(path)});
     }
     m_waitingEdits.append(std::move(edit));

@@ -84,7 +84,9 @@ void ConfigStore::setPersistenceMessage(const QString &message)
 
 void ConfigStore::reportIfAny(const QString &message)
 {
-    if (!message.isNull())
+    // The lock's refusal is told once, by the writer that met it first: a further edit
+    // while waiting brings no message back.
+    if (!message.isNull() && !(m_claim && (message == m_claim->lastRefusal() || message == m_waitingRefusal)))
         setPersistenceMessage(message);
 }
 
@@ -355,7 +357,8 @@ void ConfigStore::startUp()
         messages << tidied;
 
     // Where the configuration is read from: the older release's file while its copy could
-    // not be written for want of the lock (the copy is kept, and written with the lock).
+    // not be written for want of the lock (the copy is made when the folder is read again
+    // with the lock).
     QString configSource = m_configURL;
     if (!AtomicFileStore::exists(m_configURL) && AtomicFileStore::exists(legacyConfig)) {
         // A copy that fails does not stop the start: the ordinary load goes on without it,
@@ -519,6 +522,10 @@ AppConfiguration ConfigStore::configuration(const ProfileSelection &selection)
 
 QString ConfigStore::saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection)
 {
+    const QString file = selection.isDefault() ? m_configURL : profileURL(*selection.appID());
+    const bool kept = keepEditWhileWaiting(
+        this, [this, configuration, selection] { return saveConfiguration(configuration, selection).isNull(); },
+        {file, m_stickyNotesURL}, true);
     QString failure;
     const QList<ActionItem> notes = stickyNotesOf(configuration.actions);
     if (notes != m_globalStickyNotes || m_stickyNotesUnsaved) {
@@ -545,7 +552,8 @@ QString ConfigStore::saveConfiguration(const AppConfiguration &configuration, co
         failure = written;
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
-    return failure;
+    // Kept to be written once the lock is held (the refusal told once): nothing to retry.
+    return kept && failure == dataFolderLockRefusal() ? QString() : failure;
 }
 
 bool ConfigStore::refusedWhileRestoring()
@@ -566,6 +574,12 @@ void ConfigStore::setProfileConfigEnabled(const ProfileSelection &selection, boo
 {
     if (selection.isDefault() || refusedWhileRestoring())
         return;
+    keepEditWhileWaiting(this, [this, selection, enabled] {
+        if (!hasBinding(*selection.appID()))
+            return false;
+        setProfileConfigEnabled(selection, enabled);
+        return true;
+    }, {m_bindingsURL});
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     for (AppProfileBinding &b : bindings) {
         if (b.id == *selection.appID()) {
@@ -579,7 +593,19 @@ void ConfigStore::setProfileConfigEnabled(const ProfileSelection &selection, boo
     }
 }
 
+bool ConfigStore::hasBinding(const QUuid &bindingID) const
+{
+    return std::any_of(m_appProfileBindings.cbegin(), m_appProfileBindings.cend(),
+                       [&bindingID](const AppProfileBinding &b) { return b.id == bindingID; });
+}
+
 std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier, const QString &displayName)
+{
+    return addAppProfile(QUuid::createUuid(), bundleIdentifier, displayName);
+}
+
+std::optional<QUuid> ConfigStore::addAppProfile(const QUuid &id, const QString &bundleIdentifier,
+                                                const QString &displayName)
 {
     if (refusedWhileRestoring())
         return std::nullopt;
@@ -587,7 +613,7 @@ std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier,
         if (b.bundleIdentifier == bundleIdentifier)
             return std::nullopt;
     }
-    const AppProfileBinding binding{QUuid::createUuid(), bundleIdentifier, displayName, false};
+    const AppProfileBinding binding{id, bundleIdentifier, displayName, false};
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     bindings.append(binding);
     // A list that no start could load is not taken, and no file of the profile written;
@@ -598,6 +624,9 @@ std::optional<QUuid> ConfigStore::addAppProfile(const QString &bundleIdentifier,
         reportIfAny(refused);
         return std::nullopt;
     }
+    keepEditWhileWaiting(this, [this, id, bundleIdentifier, displayName] {
+        return addAppProfile(id, bundleIdentifier, displayName).has_value();
+    }, {m_bindingsURL});
     setAppProfileBindings(bindings);
     reportIfAny(saveProfileConfiguration(newDefaultConfiguration(), binding.id));
     reportIfAny(m_writer.write(list, m_bindingsURL));
@@ -609,6 +638,10 @@ void ConfigStore::deleteAppProfile(const QUuid &bindingID)
 {
     if (refusedWhileRestoring())
         return;
+    keepEditWhileWaiting(this, [this, bindingID] {
+        deleteAppProfile(bindingID);
+        return true;
+    }, {m_bindingsURL});
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     bindings.removeIf([&bindingID](const AppProfileBinding &b) { return b.id == bindingID; });
     if (bindings.size() != m_appProfileBindings.size())

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -156,6 +157,7 @@ public:
     // None when the application has a profile already, or the list of profiles cannot be
     // written (a restore runs, or the list would pass the size a load reads: told).
     std::optional<QUuid> addAppProfile(const QString &bundleIdentifier, const QString &displayName);
+    std::optional<QUuid> addAppProfile(const QUuid &id, const QString &bundleIdentifier, const QString &displayName);
     void deleteAppProfile(const QUuid &bindingID);
 
     // ---- Global sticky notes (ConfigStoreStickyNotes.cpp) ----------------------------
@@ -228,20 +230,20 @@ public:
     // (ConfigStoreFolderLock.cpp: taken first when it can be), or a null string. The
     // store's writers keep what they would write meanwhile and write it once it is held.
     QString dataFolderLockRefusal() const;
-    // How the data folder was taken up once its lock was held after the start went without it.
-    enum class FolderTakeUp {
-        // The start had tidied the folder: the kept writes are written as they are.
-        settledAtStart,
-        // The start read the folder without tidying it: its own kept writes (defaults,
-        // repairs) are forgotten, the user's edits written, and each store reads its file again.
-        editsWritten,
-        // The same, but the tidy changed the folder (a restore finished or put back): the
-        // user's kept edits are forgotten too, each named through noteForgottenEdits().
-        editsForgotten,
-    };
-    // The kept edits another store forgot on FolderTakeUp::editsForgotten: named to the user.
-    void noteForgottenEdits(const QStringList &paths);
-    static QString forgottenEditsText(const QStringList &paths);
+    // While this program does not hold the data folder's lock, or holds it again but has
+    // not read the folder again since (ConfigStoreFolderLock.cpp): the user's edit is kept,
+    // as `replay` makes it again, to be made on the folder as read once the lock is held
+    // (in the order the edits came; replay returns false when it can no longer be made,
+    // its owner gone counting as done), and true is returned: the caller changes only what
+    // it holds in memory, and the writer refuses its writes. `files`: what the edit
+    // changes, the first named when it cannot be made; with `replacesFiles` it replaces
+    // them as a whole (a configuration saved from the settings window) and is made again
+    // only when none of them changed meanwhile.
+    bool keepEditWhileWaiting(QObject *owner, std::function<bool()> replay, const QStringList &files,
+                              bool replacesFiles = false);
+    // The edits that could not be made on the folder as read once the lock was held: the
+    // files that keep what was saved there, and what to do.
+    static QString editsNotWrittenText(const QStringList &paths);
     // Grows by one with every successful restore, before anything is announced. A save
     // prepared before a restore carries an older value and must not be written.
     quint64 restoreGeneration() const { return m_restoreGeneration; }
@@ -273,15 +275,16 @@ Q_SIGNALS:
     void fullBackupRestoreProgress(qint64 done, qint64 total);
     void fullBackupRestoreFinished(const QString &failure);
     // The data folder's lock is held after the store went without it: the folder is
-    // tidied and the store's kept writes are written; the other writers write theirs
-    // (FolderTakeUp says how), before the store reads the folder again.
-    void dataFolderClaimed(ConfigStore::FolderTakeUp takeUp);
+    // tidied and read again; each store reads its file again now, before the kept edits
+    // are made again.
+    void dataFolderClaimed();
 
 private:
     // ---- The store's files ---------------------------------------------------------
     Loaded<AppConfiguration> loadConfigurationFile(const QString &path) const;
     Loaded<QList<AppProfileBinding>> loadBindingListFile(const QString &path) const;
     Loaded<QList<ActionItem>> loadActionListFile(const QString &path) const;
+    bool hasBinding(const QUuid &bindingID) const;
     // Encode and write one file through m_writer, which reports a failure (and what it
     // kept aside) in persistenceMessage; they return the failure text (null when written).
     [[nodiscard]] QString saveDefaultConfiguration();
@@ -356,8 +359,9 @@ private:
     // start, or when it is taken later): the lock's refusal, or the tidy's text, or null.
     void startUpUnderDataFolderClaim();
     QString settleDataFolder();
-    void takeUpDataFolder(bool afterRefusal);
-    void takeUpUnsettledDataFolder(bool afterRefusal);
+    // Run on its own, never inside a write: tidies the folder (once), reads it again and
+    // makes the kept edits again.
+    void takeUpDataFolder();
     // True when a load must not repair the file, the lock not being held: the file as it
     // is now is noted, so that a write once the lock is held keeps a later change aside.
     bool readsWithoutLock(const QString &path) const;
@@ -372,8 +376,21 @@ private:
     DataFolderClaim *m_claim = nullptr;
     bool m_startingUp = false;
     bool m_dataFolderTidied = false;
-    // The kept edits forgotten as the lock was taken (FolderTakeUp::editsForgotten).
-    QStringList m_forgottenEdits;
+    // The user's edits made without the lock (keepEditWhileWaiting).
+    struct WaitingEdit
+    {
+        QPointer<QObject> owner;
+        std::function<bool()> replay;
+        QStringList files;
+        // The files replaced as a whole, as this program last read them.
+        QList<std::pair<QString, std::optional<DataFolderWriter::DiskStamp>>> wholeFiles;
+    };
+    QList<WaitingEdit> m_waitingEdits;
+    // The lock is held again, and the take-up waits to run.
+    bool m_takeUpQueued = false;
+    // The refusal told before the lock was taken again: writes are refused with it until
+    // the take-up has run.
+    QString m_waitingRefusal;
     // Every write and removal of the store's files (not the restore's batch).
     DataFolderWriter m_writer;
     FrontmostApplicationProvider m_frontmost;

@@ -1,14 +1,15 @@
 // The configuration store and the data folder's lock: nothing of the store reaches the
 // folder while this program does not hold the lock (DataFolderClaim). The start loads what
-// is there without repairing it and keeps what it would write; the folder is tidied and
-// the kept writes written as soon as the lock is held.
+// is there without repairing it, and writes nothing.
 //
-// A start without the lock read a folder it could not settle (a restore that a crash cut
-// short, a first start's adoption of an older release's file): what it read and what it
-// kept to write rest on that reading. Once the lock is held, the folder is tidied, the
-// start's own kept writes are forgotten, the user's kept edits written (or, when the tidy
-// changed the folder under them, forgotten and named), and the store reads the folder
-// again, as a start would, and tells the views.
+// What the user does meanwhile changes what the program holds, and is kept as the edit
+// itself (keepEditWhileWaiting), not as the bytes of a file read before. Once the lock is
+// held again after a refusal, the take-up runs on its own, after whatever took the lock
+// (never inside a write): the folder is tidied (once), read again as a start would, and
+// the kept edits are made on what was read, in their order, each writing what it
+// changes. An edit that replaces a file as a whole is made only when nothing changed that
+// file meanwhile (another program saved it, or the tidy put back a restore); the file keeps
+// what was saved there, and the message names it.
 #include "model/ConfigStore.h"
 
 #include "model/DataFolderClaim.h"
@@ -22,18 +23,24 @@ void ConfigStore::startUpUnderDataFolderClaim()
     if (m_claim) {
         // A restore's writing thread that the end could not wait for keeps the lock file.
         m_claim->setStillWriting([this] { return hasRestoreThread(); });
-        connect(m_claim, &DataFolderClaim::claimed, this, &ConfigStore::takeUpDataFolder);
+        connect(m_claim, &DataFolderClaim::claimed, this, [this](const QString &refusedBefore) {
+            // The start tidies the folder itself, once it knows the lock is held; a lock
+            // taken again with nothing refused meanwhile has nothing to take up.
+            if (m_startingUp || refusedBefore.isNull() || m_takeUpQueued)
+                return;
+            m_takeUpQueued = true;
+            m_waitingRefusal = refusedBefore;
+            QMetaObject::invokeMethod(this, &ConfigStore::takeUpDataFolder, Qt::QueuedConnection);
+        });
         // Another Kestavon took the lock meanwhile, say: told at once, not at the next write.
         connect(m_claim, &DataFolderClaim::refusalChanged, this, [this] {
             if (!m_startingUp)
-                reportIfAny(m_claim->lastRefusal());
+                setPersistenceMessage(m_claim->lastRefusal());
         });
     }
     m_startingUp = true;
     startUp();
     m_startingUp = false;
-    if (!m_dataFolderTidied)
-        m_writer.markKeptAsStartWrites();
 }
 
 QString ConfigStore::dataFolderLockRefusal() const
@@ -44,7 +51,26 @@ QString ConfigStore::dataFolderLockRefusal() const
     // is written, or nothing is written.
     if (m_startingUp)
         return m_claim->isHeld() ? QString() : m_claim->lastRefusal();
-    return m_claim->refusal();
+    if (m_takeUpQueued)
+        return m_waitingRefusal;
+    const QString refused = m_claim->refusal();
+    // The lock taken just now: nothing is written before the folder is read again.
+    return m_takeUpQueued ? m_waitingRefusal : refused;
+}
+
+bool ConfigStore::keepEditWhileWaiting(QObject *owner, std::function<bool()> replay, const QStringList &files,
+                                       bool replacesFiles)
+{
+    const QString refused = dataFolderLockRefusal();
+    if (refused.isNull())
+        return false;
+    WaitingEdit edit{owner, std::move(replay), files, {}};
+    if (replacesFiles) {
+        for (const QString &path : files)
+            edit.wholeFiles.append({path, m_writer.seen(path)});
+    }
+    m_waitingEdits.append(std::move(edit));
+    return true;
 }
 
 QString ConfigStore::settleDataFolder()
@@ -68,7 +94,7 @@ bool ConfigStore::readsWithoutLock(const QString &path) const
     return true;
 }
 
-QString ConfigStore::forgottenEditsText(const QStringList &paths)
+QString ConfigStore::editsNotWrittenText(const QStringList &paths)
 {
     QStringList names;
     for (const QString &path : paths) {
@@ -76,40 +102,36 @@ QString ConfigStore::forgottenEditsText(const QStringList &paths)
         if (!names.contains(name))
             names.append(name);
     }
-    return QStringLiteral("启动后所做的修改基于数据文件夹整理前的内容，已放弃、未写入：") + names.join(QStringLiteral("、"))
-           + QStringLiteral("。配置已重新从数据文件夹载入，请重新进行这些修改。");
+    return QStringLiteral("等待锁文件期间所做的修改有一些未写入：它们所基于的文件已被改动（另一个 Kestavon "
+                          "保存了它，或整理数据文件夹时恢复了它），或所改的项目已不在其中。这些文件保留了其中保存的内容：")
+           + names.join(QStringLiteral("、")) + QStringLiteral("。配置已重新从数据文件夹载入，请重新进行这些修改。");
 }
 
-void ConfigStore::noteForgottenEdits(const QStringList &paths)
+void ConfigStore::takeUpDataFolder()
 {
-    m_forgottenEdits += paths;
-}
-
-void ConfigStore::takeUpDataFolder(bool afterRefusal)
-{
-    // The start tidies the folder itself, once it knows the lock is held.
-    if (m_startingUp)
+    m_takeUpQueued = false;
+    m_waitingRefusal = QString();
+    // Lost again meanwhile: the next time it is held.
+    if (!m_claim->refusal().isNull())
         return;
-    if (!m_dataFolderTidied) {
-        takeUpUnsettledDataFolder(afterRefusal);
-        return;
-    }
-    const int failed = m_writer.writeKept();
-    if (afterRefusal && failed == 0)
-        setPersistenceMessage(DataFolderClaim::claimedText(m_claim->lock().lockPath()));
-    Q_EMIT dataFolderClaimed(FolderTakeUp::settledAtStart);
-}
-
-void ConfigStore::takeUpUnsettledDataFolder(bool afterRefusal)
-{
+    QStringList said;
     // A restore that a crash interrupted is settled before anything else is written.
-    m_dataFolderTidied = true;
-    const QString tidied = tidyDataFolder();
-    // The tidy finished or put back a restore: the files the edits were made on are gone.
-    const bool folderChanged = !tidied.isNull();
-    m_forgottenEdits = m_writer.forgetKept(folderChanged);
-    const int failed = m_writer.writeKept();
-    Q_EMIT dataFolderClaimed(folderChanged ? FolderTakeUp::editsForgotten : FolderTakeUp::editsWritten);
+    if (!m_dataFolderTidied) {
+        m_dataFolderTidied = true;
+        if (const QString tidied = tidyDataFolder(); !tidied.isNull())
+            said << tidied;
+    }
+    const bool folderChanged = !said.isEmpty();
+    QList<WaitingEdit> edits = std::exchange(m_waitingEdits, {});
+    QStringList notWritten;
+    for (WaitingEdit &edit : edits) {
+        for (const auto &[path, seen] : std::as_const(edit.wholeFiles)) {
+            if (edit.replay && (folderChanged || DataFolderWriter::stampOf(path) != seen)) {
+                notWritten << path;
+                edit.replay = nullptr;
+            }
+        }
+    }
 
     // Read again, as a start would (now repairing and writing what it repairs); the
     // profile the settings window edits stays selected.
@@ -118,22 +140,26 @@ void ConfigStore::takeUpUnsettledDataFolder(bool afterRefusal)
     m_preparedSave.reset();
     startUp();
     m_settingsWheelProfileSelection = editing;
-
-    QStringList said;
-    if (!tidied.isNull())
-        said << tidied;
-    const bool editsForgotten = !m_forgottenEdits.isEmpty();
-    if (editsForgotten)
-        said << forgottenEditsText(std::exchange(m_forgottenEdits, {}));
     said << m_startUpMessages;
-    if (afterRefusal && failed == 0 && !editsForgotten)
-        said << DataFolderClaim::claimedText(m_claim->lock().lockPath());
     m_persistenceMessage = shown;
-    setPersistenceMessage(said.isEmpty() ? QString() : said.join(QLatin1Char('\n')));
-
+    Q_EMIT dataFolderClaimed();
     Q_EMIT defaultConfigurationChanged();
     Q_EMIT appProfileBindingsChanged();
     Q_EMIT globalStickyNotesChanged();
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
+
+    // The edits, in their order, on what was read.
+    const QString before = m_persistenceMessage;
+    for (WaitingEdit &edit : edits) {
+        if (edit.replay && edit.owner && !edit.replay())
+            notWritten << edit.files.first();
+    }
+    const bool writeFailed = m_persistenceMessage != before;
+    if (!notWritten.isEmpty())
+        said << editsNotWrittenText(notWritten);
+    else if (!writeFailed)
+        said << DataFolderClaim::claimedText(m_claim->lock().lockPath());
+    if (!said.isEmpty())
+        setPersistenceMessage(said.join(QLatin1Char('\n')));
 }

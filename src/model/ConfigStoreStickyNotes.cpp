@@ -156,6 +156,9 @@ StickyNoteSaveResult ConfigStore::updateStickyNote(const QUuid &noteID, const st
     for (ActionItem &n : notes) {
         if (n.id != noteID)
             continue;
+        keepEditWhileWaiting(this, [this, noteID, label, content] {
+            return updateStickyNote(noteID, label, content).isSaved();
+        }, {m_stickyNotesURL});
         if (label)
             n.label = *label;
         if (content)
@@ -184,6 +187,7 @@ StickyNoteSaveResult ConfigStore::restoreStickyNote(const ActionItem &note)
     for (const ActionItem &n : std::as_const(m_globalStickyNotes))
         if (n.id == note.id)
             return updateStickyNote(note.id, std::nullopt, note.content.value_or(QString()));
+    keepEditWhileWaiting(this, [this, note] { return restoreStickyNote(note).isSaved(); }, {m_stickyNotesURL});
     QList<ActionItem> notes = m_globalStickyNotes;
     notes.append(note);
     ActionItem::sortByLabel(notes);
@@ -204,6 +208,10 @@ QUuid ConfigStore::resolveGlobalStickyNote(const ActionItem &action)
                 return n.id;
         }
     }
+    keepEditWhileWaiting(this, [this, action] {
+        resolveGlobalStickyNote(action);
+        return true;
+    }, {m_stickyNotesURL});
     QList<ActionItem> notes = m_globalStickyNotes;
     notes.append(action);
     ActionItem::sortByLabel(notes);
@@ -218,6 +226,10 @@ void ConfigStore::deleteStickyNote(const ActionItem &action)
 {
     if (action.type != ActionType::stickyNote)
         return;
+    keepEditWhileWaiting(this, [this, action] {
+        deleteStickyNote(action);
+        return true;
+    }, {m_stickyNotesURL});
     QList<ActionItem> notes = m_globalStickyNotes;
     notes.removeIf([&action](const ActionItem &n) { return n.id == action.id; });
     setGlobalStickyNotes(notes);

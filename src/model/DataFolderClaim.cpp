@@ -2,6 +2,8 @@
 
 #include "model/KestavonPaths.h"
 
+#include <utility>
+
 namespace {
 
 // What a refusal is about, leaving out what changes by itself (the age of what is there):
@@ -75,12 +77,11 @@ void DataFolderClaim::tryToTake()
 {
     const DataFolderLock::Outcome outcome = m_lock->take();
     if (outcome == DataFolderLock::Outcome::taken) {
-        const bool afterRefusal = !m_refusal.isNull();
-        m_refusal = QString();
+        const QString refusedBefore = std::exchange(m_refusal, QString());
         m_refusalKey = QString();
         if (m_retry)
             m_retry->stop();
-        Q_EMIT claimed(afterRefusal);
+        Q_EMIT claimed(refusedBefore);
         return;
     }
     m_refusal = refusalText(*m_lock);

@@ -3,10 +3,10 @@
 // start takes before the stores load, and which every writer of the folder asks about
 // first. A start that cannot make the lock (a full disk, a read-only folder) runs on
 // without writing into the folder: the lock is tried again before each write and on a
-// timer, and until it is held the stores' writers keep their writes (DataFolderWriter)
-// and the user is told why nothing is saved. Once it is held, claimed() lets the stores
-// write what they kept. A lock that another Kestavon takes meanwhile keeps this program
-// from writing for as long as that one runs.
+// timer, and until it is held the stores write nothing, keep the user's edits, and the
+// user is told why nothing is saved. Once it is held, claimed() lets the stores read the
+// folder again and make those edits on it. A lock that another Kestavon takes meanwhile
+// keeps this program from writing for as long as that one runs.
 #include "model/DataFolderLock.h"
 #include "model/DebounceTimer.h"
 
@@ -54,8 +54,9 @@ public:
     static QString claimedText(const QString &lockPath);
 
 Q_SIGNALS:
-    // The lock is held now; afterRefusal: refusal() had told the user that it was not.
-    void claimed(bool afterRefusal);
+    // The lock is held now; refusedBefore: what refusal() had told the user while it was
+    // not (null when nothing was refused).
+    void claimed(const QString &refusedBefore);
     // refusal() says something else now (another program took the lock meanwhile).
     void refusalChanged();
 

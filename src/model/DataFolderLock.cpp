@@ -262,6 +262,8 @@ struct DataFolderLock::Judged
     std::optional<Holder> holder;
     QString what;
     qint64 ageSeconds = 0;
+    // How far its time lies ahead of this machine's clock.
+    qint64 aheadSeconds = 0;
     // Why it is taken over, for the log.
     QString reason;
     int error = 0;
@@ -317,6 +319,7 @@ DataFolderLock::Outcome DataFolderLock::take()
     m_finding = Finding::holder;
     m_foundWhat.clear();
     m_foundAgeSeconds = 0;
+    m_foundAheadSeconds = 0;
     m_unavailableReason.clear();
     if (const int e = KestavonPaths::makeFolder(m_folder))
         return unavailable(e);
@@ -344,6 +347,7 @@ DataFolderLock::Outcome DataFolderLock::take()
             m_holder = judged.holder;
             m_foundWhat = judged.what;
             m_foundAgeSeconds = judged.ageSeconds;
+            m_foundAheadSeconds = judged.aheadSeconds;
             return Outcome::heldElsewhere;
         case Judged::Verdict::stale:
             break;
@@ -415,7 +419,18 @@ DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folde
     j.device = quint64(st.st_dev);
     j.inode = quint64(st.st_ino);
     j.mode = st.st_mode;
-    j.ageSeconds = qAbs(now() - qint64(st.st_mtim.tv_sec));
+    const qint64 t = now();
+    const qint64 modified = qint64(st.st_mtim.tv_sec);
+    j.ageSeconds = t - modified;
+    if (modified > t) {
+        // A time ahead of this machine's clock (a host whose clock runs ahead wrote it) says
+        // nothing of the file's age: its age counts from when this program first saw it.
+        j.aheadSeconds = modified - t;
+        if (!m_aheadSeen || m_aheadSeen->device != j.device || m_aheadSeen->inode != j.inode
+            || m_aheadSeen->modified != modified)
+            m_aheadSeen = AheadSeen{j.device, j.inode, modified, t};
+        j.ageSeconds = t - m_aheadSeen->at;
+    }
     // Names no running program: taken over once it has been there long enough that no
     // program can still be writing it.
     const auto notALock = [&j](QString what, bool removable) {
@@ -427,8 +442,12 @@ DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folde
             j.file.reset();
         } else {
             j.verdict = Judged::Verdict::stale;
-            j.reason = QStringLiteral("它是%1，没有记录正在运行的 Kestavon，已存在 %2")
-                           .arg(j.what, lockAgeText(j.ageSeconds));
+            j.reason = j.aheadSeconds > 0
+                           ? QStringLiteral("它是%1，没有记录正在运行的 Kestavon，它的修改时间比本机时钟快 %2，"
+                                            "本程序看到它已有 %3")
+                                 .arg(j.what, lockAgeText(j.aheadSeconds), lockAgeText(j.ageSeconds))
+                           : QStringLiteral("它是%1，没有记录正在运行的 Kestavon，已存在 %2")
+                                 .arg(j.what, lockAgeText(j.ageSeconds));
         }
         return std::move(j);
     };
@@ -464,8 +483,22 @@ DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folde
     // another user, or of another program, has taken since holds nothing. Where flock
     // cannot tell (a file system without it), the pid alone decides, as QLockFile's.
     const int flocked = sameHost ? lockFlockFinding(j.file.get()) : EWOULDBLOCK;
+    const bool namesThisFolder =
+        lock->namesFolder
+        && (sameHost ? (lock->folderDevice == folderDevice && lock->folderInode == folderInode)
+                           // The holder writes by path: a folder put in place of its own is its.
+                           || lock->folderPath == m_folder
+                     // Device numbers are each machine's own, and so may be inode numbers
+                     // (network and FUSE file systems): either names this one.
+                     : lock->folderInode == folderInode || lock->folderPath == m_folder);
     if (sameHost && !lock->bootId.isEmpty() && lock->bootId != QSysInfo::bootUniqueId())
         j.reason = QStringLiteral("它记录的进程 %1 属于本机上一次开机").arg(lock->pid);
+    // One that names this very process and this folder, that no descriptor holds, after
+    // this lock had been made here, is its own file put back by a copy (a sync or backup
+    // tool's "cp; mv"): ours.
+    else if (sameHost && flocked != EWOULDBLOCK && lock->pid == ::getpid() && namesThisFolder && m_inode != 0)
+        j.reason = QStringLiteral("它记录的是本程序（进程 %1）自己和这个文件夹：是本程序的锁文件被复制或同步后放回的副本")
+                       .arg(lock->pid);
     else if (flocked == 0 && !lockProcessKnownToRun(lock->pid, lock->application))
         j.reason = lockProcessRuns(lock->pid, lock->application)
                        ? QStringLiteral("没有进程持有它，它记录的本机进程 %1 已不是这个用户的 Kestavon").arg(lock->pid)
@@ -479,13 +512,7 @@ DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folde
         j.file.reset();
         return j;
     }
-    else if (lock->namesFolder
-             && !(sameHost ? (lock->folderDevice == folderDevice && lock->folderInode == folderInode)
-                                 // The holder writes by path: a folder put in place of its own is its.
-                                 || lock->folderPath == m_folder
-                           // Device numbers are each machine's own, and so may be inode
-                           // numbers (network and FUSE file systems): either names this one.
-                           : lock->folderInode == folderInode || lock->folderPath == m_folder))
+    else if (lock->namesFolder && !namesThisFolder)
         j.reason = QStringLiteral("它是为另一个文件夹（%1）建立的，这里是那个文件夹的副本").arg(lock->folderPath);
     else
         j.verdict = Judged::Verdict::held;
@@ -624,6 +651,13 @@ QString DataFolderLock::situationText() const
                               "如果它一直不放开，可以用“fuser -v %2”查出是哪个程序。")
             .arg(m_folder, m_path);
     case Finding::tooRecent:
+        if (m_foundAheadSeconds > 0)
+            return QStringLiteral("数据文件夹 %1 中的锁文件 %2 是%3，没有记录正在运行的 Kestavon，但它的修改时间比本机时钟快 "
+                                  "%4，不能说明它已存在多久：可能是时钟较快的另一台主机上的 Kestavon 正在启动。"
+                                  "如果确定没有别的 Kestavon 在使用这个文件夹，请删除它；正在运行的 Kestavon 看到它满 "
+                                  "%5 秒后也会接管它。")
+                .arg(m_folder, m_path, m_foundWhat, lockAgeText(m_foundAheadSeconds))
+                .arg(staleAfterSeconds);
         return QStringLiteral("数据文件夹 %1 中的锁文件 %2 是%3，没有记录正在运行的 Kestavon，但它%4才出现，"
                               "可能有一个 Kestavon 正在启动。它出现满 %5 秒后会被自动接管；"
                               "如果确定没有别的 Kestavon 在运行，也可以先删除它。")

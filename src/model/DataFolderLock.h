@@ -24,6 +24,9 @@
 //     held, it is taken over at once unless its pid is known to run the program it names
 //     (a process of another user, or a pid whose program cannot be read, holds nothing);
 //     where flock cannot tell, by its pid alone;
+//   - a lock of this machine that names this very process and this folder, and that no
+//     descriptor holds, once this program had made its lock there, is that lock copied
+//     back into place (a sync or backup tool's "cp; mv"): taken back at once;
 //   - a lock whose process is gone (or ran before this machine last started) is taken
 //     over at once, and so is a lock made for another folder: a copy of a folder taken
 //     while its program ran carries that program's lock, but that program writes into the
@@ -31,8 +34,9 @@
 //   - anything else (an empty file, random bytes, a file too large to be a lock, a file
 //     that cannot be read, a FIFO, a folder, a link, a device) names no running program:
 //     it is taken over once it is older than staleAfterSeconds (younger, a program may be
-//     writing it just now). A regular file that another process holds with flock(2) is in
-//     use, whatever it says.
+//     writing it just now). A time ahead of this machine's clock is no age: such a file's
+//     age counts from when this program first saw it. A regular file that another process
+//     holds with flock(2) is in use, whatever it says.
 // A takeover renames what was there aside first and checks that it moved what it judged
 // (another program may have taken it over meanwhile); what held nothing (an empty file, a
 // lock, a FIFO, a link, an empty folder) is then removed, anything else stays aside as
@@ -163,5 +167,15 @@ private:
     std::optional<Holder> m_holder;
     QString m_foundWhat;
     qint64 m_foundAgeSeconds = 0;
+    qint64 m_foundAheadSeconds = 0;
+    // What was first seen at the lock's name with a time ahead of this machine's clock, and when.
+    struct AheadSeen
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modified = 0;
+        qint64 at = 0;
+    };
+    mutable std::optional<AheadSeen> m_aheadSeen;
     QString m_unavailableReason;
 };

@@ -166,78 +166,13 @@ std::optional<FileError> DataFolderWriter::keepDamagedBytes(const QString &path,
     return std::nullopt;
 }
 
-QString DataFolderWriter::keepWithoutLock(const QString &path, const std::optional<QByteArray> &data)
-{
-    m_kept.removeIf([&path](const KeptWrite &kept) { return kept.path == path; });
-    const QString refused = m_env.lockRefusal ? m_env.lockRefusal() : QString();
-    if (refused.isNull()) {
-        m_lockRefusalTold = QString();
-        return QString();
-    }
-    m_kept.append({path, data, false});
-    if (refused != m_lockRefusalTold) {
-        m_lockRefusalTold = refused;
-        report(refused);
-    }
-    return refused;
-}
-
-int DataFolderWriter::writeKept()
-{
-    int failed = 0;
-    // Each is taken out before it is written. One kept again for want of the lock goes to
-    // the end, as one that cannot be written yet (a restore runs, too many bytes) does, so
-    // that the others are tried too; each keeps whose it was.
-    for (qsizetype i = m_kept.size(); i > 0 && !m_kept.isEmpty(); --i) {
-        const KeptWrite kept = m_kept.takeFirst();
-        const qsizetype others = m_kept.size();
-        const QString refused = kept.data ? refusal(*kept.data, kept.path) : refusal(kept.path);
-        if (!refused.isNull()) {
-            report(refused);
-            m_kept.append(kept);
-            ++failed;
-            continue;
-        }
-        if (kept.data)
-            failed += write(*kept.data, kept.path).isNull() ? 0 : 1;
-        else
-            remove(kept.path);
-        if (m_kept.size() > others) {
-            m_kept.last().byStart = kept.byStart;
-            failed += kept.data ? 0 : 1;
-        }
-    }
-    return failed;
-}
-
-void DataFolderWriter::markKeptAsStartWrites()
-{
-    for (KeptWrite &kept : m_kept)
-        kept.byStart = true;
-}
-
-QStringList DataFolderWriter::forgetKept(bool edits)
-{
-    QStringList forgotten;
-    m_kept.removeIf([&](const KeptWrite &kept) {
-        if (kept.byStart)
-            return true;
-        if (edits)
-            forgotten.append(kept.path);
-        return edits;
-    });
-    // A later refusal is told again.
-    m_lockRefusalTold = QString();
-    return forgotten;
-}
-
 QString DataFolderWriter::write(const QByteArray &data, const QString &path)
 {
     if (const QString refused = refusal(data, path); !refused.isNull()) {
         report(refused);
         return refused;
     }
-    if (const QString refused = keepWithoutLock(path, data); !refused.isNull())
+    if (const QString refused = m_env.lockRefusal ? m_env.lockRefusal() : QString(); !refused.isNull())
         return refused;
     QStringList kept;
     ChangedCopy changed;
@@ -274,7 +209,7 @@ void DataFolderWriter::remove(const QString &path)
 {
     if (!refusal(path).isNull())
         return;
-    if (!keepWithoutLock(path, std::nullopt).isNull())
+    if (m_env.lockRefusal && !m_env.lockRefusal().isNull())
         return;
     QStringList kept;
     ChangedCopy changed;

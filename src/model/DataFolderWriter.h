@@ -17,8 +17,9 @@
 //
 // Nothing is written while this program does not hold the data folder's lock (a full
 // disk or a read-only folder kept it from being made, or another Kestavon took it): a
-// write or removal then is kept (the newest of each file, in the order they came) and
-// reported once, and writeKept() writes them once the lock is held.
+// write or removal then is refused with the lock's words, which are not reported here (the
+// store tells them once). The stores keep the user's edits themselves and make them again
+// once the lock is held (ConfigStore).
 //
 // What the writer last saw of a file is its inode, size and modification time (to the
 // nanosecond), looked up after each load and each write: one lstat, no extra read. A
@@ -46,7 +47,8 @@ public:
         // Where a failure and the names kept aside are told; may be empty.
         std::function<void(const QString &)> report;
         // Why nothing may be written because this program does not hold the data
-        // folder's lock (taken first when it can be), or a null string; may be empty.
+        // folder's lock (taken first when it can be), or a null string; may be empty. A
+        // write refused for it returns these words without reporting them.
         std::function<QString()> lockRefusal;
     };
 
@@ -70,25 +72,27 @@ public:
     void noteOnDisk(const QString &path) const;
 
     // Writes the file (its old content becomes its backup copy). Returns the failure text,
-    // already reported, or a null string when the file was written. Without the lock the
-    // bytes are kept for writeKept() and the lock's refusal is returned.
+    // already reported, or a null string when the file was written. Without the lock
+    // nothing is written and the lock's refusal is returned.
     [[nodiscard]] QString write(const QByteArray &data, const QString &path);
     // Removes the file; its backup copy stays. The caller goes on without the file either
     // way: a file that cannot be removed stays where it is and is not reported (a missing
     // file is no failure). A refusal is the caller's to make before it changes anything.
-    // Without the lock the removal is kept for writeKept().
     void remove(const QString &path);
-    // Once the lock is held: the writes and removals kept meanwhile, in their order, each
-    // as write() and remove() do it. The number that failed (each reported).
-    int writeKept();
-    bool hasKeptWrites() const { return !m_kept.isEmpty(); }
-    // The writes kept so far are the start's own (defaults, repairs, files it adopted),
-    // worked out from the folder as the start read it without the lock.
-    void markKeptAsStartWrites();
-    // Once the lock is held and the folder was read again: the start's kept writes are
-    // forgotten (the folder may hold something else now), and with `edits` the user's kept
-    // edits too. The paths of the user's edits forgotten.
-    QStringList forgetKept(bool edits);
+
+    // What lstat tells of a file that is there.
+    struct DiskStamp
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedSeconds = 0;
+        qint64 modifiedNanoseconds = 0;
+        bool operator==(const DiskStamp &) const = default;
+    };
+    static std::optional<DiskStamp> stampOf(const QString &path);
+    // The file as this writer last saw it (none when it was not there, or never seen).
+    std::optional<DiskStamp> seen(const QString &path) const { return m_seen.value(path); }
 
     // What a write of the file is refused with now (already in the form a refused write
     // reports), or a null string. With the bytes: also a file a load would not read.
@@ -130,17 +134,6 @@ public:
     static QString changedKeptAsideBeforeRemovalText(const QString &path, const ChangedCopy &copy);
 
 private:
-    // What lstat tells of a file that is there.
-    struct DiskStamp
-    {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedSeconds = 0;
-        qint64 modifiedNanoseconds = 0;
-        bool operator==(const DiskStamp &) const = default;
-    };
-    static std::optional<DiskStamp> stampOf(const QString &path);
 
     void report(const QString &message) const;
     // The file is there and is not what this writer last saw of it.
@@ -151,21 +144,7 @@ private:
     // What a failure says when the file was kept aside first: where its bytes are.
     static QString failureAfterKeeping(const QString &text, const ChangedCopy &copy);
 
-    // Takes out what was kept of the path (a newer write or removal replaces it), and
-    // keeps this one when the lock is not held: the lock's refusal then, else null.
-    QString keepWithoutLock(const QString &path, const std::optional<QByteArray> &data);
-
     Environment m_env;
-    // What could not be written without the lock: bytes, or none for a removal.
-    struct KeptWrite
-    {
-        QString path;
-        std::optional<QByteArray> data;
-        bool byStart = false;
-    };
-    QList<KeptWrite> m_kept;
-    // The lock's refusal last reported: told once, not at every write.
-    QString m_lockRefusalTold;
     mutable QSet<QString> m_damagedFiles;
     // Per path: the file as last seen, or none when it was not there.
     mutable QHash<QString, std::optional<DiskStamp>> m_seen;

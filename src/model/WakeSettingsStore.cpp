@@ -18,9 +18,6 @@ WakeSettingsStore::WakeSettingsStore(const KestavonPaths &paths, ConfigStore *me
         connect(m_messages, &ConfigStore::dataFolderClaimed, this, &WakeSettingsStore::takeUpDataFolder);
     m_settingsURL = paths.applicationSupportDirectory() + QStringLiteral("/wake-settings.json");
     load();
-    // What the start would write rests on the file as it read it without the lock.
-    if (lockRefusal())
-        m_writer.markKeptAsStartWrites();
 }
 
 bool WakeSettingsStore::lockRefusal() const
@@ -55,16 +52,8 @@ void WakeSettingsStore::load()
         report(ConfigStore::recoveryText(m_settingsURL, loaded.value().preservedCorruptURL));
 }
 
-void WakeSettingsStore::takeUpDataFolder(ConfigStore::FolderTakeUp takeUp)
+void WakeSettingsStore::takeUpDataFolder()
 {
-    if (takeUp == ConfigStore::FolderTakeUp::settledAtStart) {
-        static_cast<void>(m_writer.writeKept());
-        return;
-    }
-    // The start read the file without the lock: what it kept is forgotten, the user's
-    // change written (unless the folder changed under it), and the file read again.
-    m_messages->noteForgottenEdits(m_writer.forgetKept(takeUp == ConfigStore::FolderTakeUp::editsForgotten));
-    static_cast<void>(m_writer.writeKept());
     const WheelWakeSettings before = m_settings;
     load();
     if (m_settings != before) {
@@ -96,11 +85,18 @@ void WakeSettingsStore::save()
     static_cast<void>(m_writer.write(m_settings.encoded(), m_settingsURL));
 }
 
-void WakeSettingsStore::apply(const WheelWakeSettings &candidate)
+void WakeSettingsStore::change(const std::function<void(WheelWakeSettings &)> &edit)
 {
-    const WheelWakeSettings normalized = candidate.normalized();
+    WheelWakeSettings s = m_settings;
+    edit(s);
+    const WheelWakeSettings normalized = s.normalized();
     if (normalized == m_settings)
         return;
+    if (m_messages)
+        m_messages->keepEditWhileWaiting(this, [this, edit] {
+            change(edit);
+            return true;
+        }, {m_settingsURL});
     m_settings = normalized;
     Q_EMIT settingsChanged();
     save();
@@ -109,37 +105,27 @@ void WakeSettingsStore::apply(const WheelWakeSettings &candidate)
 
 void WakeSettingsStore::setMouseWakeEnabled(bool enabled)
 {
-    WheelWakeSettings s = m_settings;
-    s.mouseWakeEnabled = enabled;
-    apply(s);
+    change([enabled](WheelWakeSettings &s) { s.mouseWakeEnabled = enabled; });
 }
 
 void WakeSettingsStore::setMouseButton(WheelMouseButton button)
 {
-    WheelWakeSettings s = m_settings;
-    s.mouseButton = button;
-    apply(s);
+    change([button](WheelWakeSettings &s) { s.mouseButton = button; });
 }
 
 void WakeSettingsStore::setTrackpadWakeEnabled(bool enabled)
 {
-    WheelWakeSettings s = m_settings;
-    s.trackpadWakeEnabled = enabled;
-    apply(s);
+    change([enabled](WheelWakeSettings &s) { s.trackpadWakeEnabled = enabled; });
 }
 
 void WakeSettingsStore::setModifierMask(quint64 mask)
 {
-    WheelWakeSettings s = m_settings;
-    s.modifierMask = mask;
-    apply(s);
+    change([mask](WheelWakeSettings &s) { s.modifierMask = mask; });
 }
 
 void WakeSettingsStore::setUnboundedWheelTrigger(bool unbounded)
 {
-    WheelWakeSettings s = m_settings;
-    s.unboundedWheelTrigger = unbounded;
-    apply(s);
+    change([unbounded](WheelWakeSettings &s) { s.unboundedWheelTrigger = unbounded; });
 }
 
 WakeSettingsStore::PreparedRestore WakeSettingsStore::prepareRestore(const WheelWakeSettings &settings) const

@@ -3,7 +3,7 @@
 // effective change and announces it. Its load and save problems go into the
 // configuration store's persistence message, and it writes through the same steps as
 // that store (DataFolderWriter: nothing while a restore runs there, and nothing without
-// the data folder's lock: kept until the store says it is held). The wake controllers
+// the data folder's lock: each change is kept by that store and made again once it is held). The wake controllers
 // react to wakeSettingsDidChange (connected by the application at start-up).
 #include "model/AtomicFileStore.h"
 #include "model/ConfigStore.h"
@@ -13,6 +13,8 @@
 
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 
 class WakeSettingsStore final : public QObject
@@ -66,8 +68,11 @@ private:
     // Reads the file: without the data folder's lock as it is (nothing repaired).
     void load();
     bool lockRefusal() const;
-    void takeUpDataFolder(ConfigStore::FolderTakeUp takeUp);
-    void apply(const WheelWakeSettings &candidate);
+    // Once the data folder's lock is held: reads the file again.
+    void takeUpDataFolder();
+    // One setting changed; without the lock the change is kept, and made again on the
+    // file as read once the lock is held.
+    void change(const std::function<void(WheelWakeSettings &)> &edit);
     void report(const QString &message);
 
     ConfigStore *m_messages;

@@ -61,6 +61,11 @@ SettingsViewModel::SettingsViewModel(ConfigStore &store, RunningShellWheelGuard 
             &SettingsViewModel::handleFullBackupRestored);
     connect(&m_store, &ConfigStore::kestavonFlushSettingsDraft, this, &SettingsViewModel::flushDraftNow);
     connect(&m_store, &ConfigStore::globalStickyNotesChanged, this, &SettingsViewModel::mergeGlobalStickyNotes);
+    // The folder was read again once its lock was held, and the edits kept meanwhile made
+    // on it (or not, where another program saved the file): the window shows what holds,
+    // once all that is done.
+    connect(&m_store, &ConfigStore::dataFolderClaimed, this, &SettingsViewModel::loadDraftFromStore,
+            Qt::QueuedConnection);
     // Copy targets are the profiles by name: a profile's switch changes none of them, and
     // every menu of them is built again when they change.
     m_copyTargetProfiles = copyTargetProfiles();

@@ -1,7 +1,8 @@
 // User journey: a disk that refuses a save for a while. The settings window's automatic
 // save fails (a folder stands where the backup copy of config.json goes), the user answers
 // the "配置存储" alert and makes room; closing the window, or quitting, then writes the
-// edit, and the next start shows it.
+// edit, and the next start shows it. And a sync tool that rewrites the data folder's lock
+// with its own bytes while the program runs.
 #include "JourneyDesktop.h"
 
 #include "model/AppConfiguration.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -75,4 +78,35 @@ TEST_F(JourneyStorage, AnEditWhoseSaveFailedIsWrittenAtCloseAndAtQuit)
     ASSERT_TRUE(waitForControl(QStringLiteral("轮盘扇区"), {}, {}, 20000).has_value());
     ASSERT_TRUE(stopProgram());
     EXPECT_EQ(savedConfiguration(dataDirectory()), saved);
+}
+
+// A sync or backup tool rewrites the running program's lock with the same bytes ("cp
+// .kestavon.lock x; mv x .kestavon.lock"). The next edit, the wheel switched off in the
+// settings window, takes the lock back at once (a line on stderr says so), is written, and
+// no alert names the program's own pid as another Kestavon; after SIGTERM it stays.
+TEST_F(JourneyStorage, TheProgramsOwnLockRewrittenInPlaceKeepsItsSaves)
+{
+    ASSERT_TRUE(startJourney());
+    const QString lock = dataDirectory() + QStringLiteral("/.kestavon.lock");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(lock); }, 15000));
+    ASSERT_TRUE(savedConfiguration(dataDirectory()).wheelEnabled);
+    const QString copy = dataDirectory() + QStringLiteral("/x");
+    ASSERT_TRUE(QFile::copy(lock, copy));
+    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(lock).constData()), 0);
+
+    const QString window = visibleWindow(QStringLiteral("^Kestavon$"));
+    ASSERT_FALSE(window.isEmpty());
+    xdo({"windowactivate", "--sync", window});
+    const auto wheelSwitch = waitForControl(QStringLiteral("启用轮盘"), {}, QStringLiteral("Kestavon"));
+    ASSERT_TRUE(wheelSwitch);
+    clickAt(wheelSwitch->rect.center());
+    EXPECT_TRUE(waitUntil([&] { return !savedConfiguration(dataDirectory()).wheelEnabled; }, 15000))
+        << "the switch was not saved: " << programLog().toStdString();
+    EXPECT_TRUE(programLog().contains(QStringLiteral("是本程序的锁文件被复制或同步后放回的副本")))
+        << programLog().toStdString();
+    EXPECT_FALSE(programLog().contains(QStringLiteral("正在使用数据文件夹"))) << programLog().toStdString();
+    EXPECT_TRUE(visibleWindow(QStringLiteral("^配置存储$")).isEmpty()) << keepScreenshot("lock-alert").toStdString();
+    ASSERT_TRUE(stopProgram());
+    EXPECT_FALSE(savedConfiguration(dataDirectory()).wheelEnabled);
+    EXPECT_FALSE(QFile::exists(lock));
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -428,6 +429,46 @@ TEST_F(ShellDesktop, ALockFileThatIsNotOursNeitherHangsNorStopsTheStart)
     ASSERT_TRUE(kestavon->waitForFinished(30000)) << "SIGTERM did not end the program";
     EXPECT_EQ(kestavon->exitCode(), 0);
     EXPECT_FALSE(QFile::exists(lock)) << "the lock stays after its program";
+}
+
+// An empty lock dated two days ahead of this machine's clock (a host whose clock runs
+// ahead made it while it starts, on shared storage) has no age to judge it by: the start
+// does not take it over, says that its time lies ahead and what to do (never an age),
+// writes nothing and ends once its alert is answered.
+TEST_F(ShellDesktop, ALockDatedAheadOfTheClockIsNotTakenOverAtOnce)
+{
+    startDesktop(false);
+    const QString data = home.path() + QStringLiteral("/data/Kestavon");
+    const QString lock = data + QStringLiteral("/.kestavon.lock");
+    ASSERT_TRUE(QDir().mkpath(data));
+    {
+        QFile empty(lock);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    struct timespec ahead[2];
+    ahead[0].tv_sec = ahead[1].tv_sec = ::time(nullptr) + 2 * 86400 - 600;
+    ahead[0].tv_nsec = ahead[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), ahead, 0), 0);
+
+    auto kestavon = startKestavon();
+    ErrorLines err(*kestavon);
+    EXPECT_TRUE(waitFor([&] {
+        return err.contains("kestavon: 数据文件夹的锁文件还不能接管：数据文件夹 " + QFile::encodeName(data) + " 中的锁文件 "
+                            + QFile::encodeName(lock)
+                            + " 是一个空文件，没有记录正在运行的 Kestavon，但它的修改时间比本机时钟快 47 小时，不能说明它已存在多久");
+    }, 60000)) << err.text.toStdString();
+    EXPECT_TRUE(err.contains("请删除它")) << err.text.toStdString();
+    EXPECT_FALSE(err.contains("已接管")) << err.text.toStdString();
+    QStringList alert;
+    EXPECT_TRUE(waitFor([&] { return !(alert = windowsOf(kestavon->processId(), QStringLiteral("^Kestavon$"))).isEmpty(); }, 30000))
+        << "no alert";
+    if (!alert.isEmpty())
+        run("xdotool", {"windowactivate", "--sync", alert.first(), "key", "Return"});
+    EXPECT_TRUE(kestavon->waitForFinished(30000)) << "the program runs on";
+    EXPECT_EQ(kestavon->exitCode(), 1);
+    stop(*kestavon);
+    EXPECT_EQ(QFileInfo(lock).size(), 0) << "the lock dated ahead stays as it was";
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/config.json")));
 }
 
 // A start whose data folder cannot take the lock (no file may grow: as on a full disk)

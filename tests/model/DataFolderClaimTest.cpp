@@ -4,6 +4,7 @@
 #include "model/JsonFields.h"
 #include "model/KestavonFullBackup.h"
 #include "model/WakeSettingsStore.h"
+#include "support/HttpTestServer.h"
 #include "support/ManualDebounceTimer.h"
 
 #include "ModelFiles.h"
@@ -43,12 +44,28 @@ struct ClaimingProgram
         startOutcome = claim->claim();
         store = std::make_unique<ConfigStore>(KestavonPaths(base), files, nullptr, claim.get());
         wake = std::make_unique<WakeSettingsStore>(KestavonPaths(base), store.get(), files);
+        QObject::connect(store.get(), &ConfigStore::dataFolderClaimed, store.get(), [this] { ++takeUps; });
     }
     void fireRetry()
     {
         ASSERT_TRUE(retry) << "no retry is waiting";
         std::exchange(retry, nullptr)();
     }
+    // The take-up that taking the lock set off, run on its own once control returns.
+    bool tookUp()
+    {
+        const int before = takeUps;
+        return kvtest::waitUntil([&] { return takeUps > before; });
+    }
+    // The retry takes the lock, and the folder is taken up.
+    void takeTheLock()
+    {
+        fireRetry();
+        ASSERT_TRUE(claim->isHeld());
+        ASSERT_TRUE(tookUp());
+    }
+
+    int takeUps = 0;
 
     int lockFault = 0;
     std::function<void()> retry;
@@ -115,9 +132,9 @@ TEST_F(StoresWithoutTheFolderLock, NothingIsWrittenUntilTheLockIsHeldAndThenEver
     EXPECT_EQ(store.persistenceMessage(), refusal);
     EXPECT_EQ(store.writeRefusal(), refusal) << "a restore is refused";
 
-    // The user's edits: refused for now (the draft stays pending), kept in memory.
-    EXPECT_EQ(store.saveConfiguration(withWheelOff(store.defaultConfiguration()), ProfileSelection::defaultProfile()),
-              refusal);
+    // The user's edits: kept, in memory and to be made again once the lock is held.
+    EXPECT_TRUE(store.saveConfiguration(withWheelOff(store.defaultConfiguration()), ProfileSelection::defaultProfile())
+                    .isNull());
     const std::optional<QUuid> profile = store.addAppProfile("org.example.Editor", "Editor");
     ASSERT_TRUE(profile);
     store.setProfileConfigEnabled(ProfileSelection::app(*profile), true);
@@ -127,8 +144,7 @@ TEST_F(StoresWithoutTheFolderLock, NothingIsWrittenUntilTheLockIsHeldAndThenEver
     EXPECT_EQ(store.persistenceMessage(), refusal) << "told once, not at every write";
 
     program->lockFault = 0;
-    program->fireRetry();
-    ASSERT_TRUE(program->claim->isHeld());
+    program->takeTheLock();
     EXPECT_FALSE(program->retry) << "no more tries once it is held";
     EXPECT_TRUE(QFile::exists(path(".kestavon.lock")));
     ASSERT_TRUE(configOnDisk());
@@ -170,6 +186,7 @@ TEST_F(StoresWithoutTheFolderLock, TheLockIsTakenBeforeAWriteAndTheFolderTidiedF
     EXPECT_TRUE(store.saveConfiguration(edited, ProfileSelection::defaultProfile()).isNull())
         << store.persistenceMessage().toStdString();
     EXPECT_TRUE(program->claim->isHeld());
+    ASSERT_TRUE(program->tookUp());
     EXPECT_FALSE(QFile::exists(stray));
     ASSERT_TRUE(configOnDisk());
     EXPECT_TRUE(configOnDisk()->wheelEnabled);
@@ -179,16 +196,16 @@ TEST_F(StoresWithoutTheFolderLock, TheLockIsTakenBeforeAWriteAndTheFolderTidiedF
 // with its own runtime folder, a read-only folder made writable later): only the first
 // to take it writes. The other keeps trying, says at once that the folder is in use and
 // by whom, writes nothing while the first runs (its edits stay its own), and takes the
-// folder over once the first has ended: what the first wrote since is kept aside, not
-// written over.
+// folder over once the first has ended: it reads the folder again and makes its edits on
+// what the first saved, and a file it would replace as a whole that the first saved
+// meanwhile keeps what the first saved, named in the message.
 TEST_F(StoresWithoutTheFolderLock, OfTwoProgramsOnlyTheOneHoldingTheLockWrites)
 {
     auto first = start(EROFS);
     auto second = start(EROFS);
     first->lockFault = 0;
     second->lockFault = 0;
-    first->fireRetry();
-    ASSERT_TRUE(first->claim->isHeld());
+    first->takeTheLock();
     second->fireRetry();
     ASSERT_FALSE(second->claim->isHeld());
     const QString inUse = second->store->persistenceMessage();
@@ -206,7 +223,8 @@ TEST_F(StoresWithoutTheFolderLock, OfTwoProgramsOnlyTheOneHoldingTheLockWrites)
     AppConfiguration secondEdit = second->store->defaultConfiguration();
     secondEdit.wheelEnabled = true;
     secondEdit.actions.removeLast();
-    EXPECT_FALSE(second->store->saveConfiguration(secondEdit, ProfileSelection::defaultProfile()).isNull());
+    EXPECT_TRUE(second->store->saveConfiguration(secondEdit, ProfileSelection::defaultProfile()).isNull())
+        << "kept, and the refusal told once";
     second->wake->setMouseWakeEnabled(false);
     EXPECT_EQ(readFile(path("config.json")), firsts);
     second->fireRetry();
@@ -216,13 +234,16 @@ TEST_F(StoresWithoutTheFolderLock, OfTwoProgramsOnlyTheOneHoldingTheLockWrites)
     // The first ends; it writes nothing more.
     first->claim->release();
     EXPECT_FALSE(first->claim->refusal().isNull());
-    second->fireRetry();
-    ASSERT_TRUE(second->claim->isHeld());
-    ASSERT_TRUE(configOnDisk());
-    EXPECT_EQ(configOnDisk()->actions.size(), secondEdit.actions.size());
-    const QStringList changed = QDir(data()).entryList({"config.changed-*.json"}, QDir::Files);
-    ASSERT_EQ(changed.size(), 1) << entries(data()).join(' ').toStdString();
-    EXPECT_EQ(readFile(path(changed.first())), firsts);
+    second->takeTheLock();
+    EXPECT_EQ(readFile(path("config.json")), firsts) << "not replaced by an edit made on an older read";
+    EXPECT_EQ(second->store->defaultConfiguration().actions.size(), configOnDisk()->actions.size());
+    EXPECT_FALSE(second->store->defaultConfiguration().wheelEnabled) << "what the disk holds";
+    EXPECT_TRUE(second->store->persistenceMessage().contains(ConfigStore::editsNotWrittenText({path("config.json")})))
+        << second->store->persistenceMessage().toStdString();
+    const auto wake = WheelWakeSettings::decode(*readFile(path("wake-settings.json")));
+    ASSERT_TRUE(wake.ok());
+    EXPECT_FALSE(wake.value().mouseWakeEnabled) << "the wake setting, made on what the first saved";
+    EXPECT_TRUE(QDir(data()).entryList({"*.changed-*"}, QDir::Files).isEmpty()) << entries(data()).join(' ').toStdString();
 }
 
 namespace {
@@ -305,7 +326,7 @@ TEST_F(StoresWithoutTheFolderLock, OnceTheLockIsHeldTheUnsettledFolderIsSettledA
              EXPECT_EQ(p.store->appProfileBindings(), onDisk);
              EXPECT_TRUE(p.store->defaultConfiguration().wheelEnabled);
              EXPECT_TRUE(configOnDisk() && configOnDisk()->wheelEnabled) << "the edit made meanwhile is not written";
-             EXPECT_TRUE(p.store->persistenceMessage().contains(ConfigStore::forgottenEditsText({path("config.json")})))
+             EXPECT_TRUE(p.store->persistenceMessage().contains(ConfigStore::editsNotWrittenText({path("config.json")})))
                  << p.store->persistenceMessage().toStdString();
              // A later save keeps the profile list and its files together.
              p.store->setProfileConfigEnabled(ProfileSelection::app(onDisk.first().id), true);
@@ -345,8 +366,7 @@ TEST_F(StoresWithoutTheFolderLock, OnceTheLockIsHeldTheUnsettledFolderIsSettledA
             ProfileSelection::defaultProfile()));
         wheelChanges = 0;
         program->lockFault = 0;
-        program->fireRetry();
-        ASSERT_TRUE(program->claim->isHeld());
+        program->takeTheLock();
         EXPECT_GE(wheelChanges, 1) << "the views are told";
         c.check(*program);
     }
@@ -388,49 +408,159 @@ TEST_F(StoresWithoutTheFolderLock, NoLoadRepairsAFileWithoutTheLock)
             EXPECT_FALSE(program->wake->settings().mouseWakeEnabled);
         }
         program->lockFault = 0;
-        program->fireRetry();
-        ASSERT_TRUE(program->claim->isHeld());
+        program->takeTheLock();
         EXPECT_EQ(readFile(path(c.name)), c.good) << "repaired once the lock is held";
     }
 }
 
 // The lock is looked at again before each write: a lock file that a cleaner or a person
-// removed is made again before the write, and one that another program's lock replaced
-// keeps this program from writing (its edits kept) until it can take the lock again.
+// removed is made again before the write, and this program's own lock put back by a copy
+// (a sync or backup tool's "cp; mv") is taken back at once: the edit is written. One that
+// another program's lock replaced keeps this program from writing (its edits kept) until
+// it can take the lock again.
 TEST_F(StoresWithoutTheFolderLock, ALockFileRemovedOrReplacedIsLookedAtBeforeTheNextWrite)
 {
+    enum class Change { removed, copiedBack, replaced };
     const struct
     {
         const char *what;
-        bool replaced;
-    } cases[] = {{"removed", false}, {"replaced by another program's lock", true}};
+        Change change;
+    } cases[] = {{"removed", Change::removed},
+                 {"rewritten with its own bytes", Change::copiedBack},
+                 {"replaced by another program's lock", Change::replaced}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QDir(tmp.path()).removeRecursively();
         auto program = start(0);
         ASSERT_TRUE(program->claim->isHeld());
         const QByteArray before = *readFile(path("config.json"));
+        const QByteArray lockBytes = *readFile(path(".kestavon.lock"));
         ASSERT_TRUE(QFile::remove(path(".kestavon.lock")));
         DataFolderLock other(data());
-        if (c.replaced) {
+        if (c.change == Change::replaced) {
             ASSERT_EQ(other.take(), DataFolderLock::Outcome::taken);
+        }
+        if (c.change == Change::copiedBack) {
+            writeFile(path("x"), lockBytes);
+            ASSERT_TRUE(QFile::rename(path("x"), path(".kestavon.lock")));
         }
         const QString saved = program->store->saveConfiguration(
             withWheelOff(program->store->configuration(ProfileSelection::defaultProfile())),
             ProfileSelection::defaultProfile());
-        if (!c.replaced) {
-            EXPECT_TRUE(saved.isNull()) << saved.toStdString();
+        EXPECT_TRUE(saved.isNull()) << saved.toStdString();
+        if (c.change != Change::replaced) {
             EXPECT_TRUE(program->claim->isHeld());
             EXPECT_TRUE(QFile::exists(path(".kestavon.lock"))) << "made again before the write";
             EXPECT_FALSE(configOnDisk()->wheelEnabled);
             continue;
         }
-        EXPECT_FALSE(saved.isNull());
         EXPECT_FALSE(program->claim->isHeld());
         EXPECT_EQ(readFile(path("config.json")), before) << "nothing written while the other holds the lock";
         other.release();
-        program->fireRetry();
-        ASSERT_TRUE(program->claim->isHeld());
+        program->takeTheLock();
         EXPECT_FALSE(configOnDisk()->wheelEnabled) << "the kept edit is written once the lock is held";
     }
+}
+
+namespace {
+
+// A folder that a program without a claim furnished with `count` profiles, all off: their
+// ids in order.
+QList<QUuid> furnishProfiles(const QString &base, AtomicFileStore &files, int count)
+{
+    ConfigStore store(KestavonPaths(base), &files);
+    QList<QUuid> ids;
+    for (int i = 0; i < count; ++i)
+        ids << *store.addAppProfile(QStringLiteral("org.example.App%1").arg(i), QStringLiteral("App %1").arg(i));
+    return ids;
+}
+
+// Which profiles are on, in order ("01010000").
+QString switches(const QList<AppProfileBinding> &bindings)
+{
+    QString out;
+    for (const AppProfileBinding &b : bindings)
+        out += b.configEnabled ? QLatin1Char('1') : QLatin1Char('0');
+    return out;
+}
+
+} // namespace
+
+// The folder becomes writable and the user edits before the next retry: that edit takes the
+// lock, and the take-up (tidy, read again) runs on its own afterwards, never inside the
+// edit's write; the edit is made on the store as read again. After it, the store and the
+// disk agree.
+TEST_F(StoresWithoutTheFolderLock, TheEditThatTakesTheLockIsMadeOnTheFolderAsReadAgain)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(ConfigStore &, const QUuid &existing)> edit;
+        QString expected; // switches on disk and in the store
+        int profiles;
+    } cases[] = {
+        {"a profile switched on",
+         [](ConfigStore &s, const QUuid &id) { s.setProfileConfigEnabled(ProfileSelection::app(id), true); }, "1", 1},
+        {"a profile added",
+         [](ConfigStore &s, const QUuid &) { ASSERT_TRUE(s.addAppProfile("org.example.Added", "Added")); }, "00", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(tmp.path()).removeRecursively();
+        const QList<QUuid> ids = furnishProfiles(tmp.path(), files, 1);
+        auto program = start(EROFS);
+        ASSERT_FALSE(program->claim->isHeld());
+        program->lockFault = 0;
+        c.edit(*program->store, ids.first());
+        EXPECT_TRUE(program->claim->isHeld());
+        program->tookUp();
+        const QList<AppProfileBinding> onDisk = bindingsOnDisk();
+        EXPECT_EQ(program->store->appProfileBindings(), onDisk);
+        EXPECT_EQ(onDisk.size(), c.profiles);
+        EXPECT_EQ(switches(onDisk), c.expected);
+        for (const AppProfileBinding &b : onDisk)
+            EXPECT_TRUE(QFile::exists(program->store->profileURL(b.id))) << b.bundleIdentifier.toStdString();
+    }
+}
+
+// Two programs wait for the lock (a read-only folder), and each switches on two profiles;
+// the first deletes a profile that the other switches on. The first to take it writes its
+// edits; once it ends, the other takes the lock, reads the folder again and makes its own
+// switches on what the first saved: both users' edits are on disk, no copy of an
+// overwritten file is left, and the switch of the deleted profile is named as not written.
+// While waiting, the refusal is told once: a further edit after the user closed the
+// message brings no message back.
+TEST_F(StoresWithoutTheFolderLock, TwoProgramsThatWaitedEachMakeTheirEditsOnTheOthersSave)
+{
+    const QList<QUuid> ids = furnishProfiles(tmp.path(), files, 8);
+    auto first = start(EROFS);
+    auto second = start(EROFS);
+    for (const int i : {1, 3}) {
+        first->store->clearPersistenceMessage();
+        first->store->setProfileConfigEnabled(ProfileSelection::app(ids.at(i)), true);
+        EXPECT_TRUE(first->store->persistenceMessage().isNull()) << "told once, at the start";
+    }
+    first->store->deleteAppProfile(ids.at(7));
+    for (const int i : {2, 4, 7})
+        second->store->setProfileConfigEnabled(ProfileSelection::app(ids.at(i)), true);
+    EXPECT_EQ(switches(bindingsOnDisk()), "00000000");
+
+    first->lockFault = 0;
+    second->lockFault = 0;
+    first->fireRetry();
+    first->tookUp();
+    second->fireRetry();
+    ASSERT_FALSE(second->claim->isHeld());
+    EXPECT_EQ(switches(bindingsOnDisk()), "0101000");
+    EXPECT_EQ(switches(first->store->appProfileBindings()), "0101000");
+
+    first->claim->release();
+    second->fireRetry();
+    ASSERT_TRUE(second->claim->isHeld());
+    second->tookUp();
+    EXPECT_EQ(switches(bindingsOnDisk()), "0111100");
+    EXPECT_EQ(switches(second->store->appProfileBindings()), "0111100");
+    EXPECT_TRUE(QDir(data()).entryList({"*.changed-*"}, QDir::Files).isEmpty()) << entries(data()).join(' ').toStdString();
+    EXPECT_TRUE(second->store->persistenceMessage().contains(ConfigStore::editsNotWrittenText({path("app-profiles.json")})))
+        << second->store->persistenceMessage().toStdString();
 }

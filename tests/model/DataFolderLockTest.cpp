@@ -291,6 +291,83 @@ TEST(DataFolderLock, SomethingNewThatNamesNoProgramIsTakenOverOnlyLater)
     }
 }
 
+// A sync or backup tool that rewrites the lock with its own bytes ("cp .kestavon.lock x;
+// mv x .kestavon.lock") replaces the file this program holds: the lock is let go, and the
+// next take finds its own process and folder named in a file nobody holds, and takes it
+// back at once, saying so.
+TEST(DataFolderLock, OurOwnLockCopiedBackIsTakenBackAtOnce)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + "/Kestavon";
+    WatchedLock watched(folder);
+    ASSERT_EQ(watched.lock.take(), DataFolderLock::Outcome::taken);
+    const QString path = watched.lock.lockPath();
+    writeFile(folder + "/x", *readFile(path));
+    ASSERT_EQ(::rename(QFile::encodeName(folder + "/x").constData(), QFile::encodeName(path).constData()), 0);
+    EXPECT_FALSE(watched.lock.stillHeld());
+
+    ASSERT_EQ(watched.lock.take(), DataFolderLock::Outcome::taken);
+    EXPECT_TRUE(watched.lock.stillHeld());
+    ASSERT_EQ(watched.log.size(), 2);
+    EXPECT_EQ(watched.log.last(), QStringLiteral("已接管数据文件夹的锁文件 ") + path
+                                      + QStringLiteral("：它记录的是本程序（进程 %1）自己和这个文件夹："
+                                                       "是本程序的锁文件被复制或同步后放回的副本。")
+                                            .arg(::getpid()));
+    EXPECT_TRUE(keptAside(folder).isEmpty());
+
+    // Another lock of this process (a test's second program) still finds it held.
+    DataFolderLock second(folder);
+    EXPECT_EQ(second.take(), DataFolderLock::Outcome::heldElsewhere);
+}
+
+// A file that names no program and whose time lies ahead of this machine's clock (a host
+// whose clock runs ahead left it while it starts, on shared storage) has no age to judge it
+// by: it is not taken over at once, its age counts from when this program first saw it, and
+// no words give it an age it does not have.
+TEST(DataFolderLock, ALockDatedAheadIsAsOldAsSinceItWasFirstSeen)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *told;
+    } cases[] = {
+        {"an empty file", {}, "一个空文件"},
+        {"random bytes", QByteArray("\x93\x01zq\n\xff", 6), "一个不是 Kestavon 写下的文件"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString folder = tmp.path() + "/Kestavon";
+        const QString path = folder + "/.kestavon.lock";
+        writeFile(path, c.bytes);
+        setAge(path, -(2 * 86400 - 600)); // 47 hours and 50 minutes ahead
+        qint64 now = ::time(nullptr);
+        WatchedLock watched(folder, [&now] { return now; });
+        ASSERT_EQ(watched.lock.take(), DataFolderLock::Outcome::heldElsewhere);
+        EXPECT_EQ(watched.lock.finding(), DataFolderLock::Finding::tooRecent);
+        EXPECT_TRUE(watched.log.isEmpty());
+        const QString text = watched.lock.startRefusalText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("数据文件夹 ") + folder + QStringLiteral(" 中的锁文件 ") + path
+                                    + QStringLiteral(" 是") + QString::fromUtf8(c.told)
+                                    + QStringLiteral("，没有记录正在运行的 Kestavon，但它的修改时间比本机时钟快 47 小时，"
+                                                     "不能说明它已存在多久")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("请删除它"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("才出现"))) << text.toStdString();
+
+        now += DataFolderLock::staleAfterSeconds - 5;
+        ASSERT_EQ(watched.lock.take(), DataFolderLock::Outcome::heldElsewhere) << "seen for 25 seconds only";
+        now += 10;
+        ASSERT_EQ(watched.lock.take(), DataFolderLock::Outcome::taken);
+        ASSERT_EQ(watched.log.size(), 1);
+        const QString line = watched.log.first();
+        EXPECT_TRUE(line.contains(QStringLiteral("它的修改时间比本机时钟快 47 小时，本程序看到它已有 35 秒")))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("已存在"))) << line.toStdString();
+    }
+}
+
 // A regular file that another process holds locked is in use, whatever its lines say
 // (a program taking over a stale lock holds it so): nothing is taken over, and the words
 // name the file. Once it is let go, the old file goes as any other.

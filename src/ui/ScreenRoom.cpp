@@ -244,7 +244,8 @@ private:
                 continue; // its Expose event comes when it maps
             const bool fits = settle(window);
             const QMargins frame = knownFrame(window);
-            const QRect now = frame.isNull() && !isFrameless(window) ? QRect() : clientRect(window).marginsAdded(frame);
+            const bool known = !frame.isNull() || isFrameless(window);
+            const QRect now = known ? clientRect(window).marginsAdded(frame) : QRect();
             const auto entry = m_settling.find(key);
             if (entry == m_settling.end())
                 continue;

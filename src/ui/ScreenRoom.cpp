@@ -38,11 +38,12 @@ bool isFrameless(const QWidget *w)
 // counts: while the window manager is still framing a window (reparenting it, sizing and
 // moving its frame, before it sets _NET_FRAME_EXTENTS and maps it), Qt reads the frame
 // from where the window sits in a frame not laid out yet, which gives sides of zero, or
-// of the frame's whole size, or below zero.
+// of the frame's whole size, or below zero. A frameless window has none (though its
+// window manager may put it in a frame of no size, and Qt read nonsense the same way).
 QMargins knownFrame(const QWidget *w)
 {
     QWindow *handle = w->windowHandle();
-    if (!handle || !w->isVisible() || !handle->isExposed())
+    if (!handle || !w->isVisible() || !handle->isExposed() || isFrameless(w))
         return QMargins();
     const QMargins frame = handle->frameMargins();
     const bool plausible = frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
@@ -281,6 +282,8 @@ QRect availableArea(const QWidget *window)
 
 QMargins knownFrameMargins(const QWidget *window)
 {
+    if (isFrameless(window))
+        return QMargins();
     if (window) {
         if (const QMargins own = knownFrame(window->window()); !own.isNull())
             return own;

@@ -22,7 +22,7 @@ namespace ScreenRoom {
 QRect availableArea(const QWidget *window);
 // The frame around the window as far as it is known: its own once the window manager has
 // framed and mapped it, else the largest frame of the program's windows that show now;
-// none when nothing framed shows yet.
+// none when nothing framed shows yet, or for a frameless window.
 QMargins knownFrameMargins(const QWidget *window);
 // The same, else (nothing framed shows yet) a title bar's worth; none for a frameless window.
 QMargins frameMargins(const QWidget *window);

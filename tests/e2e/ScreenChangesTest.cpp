@@ -66,9 +66,12 @@ int alertOnChangingScreen(int argc, char **argv, const QStringList &args)
     message.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
     AlertLayout::setInformativeText(message, QStringLiteral("第一行\n第二行\n第三行"));
     box.show();
+    // Where the frame lies. A frameless panel has none: its window manager may still put
+    // it in a frame of no size, where Qt reads one of nonsense for a moment.
+    auto frameOf = [&box, &detail] { return &box == &detail ? box.geometry() : box.frameGeometry(); };
     QString last;
-    auto print = [&box, &last] {
-        const QRect frame = box.frameGeometry();
+    auto print = [&box, &last, frameOf] {
+        const QRect frame = frameOf();
         const QRect area = box.screen()->availableGeometry();
         const QString line = QStringLiteral("alert %1 %2 %3 %4 in %5 %6 %7 %8")
                                  .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
@@ -81,9 +84,9 @@ int alertOnChangingScreen(int argc, char **argv, const QStringList &args)
     };
     // Once shown where the program puts it, the alert goes to the bottom right corner, as
     // the user may drag it.
-    QTimer::singleShot(500, &box, [&box] {
+    QTimer::singleShot(500, &box, [&box, frameOf] {
         const QRect area = box.screen()->availableGeometry();
-        const QRect frame = box.frameGeometry();
+        const QRect frame = frameOf();
         box.move(area.right() - frame.width() - 20, area.bottom() - frame.height() - 20);
     });
     QTimer poll;

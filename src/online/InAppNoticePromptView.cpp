@@ -188,7 +188,9 @@ void InAppNoticePromptView::placeOverParent()
     QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
     if (!host)
         return;
-    adjustSize();
+    // As tall as its content, its body 170 to 260 (adjustSize() would stop at two thirds of
+    // the screen); ScreenRoom makes it smaller where the screen has less room.
+    resize(Width, heightForWidth(Width));
     const QRect frame = host->geometry();
     // Like a sheet: centred across the window, hanging from the top of its content.
     const int x = frame.x() + (frame.width() - width()) / 2;

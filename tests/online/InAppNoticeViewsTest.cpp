@@ -558,14 +558,15 @@ int noticeWindowOnSmallScreen(int argc, char **argv, const QStringList &)
                 area.height(), int(whole));
 
     // The notice panels over it, each with a long update notice: its frame, and whether its
-    // buttons lie whole in the area and its body scrolls.
+    // buttons lie whole in the area and its body has the room the area leaves (at least 170
+    // points, or the panel is as tall as the area).
     InAppNotice notice;
     notice.id = QStringLiteral("long");
     notice.noticeType = InAppNoticeType::Update;
     notice.title = QStringLiteral("版本 2.0 已发布");
     notice.targetVersion = QStringLiteral("2.0");
     notice.body = QStringLiteral("更新说明的一行。\n").repeated(80);
-    auto showPanel = [&](QDialog *panel, const char *name, QList<QPushButton *> buttons) {
+    auto showPanel = [&](QDialog *panel, const char *name, QWidget *body, QList<QPushButton *> buttons) {
         panel->show();
         // Fitted once mapped: the panel lies in the area (or the bound runs out, and the
         // line below tells how it lies).
@@ -573,7 +574,7 @@ int noticeWindowOnSmallScreen(int argc, char **argv, const QStringList &)
             return panel->windowHandle()->isExposed() && area.contains(panel->frameGeometry());
         });
         QCoreApplication::processEvents();
-        bool reachable = true;
+        bool reachable = body->height() >= 170 || panel->frameGeometry().height() == area.height();
         for (QPushButton *button : buttons)
             reachable = reachable && button->isVisible()
                 && area.contains(QRect(button->mapToGlobal(QPoint()), button->size()));
@@ -582,9 +583,9 @@ int noticeWindowOnSmallScreen(int argc, char **argv, const QStringList &)
         panel->hide();
     };
     InAppNoticeDetailView detail(notice, true, std::nullopt, window);
-    showPanel(&detail, "detail", {detail.updateButton(), detail.dismissButton()});
+    showPanel(&detail, "detail", detail.bodyText(), {detail.updateButton(), detail.dismissButton()});
     InAppNoticePromptView prompt(notice, true, std::nullopt, window);
-    showPanel(&prompt, "prompt", {prompt.ignoreButton(), prompt.updateButton()});
+    showPanel(&prompt, "prompt", prompt.bodyText(), {prompt.ignoreButton(), prompt.updateButton()});
     std::printf("done\n");
     std::fflush(stdout);
     return 0;
@@ -636,7 +637,8 @@ TEST(InAppNoticeWindow, ItFitsASmallScreenWithItsErrorLineWhole)
             ASSERT_EQ(f.size(), 7) << qPrintable(line);
             EXPECT_LE(f[3].toInt(), f[5].toInt()) << "the frame is " << qPrintable(f[3]) << " points tall";
             EXPECT_LE(f[2].toInt(), f[4].toInt());
-            EXPECT_EQ(f[6], QStringLiteral("1")) << "the error line is cut off, or a button out of reach";
+            EXPECT_EQ(f[6], QStringLiteral("1"))
+                << "the error line is cut off, a button out of reach, or a panel's text smaller than it need be";
         }
         EXPECT_EQ(shown, QStringList({QStringLiteral("notices"), QStringLiteral("detail"), QStringLiteral("prompt")}));
     }

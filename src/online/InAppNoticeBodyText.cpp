@@ -103,3 +103,17 @@ void InAppNoticeBodyText::resizeEvent(QResizeEvent *event)
     QTextEdit::resizeEvent(event);
     emit contentHeightChanged();
 }
+
+void InAppNoticeBodyText::setPreferredHeight(int height)
+{
+    if (height == m_preferredHeight)
+        return;
+    m_preferredHeight = height;
+    updateGeometry();
+}
+
+QSize InAppNoticeBodyText::sizeHint() const
+{
+    const QSize usual = QTextEdit::sizeHint();
+    return m_preferredHeight < 0 ? usual : QSize(usual.width(), m_preferredHeight);
+}

@@ -24,10 +24,16 @@ public:
     QString bodyText() const { return toPlainText(); }
     // The height the text needs at the current width (for the pop-up's 170 to 260 range).
     int contentHeight() const;
+    // The height the body asks for in a layout (a text box's usual one until set).
+    void setPreferredHeight(int height);
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 signals:
     void contentHeightChanged();
+
+private:
+    int m_preferredHeight = -1;
 };

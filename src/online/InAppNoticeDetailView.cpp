@@ -26,7 +26,6 @@ InAppNoticeDetailView::InAppNoticeDetailView(const InAppNotice &notice, bool can
     setWindowTitle(notice.title);
     setAccessibleName(notice.title);
     setFixedWidth(Width);
-    setMinimumHeight(MinimumHeight);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(22, 22, 22, 22);
@@ -51,7 +50,6 @@ InAppNoticeDetailView::InAppNoticeDetailView(const InAppNotice &notice, bool can
     root->addLayout(header);
 
     m_body = new InAppNoticeBodyText(notice.body, this);
-    m_body->setMinimumHeight(180);
     root->addWidget(m_body, 1);
 
     m_status = plainLabel(QString(), this);
@@ -136,6 +134,7 @@ void InAppNoticeDetailView::showEvent(QShowEvent *event)
     (m_update->isVisibleTo(this) ? m_update : m_dismiss)->setFocus(Qt::OtherFocusReason);
     if (QWidget *host = parentWidget() ? parentWidget()->window() : nullptr) {
         adjustSize();
+        resize(width(), std::max(height(), OpeningHeight));
         const QRect frame = host->geometry();
         move(frame.x() + (frame.width() - width()) / 2,
              frame.y() + std::max(0, (frame.height() - height()) / 2));

@@ -11,7 +11,8 @@ class QPushButton;
 class InAppNoticeBodyText;
 class InAppNoticeIconButton;
 
-// The detail sheet of the notice window (window-modal, 520 wide, at least 360 high):
+// The detail sheet of the notice window (window-modal, 520 wide, at least 360 high where
+// the screen has room; ScreenRoom fits it to a smaller one, its body scrolling):
 // title, the version line of an update, the body, the update status, and the buttons.
 // Its close button, its "关闭" / "我已知晓" button and Escape ask to close it as read
 // (closeRequested); "更新至最新版本" asks for the update (updateRequested); closing it any
@@ -39,7 +40,7 @@ public:
     InAppNoticeBodyText *bodyText() const { return m_body; }
 
     static constexpr int Width = 520;
-    static constexpr int MinimumHeight = 360;
+    static constexpr int OpeningHeight = 360;
 
 signals:
     void closeRequested();

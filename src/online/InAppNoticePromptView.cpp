@@ -122,9 +122,11 @@ void InAppNoticePromptView::setUpdateStatus(const std::optional<QString> &status
 
 void InAppNoticePromptView::fitBody()
 {
-    // At least 170 and at most 260 high: short texts leave room, long ones scroll.
-    const int wanted = m_body->contentHeight();
-    m_body->setFixedHeight(std::clamp(wanted, 170, 260));
+    // At least 170 and at most 260 high: short texts leave room, long ones scroll. Lower
+    // where the screen has no room for it (ScreenRoom makes the prompt smaller).
+    const int height = std::clamp(m_body->contentHeight(), 170, 260);
+    m_body->setPreferredHeight(height);
+    m_body->setMaximumHeight(height);
 }
 
 void InAppNoticePromptView::applyColours()
@@ -186,7 +188,9 @@ void InAppNoticePromptView::placeOverParent()
     QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
     if (!host)
         return;
-    adjustSize();
+    // As tall as its content, its body 170 to 260 (adjustSize() would stop at two thirds of
+    // the screen); ScreenRoom makes it smaller where the screen has less room.
+    resize(Width, heightForWidth(Width));
     const QRect frame = host->geometry();
     // Like a sheet: centred across the window, hanging from the top of its content.
     const int x = frame.x() + (frame.width() - width()) / 2;

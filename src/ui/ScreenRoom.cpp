@@ -18,27 +18,32 @@
 
 namespace {
 
-// A window the window manager frames and places: not a pop-up, a tool tip, an overlay
-// that bypasses it or a frameless window, nor one whose owner places it itself.
-bool isFramedWindow(const QWidget *w)
+// A window the window manager manages, framed or frameless (a notice panel): not a pop-up,
+// a tool tip or an overlay that bypasses it, nor one whose owner places it itself.
+bool isFittedWindow(const QWidget *w)
 {
     if (!w || !w->isWindow() || w->property("kestavonPlacesItself").toBool())
         return false;
-    const Qt::WindowFlags flags = w->windowFlags();
     const Qt::WindowType type = w->windowType();
     return (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet)
-        && !flags.testFlag(Qt::FramelessWindowHint) && !flags.testFlag(Qt::X11BypassWindowManagerHint);
+        && !w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+}
+
+bool isFrameless(const QWidget *w)
+{
+    return w && w->window()->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
 // The frame the window manager has told for the window. Only a mapped window's frame
 // counts: while the window manager is still framing a window (reparenting it, sizing and
 // moving its frame, before it sets _NET_FRAME_EXTENTS and maps it), Qt reads the frame
 // from where the window sits in a frame not laid out yet, which gives sides of zero, or
-// of the frame's whole size, or below zero.
+// of the frame's whole size, or below zero. A frameless window has none (though its
+// window manager may put it in a frame of no size, and Qt read nonsense the same way).
 QMargins knownFrame(const QWidget *w)
 {
     QWindow *handle = w->windowHandle();
-    if (!handle || !w->isVisible() || !handle->isExposed())
+    if (!handle || !w->isVisible() || !handle->isExposed() || isFrameless(w))
         return QMargins();
     const QMargins frame = handle->frameMargins();
     const bool plausible = frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
@@ -143,7 +148,7 @@ protected:
             // area. A size the window manager gave (the user's) comes as a spontaneous event.
             if (watched->isWidgetType() && !event->spontaneous()) {
                 auto *widget = static_cast<QWidget *>(watched);
-                if (widget->isVisible() && isFramedWindow(widget) && !placedByOthers(widget))
+                if (widget->isVisible() && isFittedWindow(widget) && !placedByOthers(widget))
                     ScreenRoom::moveInside(widget);
             }
             [[fallthrough]];
@@ -184,7 +189,7 @@ private:
         connect(screen, &QScreen::availableGeometryChanged, this, [this, screen] {
             const QList<QWidget *> windows = QApplication::topLevelWidgets();
             for (QWidget *window : windows)
-                if (window->isVisible() && window->screen() == screen && isFramedWindow(window)) {
+                if (window->isVisible() && window->screen() == screen && isFittedWindow(window)) {
                     shown(window);
                     if (window->windowHandle() && window->windowHandle()->isExposed() && !m_timer.isActive())
                         m_timer.start();
@@ -194,7 +199,7 @@ private:
 
     void shown(QWidget *window)
     {
-        if (!isFramedWindow(window))
+        if (!isFittedWindow(window))
             return;
         fitScrollAreas(window);
         const QSize room = ScreenRoom::room(window);
@@ -210,7 +215,7 @@ private:
     // needed nothing.
     bool settle(QWidget *window)
     {
-        if (!window->isVisible() || knownFrame(window).isNull())
+        if (!window->isVisible() || (knownFrame(window).isNull() && !isFrameless(window)))
             return false;
         fitScrollAreas(window);
         const QSize room = ScreenRoom::room(window);
@@ -240,7 +245,8 @@ private:
                 continue; // its Expose event comes when it maps
             const bool fits = settle(window);
             const QMargins frame = knownFrame(window);
-            const QRect now = frame.isNull() ? QRect() : clientRect(window).marginsAdded(frame);
+            const bool known = !frame.isNull() || isFrameless(window);
+            const QRect now = known ? clientRect(window).marginsAdded(frame) : QRect();
             const auto entry = m_settling.find(key);
             if (entry == m_settling.end())
                 continue;
@@ -276,6 +282,8 @@ QRect availableArea(const QWidget *window)
 
 QMargins knownFrameMargins(const QWidget *window)
 {
+    if (isFrameless(window))
+        return QMargins();
     if (window) {
         if (const QMargins own = knownFrame(window->window()); !own.isNull())
             return own;
@@ -283,13 +291,15 @@ QMargins knownFrameMargins(const QWidget *window)
     QMargins largest;
     const auto windows = QApplication::topLevelWidgets();
     for (const QWidget *w : windows)
-        if (isFramedWindow(w))
+        if (isFittedWindow(w))
             largest = largerSides(largest, knownFrame(w));
     return largest;
 }
 
 QMargins frameMargins(const QWidget *window)
 {
+    if (isFrameless(window))
+        return QMargins();
     if (const QMargins known = knownFrameMargins(window); !known.isNull())
         return known;
     // Nothing framed shows yet: a title bar and thin borders, as most window managers draw.

@@ -22,9 +22,9 @@ namespace ScreenRoom {
 QRect availableArea(const QWidget *window);
 // The frame around the window as far as it is known: its own once the window manager has
 // framed and mapped it, else the largest frame of the program's windows that show now;
-// none when nothing framed shows yet.
+// none when nothing framed shows yet, or for a frameless window.
 QMargins knownFrameMargins(const QWidget *window);
-// The same, else (nothing framed shows yet) a title bar's worth.
+// The same, else (nothing framed shows yet) a title bar's worth; none for a frameless window.
 QMargins frameMargins(const QWidget *window);
 // The largest size of the window (without its frame) that fits the available area.
 QSize room(const QWidget *window);
@@ -37,10 +37,10 @@ QPoint placeInside(const QRect &frame, const QRect &area);
 // as placeInside; true when it moved.
 bool moveInside(QWidget *window);
 
-// From now on every framed window of the program (not a pop-up, an overlay or a frameless
-// window, nor one whose dynamic property "kestavonPlacesItself" is true: a pinned note) is
-// sized down and moved into the available area when it shows, as above. Installed once,
-// at start-up.
+// From now on every window of the program the window manager manages, framed or frameless
+// (a frameless one's frame is none; not a pop-up or an overlay, nor one whose dynamic
+// property "kestavonPlacesItself" is true: a pinned note) is sized down and moved into
+// the available area when it shows, as above. Installed once, at start-up.
 void installForApplication();
 // Whether a window that showed is still being fitted to the frame its window manager
 // gives it: a short timer runs only then, and stops once every such window fits.

@@ -2,6 +2,7 @@
 // monitor added and taken away again, reach the program's screen watch at once, through
 // the window system's own notice. The watch has no timer of its own: what arrives here
 // did not wait for the permission status's one-second poll.
+#include "online/InAppNoticeDetailView.h"
 #include "platform/ScreenParametersWatch.h"
 #include "support/ChildProcess.h"
 #include "support/TestHelpers.h"
@@ -40,23 +41,37 @@ int screenWatcher(int argc, char **argv, const QStringList &)
 
 KV_TEST_HELPER(screen_watcher, screenWatcher);
 
-// A program on the test desktop with an alert open near the bottom right corner of its
-// screen, fitted as the program fits its windows. It prints where the alert's frame lies
-// and the screen's free area whenever either changes: "alert x y w h in x y w h".
-int alertOnChangingScreen(int argc, char **argv, const QStringList &)
+// A program on the test desktop with an alert (or, given "detail", a notice's detail panel
+// over a window) open near the bottom right corner of its screen, fitted as the program
+// fits its windows. It prints where the alert's frame lies and the screen's free area
+// whenever either changes: "alert x y w h in x y w h".
+int alertOnChangingScreen(int argc, char **argv, const QStringList &args)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     ScreenRoom::installForApplication();
-    QMessageBox box;
-    AlertLayout::setIcon(box, QMessageBox::Information);
-    box.setText(QStringLiteral("执行结果"));
-    box.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
-    AlertLayout::setInformativeText(box, QStringLiteral("第一行\n第二行\n第三行"));
+    QMessageBox message;
+    QWidget host;
+    InAppNotice notice;
+    notice.title = QStringLiteral("通知");
+    notice.body = QStringLiteral("第一行\n第二行\n第三行");
+    InAppNoticeDetailView detail(notice, false, std::nullopt, &host);
+    QWidget &box = args.contains(QStringLiteral("detail")) ? static_cast<QWidget &>(detail) : message;
+    if (&box == &detail) {
+        host.resize(600, 400);
+        host.show();
+    }
+    AlertLayout::setIcon(message, QMessageBox::Information);
+    message.setText(QStringLiteral("执行结果"));
+    message.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
+    AlertLayout::setInformativeText(message, QStringLiteral("第一行\n第二行\n第三行"));
     box.show();
+    // Where the frame lies. A frameless panel has none: its window manager may still put
+    // it in a frame of no size, where Qt reads one of nonsense for a moment.
+    auto frameOf = [&box, &detail] { return &box == &detail ? box.geometry() : box.frameGeometry(); };
     QString last;
-    auto print = [&box, &last] {
-        const QRect frame = box.frameGeometry();
+    auto print = [&box, &last, frameOf] {
+        const QRect frame = frameOf();
         const QRect area = box.screen()->availableGeometry();
         const QString line = QStringLiteral("alert %1 %2 %3 %4 in %5 %6 %7 %8")
                                  .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
@@ -69,9 +84,9 @@ int alertOnChangingScreen(int argc, char **argv, const QStringList &)
     };
     // Once shown where the program puts it, the alert goes to the bottom right corner, as
     // the user may drag it.
-    QTimer::singleShot(500, &box, [&box] {
+    QTimer::singleShot(500, &box, [&box, frameOf] {
         const QRect area = box.screen()->availableGeometry();
-        const QRect frame = box.frameGeometry();
+        const QRect frame = frameOf();
         box.move(area.right() - frame.width() - 20, area.bottom() - frame.height() - 20);
     });
     QTimer poll;
@@ -115,17 +130,25 @@ TEST(ScreenChanges, AResizeAndAnAddedOrRemovedMonitorAreNoticedAtOnce)
         << watcher->lines().join('\n').toStdString();
 }
 
-// An alert open near the bottom of a screen that shrinks (1600 by 1000 to 1024 by 600, a
-// resolution change) moves back into the screen's free area, as it is placed when it
-// opens. (It stayed where it was, 124 pixels below the screen, its 好 out of sight.)
-TEST(ScreenChanges, AnOpenAlertMovesIntoAShrunkScreen)
+// An alert, or a notice's detail panel (frameless), open near the bottom of a screen that
+// shrinks (1600 by 1000 to 1024 by 600, a resolution change) moves back into the screen's
+// free area, as it is placed when it opens. (The alert stayed where it was, 124 pixels
+// below the screen, its 好 out of sight; the panel too.)
+class ScreenChangesOpen : public testing::TestWithParam<const char *>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScreenChangesOpen, testing::Values("alert", "detail"));
+
+TEST_P(ScreenChangesOpen, AnOpenAlertMovesIntoAShrunkScreen)
 {
     kvtest::XServer::Options options;
     options.size = QSize(1600, 1000);
     kvtest::XServer x(options);
     ASSERT_TRUE(x.start()) << x.error().toStdString();
-    kvtest::ChildProcess *alert =
-        x.spawn(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("alert_on_changing_screen")));
+    kvtest::ChildProcess *alert = x.spawn(
+        kvtest::helperProgram(),
+        kvtest::helperArguments(QStringLiteral("alert_on_changing_screen"), {QString::fromLatin1(GetParam())}));
     ASSERT_NE(alert, nullptr);
     // Where the alert lies, and whether its frame is inside the free area the line gives.
     auto inside = [](const QString &line) {

@@ -554,8 +554,38 @@ int noticeWindowOnSmallScreen(int argc, char **argv, const QStringList &)
     const QRect area = window->screen()->availableGeometry();
     const bool whole = error->isVisible()
         && window->rect().contains(QRect(error->mapTo(window, QPoint()), error->size()));
-    std::printf("notices\t%d\t%d\t%d\t%d\t%d\n", frame.width(), frame.height(), area.width(), area.height(),
-                int(whole));
+    std::printf("window\tnotices\t%d\t%d\t%d\t%d\t%d\n", frame.width(), frame.height(), area.width(),
+                area.height(), int(whole));
+
+    // The notice panels over it, each with a long update notice: its frame, and whether its
+    // buttons lie whole in the area and its body has the room the area leaves (at least 170
+    // points, or the panel is as tall as the area).
+    InAppNotice notice;
+    notice.id = QStringLiteral("long");
+    notice.noticeType = InAppNoticeType::Update;
+    notice.title = QStringLiteral("版本 2.0 已发布");
+    notice.targetVersion = QStringLiteral("2.0");
+    notice.body = QStringLiteral("更新说明的一行。\n").repeated(80);
+    auto showPanel = [&](QDialog *panel, const char *name, QWidget *body, QList<QPushButton *> buttons) {
+        panel->show();
+        // Fitted once mapped: the panel lies in the area (or the bound runs out, and the
+        // line below tells how it lies).
+        (void)kvtest::waitUntil([&] {
+            return panel->windowHandle()->isExposed() && area.contains(panel->frameGeometry());
+        });
+        QCoreApplication::processEvents();
+        bool reachable = body->height() >= 170 || panel->frameGeometry().height() == area.height();
+        for (QPushButton *button : buttons)
+            reachable = reachable && button->isVisible()
+                && area.contains(QRect(button->mapToGlobal(QPoint()), button->size()));
+        std::printf("window\t%s\t%d\t%d\t%d\t%d\t%d\n", name, panel->frameGeometry().width(),
+                    panel->frameGeometry().height(), area.width(), area.height(), int(reachable));
+        panel->hide();
+    };
+    InAppNoticeDetailView detail(notice, true, std::nullopt, window);
+    showPanel(&detail, "detail", detail.bodyText(), {detail.updateButton(), detail.dismissButton()});
+    InAppNoticePromptView prompt(notice, true, std::nullopt, window);
+    showPanel(&prompt, "prompt", prompt.bodyText(), {prompt.ignoreButton(), prompt.updateButton()});
     std::printf("done\n");
     std::fflush(stdout);
     return 0;
@@ -566,8 +596,10 @@ KV_TEST_HELPER(notice_window_on_small_screen, noticeWindowOnSmallScreen);
 } // namespace
 
 // The notice window fits a small screen's free area at scales 1, 1.5 and 2, its list
-// scrolling inside and its error line whole. (It was 560 by 460 points whatever the
-// screen: at 1.5 on 1280 by 720 its error line was cut off.)
+// scrolling inside and its error line whole; so do the notice panels, their buttons in
+// reach. (The window was 560 by 460 points whatever the screen: at 1.5 on 1280 by 720 its
+// error line was cut off. At 2 the detail panel was 360 points tall and the prompt 416, on
+// a free area of 340.)
 TEST(InAppNoticeWindow, ItFitsASmallScreenWithItsErrorLineWhole)
 {
     QTemporaryDir dir;
@@ -595,11 +627,20 @@ TEST(InAppNoticeWindow, ItFitsASmallScreenWithItsErrorLineWhole)
         ASSERT_TRUE(ended);
         const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'));
         ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
-        const QStringList f = lines.value(lines.indexOf(QStringLiteral("done")) - 1).split(QLatin1Char('\t'));
-        ASSERT_EQ(f.size(), 6) << qPrintable(f.join(QLatin1Char(' ')));
-        EXPECT_LE(f[2].toInt(), f[4].toInt()) << "the window's frame is " << qPrintable(f[2]) << " points tall";
-        EXPECT_LE(f[1].toInt(), f[3].toInt());
-        EXPECT_EQ(f[5], QStringLiteral("1")) << "the error line is cut off";
+        QStringList shown;
+        for (const QString &line : lines) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.value(0) != QLatin1String("window"))
+                continue;
+            SCOPED_TRACE(qPrintable(f.value(1)));
+            shown << f.value(1);
+            ASSERT_EQ(f.size(), 7) << qPrintable(line);
+            EXPECT_LE(f[3].toInt(), f[5].toInt()) << "the frame is " << qPrintable(f[3]) << " points tall";
+            EXPECT_LE(f[2].toInt(), f[4].toInt());
+            EXPECT_EQ(f[6], QStringLiteral("1"))
+                << "the error line is cut off, a button out of reach, or a panel's text smaller than it need be";
+        }
+        EXPECT_EQ(shown, QStringList({QStringLiteral("notices"), QStringLiteral("detail"), QStringLiteral("prompt")}));
     }
 }
 

@@ -64,6 +64,9 @@ public:
         // ratio, painted behind the wheel without a compositor (empty, or where it gives
         // nothing: Qt's grab of the screen).
         std::function<QImage(const QRect &frame)> copyScreen;
+        // Whether anything was drawn on the screen under frame since the last copyScreen()
+        // (empty: a copy taken ahead shows as it is).
+        std::function<bool(const QRect &frame)> screenChanged;
     };
 
     static WheelOverlayController &shared();

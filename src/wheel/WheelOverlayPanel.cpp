@@ -30,14 +30,16 @@ QImage screenCopy(const QRect &rect)
 
 } // namespace
 
-WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, ScreenCopy copyScreen, QWidget *parent)
+WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, ScreenCopy copyScreen,
+                                     ScreenChanged screenChanged, QWidget *parent)
     // Kept away from the window manager as well: a managed tool window, once hidden, made
     // the window manager hand the focus to another window of ours instead of leaving it
     // with the application in front.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
                           | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint)
-    , m_isCompositing(std::move(isCompositing)), m_copyScreen(std::move(copyScreen))
+    , m_isCompositing(std::move(isCompositing)), m_copyScreen(std::move(copyScreen)),
+      m_screenChanged(std::move(screenChanged))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -104,9 +106,12 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropT
     setProperty("kestavonWindowLevel", level); // how the activation policy sees this window
     bool wasVisible = isVisible();
     m_compositing = m_isCompositing && m_isCompositing();
+    // A copy taken ahead shows the screen as it was then: what was drawn there since (a
+    // window moved, raised or redrawn) is copied again.
+    const bool copyCurrent = backdropTaken && !wasVisible && !(m_screenChanged && m_screenChanged(frame));
     if (m_view && m_compositing) {
         m_view->setBackdrop(QImage());
-    } else if (m_view && !(backdropTaken && !wasVisible) && (!wasVisible || frame != geometry())) {
+    } else if (m_view && !copyCurrent && (!wasVisible || frame != geometry())) {
         // The backdrop must not show the wheel itself: take it with the window away.
         if (wasVisible) {
             hide();

@@ -11,7 +11,9 @@
 // X11 headers last: their macros collide with Qt's names.
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace {
 
@@ -69,6 +71,95 @@ xcb_get_image_cookie_t askRootPixels(xcb_connection_t *c, xcb_window_t root, con
 {
     return xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(inside.x()), qint16(inside.y()),
                          quint16(inside.width()), quint16(inside.height()), ~0u);
+}
+
+// Whether c may use DAMAGE and XFixes' regions: asked once per connection. The versions
+// asked for are the newest this build knows, so that a lower one never replaces what Qt
+// asked of XFixes on the same connection.
+bool canWatch(xcb_connection_t *c)
+{
+    static xcb_connection_t *asked = nullptr; // main thread
+    static bool able = false;
+    if (asked == c)
+        return able;
+    asked = c;
+    able = false;
+    const xcb_query_extension_reply_t *damage = xcb_get_extension_data(c, &xcb_damage_id);
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!damage || !damage->present || !xfixes || !xfixes->present)
+        return false;
+    const xcb_damage_query_version_cookie_t damageVersion =
+        xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION);
+    const xcb_xfixes_query_version_cookie_t xfixesVersion =
+        xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION);
+    xcb_damage_query_version_reply_t *d = xcb_damage_query_version_reply(c, damageVersion, nullptr);
+    xcb_xfixes_query_version_reply_t *x = xcb_xfixes_query_version_reply(c, xfixesVersion, nullptr);
+    able = d && x && x->major_version >= 2; // regions came with XFixes 2
+    std::free(d);
+    std::free(x);
+    return able;
+}
+
+// The watch of what is drawn on the default root after a copy (main thread).
+struct ChangeWatch
+{
+    xcb_connection_t *connection = nullptr;
+    xcb_damage_damage_t damage = XCB_NONE;
+};
+ChangeWatch changeWatch;
+
+void endWatch()
+{
+    if (changeWatch.damage != XCB_NONE && !xcb_connection_has_error(changeWatch.connection))
+        xcb_damage_destroy(changeWatch.connection, changeWatch.damage);
+    changeWatch = {};
+}
+
+// Starts the watch on display's default root, before the copy's requests: the server
+// handles a connection's requests in order, so whatever is drawn after the copy's pixels
+// were read is recorded.
+void startWatch(_XDisplay *display)
+{
+    endWatch();
+    xcb_connection_t *c = display ? XGetXCBConnection(display) : nullptr;
+    if (!c || xcb_connection_has_error(c) || !canWatch(c))
+        return;
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < DefaultScreen(display) && roots.rem; ++i)
+        xcb_screen_next(&roots);
+    if (!roots.rem)
+        return;
+    const xcb_window_t root = roots.data->root;
+    changeWatch = {c, xcb_generate_id(c)};
+    // One event at most, when the first drawing comes; the record says the rest.
+    xcb_damage_create(c, changeWatch.damage, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    // A new record starts as the whole window: from here on only what is drawn.
+    xcb_damage_subtract(c, changeWatch.damage, XCB_NONE, XCB_NONE);
+}
+
+// Whether anything was drawn inside rect (root coordinates) since startWatch; ends it.
+bool drawnSinceWatch(_XDisplay *display, const QRect &rect)
+{
+    xcb_connection_t *c = display ? XGetXCBConnection(display) : nullptr;
+    if (!c || changeWatch.connection != c || changeWatch.damage == XCB_NONE || xcb_connection_has_error(c)) {
+        endWatch();
+        return true;
+    }
+    const xcb_xfixes_region_t drawn = xcb_generate_id(c);
+    xcb_xfixes_create_region(c, drawn, 0, nullptr);
+    xcb_damage_subtract(c, changeWatch.damage, XCB_NONE, drawn);
+    const xcb_xfixes_fetch_region_cookie_t fetched = xcb_xfixes_fetch_region(c, drawn);
+    xcb_xfixes_destroy_region(c, drawn);
+    endWatch();
+    xcb_xfixes_fetch_region_reply_t *reply = xcb_xfixes_fetch_region_reply(c, fetched, nullptr);
+    if (!reply)
+        return true;
+    bool inside = false;
+    const xcb_rectangle_t *parts = xcb_xfixes_fetch_region_rectangles(reply);
+    for (int i = 0, n = xcb_xfixes_fetch_region_rectangles_length(reply); i < n && !inside; ++i)
+        inside = rect.intersects(QRect(parts[i].x, parts[i].y, parts[i].width, parts[i].height));
+    std::free(reply);
+    return inside;
 }
 
 } // namespace
@@ -150,6 +241,8 @@ QImage copyRoot(_XDisplay *display, const QRect &rect)
 QImage copyScreen(const QRect &frame)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // Qt's grab, where it is taken instead, goes out on the same connection after this.
+    startWatch(x11 ? x11->display() : nullptr);
     QScreen *screen = QGuiApplication::screenAt(frame.center());
     if (!x11 || !screen || screen->devicePixelRatio() != 1)
         return {};
@@ -164,6 +257,24 @@ QImage copyScreen(const QRect &frame)
     if (QGuiApplication::screens().size() > 1 && !screen->geometry().contains(frame))
         return {};
     return copyRoot(x11->display(), frame);
+}
+
+bool screenChangedSinceCopy(const QRect &frame)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const QScreen *screen = QGuiApplication::screenAt(frame.center());
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!x11 || !screen || !primary || !primary->virtualSiblings().contains(screen)) {
+        endWatch();
+        return true;
+    }
+    // In the root's device pixels: Qt scales a screen's logical coordinates about its
+    // top left corner, which stays where the server has it. A pixel more on each side for
+    // the rounding of a fractional scale.
+    const double ratio = screen->devicePixelRatio();
+    const QPointF corner = screen->geometry().topLeft();
+    const QRectF device((QPointF(frame.topLeft()) - corner) * ratio + corner, QSizeF(frame.size()) * ratio);
+    return drawnSinceWatch(x11->display(), device.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 } // namespace X11ScreenCopy

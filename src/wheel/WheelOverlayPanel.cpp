@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 // A copy of the screen under rect, at the screen's ratio, so that painting it under the
@@ -80,24 +82,28 @@ QRegion WheelOverlayPanel::shape() const
 
 bool WheelOverlayPanel::takeBackdrop(const QRect &frame)
 {
+    m_aheadCopy = QImage(); // its memory serves the new one
     if (!m_view || isVisible())
         return false;
+    m_view->setBackdrop(QImage()); // and so does the last wheel's
     m_compositing = m_isCompositing && m_isCompositing();
-    updateShape(); // the shape the window will show with (or without) a compositor
-    if (m_compositing) {
-        m_view->setBackdrop(QImage());
+    if (m_compositing)
         return false;
-    }
-    replaceBackdrop(frame);
+    m_aheadCopy = copyScreen(frame);
     return true;
+}
+
+QImage WheelOverlayPanel::copyScreen(const QRect &frame) const
+{
+    QImage copy = m_copyScreen ? m_copyScreen(frame) : QImage();
+    return copy.isNull() ? screenCopy(frame) : copy;
 }
 
 void WheelOverlayPanel::replaceBackdrop(const QRect &frame)
 {
     // The old copy goes first: its memory serves the new one.
     m_view->setBackdrop(QImage());
-    QImage copy = m_copyScreen ? m_copyScreen(frame) : QImage();
-    m_view->setBackdrop(copy.isNull() ? screenCopy(frame) : std::move(copy));
+    m_view->setBackdrop(copyScreen(frame));
 }
 
 void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropTaken)
@@ -108,10 +114,16 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropT
     m_compositing = m_isCompositing && m_isCompositing();
     // A copy taken ahead shows the screen as it was then: what was drawn there since (a
     // window moved, raised or redrawn) is copied again.
-    const bool copyCurrent = backdropTaken && !wasVisible && !(m_screenChanged && m_screenChanged(frame));
+    QImage ahead = std::exchange(m_aheadCopy, QImage());
+    const bool aheadCurrent = backdropTaken && !wasVisible && !ahead.isNull()
+                              && !(m_screenChanged && m_screenChanged(frame));
+    if (!aheadCurrent)
+        ahead = QImage();
     if (m_view && m_compositing) {
         m_view->setBackdrop(QImage());
-    } else if (m_view && !copyCurrent && (!wasVisible || frame != geometry())) {
+    } else if (m_view && aheadCurrent) {
+        m_view->setBackdrop(std::move(ahead));
+    } else if (m_view && (!wasVisible || frame != geometry())) {
         // The backdrop must not show the wheel itself: take it with the window away.
         if (wasVisible) {
             hide();

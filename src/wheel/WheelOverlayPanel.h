@@ -28,13 +28,16 @@ public:
 
     // Places the window at frame (logical global coordinates) and shows it without
     // activating it; level 102 raises it above our own windows as well. backdropTaken: the
-    // view already holds the copy of the screen under frame (takeBackdrop while hidden),
-    // which shows unless something was drawn there since: then it is copied again.
+    // copy of the screen under frame was taken ahead (takeBackdrop while hidden); the view
+    // paints it unless something was drawn there since: then it is copied again.
     void orderFront(const QRect &frame, int level, bool backdropTaken = false);
     // While the window is hidden: asks whether a compositing manager runs, and without one
-    // gives the view the copy of the screen under frame that the window will paint when it
-    // shows there. Returns whether it took one (nothing is copied with a compositor).
+    // takes the copy of the screen under frame that the window will paint when it shows
+    // there, as it comes (frosted and composed only once it shows). Returns whether it
+    // took one (nothing is copied with a compositor).
     bool takeBackdrop(const QRect &frame);
+    // Lets go of the copy taken ahead.
+    void dropBackdrop() { m_aheadCopy = QImage(); }
     void orderOut();
     int level() const { return m_level; }
     bool isCompositing() const { return m_compositing; }
@@ -44,11 +47,13 @@ public:
 private:
     void updateShape();
     void replaceBackdrop(const QRect &frame);
+    QImage copyScreen(const QRect &frame) const;
 
     WheelOverlayView *m_view = nullptr;
     int m_level = 101;
     std::function<bool()> m_isCompositing;
     ScreenCopy m_copyScreen;
     ScreenChanged m_screenChanged;
+    QImage m_aheadCopy; // the copy taken ahead, not yet the view's
     bool m_compositing = false;
 };

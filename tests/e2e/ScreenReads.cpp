@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
+#include <X11/extensions/shmproto.h>
 
 namespace {
 
@@ -41,14 +42,22 @@ ScreenReads::ScreenReads(const QString &displayName)
     int major = 0, minor = 0;
     if (!control || !data || !XRecordQueryVersion(control, &major, &minor))
         return;
-    XRecordRange *range = XRecordAllocRange();
-    if (!range)
+    // GetImage, and MIT-SHM's GetImage into shared memory where the server has it.
+    XRecordRange *ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
+    if (!ranges[0] || !ranges[1])
         return;
-    range->core_requests.first = X_GetImage;
-    range->core_requests.last = X_GetImage;
+    ranges[0]->core_requests.first = X_GetImage;
+    ranges[0]->core_requests.last = X_GetImage;
+    int shm = 0, event = 0, error = 0;
+    const bool withShm = XQueryExtension(control, "MIT-SHM", &shm, &event, &error);
+    if (withShm) {
+        ranges[1]->ext_requests.ext_major.first = ranges[1]->ext_requests.ext_major.last = quint8(shm);
+        ranges[1]->ext_requests.ext_minor.first = ranges[1]->ext_requests.ext_minor.last = X_ShmGetImage;
+    }
     XRecordClientSpec clients = XRecordAllClients;
-    m_context = XRecordCreateContext(control, 0, &clients, 1, &range, 1);
-    XFree(range);
+    m_context = XRecordCreateContext(control, 0, &clients, 1, ranges, withShm ? 2 : 1);
+    XFree(ranges[0]);
+    XFree(ranges[1]);
     // The context exists before the data connection asks for it.
     XSync(control, False);
     if (m_context && !XRecordEnableContextAsync(data, m_context, &ScreenReadsRecord::recorded,

@@ -6,7 +6,7 @@
 // What a test sees of the X server from a connection of its own, in plain Xlib (its
 // macros stay in the .cpp file).
 
-// Counts the screen reads (GetImage requests) that any client of the display sends from
+// Counts the screen reads (GetImage requests, and MIT-SHM's) that any client of the display sends from
 // the watch's start on, through the RECORD extension: a test learns that the program has
 // copied the screen by waiting for reads() to grow.
 class ScreenReads

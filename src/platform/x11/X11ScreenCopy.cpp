@@ -11,7 +11,10 @@
 // X11 headers last: their macros collide with Qt's names.
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <xcb/damage.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -67,10 +70,104 @@ struct KnownRootSize
 };
 KnownRootSize lastRootSize; // main thread
 
-xcb_get_image_cookie_t askRootPixels(xcb_connection_t *c, xcb_window_t root, const QRect &inside)
+// Memory shared with the server (MIT-SHM) that it writes a copy into, kept for the next
+// copies: the pixels cross no socket and take no new memory each time. One picture at a
+// time holds it; a copy while it is held, or on a connection that cannot share memory
+// (a display on another machine, no MIT-SHM), comes in the reply instead.
+struct SharedPixels
 {
-    return xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(inside.x()), qint16(inside.y()),
-                         quint16(inside.width()), quint16(inside.height()), ~0u);
+    xcb_connection_t *connection = nullptr;
+    xcb_shm_seg_t segment = 0;
+    uchar *memory = nullptr;
+    size_t size = 0;
+    bool held = false; // a picture holds it
+    bool refused = false; // this connection cannot have it
+};
+SharedPixels sharedPixels; // main thread
+
+// Shared memory of at least bytes for c, attached on both sides; null when there is none.
+uchar *sharedMemory(xcb_connection_t *c, size_t bytes)
+{
+    if (sharedPixels.connection != c) {
+        if (sharedPixels.memory && !sharedPixels.held)
+            shmdt(sharedPixels.memory);
+        sharedPixels = {};
+        sharedPixels.connection = c;
+    }
+    if (sharedPixels.refused || sharedPixels.held)
+        return nullptr;
+    if (sharedPixels.size >= bytes)
+        return sharedPixels.memory;
+    if (sharedPixels.memory) { // too small: a bigger one replaces it
+        xcb_shm_detach(c, sharedPixels.segment);
+        shmdt(sharedPixels.memory);
+        sharedPixels.memory = nullptr;
+        sharedPixels.size = 0;
+    }
+    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(c, &xcb_shm_id);
+    const int id = shm && shm->present ? shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600) : -1;
+    void *memory = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void *>(-1);
+    xcb_generic_error_t *error = nullptr;
+    const xcb_shm_seg_t segment = xcb_generate_id(c);
+    if (memory != reinterpret_cast<void *>(-1))
+        error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, quint32(id), 0));
+    // Marked for removal at once: it goes when both sides have let go of it, whatever
+    // becomes of this program.
+    if (id >= 0)
+        shmctl(id, IPC_RMID, nullptr);
+    if (memory == reinterpret_cast<void *>(-1) || error) {
+        std::free(error);
+        if (memory != reinterpret_cast<void *>(-1))
+            shmdt(memory);
+        sharedPixels.refused = true;
+        return nullptr;
+    }
+    sharedPixels.segment = segment;
+    sharedPixels.memory = static_cast<uchar *>(memory);
+    sharedPixels.size = bytes;
+    return sharedPixels.memory;
+}
+
+// A request for the root's pixels inside: into the shared memory where it may be.
+struct PixelRequest
+{
+    unsigned int sequence = 0;
+    bool shared = false;
+};
+
+PixelRequest askRootPixels(xcb_connection_t *c, xcb_window_t root, const QRect &inside)
+{
+    const qint16 x = qint16(inside.x()), y = qint16(inside.y());
+    const quint16 w = quint16(inside.width()), h = quint16(inside.height());
+    if (sharedMemory(c, size_t(w) * h * 4))
+        return {xcb_shm_get_image(c, root, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, sharedPixels.segment, 0)
+                    .sequence,
+                true};
+    return {xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x, y, w, h, ~0u).sequence, false};
+}
+
+// The words of the pixels asked for by request (at least count), read from its reply or
+// the shared memory; null when they did not come. *reply: memory to free afterwards.
+quint32 *readRootPixels(xcb_connection_t *c, const PixelRequest &request, quint8 depth, qsizetype count,
+                        xcb_get_image_reply_t **reply)
+{
+    xcb_generic_error_t *error = nullptr;
+    *reply = nullptr;
+    if (request.shared) {
+        xcb_shm_get_image_reply_t *shared = xcb_shm_get_image_reply(c, {request.sequence}, &error);
+        std::free(error);
+        const bool whole = shared && shared->depth == depth && qsizetype(shared->size) >= count * 4;
+        std::free(shared);
+        return whole ? reinterpret_cast<quint32 *>(sharedPixels.memory) : nullptr;
+    }
+    xcb_get_image_reply_t *image = xcb_get_image_reply(c, {request.sequence}, &error);
+    std::free(error);
+    if (!image || image->depth != depth || qsizetype(xcb_get_image_data_length(image)) < count * 4) {
+        std::free(image);
+        return nullptr;
+    }
+    *reply = image;
+    return reinterpret_cast<quint32 *>(xcb_get_image_data(image));
 }
 
 // Whether c may use DAMAGE and XFixes' regions: asked once per connection. The versions
@@ -184,7 +281,7 @@ QImage copyRoot(_XDisplay *display, const QRect &rect)
                             : QSize(root->width_in_pixels, root->height_in_pixels);
     const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(c, root->root);
     QRect inside = rect & QRect(QPoint(), guess);
-    std::optional<xcb_get_image_cookie_t> pixels;
+    std::optional<PixelRequest> pixels;
     if (!inside.isEmpty())
         pixels = askRootPixels(c, root->root, inside);
     xcb_generic_error_t *error = nullptr;
@@ -208,21 +305,21 @@ QImage copyRoot(_XDisplay *display, const QRect &rect)
     }
     if (!pixels)
         return {}; // nothing of rect on the screen: the caller takes Qt's grab
-    error = nullptr;
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(c, *pixels, &error);
-    std::free(error);
-    if (!reply)
-        return {};
     const qsizetype pixelCount = qsizetype(inside.width()) * inside.height();
-    if (reply->depth != root->root_depth || qsizetype(xcb_get_image_data_length(reply)) < pixelCount * 4) {
-        std::free(reply);
+    xcb_get_image_reply_t *reply = nullptr;
+    quint32 *words = readRootPixels(c, *pixels, root->root_depth, pixelCount, &reply);
+    if (!words)
         return {};
-    }
     // Rows of whole words without padding. The fourth byte of a pixel is undefined (a
     // window of depth 32 may hold its alpha there): the copy is opaque, as Qt's is.
-    quint32 *words = reinterpret_cast<quint32 *>(xcb_get_image_data(reply));
     for (qsizetype i = 0; i < pixelCount; ++i)
         words[i] |= 0xff000000u;
+    if (inside == rect && pixels->shared) { // the shared memory is the picture's while it lives
+        sharedPixels.held = true;
+        return QImage(
+            reinterpret_cast<uchar *>(words), rect.width(), rect.height(), qsizetype(rect.width()) * 4,
+            QImage::Format_RGB32, [](void *) { sharedPixels.held = false; }, nullptr);
+    }
     if (inside == rect) // the reply's own memory is the picture's
         return QImage(reinterpret_cast<uchar *>(words), rect.width(), rect.height(), qsizetype(rect.width()) * 4,
                       QImage::Format_RGB32, std::free, reply);

@@ -121,8 +121,9 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropT
         ahead = QImage();
     if (m_view && m_compositing) {
         m_view->setBackdrop(QImage());
+        ahead = QImage();
     } else if (m_view && aheadCurrent) {
-        m_view->setBackdrop(std::move(ahead));
+        // Frosted below, once the window is on its way.
     } else if (m_view && (!wasVisible || frame != geometry())) {
         // The backdrop must not show the wheel itself: take it with the window away.
         if (wasVisible) {
@@ -139,6 +140,10 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropT
     if (!wasVisible)
         show();
     raise();
+    // The copy taken ahead is frosted and composed while the server maps the window, which
+    // paints once the server has exposed it.
+    if (m_view && !ahead.isNull())
+        m_view->setBackdrop(std::move(ahead));
 }
 
 void WheelOverlayPanel::orderOut()

@@ -78,9 +78,9 @@ public:
     // A gesture that may become a wheel around screenPoint (the wheel is centred on its
     // origin, so its window's place is known before the threshold): while no wheel shows,
     // takes now the copy of the screen under the window that present() there would take
-    // at the threshold (none with a compositor), as it comes. present() at that point
-    // frosts and paints it, copied again where something was drawn under the window since;
-    // anything else throws it away.
+    // at the threshold (none with a compositor), and frosts it. present() at that point
+    // composes and paints it, copied again where something was drawn under the window
+    // since; anything else throws it away.
     void prepareBackdrop(QPointF screenPoint);
     // The gesture ended without a wheel: what was prepared is thrown away.
     void dropPreparedOpening();

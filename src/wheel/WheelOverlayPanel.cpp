@@ -6,8 +6,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <utility>
-
 namespace {
 
 // A copy of the screen under rect, at the screen's ratio, so that painting it under the
@@ -82,15 +80,20 @@ QRegion WheelOverlayPanel::shape() const
 
 bool WheelOverlayPanel::takeBackdrop(const QRect &frame)
 {
-    m_aheadCopy = QImage(); // its memory serves the new one
     if (!m_view || isVisible())
         return false;
-    m_view->setBackdrop(QImage()); // and so does the last wheel's
+    m_view->setBackdrop(QImage()); // the last copy goes first: its memory serves the new one
     m_compositing = m_isCompositing && m_isCompositing();
     if (m_compositing)
         return false;
-    m_aheadCopy = copyScreen(frame);
+    m_view->takeScreen(copyScreen(frame));
     return true;
+}
+
+void WheelOverlayPanel::dropBackdrop()
+{
+    if (m_view && !isVisible())
+        m_view->setBackdrop(QImage());
 }
 
 QImage WheelOverlayPanel::copyScreen(const QRect &frame) const
@@ -114,16 +117,13 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropT
     m_compositing = m_isCompositing && m_isCompositing();
     // A copy taken ahead shows the screen as it was then: what was drawn there since (a
     // window moved, raised or redrawn) is copied again.
-    QImage ahead = std::exchange(m_aheadCopy, QImage());
-    const bool aheadCurrent = backdropTaken && !wasVisible && !ahead.isNull()
-                              && !(m_screenChanged && m_screenChanged(frame));
-    if (!aheadCurrent)
-        ahead = QImage();
+    bool aheadCurrent = backdropTaken && !wasVisible && m_view && m_view->hasBackdrop()
+                        && !(m_screenChanged && m_screenChanged(frame));
     if (m_view && m_compositing) {
         m_view->setBackdrop(QImage());
-        ahead = QImage();
+        aheadCurrent = false;
     } else if (m_view && aheadCurrent) {
-        // Frosted below, once the window is on its way.
+        // Composed below, once the window is on its way.
     } else if (m_view && (!wasVisible || frame != geometry())) {
         // The backdrop must not show the wheel itself: take it with the window away.
         if (wasVisible) {
@@ -140,10 +140,10 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropT
     if (!wasVisible)
         show();
     raise();
-    // The copy taken ahead is frosted and composed while the server maps the window, which
-    // paints once the server has exposed it.
-    if (m_view && !ahead.isNull())
-        m_view->setBackdrop(std::move(ahead));
+    // The copy taken ahead (frosted then) is composed while the server maps the window,
+    // which paints once the server has exposed it.
+    if (aheadCurrent)
+        m_view->composeTakenScreen();
 }
 
 void WheelOverlayPanel::orderOut()

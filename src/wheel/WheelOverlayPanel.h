@@ -32,12 +32,12 @@ public:
     // paints it unless something was drawn there since: then it is copied again.
     void orderFront(const QRect &frame, int level, bool backdropTaken = false);
     // While the window is hidden: asks whether a compositing manager runs, and without one
-    // takes the copy of the screen under frame that the window will paint when it shows
-    // there, as it comes (frosted and composed only once it shows). Returns whether it
-    // took one (nothing is copied with a compositor).
+    // gives the view the copy of the screen under frame that the window will paint when it
+    // shows there, frosted (composed only once it shows). Returns whether it took one
+    // (nothing is copied with a compositor).
     bool takeBackdrop(const QRect &frame);
     // Lets go of the copy taken ahead.
-    void dropBackdrop() { m_aheadCopy = QImage(); }
+    void dropBackdrop();
     void orderOut();
     int level() const { return m_level; }
     bool isCompositing() const { return m_compositing; }
@@ -54,6 +54,5 @@ private:
     std::function<bool()> m_isCompositing;
     ScreenCopy m_copyScreen;
     ScreenChanged m_screenChanged;
-    QImage m_aheadCopy; // the copy taken ahead, not yet the view's
     bool m_compositing = false;
 };

@@ -237,6 +237,18 @@ void WheelOverlayView::setBackdrop(QImage screen)
 {
     if (screen.isNull() && m_screen.isNull())
         return; // nothing behind the window before, nothing now
+    takeScreen(std::move(screen));
+    composeTakenScreen();
+}
+
+void WheelOverlayView::composeTakenScreen()
+{
+    composeBackdrop(m_lastFolderShown);
+    repaintRegion(rect());
+}
+
+void WheelOverlayView::takeScreen(QImage screen)
+{
     // The old pictures go first: their memory serves the new ones.
     m_backdrop = QImage();
     m_frost = QImage();
@@ -272,8 +284,6 @@ void WheelOverlayView::setBackdrop(QImage screen)
                                   Qt::SmoothTransformation);
         WheelDrawing::blurImage(m_frost, 6);
     }
-    composeBackdrop(m_lastFolderShown);
-    repaintRegion(rect());
 }
 
 void WheelOverlayView::composeBackdrop(bool withFolderRing)

@@ -55,6 +55,10 @@ public:
     void setBackdrop(QImage screen);
     void setBackdrop(QPixmap screen);
     bool hasBackdrop() const { return !m_screen.isNull(); }
+    // setBackdrop() in two halves: the copy of the screen taken and frosted, then composed
+    // and painted.
+    void takeScreen(QImage screen);
+    void composeTakenScreen();
     // Draws the first frame of an opening of canvas (as present() will show it: nothing
     // highlighted yet) over the backdrop the view holds now, at a device-pixel ratio, into
     // a picture thrown away: what that drawing makes once and keeps (glyphs, icons, the

@@ -468,7 +468,7 @@ TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelAndNothingM
         const std::optional<QRect> prepared = fx.overlay.preparedFrame();
         ASSERT_TRUE(prepared);
         EXPECT_EQ(fx.screenCopies.first(), *prepared);
-        EXPECT_FALSE(fx.overlay.hostingView()->hasBackdrop()) << "composed before the wheel opens";
+        EXPECT_TRUE(fx.overlay.hostingView()->hasBackdrop());
         EXPECT_FALSE(fx.overlay.panel()->isVisible());
         fx.drag(o + QPointF(0, -15));
         fx.drag(o + QPointF(0, -20));

@@ -119,9 +119,9 @@ int main(int argc, char **argv)
                            copy = screen.copy();
                        }));
     }
-    report("the copy of the screen taken ahead (all a press that slips and is let go makes)",
+    report("the copy of the screen taken ahead and frosted (all a press that slips and is let go makes)",
            measure(runs, [&] { controller.prepareBackdrop(point); }, [&] { controller.dropPreparedOpening(); }));
-    report("the opening over the copy taken ahead (frost, compose, the window shown)",
+    report("the opening over the copy taken ahead (compose, the window shown)",
            measure(runs, [&] { controller.present(configuration, app, preset, 101, point); },
                    [&] {
                        controller.hideImmediately();

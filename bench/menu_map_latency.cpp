@@ -12,10 +12,12 @@
 //                                         press); Escape closes.
 //   menu_map_latency both RUNS KEYS       both on one display, taking turns, so that
 //                                         the machine's load falls on both alike.
-//   menu_map_latency click RUNS HOLD_MS [PID]
+//   menu_map_latency click RUNS HOLD_MS [PID [SLIP_PX]]
 //                                         plain middle clicks that never become a wheel
 //                                         (the button held HOLD_MS, 0 for press and release
-//                                         at once) over a window of this client: how long
+//                                         at once; with SLIP_PX the pointer slips that far,
+//                                         up to 23 px, in steps of 2 px while it is held,
+//                                         before the hold) over a window of this client: how long
 //                                         after the release the window gets its click
 //                                         (Kestavon replays it), whether it gets each press
 //                                         and release once, and with PID the program's
@@ -247,7 +249,7 @@ void report(const std::string &what, int runs, const Series &series)
 }
 
 // Plain middle clicks over a window of ours, which Kestavon must hand on as they are.
-int clicks(Display *d, int runs, int holdMs, long pid)
+int clicks(Display *d, int runs, int holdMs, long pid, int slip)
 {
     const Window root = DefaultRootWindow(d);
     const int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
@@ -277,6 +279,12 @@ int clicks(Display *d, int runs, int holdMs, long pid)
         pause(30);
         drain(d);
         XTestFakeButtonEvent(d, 2, True, CurrentTime);
+        // A hand that slips while it clicks, never as far as the wheel's threshold.
+        for (int step = 2; slip > 0 && step <= slip + 1; step += 2) {
+            XSync(d, False);
+            pause(4);
+            XTestFakeMotionEvent(d, -1, x + std::min(step, slip), y, CurrentTime);
+        }
         if (holdMs > 0) {
             XSync(d, False);
             pause(holdMs);
@@ -315,7 +323,8 @@ int clicks(Display *d, int runs, int holdMs, long pid)
     XDestroyWindow(d, target);
     XSync(d, False);
     const Summary delay = summarise(delays);
-    std::printf("plain middle click (held %d ms) to the click at the window under it, %d runs\n", holdMs, runs);
+    std::printf("plain middle click (held %d ms, slipping %d px) to the click at the window under it, %d runs\n",
+                holdMs, slip, runs);
     std::printf("  click arrived after the release: median %5.2f ms, p90 %5.2f ms, worst %5.2f ms (%zu seen, %d not "
                 "one press and one release)\n",
                 delay.median, delay.p90, delay.worst, delay.count, wrong);
@@ -334,7 +343,7 @@ int main(int argc, char **argv)
     if (argc < 3 || (mode != "drag" && mode != "key" && mode != "both" && mode != "click")
         || (mode != "drag" && argc < 4)) {
         std::fprintf(stderr,
-                     "usage: %s drag RUNS | key RUNS ctrl+alt+w | both RUNS ctrl+alt+w | click RUNS HOLD_MS [PID]\n",
+                     "usage: %s drag RUNS | key RUNS ctrl+alt+w | both RUNS ctrl+alt+w | click RUNS HOLD_MS [PID [SLIP_PX]]\n",
                      argv[0]);
         return 1;
     }
@@ -350,7 +359,8 @@ int main(int argc, char **argv)
         return 1;
     }
     if (mode == "click") {
-        const int result = clicks(d, runs, std::max(0, std::atoi(argv[3])), argc > 4 ? std::atol(argv[4]) : 0);
+        const int result = clicks(d, runs, std::max(0, std::atoi(argv[3])), argc > 4 ? std::atol(argv[4]) : 0,
+                                  argc > 5 ? std::clamp(std::atoi(argv[5]), 0, 23) : 0);
         XCloseDisplay(d);
         return result;
     }

@@ -1,8 +1,8 @@
 // The work behind the wheel's first frame, step by step, on the first start's wheel (its
 // default configuration): the frost's blur of a quarter-size copy of the screen, the whole
-// backdrop from a copy of the screen (convert, scale, blur, compose), the first frame drawn
-// ahead of the opening over it, and the window's first paint of the whole window, drawn as
-// it was and copied from the frame drawn ahead. Prints median and 90th percentile of each.
+// backdrop from a copy of the screen (convert, scale, blur, compose), the copy taken ahead of
+// the opening, the opening over it, and the window's first paint of the whole window. Prints
+// median and 90th percentile of each.
 // Offscreen, no display needed:
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 2,3 build/bench/wheel_first_frame_bench [runs=200]
@@ -119,15 +119,13 @@ int main(int argc, char **argv)
                            copy = screen.copy();
                        }));
     }
-    report("the opening prepared (copy of the screen taken, first frame drawn ahead)",
-           measure(runs, [&] { controller.prepareOpening(configuration, app, preset, point); },
-                   [&] { controller.dropPreparedOpening(); }));
-    WheelCanvasView::clearCaches(); // as after a change of scheme: nothing drawn is kept
-    report("  the same, its drawings not cached yet (the first opening)",
-           measure(1, [&] { controller.prepareOpening(configuration, app, preset, point); },
+    report("the copy of the screen taken ahead and frosted (all a press that slips and is let go makes)",
+           measure(runs, [&] { controller.prepareBackdrop(point); }, [&] { controller.dropPreparedOpening(); }));
+    report("the opening over the copy taken ahead (compose, the window shown)",
+           measure(runs, [&] { controller.present(configuration, app, preset, 101, point); },
                    [&] {
-                       controller.dropPreparedOpening();
-                       WheelCanvasView::clearCaches();
+                       controller.hideImmediately();
+                       controller.prepareBackdrop(point);
                    }));
 
     QImage target(window * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -138,20 +136,10 @@ int main(int argc, char **argv)
         QPainter painter(&target);
         view->paintArea(painter, shown);
     };
-    const auto open = [&](bool ahead) {
-        controller.hideImmediately();
-        if (ahead)
-            controller.prepareOpening(configuration, app, preset, point);
-        controller.present(configuration, app, preset, 101, point);
-    };
-    report("first paint of the whole window, drawn", measure(runs, firstPaint, [&] { open(false); }));
-    bool copied = true;
-    report("first paint of the whole window, copied from the frame drawn ahead", measure(runs, firstPaint, [&] {
-               open(true);
-               copied = copied && view->hasFirstFrameAhead();
+    report("first paint of the whole window", measure(runs, firstPaint, [&] {
+               controller.hideImmediately();
+               controller.present(configuration, app, preset, 101, point);
            }));
-    if (!copied)
-        std::printf("  (the frame drawn ahead was not taken by every opening)\n");
     controller.hideImmediately();
-    return copied ? 0 : 2;
+    return 0;
 }

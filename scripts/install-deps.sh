@@ -9,6 +9,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev zlib1g-dev
   libx11-dev libx11-xcb-dev libxi-dev libxtst-dev libxcb-xinput-dev libxcb-xtest0-dev
+  libxcb-damage0-dev libxcb-xfixes0-dev libxcb-shm0-dev
   libgtest-dev libgmock-dev
   # run
   zsh xdg-utils file adwaita-icon-theme fonts-wqy-microhei qt6-qpa-plugins qt6-translations-l10n

@@ -6,9 +6,8 @@
 namespace WheelMetrics {
 
 inline constexpr double dragThreshold = 24;
-// How far a held wake gesture travels before the wheel's opening is prepared (the copy of
-// the screen behind it, its first frame): a click that stays put, a middle click that
-// pastes, costs nothing.
+// How far a held wake gesture travels before the copy of the screen behind the coming
+// wheel is taken: a click that stays put, a middle click that pastes, costs nothing.
 inline constexpr double openingPreparationDistance = dragThreshold / 4;
 inline constexpr double outerRadius = 128;
 inline constexpr double innerDeadZoneRatio = 0.375;

@@ -25,7 +25,7 @@ WheelOverlayController::WheelOverlayController(Environment environment, QObject 
       m_viewModel(new WheelOverlayViewModel(m_env.runningSources, this)),
       m_quickOpenIcons(m_env.quickOpenIcon)
 {
-    m_panel = new WheelOverlayPanel(m_env.isCompositing, m_env.copyScreen);
+    m_panel = new WheelOverlayPanel(m_env.isCompositing, m_env.copyScreen, m_env.screenChanged);
     m_panel->resize(int(WheelMetrics::windowSide), int(WheelMetrics::windowSide));
     m_folderAutoCollapseTask.setSingleShot(true);
     m_folderAutoCollapseTask.setInterval(60);
@@ -116,8 +116,7 @@ void WheelOverlayController::prewarm(const AppConfiguration *configuration)
     const WheelCanvasView opening =
         openingCanvas(*configuration, WheelOverlayIdentity().appName, configuration->activeWheelPreset().name);
     for (const double ratio : std::as_const(ratios))
-        m_hostingView->drawFirstFrameAhead(opening, ratio);
-    m_hostingView->dropFirstFrame();
+        m_hostingView->warmUp(opening, ratio);
     m_hostingView->setBackdrop(QImage());
 }
 
@@ -194,13 +193,6 @@ QRect WheelOverlayController::windowFrame(QPointF screenPoint)
     return {qRound(origin.x()), qRound(origin.y()), side, side};
 }
 
-void WheelOverlayController::prepareOpening(const AppConfiguration &configuration, const QString &appName,
-                                            const QString &presetName, QPointF screenPoint)
-{
-    prepareBackdrop(screenPoint);
-    prepareFirstFrame(configuration, appName, presetName);
-}
-
 void WheelOverlayController::prepareBackdrop(QPointF screenPoint)
 {
     dropPreparedOpening();
@@ -211,18 +203,6 @@ void WheelOverlayController::prepareBackdrop(QPointF screenPoint)
     m_preparedFrame = frame;
     // Taken while nothing of ours covers that part of the screen.
     m_preparedBackdrop = m_panel->takeBackdrop(frame);
-}
-
-void WheelOverlayController::prepareFirstFrame(const AppConfiguration &configuration, const QString &appName,
-                                               const QString &presetName)
-{
-    if (!m_preparedFrame || !m_hostingView || m_panel->isVisible())
-        return;
-    const QScreen *screen = QGuiApplication::screenAt(m_preparedFrame->center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    m_hostingView->drawFirstFrameAhead(openingCanvas(configuration, appName, presetName),
-                                       screen ? screen->devicePixelRatio() : 1.0);
 }
 
 WheelCanvasView WheelOverlayController::openingCanvas(const AppConfiguration &configuration, const QString &appName,
@@ -251,10 +231,7 @@ void WheelOverlayController::dropPreparedOpening()
         return;
     m_preparedFrame.reset();
     m_preparedBackdrop = false;
-    if (m_hostingView && !m_panel->isVisible()) {
-        m_hostingView->dropFirstFrame();
-        m_hostingView->setBackdrop(QImage());
-    }
+    m_panel->dropBackdrop();
 }
 
 void WheelOverlayController::closeTooltips()

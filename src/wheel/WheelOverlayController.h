@@ -64,6 +64,9 @@ public:
         // ratio, painted behind the wheel without a compositor (empty, or where it gives
         // nothing: Qt's grab of the screen).
         std::function<QImage(const QRect &frame)> copyScreen;
+        // Whether anything was drawn on the screen under frame since the last copyScreen()
+        // (empty: a copy taken ahead shows as it is).
+        std::function<bool(const QRect &frame)> screenChanged;
     };
 
     static WheelOverlayController &shared();
@@ -72,16 +75,13 @@ public:
 
     void present(const AppConfiguration &configuration, const QString &appName,
                  const QString &presetName, std::optional<int> level, QPointF screenPoint);
-    // A gesture that may become a wheel of configuration around screenPoint (the wheel is
-    // centred on its origin, so its window's place is known before the threshold): while
-    // no wheel shows, takes now what present() there would take at the threshold, the copy
-    // of the screen under the window (none with a compositor), and draws the wheel's first
-    // frame ahead. present() at that point uses them; anything else throws them away. The
-    // two halves on their own: prepareBackdrop(), then prepareFirstFrame() for it.
-    void prepareOpening(const AppConfiguration &configuration, const QString &appName, const QString &presetName,
-                        QPointF screenPoint);
+    // A gesture that may become a wheel around screenPoint (the wheel is centred on its
+    // origin, so its window's place is known before the threshold): while no wheel shows,
+    // takes now the copy of the screen under the window that present() there would take
+    // at the threshold (none with a compositor), and frosts it. present() at that point
+    // composes and paints it, copied again where something was drawn under the window
+    // since; anything else throws it away.
     void prepareBackdrop(QPointF screenPoint);
-    void prepareFirstFrame(const AppConfiguration &configuration, const QString &appName, const QString &presetName);
     // The gesture ended without a wheel: what was prepared is thrown away.
     void dropPreparedOpening();
     // The window's frame the opening was prepared for (none: nothing prepared).
@@ -150,7 +150,7 @@ private:
     QTimer m_hideAnimationTask;
     bool m_monitorActive = false;
     QuickOpenIconCache m_quickOpenIcons;
-    // What was prepared: the window's frame, and whether the view holds the copy of the
+    // What was prepared: the window's frame, and whether the panel holds the copy of the
     // screen under it.
     std::optional<QRect> m_preparedFrame;
     bool m_preparedBackdrop = false;

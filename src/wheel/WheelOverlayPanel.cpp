@@ -30,14 +30,16 @@ QImage screenCopy(const QRect &rect)
 
 } // namespace
 
-WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, ScreenCopy copyScreen, QWidget *parent)
+WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, ScreenCopy copyScreen,
+                                     ScreenChanged screenChanged, QWidget *parent)
     // Kept away from the window manager as well: a managed tool window, once hidden, made
     // the window manager hand the focus to another window of ours instead of leaving it
     // with the application in front.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
                           | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint)
-    , m_isCompositing(std::move(isCompositing)), m_copyScreen(std::move(copyScreen))
+    , m_isCompositing(std::move(isCompositing)), m_copyScreen(std::move(copyScreen)),
+      m_screenChanged(std::move(screenChanged))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -80,22 +82,31 @@ bool WheelOverlayPanel::takeBackdrop(const QRect &frame)
 {
     if (!m_view || isVisible())
         return false;
+    m_view->setBackdrop(QImage()); // the last copy goes first: its memory serves the new one
     m_compositing = m_isCompositing && m_isCompositing();
-    updateShape(); // the shape the window will show with (or without) a compositor
-    if (m_compositing) {
-        m_view->setBackdrop(QImage());
+    if (m_compositing)
         return false;
-    }
-    replaceBackdrop(frame);
+    m_view->takeScreen(copyScreen(frame));
     return true;
+}
+
+void WheelOverlayPanel::dropBackdrop()
+{
+    if (m_view && !isVisible())
+        m_view->setBackdrop(QImage());
+}
+
+QImage WheelOverlayPanel::copyScreen(const QRect &frame) const
+{
+    QImage copy = m_copyScreen ? m_copyScreen(frame) : QImage();
+    return copy.isNull() ? screenCopy(frame) : copy;
 }
 
 void WheelOverlayPanel::replaceBackdrop(const QRect &frame)
 {
     // The old copy goes first: its memory serves the new one.
     m_view->setBackdrop(QImage());
-    QImage copy = m_copyScreen ? m_copyScreen(frame) : QImage();
-    m_view->setBackdrop(copy.isNull() ? screenCopy(frame) : std::move(copy));
+    m_view->setBackdrop(copyScreen(frame));
 }
 
 void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropTaken)
@@ -104,9 +115,16 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropT
     setProperty("kestavonWindowLevel", level); // how the activation policy sees this window
     bool wasVisible = isVisible();
     m_compositing = m_isCompositing && m_isCompositing();
+    // A copy taken ahead shows the screen as it was then: what was drawn there since (a
+    // window moved, raised or redrawn) is copied again.
+    bool aheadCurrent = backdropTaken && !wasVisible && m_view && m_view->hasBackdrop()
+                        && !(m_screenChanged && m_screenChanged(frame));
     if (m_view && m_compositing) {
         m_view->setBackdrop(QImage());
-    } else if (m_view && !(backdropTaken && !wasVisible) && (!wasVisible || frame != geometry())) {
+        aheadCurrent = false;
+    } else if (m_view && aheadCurrent) {
+        // Composed below, once the window is on its way.
+    } else if (m_view && (!wasVisible || frame != geometry())) {
         // The backdrop must not show the wheel itself: take it with the window away.
         if (wasVisible) {
             hide();
@@ -122,6 +140,10 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropT
     if (!wasVisible)
         show();
     raise();
+    // The copy taken ahead (frosted then) is composed while the server maps the window,
+    // which paints once the server has exposed it.
+    if (aheadCurrent)
+        m_view->composeTakenScreen();
 }
 
 void WheelOverlayPanel::orderOut()

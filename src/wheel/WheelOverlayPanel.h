@@ -14,23 +14,30 @@ class WheelOverlayPanel : public QWidget
 public:
     // A copy of the screen under a frame (global logical coordinates), at the screen's ratio.
     using ScreenCopy = std::function<QImage(const QRect &frame)>;
+    // Whether anything was drawn on the screen under frame since the last copy.
+    using ScreenChanged = std::function<bool(const QRect &frame)>;
 
     // copyScreen: how the copy of the screen behind the window is taken (empty, or where
-    // it gives nothing: a grab of the screen by Qt).
+    // it gives nothing: a grab of the screen by Qt). screenChanged: asked when a copy taken
+    // ahead is about to show (empty: the copy is shown as it is).
     explicit WheelOverlayPanel(std::function<bool()> isCompositing = {}, ScreenCopy copyScreen = {},
-                               QWidget *parent = nullptr);
+                               ScreenChanged screenChanged = {}, QWidget *parent = nullptr);
 
     void setHostingView(WheelOverlayView *view);
     WheelOverlayView *hostingView() const { return m_view; }
 
     // Places the window at frame (logical global coordinates) and shows it without
     // activating it; level 102 raises it above our own windows as well. backdropTaken: the
-    // view already holds the copy of the screen under frame (takeBackdrop while hidden).
+    // copy of the screen under frame was taken ahead (takeBackdrop while hidden); the view
+    // paints it unless something was drawn there since: then it is copied again.
     void orderFront(const QRect &frame, int level, bool backdropTaken = false);
     // While the window is hidden: asks whether a compositing manager runs, and without one
     // gives the view the copy of the screen under frame that the window will paint when it
-    // shows there. Returns whether it took one (nothing is copied with a compositor).
+    // shows there, frosted (composed only once it shows). Returns whether it took one
+    // (nothing is copied with a compositor).
     bool takeBackdrop(const QRect &frame);
+    // Lets go of the copy taken ahead.
+    void dropBackdrop();
     void orderOut();
     int level() const { return m_level; }
     bool isCompositing() const { return m_compositing; }
@@ -40,10 +47,12 @@ public:
 private:
     void updateShape();
     void replaceBackdrop(const QRect &frame);
+    QImage copyScreen(const QRect &frame) const;
 
     WheelOverlayView *m_view = nullptr;
     int m_level = 101;
     std::function<bool()> m_isCompositing;
     ScreenCopy m_copyScreen;
+    ScreenChanged m_screenChanged;
     bool m_compositing = false;
 };

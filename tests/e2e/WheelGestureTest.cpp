@@ -1,6 +1,7 @@
 // The wheel in the real program on a real X server: the 24-pixel threshold and the
 // replayed click, focus kept by the application in front, the dead zone, the folder ring,
 // sticky notes, the modifier wake and per-application profiles.
+#include "ScreenReads.h"
 #include "WheelDesktop.h"
 
 #include "model/AppProfileBinding.h"
@@ -109,6 +110,44 @@ TEST_F(WheelGesture, TwentyThreePixelsClickTwentyFourOpenTheWheel)
     QThread::msleep(300);
     EXPECT_EQ(probeCount("ButtonPress event"), 1); // no leaked middle click
     EXPECT_EQ(activeWindow(), probe);
+}
+
+TEST_F(WheelGesture, TheBackdropShowsTheScreenAsItIsWhenTheWheelOpens)
+{
+    // Without a compositor the wheel paints a copy of the screen under its glass, taken
+    // while the press is on its way. A window redrawn under it after that copy and before
+    // the wheel opens shows as it is when the wheel opens, not as it was.
+    ColourWindow window(display, QRect(centre - QPoint(300, 300), QSize(600, 600)), Qt::white);
+    ASSERT_TRUE(window.isShown());
+    ScreenReads reads(display);
+    ASSERT_TRUE(reads.isWatching());
+    pressAt(centre);
+    dragBy({8, 0}, 2);
+    ASSERT_TRUE(waitUntil([&] { return reads.reads() > 0; })) << "the screen was not copied ahead";
+    window.paint(Qt::red);
+    dragBy({24, 0}, 3);
+    ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
+    // Once the wheel is painted its middle is glass, no longer the window's red.
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = screenshot();
+        return differs(shot.pixel(centre), qRgb(255, 0, 0));
+    }));
+    // The screen around the glass's rim shows red, and the frosted glass over the ring is
+    // tinted by it (over white it stays as grey as it is white).
+    int white = 0;
+    for (const auto &[radius, redder] : {std::pair{120.0, 12}, std::pair{134.0, 150}}) {
+        for (int k = 0; k < 8; ++k) {
+            const QRgb pixel = shot.pixel(centre + polar(radius, 22.5 + 45 * k));
+            if (qRed(pixel) - qGreen(pixel) <= redder)
+                ++white;
+        }
+    }
+    EXPECT_EQ(white, 0) << "of 16 points under the glass and at its rim, " << white << " show the old white screen";
+    if (white)
+        keepScreenshot(QStringLiteral("backdrop"));
+    release();
+    EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty(); }));
 }
 
 TEST_F(WheelGesture, ReleaseRunsTheSectorAndTheDeadZoneRunsNothing)

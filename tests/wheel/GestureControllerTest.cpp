@@ -449,18 +449,16 @@ AppConfiguration stillWheel()
 
 } // namespace
 
-TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelAndTheOpeningNothingMore)
+TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelAndNothingMore)
 {
-    // The wheel is centred on the press: its window's place is known there, and what the
-    // opening needs (the copy of the screen under it, its first frame) is made once the
-    // held button has travelled a quarter of the way, not once the threshold is crossed. A
-    // monitor's figures change until the wheel shows: that wheel's first frame is drawn
+    // The wheel is centred on the press: its window's place is known there, and the copy
+    // of the screen under it is taken once the held button has travelled a quarter of the
+    // way, not once the threshold is crossed. Nothing more is made ahead (a press that
+    // slips and is let go pays for the copy alone): the copy is frosted and the wheel drawn
     // when it opens.
-    for (const bool monitor : {false, true}) {
-        SCOPED_TRACE(monitor ? "a wheel with a monitor sector" : "a wheel of actions");
+    {
         Fixture fx;
-        if (!monitor)
-            fx.configuration = stillWheel();
+        fx.configuration = stillWheel();
         const QPointF o = fx.origin();
         fx.press(o);
         fx.drag(o + QPointF(0, -5));
@@ -471,16 +469,15 @@ TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelAndTheOpeni
         ASSERT_TRUE(prepared);
         EXPECT_EQ(fx.screenCopies.first(), *prepared);
         EXPECT_TRUE(fx.overlay.hostingView()->hasBackdrop());
-        EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "drawn on the step of the copy";
         EXPECT_FALSE(fx.overlay.panel()->isVisible());
         fx.drag(o + QPointF(0, -15));
-        EXPECT_EQ(fx.overlay.hostingView()->hasFirstFrameAhead(), !monitor);
         fx.drag(o + QPointF(0, -20));
         EXPECT_EQ(fx.screenCopies.size(), 1) << "prepared again";
         fx.drag(o + QPointF(0, -30));
         ASSERT_TRUE(fx.gestures->isWheelVisible());
         EXPECT_EQ(fx.overlay.panelFrame(), *prepared);
         EXPECT_EQ(fx.screenCopies.size(), 1) << "the opening copied the screen again";
+        EXPECT_TRUE(fx.overlay.hostingView()->hasBackdrop());
         EXPECT_FALSE(fx.overlay.preparedFrame());
         fx.release(o + QPointF(0, -30));
         EXPECT_EQ(fx.watch.replayClickCount, 0);
@@ -517,7 +514,6 @@ TEST(GestureOpeningAhead, TheStepThatCrossesTheThresholdNeverWaitsForWorkAhead)
         fx.settle();
         ASSERT_TRUE(fx.gestures->isWheelVisible());
         EXPECT_EQ(fx.screenCopies.size(), k.copies);
-        EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "a frame was drawn ahead after the threshold";
         EXPECT_FALSE(fx.overlay.preparedFrame());
     }
 }
@@ -534,7 +530,6 @@ TEST(GestureOpeningAhead, AGestureThatNeverBecomesAWheelLeavesNothingBehind)
     EXPECT_EQ(fx.watch.replayClickCount, 1); // the application gets its click
     EXPECT_FALSE(fx.overlay.preparedFrame());
     EXPECT_FALSE(fx.overlay.hostingView()->hasBackdrop()) << "the copy of the screen was kept";
-    EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "the first frame was kept";
     // The next gesture, elsewhere, opens its wheel over a copy of its own.
     const QPointF elsewhere = o + QPointF(-60, 40);
     fx.press(elsewhere);
@@ -564,7 +559,7 @@ TEST(GestureOpeningAhead, GesturesThatMustNotCopyTheScreen)
         const char *what;
         std::function<void(Fixture &)> before;
         std::function<void(Fixture &, QPointF)> gesture;
-        bool firstFrameAhead; // the gesture still draws the wheel's first frame ahead
+        bool prepared; // the gesture still knows its window's place ahead
         int replayed;         // clicks handed to the application so far
     } cases[] = {
         {"a click that stays put (a middle click that pastes)", [](Fixture &) {},
@@ -616,8 +611,7 @@ TEST(GestureOpeningAhead, GesturesThatMustNotCopyTheScreen)
         k.before(fx);
         k.gesture(fx, fx.origin());
         EXPECT_TRUE(fx.screenCopies.isEmpty());
-        EXPECT_EQ(fx.overlay.hostingView() && fx.overlay.hostingView()->hasFirstFrameAhead(), k.firstFrameAhead);
         EXPECT_EQ(fx.watch.replayClickCount, k.replayed);
-        EXPECT_EQ(fx.overlay.preparedFrame().has_value(), k.firstFrameAhead);
+        EXPECT_EQ(fx.overlay.preparedFrame().has_value(), k.prepared);
     }
 }

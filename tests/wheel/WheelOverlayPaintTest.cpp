@@ -149,6 +149,7 @@ struct Fixture
     bool compositing = true;
     std::function<double()> clock;
     std::function<QImage(const QRect &)> copyScreen;
+    bool screenChanged = false; // what the window is told of the screen since its copy
     WheelOverlayController controller;
 
     // Without a compositor the window is cut to the wheel's shape and paints a copy of
@@ -173,6 +174,7 @@ struct Fixture
         env.appearance.observe = [this](QObject *, std::function<void()> onChange) { schemeChanged = onChange; };
         env.animationClock = clock;
         env.copyScreen = copyScreen;
+        env.screenChanged = [this](const QRect &) { return screenChanged; };
         return env;
     }
     WheelOverlayView *view() const { return controller.hostingView(); }
@@ -954,26 +956,32 @@ QImage noisyScreenUnder(const QRect &frame)
 }
 
 // What the window shows when its first frame has been painted: the opening of wheel at
-// point, made with the clock held, after prepare (which may prepare the opening ahead).
-// usedAhead tells whether that frame was the one drawn ahead. The window is read once its
-// first frame has reached it, before any other frame; an opening whose second frame came
-// first (a busy machine) is made again. Null when none could be read.
+// point, made with the clock held, after prepare (which may take the copy of the screen
+// ahead); screenChanged: what the window is told of the screen under it since that copy.
+// *copies counts the copies of the screen taken. The window is read once its first frame
+// has reached it, before any other frame; an opening whose second frame came first (a
+// busy machine) is made again. Null when none could be read.
 QImage firstFrameShown(bool composited, bool dark, const AppConfiguration &wheel, QPointF point,
-                       const std::function<void(WheelOverlayController &)> &prepare, bool *usedAhead = nullptr)
+                       const std::function<void(WheelOverlayController &)> &prepare, int *copies = nullptr,
+                       bool screenChanged = false)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         HeldAnimationClock clock;
-        Fixture fx(composited, [&clock] { return clock.now(); }, noisyScreenUnder);
+        int taken = 0;
+        Fixture fx(composited, [&clock] { return clock.now(); }, [&taken](const QRect &frame) {
+            ++taken;
+            return noisyScreenUnder(frame);
+        });
+        fx.screenChanged = screenChanged;
         fx.dark = dark;
         fx.controller.prewarm();
         prepare(fx.controller);
         int frames = 0;
-        bool ahead = false, read = false;
+        bool read = false;
         QImage shown;
         QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] {
             if (++frames > 1)
                 return;
-            ahead = fx.view()->hasFirstFrameAhead();
             // The window holds the frame once the paint has been handed to it.
             QMetaObject::invokeMethod(
                 fx.view(),
@@ -989,8 +997,8 @@ QImage firstFrameShown(bool composited, bool dark, const AppConfiguration &wheel
             return {};
         if (shown.isNull())
             continue;
-        if (usedAhead)
-            *usedAhead = ahead;
+        if (copies)
+            *copies = taken;
         return shown;
     }
     return {};
@@ -998,31 +1006,27 @@ QImage firstFrameShown(bool composited, bool dark, const AppConfiguration &wheel
 
 } // namespace
 
-TEST(WheelOverlayPaint, AFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
+TEST(WheelOverlayPaint, ACopyOfTheScreenTakenAheadShowsThePixelsTheOpeningPaints)
 {
-    // The press may draw the opening's first frame ahead, which the window copies when it
-    // first paints. The window must show the very pixels of an opening without it: with a
-    // compositor, and without one over the copy of the screen frosted under the glass,
-    // light and dark.
+    // The press may take the copy of the screen ahead, which the opening frosts and paints.
+    // The window must show the very pixels of an opening without it: with a compositor
+    // (nothing is copied), and without one over the copy frosted under the glass, light
+    // and dark; the copy taken once, ahead.
     const AppConfiguration wheel = wheelWithFolderAndLongLabel();
     const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
     for (const bool composited : {true, false}) {
         for (const bool dark : {false, true}) {
             SCOPED_TRACE(testing::Message() << (composited ? "composited" : "shaped") << ", dark " << dark);
             const QImage drawn = firstFrameShown(composited, dark, wheel, point, [](WheelOverlayController &) {});
-            bool usedAhead = false;
-            const QImage copied = firstFrameShown(
+            int copies = -1;
+            const QImage shown = firstFrameShown(
                 composited, dark, wheel, point,
-                [&](WheelOverlayController &controller) {
-                    controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"), point);
-                    EXPECT_TRUE(controller.hostingView()->hasFirstFrameAhead());
-                },
-                &usedAhead);
+                [&](WheelOverlayController &controller) { controller.prepareBackdrop(point); }, &copies);
             ASSERT_FALSE(drawn.isNull());
-            ASSERT_FALSE(copied.isNull());
-            EXPECT_TRUE(usedAhead) << "the first frame was drawn, not copied";
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_EQ(copies, composited ? 0 : 1);
             // Without a compositor the window shows what it paints inside its shape alone.
-            EXPECT_EQ(composited ? maxDifference(drawn, copied) : maxDifferenceIn(drawn, copied, mainGlass()), 0);
+            EXPECT_EQ(composited ? maxDifference(drawn, shown) : maxDifferenceIn(drawn, shown, mainGlass()), 0);
         }
     }
 }
@@ -1030,10 +1034,10 @@ TEST(WheelOverlayPaint, AFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
 namespace {
 
 // A program started at a scale of its own (QT_SCALE_FACTOR): for each of
-// composited and shaped, light and dark, prints "first MODE DARK ahead=A diff=D", A
-// whether the first frame was the one drawn ahead, D the greatest difference of one
-// channel between that first frame and the first frame of an opening drawn as it comes
-// (inside the window's shape when shaped); then "done N".
+// composited and shaped, light and dark, prints "first MODE DARK copies=C diff=D", C the
+// copies of the screen taken for an opening whose copy was taken ahead, D the greatest
+// difference of one channel between its first frame and the first frame of an opening
+// with nothing taken ahead (inside the window's shape when shaped); then "done N".
 int firstFrameAtScale(int argc, char **argv, const QStringList &)
 {
     QApplication app(argc, argv);
@@ -1046,18 +1050,15 @@ int firstFrameAtScale(int argc, char **argv, const QStringList &)
     for (const bool composited : {true, false}) {
         for (const bool dark : {false, true}) {
             const QImage drawn = firstFrameShown(composited, dark, wheel, point, [](WheelOverlayController &) {});
-            bool ahead = false;
-            const QImage copied = firstFrameShown(
+            int copies = -1;
+            const QImage shown = firstFrameShown(
                 composited, dark, wheel, point,
-                [&](WheelOverlayController &controller) {
-                    controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"), point);
-                },
-                &ahead);
-            const int diff = drawn.isNull() || copied.isNull() ? 256
-                             : composited                      ? maxDifference(drawn, copied)
-                                                               : maxDifferenceIn(drawn, copied, glass);
-            std::printf("first %s %s ahead=%d diff=%d\n", composited ? "composited" : "shaped",
-                        dark ? "dark" : "light", int(ahead), diff);
+                [&](WheelOverlayController &controller) { controller.prepareBackdrop(point); }, &copies);
+            const int diff = drawn.isNull() || shown.isNull() ? 256
+                             : composited                     ? maxDifference(drawn, shown)
+                                                              : maxDifferenceIn(drawn, shown, glass);
+            std::printf("first %s %s copies=%d diff=%d\n", composited ? "composited" : "shaped",
+                        dark ? "dark" : "light", copies, diff);
             ++lines;
         }
     }
@@ -1070,20 +1071,21 @@ KV_TEST_HELPER(first_frame_at_scale, firstFrameAtScale);
 
 } // namespace
 
-TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleAFirstFrameDrawnAheadShowsThePixelsTheOpeningPaints)
+TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleACopyOfTheScreenTakenAheadShowsThePixelsTheOpeningPaints)
 {
     // On an X server, in a program started at scale 1.5 (the window's device pixels do not
-    // fall on whole logical ones) and 2: the frame drawn ahead must be copied onto the very
+    // fall on whole logical ones) and 2: the copy taken ahead must be painted onto the very
     // pixels the opening paints.
     kvtest::XServer x(scaledDesktop());
     ASSERT_TRUE(x.start()) << x.error().toStdString();
-    static const QRegularExpression firstLine(QStringLiteral("^first (\\S+) (\\S+) ahead=(\\d) diff=(\\d+)$"));
+    static const QRegularExpression firstLine(QStringLiteral("^first (\\S+) (\\S+) copies=(\\d+) diff=(\\d+)$"));
     for (const char *scale : {"1.5", "2"}) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
         int done = 0;
         const auto frames = helperLinesAtScale(x, QStringLiteral("first_frame_at_scale"), {}, scale, firstLine, &done);
         for (const QRegularExpressionMatch &m : frames) {
-            EXPECT_EQ(m.captured(3), QStringLiteral("1")) << m.captured(0).toStdString() << ": drawn, not copied";
+            EXPECT_EQ(m.captured(3), m.captured(1) == QStringLiteral("shaped") ? QStringLiteral("1") : QStringLiteral("0"))
+                << m.captured(0).toStdString();
             EXPECT_EQ(m.captured(4).toInt(), 0) << m.captured(0).toStdString();
         }
         EXPECT_EQ(frames.size(), 4);
@@ -1091,109 +1093,34 @@ TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleAFirstFrameDrawnAheadShowsTheP
     }
 }
 
-TEST(WheelOverlayPaint, AFirstFrameDrawnAheadThatNoLongerFitsIsNotShown)
+TEST(WheelOverlayPaint, ACopyOfTheScreenTakenAheadThatNoLongerFitsIsTakenAgain)
 {
-    // Between the press and the threshold the wheel may change; the frame drawn ahead must
-    // then give way to the frame as the opening draws it.
+    // Between the press and the threshold the screen under the coming wheel may change, or
+    // the wheel opens elsewhere: the copy taken ahead gives way to one taken as the wheel
+    // opens, which the window shows as an opening with nothing taken ahead does.
     const AppConfiguration wheel = wheelWithFolderAndLongLabel();
     const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
     const struct
     {
         const char *what;
-        std::function<void(WheelOverlayController &)> prepare;
+        QPointF takenAt;
+        bool screenChanged;
+        int copies;
     } cases[] = {
-        {"another wheel (another application came to the front)",
-         [](WheelOverlayController &controller) {
-             controller.prepareOpening(wheelWithCutLabels(), QStringLiteral("应用"), QStringLiteral("默认"),
-                                       QGuiApplication::primaryScreen()->availableGeometry().center());
-         }},
-        {"other names in the centre",
-         [&](WheelOverlayController &controller) {
-             controller.prepareOpening(wheel, QStringLiteral("终端"), QStringLiteral("默认"), point);
-         }},
-        {"another place, over another part of the screen",
-         [&](WheelOverlayController &controller) {
-             controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"),
-                                       point + QPointF(-37, 23));
-         }},
+        {"nothing changed", point, false, 1},
+        {"something was drawn under the coming wheel since", point, true, 2},
+        {"another place, over another part of the screen", point + QPointF(-37, 23), false, 2},
     };
+    const QImage drawn = firstFrameShown(false, false, wheel, point, [](WheelOverlayController &) {});
+    ASSERT_FALSE(drawn.isNull());
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
-        const QImage drawn = firstFrameShown(false, false, wheel, point, [](WheelOverlayController &) {});
-        bool usedAhead = true;
-        const QImage shown = firstFrameShown(false, false, wheel, point, k.prepare, &usedAhead);
-        ASSERT_FALSE(drawn.isNull());
+        int copies = -1;
+        const QImage shown = firstFrameShown(
+            false, false, wheel, point, [&](WheelOverlayController &controller) { controller.prepareBackdrop(k.takenAt); },
+            &copies, k.screenChanged);
         ASSERT_FALSE(shown.isNull());
-        EXPECT_FALSE(usedAhead);
+        EXPECT_EQ(copies, k.copies);
         EXPECT_EQ(maxDifferenceIn(drawn, shown, mainGlass()), 0);
     }
-}
-
-namespace {
-
-// Holds back what makes a window paint (its expose, the repaints asked of it) until
-// release(), which exposes it as the window system does once it has mapped it: a window
-// shown on a busy machine or X server.
-struct PaintHold : QObject
-{
-    QWidget *window = nullptr;
-    bool held = true;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        return held && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest);
-    }
-    void release()
-    {
-        held = false;
-        QExposeEvent expose(QRegion(QRect(QPoint(), window->size())));
-        QCoreApplication::sendEvent(window->windowHandle(), &expose);
-    }
-};
-
-} // namespace
-
-TEST(WheelOverlayPaint, AFirstFrameDrawnAheadShownOnlyOnceTheOpeningSettledEndsOnTheSettledWheel)
-{
-    // The window may be exposed only once the opening's spring has run its course. Its
-    // first paint then copies the frame drawn ahead, the moment the opening began (the
-    // wheel nearly transparent); the frames after it must still come and end on the wheel
-    // at rest. The animations run on a clock of the test's, held at the opening's start and
-    // moved past its end before the window is exposed.
-    const AppConfiguration wheel = wheelWithFolderAndLongLabel();
-    const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
-    HeldAnimationClock clock;
-    Fixture fx(true, [&clock] { return clock.now(); });
-    fx.controller.prewarm();
-    fx.controller.prepareOpening(wheel, QStringLiteral("应用"), QStringLiteral("默认"), point);
-    ASSERT_TRUE(fx.view()->hasFirstFrameAhead());
-    PaintHold hold;
-    hold.window = fx.controller.panel();
-    hold.window->installEventFilter(&hold);
-    ASSERT_NE(hold.window->windowHandle(), nullptr);
-    hold.window->windowHandle()->installEventFilter(&hold);
-    int frames = 0;
-    bool copied = false;
-    QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] {
-        if (++frames == 1)
-            copied = fx.view()->hasFirstFrameAhead();
-    });
-    fx.controller.present(wheel, QStringLiteral("应用"), QStringLiteral("默认"), 101, point);
-    clock.goOnAfter(10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.view()->isTimingFrames(); }, 30000))
-        << "the opening's frames did not stop";
-    ASSERT_EQ(frames, 0) << "the window painted before it was exposed";
-    hold.release();
-    fx.settle();
-    EXPECT_TRUE(copied) << "the first frame was drawn, not copied";
-    EXPECT_GE(frames, 2) << "no frame after the first one";
-    // The wheel at rest, drawn anew in full.
-    QImage resting(fx.view()->size(), QImage::Format_ARGB32_Premultiplied);
-    resting.fill(Qt::transparent);
-    {
-        QPainter p(&resting);
-        p.translate(WheelMetrics::windowMargin, WheelMetrics::windowMargin);
-        const WheelCanvasView canvas = fx.view()->canvas();
-        canvas.paint(p, canvas.restingState());
-    }
-    EXPECT_LE(maxDifference(fx.shown(), resting), 2);
 }

@@ -11,7 +11,12 @@
 // X11 headers last: their macros collide with Qt's names.
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace {
 
@@ -65,10 +70,193 @@ struct KnownRootSize
 };
 KnownRootSize lastRootSize; // main thread
 
-xcb_get_image_cookie_t askRootPixels(xcb_connection_t *c, xcb_window_t root, const QRect &inside)
+// Memory shared with the server (MIT-SHM) that it writes a copy into, kept for the next
+// copies: the pixels cross no socket and take no new memory each time. One picture at a
+// time holds it; a copy while it is held, or on a connection that cannot share memory
+// (a display on another machine, no MIT-SHM), comes in the reply instead.
+struct SharedPixels
 {
-    return xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(inside.x()), qint16(inside.y()),
-                         quint16(inside.width()), quint16(inside.height()), ~0u);
+    xcb_connection_t *connection = nullptr;
+    xcb_shm_seg_t segment = 0;
+    uchar *memory = nullptr;
+    size_t size = 0;
+    bool held = false; // a picture holds it
+    bool refused = false; // this connection cannot have it
+};
+SharedPixels sharedPixels; // main thread
+
+// Shared memory of at least bytes for c, attached on both sides; null when there is none.
+uchar *sharedMemory(xcb_connection_t *c, size_t bytes)
+{
+    if (sharedPixels.connection != c) {
+        if (sharedPixels.memory && !sharedPixels.held)
+            shmdt(sharedPixels.memory);
+        sharedPixels = {};
+        sharedPixels.connection = c;
+    }
+    if (sharedPixels.refused || sharedPixels.held)
+        return nullptr;
+    if (sharedPixels.size >= bytes)
+        return sharedPixels.memory;
+    if (sharedPixels.memory) { // too small: a bigger one replaces it
+        xcb_shm_detach(c, sharedPixels.segment);
+        shmdt(sharedPixels.memory);
+        sharedPixels.memory = nullptr;
+        sharedPixels.size = 0;
+    }
+    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(c, &xcb_shm_id);
+    const int id = shm && shm->present ? shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600) : -1;
+    void *memory = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void *>(-1);
+    xcb_generic_error_t *error = nullptr;
+    const xcb_shm_seg_t segment = xcb_generate_id(c);
+    if (memory != reinterpret_cast<void *>(-1))
+        error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, quint32(id), 0));
+    // Marked for removal at once: it goes when both sides have let go of it, whatever
+    // becomes of this program.
+    if (id >= 0)
+        shmctl(id, IPC_RMID, nullptr);
+    if (memory == reinterpret_cast<void *>(-1) || error) {
+        std::free(error);
+        if (memory != reinterpret_cast<void *>(-1))
+            shmdt(memory);
+        sharedPixels.refused = true;
+        return nullptr;
+    }
+    sharedPixels.segment = segment;
+    sharedPixels.memory = static_cast<uchar *>(memory);
+    sharedPixels.size = bytes;
+    return sharedPixels.memory;
+}
+
+// A request for the root's pixels inside: into the shared memory where it may be.
+struct PixelRequest
+{
+    unsigned int sequence = 0;
+    bool shared = false;
+};
+
+PixelRequest askRootPixels(xcb_connection_t *c, xcb_window_t root, const QRect &inside)
+{
+    const qint16 x = qint16(inside.x()), y = qint16(inside.y());
+    const quint16 w = quint16(inside.width()), h = quint16(inside.height());
+    if (sharedMemory(c, size_t(w) * h * 4))
+        return {xcb_shm_get_image(c, root, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, sharedPixels.segment, 0)
+                    .sequence,
+                true};
+    return {xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x, y, w, h, ~0u).sequence, false};
+}
+
+// The words of the pixels asked for by request (at least count), read from its reply or
+// the shared memory; null when they did not come. *reply: memory to free afterwards.
+quint32 *readRootPixels(xcb_connection_t *c, const PixelRequest &request, quint8 depth, qsizetype count,
+                        xcb_get_image_reply_t **reply)
+{
+    xcb_generic_error_t *error = nullptr;
+    *reply = nullptr;
+    if (request.shared) {
+        xcb_shm_get_image_reply_t *shared = xcb_shm_get_image_reply(c, {request.sequence}, &error);
+        std::free(error);
+        const bool whole = shared && shared->depth == depth && qsizetype(shared->size) >= count * 4;
+        std::free(shared);
+        return whole ? reinterpret_cast<quint32 *>(sharedPixels.memory) : nullptr;
+    }
+    xcb_get_image_reply_t *image = xcb_get_image_reply(c, {request.sequence}, &error);
+    std::free(error);
+    if (!image || image->depth != depth || qsizetype(xcb_get_image_data_length(image)) < count * 4) {
+        std::free(image);
+        return nullptr;
+    }
+    *reply = image;
+    return reinterpret_cast<quint32 *>(xcb_get_image_data(image));
+}
+
+// Whether c may use DAMAGE and XFixes' regions: asked once per connection. The versions
+// asked for are the newest this build knows, so that a lower one never replaces what Qt
+// asked of XFixes on the same connection.
+bool canWatch(xcb_connection_t *c)
+{
+    static xcb_connection_t *asked = nullptr; // main thread
+    static bool able = false;
+    if (asked == c)
+        return able;
+    asked = c;
+    able = false;
+    const xcb_query_extension_reply_t *damage = xcb_get_extension_data(c, &xcb_damage_id);
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!damage || !damage->present || !xfixes || !xfixes->present)
+        return false;
+    const xcb_damage_query_version_cookie_t damageVersion =
+        xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION);
+    const xcb_xfixes_query_version_cookie_t xfixesVersion =
+        xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION);
+    xcb_damage_query_version_reply_t *d = xcb_damage_query_version_reply(c, damageVersion, nullptr);
+    xcb_xfixes_query_version_reply_t *x = xcb_xfixes_query_version_reply(c, xfixesVersion, nullptr);
+    able = d && x && x->major_version >= 2; // regions came with XFixes 2
+    std::free(d);
+    std::free(x);
+    return able;
+}
+
+// The watch of what is drawn on the default root after a copy (main thread).
+struct ChangeWatch
+{
+    xcb_connection_t *connection = nullptr;
+    xcb_damage_damage_t damage = XCB_NONE;
+};
+ChangeWatch changeWatch;
+
+void endWatch()
+{
+    if (changeWatch.damage != XCB_NONE && !xcb_connection_has_error(changeWatch.connection))
+        xcb_damage_destroy(changeWatch.connection, changeWatch.damage);
+    changeWatch = {};
+}
+
+// Starts the watch on display's default root, before the copy's requests: the server
+// handles a connection's requests in order, so whatever is drawn after the copy's pixels
+// were read is recorded.
+void startWatch(_XDisplay *display)
+{
+    endWatch();
+    xcb_connection_t *c = display ? XGetXCBConnection(display) : nullptr;
+    if (!c || xcb_connection_has_error(c) || !canWatch(c))
+        return;
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < DefaultScreen(display) && roots.rem; ++i)
+        xcb_screen_next(&roots);
+    if (!roots.rem)
+        return;
+    const xcb_window_t root = roots.data->root;
+    changeWatch = {c, xcb_generate_id(c)};
+    // One event at most, when the first drawing comes; the record says the rest.
+    xcb_damage_create(c, changeWatch.damage, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    // A new record starts as the whole window: from here on only what is drawn.
+    xcb_damage_subtract(c, changeWatch.damage, XCB_NONE, XCB_NONE);
+}
+
+// Whether anything was drawn inside rect (root coordinates) since startWatch; ends it.
+bool drawnSinceWatch(_XDisplay *display, const QRect &rect)
+{
+    xcb_connection_t *c = display ? XGetXCBConnection(display) : nullptr;
+    if (!c || changeWatch.connection != c || changeWatch.damage == XCB_NONE || xcb_connection_has_error(c)) {
+        endWatch();
+        return true;
+    }
+    const xcb_xfixes_region_t drawn = xcb_generate_id(c);
+    xcb_xfixes_create_region(c, drawn, 0, nullptr);
+    xcb_damage_subtract(c, changeWatch.damage, XCB_NONE, drawn);
+    const xcb_xfixes_fetch_region_cookie_t fetched = xcb_xfixes_fetch_region(c, drawn);
+    xcb_xfixes_destroy_region(c, drawn);
+    endWatch();
+    xcb_xfixes_fetch_region_reply_t *reply = xcb_xfixes_fetch_region_reply(c, fetched, nullptr);
+    if (!reply)
+        return true;
+    bool inside = false;
+    const xcb_rectangle_t *parts = xcb_xfixes_fetch_region_rectangles(reply);
+    for (int i = 0, n = xcb_xfixes_fetch_region_rectangles_length(reply); i < n && !inside; ++i)
+        inside = rect.intersects(QRect(parts[i].x, parts[i].y, parts[i].width, parts[i].height));
+    std::free(reply);
+    return inside;
 }
 
 } // namespace
@@ -93,7 +281,7 @@ QImage copyRoot(_XDisplay *display, const QRect &rect)
                             : QSize(root->width_in_pixels, root->height_in_pixels);
     const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(c, root->root);
     QRect inside = rect & QRect(QPoint(), guess);
-    std::optional<xcb_get_image_cookie_t> pixels;
+    std::optional<PixelRequest> pixels;
     if (!inside.isEmpty())
         pixels = askRootPixels(c, root->root, inside);
     xcb_generic_error_t *error = nullptr;
@@ -117,21 +305,21 @@ QImage copyRoot(_XDisplay *display, const QRect &rect)
     }
     if (!pixels)
         return {}; // nothing of rect on the screen: the caller takes Qt's grab
-    error = nullptr;
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(c, *pixels, &error);
-    std::free(error);
-    if (!reply)
-        return {};
     const qsizetype pixelCount = qsizetype(inside.width()) * inside.height();
-    if (reply->depth != root->root_depth || qsizetype(xcb_get_image_data_length(reply)) < pixelCount * 4) {
-        std::free(reply);
+    xcb_get_image_reply_t *reply = nullptr;
+    quint32 *words = readRootPixels(c, *pixels, root->root_depth, pixelCount, &reply);
+    if (!words)
         return {};
-    }
     // Rows of whole words without padding. The fourth byte of a pixel is undefined (a
     // window of depth 32 may hold its alpha there): the copy is opaque, as Qt's is.
-    quint32 *words = reinterpret_cast<quint32 *>(xcb_get_image_data(reply));
     for (qsizetype i = 0; i < pixelCount; ++i)
         words[i] |= 0xff000000u;
+    if (inside == rect && pixels->shared) { // the shared memory is the picture's while it lives
+        sharedPixels.held = true;
+        return QImage(
+            reinterpret_cast<uchar *>(words), rect.width(), rect.height(), qsizetype(rect.width()) * 4,
+            QImage::Format_RGB32, [](void *) { sharedPixels.held = false; }, nullptr);
+    }
     if (inside == rect) // the reply's own memory is the picture's
         return QImage(reinterpret_cast<uchar *>(words), rect.width(), rect.height(), qsizetype(rect.width()) * 4,
                       QImage::Format_RGB32, std::free, reply);
@@ -150,6 +338,8 @@ QImage copyRoot(_XDisplay *display, const QRect &rect)
 QImage copyScreen(const QRect &frame)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // Qt's grab, where it is taken instead, goes out on the same connection after this.
+    startWatch(x11 ? x11->display() : nullptr);
     QScreen *screen = QGuiApplication::screenAt(frame.center());
     if (!x11 || !screen || screen->devicePixelRatio() != 1)
         return {};
@@ -164,6 +354,24 @@ QImage copyScreen(const QRect &frame)
     if (QGuiApplication::screens().size() > 1 && !screen->geometry().contains(frame))
         return {};
     return copyRoot(x11->display(), frame);
+}
+
+bool screenChangedSinceCopy(const QRect &frame)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const QScreen *screen = QGuiApplication::screenAt(frame.center());
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!x11 || !screen || !primary || !primary->virtualSiblings().contains(screen)) {
+        endWatch();
+        return true;
+    }
+    // In the root's device pixels: Qt scales a screen's logical coordinates about its
+    // top left corner, which stays where the server has it. A pixel more on each side for
+    // the rounding of a fractional scale.
+    const double ratio = screen->devicePixelRatio();
+    const QPointF corner = screen->geometry().topLeft();
+    const QRectF device((QPointF(frame.topLeft()) - corner) * ratio + corner, QSizeF(frame.size()) * ratio);
+    return drawnSinceWatch(x11->display(), device.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 } // namespace X11ScreenCopy

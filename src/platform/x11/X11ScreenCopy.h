@@ -1,6 +1,9 @@
 #pragma once
 // A copy of a part of the screen straight from the X server: one GetImage request of the
-// root window, the picture read from its reply. Qt's grab of the screen asks for the
+// root window, the picture read from its reply. And what was drawn on the screen since a
+// copy (the DAMAGE extension on the root window, which without a compositing manager
+// learns of every drawing into any window, their moves and exposures included; the
+// pointer's sprite draws none). Qt's grab of the screen asks for the
 // window's geometry and attributes, copies the area into a pixmap of the server's and
 // reads that back (a dozen milliseconds and more the first times, a millisecond or more
 // later); this costs one round trip and the transfer. Main thread.
@@ -24,6 +27,14 @@ QImage copyRoot(_XDisplay *display, const QRect &rect);
 // not certain (a scale other than 1, a screen on another X screen than the default one,
 // frame reaching past its screen while there are several, frame wholly beyond the
 // screen): the caller takes Qt's grab then.
+// Starts the watch of what is drawn on the screen before the copy; a watch before it
+// ends. One watch at a time, on Qt's connection (main thread).
 QImage copyScreen(const QRect &frame);
+
+// Whether anything was drawn on the screen under frame (Qt's global logical coordinates)
+// since the last copyScreen(), and ends that watch: one round trip. True where that cannot
+// be told (no watch, no DAMAGE or XFixes, a screen of another X screen): the caller copies
+// again then.
+bool screenChangedSinceCopy(const QRect &frame);
 
 } // namespace X11ScreenCopy

@@ -393,7 +393,9 @@ private:
             if (!m_box.isVisible() || !m_area || !m_area->widget())
                 return;
             m_area->fit();
-            m_box.setInformativeText(m_box.informativeText());
+            // setText sizes the box anew; setInformativeText would lay its grid out anew
+            // and take the label back out of the area.
+            m_box.setText(m_box.text());
         });
     }
 

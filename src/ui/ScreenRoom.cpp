@@ -127,6 +127,9 @@ public:
         for (QScreen *screen : screens)
             watch(screen);
         connect(qApp, &QGuiApplication::screenAdded, this, &RoomKeeper::watch);
+        // A monitor taken away hands its windows to another screen, whose area may not
+        // change: they are fitted again there, once Qt has moved them.
+        connect(qApp, &QGuiApplication::screenRemoved, this, [this] { refit(nullptr); }, Qt::QueuedConnection);
     }
 
     bool isSettling() const { return !m_settling.isEmpty(); }
@@ -186,15 +189,19 @@ private:
     // window shown on it is fitted again, as when it showed.
     void watch(QScreen *screen)
     {
-        connect(screen, &QScreen::availableGeometryChanged, this, [this, screen] {
-            const QList<QWidget *> windows = QApplication::topLevelWidgets();
-            for (QWidget *window : windows)
-                if (window->isVisible() && window->screen() == screen && isFittedWindow(window)) {
-                    shown(window);
-                    if (window->windowHandle() && window->windowHandle()->isExposed() && !m_timer.isActive())
-                        m_timer.start();
-                }
-        });
+        connect(screen, &QScreen::availableGeometryChanged, this, [this, screen] { refit(screen); });
+    }
+
+    // Every window shown on the screen (on any, given none) is fitted again.
+    void refit(const QScreen *screen)
+    {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows)
+            if (window->isVisible() && (!screen || window->screen() == screen) && isFittedWindow(window)) {
+                shown(window);
+                if (window->windowHandle() && window->windowHandle()->isExposed() && !m_timer.isActive())
+                    m_timer.start();
+            }
     }
 
     void shown(QWidget *window)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWindow>
 
@@ -43,8 +44,9 @@ KV_TEST_HELPER(screen_watcher, screenWatcher);
 
 // A program on the test desktop with an alert (or, given "detail", a notice's detail panel
 // over a window) open near the bottom right corner of its screen, fitted as the program
-// fits its windows. It prints where the alert's frame lies and the screen's free area
-// whenever either changes: "alert x y w h in x y w h".
+// fits its windows. It prints where the alert's frame lies, the screen's free area and
+// whether the alert's text is in its scroll area whenever one changes:
+// "alert x y w h in x y w h T".
 int alertOnChangingScreen(int argc, char **argv, const QStringList &args)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -64,32 +66,46 @@ int alertOnChangingScreen(int argc, char **argv, const QStringList &args)
     AlertLayout::setIcon(message, QMessageBox::Information);
     message.setText(QStringLiteral("执行结果"));
     message.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
-    AlertLayout::setInformativeText(message, QStringLiteral("第一行\n第二行\n第三行"));
+    // More lines than the shrunk screen holds: the text scrolls inside the alert.
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("第 %1 行").arg(i);
+    AlertLayout::setInformativeText(message, lines.join(QLatin1Char('\n')));
     box.show();
     // Where the frame lies. A frameless panel has none: its window manager may still put
     // it in a frame of no size, where Qt reads one of nonsense for a moment.
     auto frameOf = [&box, &detail] { return &box == &detail ? box.geometry() : box.frameGeometry(); };
     QString last;
-    auto print = [&box, &last, frameOf] {
+    auto print = [&box, &message, &last, frameOf] {
         const QRect frame = frameOf();
         const QRect area = box.screen()->availableGeometry();
-        const QString line = QStringLiteral("alert %1 %2 %3 %4 in %5 %6 %7 %8")
+        const auto *scroll = box.findChild<QScrollArea *>(QStringLiteral("kestavonAlertText"));
+        const bool textInArea = &box != &message
+                                || (scroll && scroll->isVisible() && scroll->widget()
+                                    && scroll->widget()->parentWidget() == scroll->viewport());
+        const QString line = QStringLiteral("alert %1 %2 %3 %4 in %5 %6 %7 %8 %9")
                                  .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                                 .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+                                 .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
+                                 .arg(textInArea ? 1 : 0);
         if (line != last) {
             last = line;
             std::printf("%s\n", qPrintable(line));
             std::fflush(stdout);
         }
     };
-    // Once shown where the program puts it, the alert goes to the bottom right corner, as
-    // the user may drag it.
-    QTimer::singleShot(500, &box, [&box, frameOf] {
+    // Once shown where the program puts it (exposed, and the program no longer fitting it),
+    // the alert goes to the bottom right corner, as the user may drag it.
+    bool moved = false;
+    auto moveOnce = [&box, &moved, frameOf] {
+        if (moved || !box.windowHandle() || !box.windowHandle()->isExposed() || ScreenRoom::isSettling())
+            return;
+        moved = true;
         const QRect area = box.screen()->availableGeometry();
         const QRect frame = frameOf();
         box.move(area.right() - frame.width() - 20, area.bottom() - frame.height() - 20);
-    });
+    };
     QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, moveOnce);
     QObject::connect(&poll, &QTimer::timeout, &box, print);
     poll.start(50);
     return app.exec();
@@ -153,7 +169,7 @@ TEST_P(ScreenChangesOpen, AnOpenAlertMovesIntoAShrunkScreen)
     // Where the alert lies, and whether its frame is inside the free area the line gives.
     auto inside = [](const QString &line) {
         const QStringList f = line.split(QLatin1Char(' '));
-        if (f.size() != 10 || f[0] != QLatin1String("alert"))
+        if (f.size() != 11 || f[0] != QLatin1String("alert"))
             return false;
         const QRect frame(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
         const QRect area(f[6].toInt(), f[7].toInt(), f[8].toInt(), f[9].toInt());
@@ -172,6 +188,6 @@ TEST_P(ScreenChangesOpen, AnOpenAlertMovesIntoAShrunkScreen)
     ASSERT_EQ(x.run("xrandr", {"--addmode", "screen", "kv1024"}), 0);
     ASSERT_EQ(x.run("xrandr", {"--output", "screen", "--mode", "kv1024"}), 0);
     EXPECT_TRUE(alert->waitForLine(
-        [&](const QString &l) { return l.endsWith(QStringLiteral(" in 0 0 1024 600")) && inside(l); }, 30000))
+        [&](const QString &l) { return l.endsWith(QStringLiteral(" in 0 0 1024 600 1")) && inside(l); }, 30000))
         << alert->lines().join('\n').toStdString();
 }

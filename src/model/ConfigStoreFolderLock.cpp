@@ -121,13 +121,13 @@ void ConfigStore::takeUpDataFolder()
         if (const QString tidied = tidyDataFolder(); !tidied.isNull())
             said << tidied;
     }
-    const bool folderChanged = !said.isEmpty();
+    // A file the tidy put back or carried forward has a new identity: the stamps tell.
     QList<WaitingEdit> edits = std::exchange(m_waitingEdits, {});
     QStringList notWritten;
     for (WaitingEdit &edit : edits) {
         for (const auto &[path, seen] : std::as_const(edit.wholeFiles)) {
-            if (edit.replay && (folderChanged || DataFolderWriter::stampOf(path) != seen)) {
-                notWritten << path;
+            if (edit.replay && DataFolderWriter::stampOf(path) != seen) {
+                notWritten << edit.files.first() << path;
                 edit.replay = nullptr;
             }
         }
@@ -148,14 +148,23 @@ void ConfigStore::takeUpDataFolder()
     Q_EMIT globalStickyNotesChanged();
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
+    // What the stores read again said (a wake settings file repaired, say).
+    if (m_persistenceMessage != shown && !m_persistenceMessage.isEmpty())
+        said << m_persistenceMessage;
 
-    // The edits, in their order, on what was read.
-    const QString before = m_persistenceMessage;
+    // The edits, in their order, on what was read. One whose write failed has said why.
+    bool writeFailed = false;
     for (WaitingEdit &edit : edits) {
-        if (edit.replay && edit.owner && !edit.replay())
+        const QString before = m_persistenceMessage;
+        if (!edit.replay || !edit.owner || edit.replay())
+            continue;
+        if (m_persistenceMessage != before && !m_persistenceMessage.isEmpty()) {
+            said << m_persistenceMessage;
+            writeFailed = true;
+        } else {
             notWritten << edit.files.first();
+        }
     }
-    const bool writeFailed = m_persistenceMessage != before;
     if (!notWritten.isEmpty())
         said << editsNotWrittenText(notWritten);
     else if (!writeFailed)

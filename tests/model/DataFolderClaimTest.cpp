@@ -564,3 +564,54 @@ TEST_F(StoresWithoutTheFolderLock, TwoProgramsThatWaitedEachMakeTheirEditsOnTheO
     EXPECT_TRUE(second->store->persistenceMessage().contains(ConfigStore::editsNotWrittenText({path("app-profiles.json")})))
         << second->store->persistenceMessage().toStdString();
 }
+
+// A configuration saved from the window while waiting is made once the lock is held unless
+// a file it replaces changed meanwhile. Words of the tidy that moved no file (a quit during
+// an import, told now) do not stop it; when only the notes file changed, the edit is not
+// made, and the words name the configuration's own file too.
+TEST_F(StoresWithoutTheFolderLock, AWindowSaveMadeWhileWaitingIsMadeUnlessItsFilesChanged)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(ConfigStore &)> before; // on the folder, with the lock held
+        std::function<void(const QString &)> meanwhile; // to the data folder while waiting
+        bool written;
+    } cases[] = {
+        {"the word of a quit during an import", [](ConfigStore &s) { s.noteImportStoppedAtQuit(); },
+         [](const QString &) {}, true},
+        {"the notes file rewritten by another program", [](ConfigStore &) {},
+         [](const QString &notes) {
+             const auto bytes = readFile(notes);
+             ASSERT_TRUE(bytes);
+             ASSERT_TRUE(QFile::remove(notes));
+             QFile f(notes);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(*bytes);
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(tmp.path()).removeRecursively();
+        {
+            auto holder = start(0);
+            ASSERT_TRUE(holder->claim->isHeld());
+            ASSERT_TRUE(holder->store->saveConfiguration(holder->store->defaultConfiguration(), ProfileSelection::defaultProfile())
+                            .isNull());
+            c.before(*holder->store);
+        }
+        auto program = start(EROFS);
+        ASSERT_FALSE(program->claim->isHeld());
+        EXPECT_TRUE(program->store
+                        ->saveConfiguration(withWheelOff(program->store->defaultConfiguration()), ProfileSelection::defaultProfile())
+                        .isNull());
+        c.meanwhile(path("sticky-notes.json"));
+        program->lockFault = 0;
+        program->takeTheLock();
+        ASSERT_TRUE(configOnDisk());
+        EXPECT_EQ(configOnDisk()->wheelEnabled, !c.written);
+        EXPECT_EQ(program->store->persistenceMessage().contains("config.json"), !c.written)
+            << program->store->persistenceMessage().toStdString();
+    }
+}

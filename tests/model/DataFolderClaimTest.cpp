@@ -568,7 +568,7 @@ TEST_F(StoresWithoutTheFolderLock, TwoProgramsThatWaitedEachMakeTheirEditsOnTheO
 // A configuration saved from the window while waiting is made once the lock is held unless
 // a file it replaces changed meanwhile. Words of the tidy that moved no file (a quit during
 // an import, told now) do not stop it; when only the notes file changed, the edit is not
-// made, and the words name the configuration's own file too.
+// made, and the words name the configuration's own file too; a write that fails says why.
 TEST_F(StoresWithoutTheFolderLock, AWindowSaveMadeWhileWaitingIsMadeUnlessItsFilesChanged)
 {
     const struct
@@ -588,6 +588,13 @@ TEST_F(StoresWithoutTheFolderLock, AWindowSaveMadeWhileWaitingIsMadeUnlessItsFil
              QFile f(notes);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(*bytes);
+         },
+         false},
+        {"a folder where its backup copy goes (the write fails)", [](ConfigStore &) {},
+         [](const QString &notes) {
+             const QString backup = QFileInfo(notes).dir().filePath("config.json.backup");
+             QFile::remove(backup);
+             ASSERT_TRUE(QDir().mkpath(backup + "/inside"));
          },
          false},
     };
@@ -612,6 +619,10 @@ TEST_F(StoresWithoutTheFolderLock, AWindowSaveMadeWhileWaitingIsMadeUnlessItsFil
         ASSERT_TRUE(configOnDisk());
         EXPECT_EQ(configOnDisk()->wheelEnabled, !c.written);
         EXPECT_EQ(program->store->persistenceMessage().contains("config.json"), !c.written)
+            << program->store->persistenceMessage().toStdString();
+        // Another program's save is named as such only where the files changed.
+        EXPECT_EQ(program->store->persistenceMessage().contains(ConfigStore::editsNotWrittenText({}).left(20)),
+                  QString(c.what).startsWith("the notes"))
             << program->store->persistenceMessage().toStdString();
     }
 }

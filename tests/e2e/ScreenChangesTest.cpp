@@ -46,7 +46,8 @@ KV_TEST_HELPER(screen_watcher, screenWatcher);
 // over a window) open near the bottom right corner of its screen, fitted as the program
 // fits its windows. It prints where the alert's frame lies, the screen's free area and
 // whether the alert's text is in its scroll area whenever one changes:
-// "alert x y w h in x y w h T".
+// "alert x y w h in x y w h T". Given "wide", it goes to the bottom right corner of all
+// the screens together, on the last monitor.
 int alertOnChangingScreen(int argc, char **argv, const QStringList &args)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -96,11 +97,12 @@ int alertOnChangingScreen(int argc, char **argv, const QStringList &args)
     // Once shown where the program puts it (exposed, and the program no longer fitting it),
     // the alert goes to the bottom right corner, as the user may drag it.
     bool moved = false;
-    auto moveOnce = [&box, &moved, frameOf] {
+    const bool wide = args.contains(QStringLiteral("wide"));
+    auto moveOnce = [&box, &moved, frameOf, wide] {
         if (moved || !box.windowHandle() || !box.windowHandle()->isExposed() || ScreenRoom::isSettling())
             return;
         moved = true;
-        const QRect area = box.screen()->availableGeometry();
+        const QRect area = wide ? box.screen()->virtualGeometry() : box.screen()->availableGeometry();
         const QRect frame = frameOf();
         box.move(area.right() - frame.width() - 20, area.bottom() - frame.height() - 20);
     };
@@ -112,6 +114,18 @@ int alertOnChangingScreen(int argc, char **argv, const QStringList &args)
 }
 
 KV_TEST_HELPER(alert_on_changing_screen, alertOnChangingScreen);
+
+// Whether the alert's frame in a line of alert_on_changing_screen is inside the free area
+// the line gives.
+bool inside(const QString &line)
+{
+    const QStringList f = line.split(QLatin1Char(' '));
+    if (f.size() != 11 || f[0] != QLatin1String("alert"))
+        return false;
+    const QRect frame(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+    const QRect area(f[6].toInt(), f[7].toInt(), f[8].toInt(), f[9].toInt());
+    return area.contains(frame);
+}
 
 } // namespace
 
@@ -166,15 +180,6 @@ TEST_P(ScreenChangesOpen, AnOpenAlertMovesIntoAShrunkScreen)
         kvtest::helperProgram(),
         kvtest::helperArguments(QStringLiteral("alert_on_changing_screen"), {QString::fromLatin1(GetParam())}));
     ASSERT_NE(alert, nullptr);
-    // Where the alert lies, and whether its frame is inside the free area the line gives.
-    auto inside = [](const QString &line) {
-        const QStringList f = line.split(QLatin1Char(' '));
-        if (f.size() != 11 || f[0] != QLatin1String("alert"))
-            return false;
-        const QRect frame(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
-        const QRect area(f[6].toInt(), f[7].toInt(), f[8].toInt(), f[9].toInt());
-        return area.contains(frame);
-    };
     // At the bottom right corner of the large screen.
     ASSERT_TRUE(alert->waitForLine(
         [&](const QString &l) {
@@ -189,5 +194,36 @@ TEST_P(ScreenChangesOpen, AnOpenAlertMovesIntoAShrunkScreen)
     ASSERT_EQ(x.run("xrandr", {"--output", "screen", "--mode", "kv1024"}), 0);
     EXPECT_TRUE(alert->waitForLine(
         [&](const QString &l) { return l.endsWith(QStringLiteral(" in 0 0 1024 600 1")) && inside(l); }, 30000))
+        << alert->lines().join('\n').toStdString();
+}
+
+// An alert open on a monitor that is taken away goes to the monitor that stays, and is
+// fitted into its free area there. (It stayed partly beyond the right edge of the monitor
+// left.)
+TEST(ScreenChanges, AnAlertOnAMonitorTakenAwayMovesIntoTheOneLeft)
+{
+    kvtest::XServer::Options options;
+    options.size = QSize(1600, 1000);
+    kvtest::XServer x(options);
+    ASSERT_TRUE(x.start()) << x.error().toStdString();
+    // Two monitors side by side on the one screen.
+    ASSERT_EQ(x.run("xrandr", {"--setmonitor", "kvleft", "800/210x1000/260+0+0", "screen"}), 0);
+    ASSERT_EQ(x.run("xrandr", {"--setmonitor", "kvright", "800/210x1000/260+800+0", "none"}), 0);
+    kvtest::ChildProcess *alert =
+        x.spawn(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("alert_on_changing_screen"),
+                                                                 {QStringLiteral("alert"), QStringLiteral("wide")}));
+    ASSERT_NE(alert, nullptr);
+    // Near the bottom right corner of the right monitor.
+    ASSERT_TRUE(alert->waitForLine(
+        [&](const QString &l) {
+            const QStringList f = l.split(QLatin1Char(' '));
+            return inside(l) && f[6] == QLatin1String("800") && f[2].toInt() + f[4].toInt() > 900;
+        },
+        30000))
+        << alert->lines().join('\n').toStdString();
+
+    ASSERT_EQ(x.run("xrandr", {"--delmonitor", "kvright"}), 0);
+    EXPECT_TRUE(alert->waitForLine(
+        [&](const QString &l) { return l.endsWith(QStringLiteral(" in 0 0 800 1000 1")) && inside(l); }, 30000))
         << alert->lines().join('\n').toStdString();
 }

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -85,6 +86,16 @@ struct SharedPixels
 };
 SharedPixels sharedPixels; // main thread
 
+// The server attaches a segment by its id on its own machine: only a connection through a
+// local socket shares this machine's (over "ssh -X" the id could name another program's).
+bool localConnection(xcb_connection_t *c)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    return getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr *>(&address), &length) == 0
+           && address.ss_family == AF_UNIX;
+}
+
 // Shared memory of at least bytes for c, attached on both sides; null when there is none.
 uchar *sharedMemory(xcb_connection_t *c, size_t bytes)
 {
@@ -105,7 +116,7 @@ uchar *sharedMemory(xcb_connection_t *c, size_t bytes)
         sharedPixels.size = 0;
     }
     const xcb_query_extension_reply_t *shm = xcb_get_extension_data(c, &xcb_shm_id);
-    const int id = shm && shm->present ? shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600) : -1;
+    const int id = shm && shm->present && localConnection(c) ? shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600) : -1;
     void *memory = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void *>(-1);
     xcb_generic_error_t *error = nullptr;
     const xcb_shm_seg_t segment = xcb_generate_id(c);

@@ -402,14 +402,6 @@ using namespace sheetkeys;
 // note's sheets were 551 points tall on a screen of 453.)
 TEST(SheetScreen, EverySheetFitsASmallScreensAvailableArea)
 {
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    {
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 680,
-                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    }
     const struct
     {
         const char *scale;
@@ -417,20 +409,7 @@ TEST(SheetScreen, EverySheetFitsASmallScreensAvailableArea)
     } scales[] = {{"1", QSize(1280, 680)}, {"1.5", QSize(853, 453)}, {"2", QSize(640, 340)}};
     for (const auto &scale : scales) {
         SCOPED_TRACE(testing::Message() << "at scale " << scale.scale);
-        QProcess helper;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale.scale));
-        helper.setProcessEnvironment(environment);
-        helper.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("sheet_frames_on_screen")));
-        ASSERT_TRUE(helper.waitForStarted(30000));
-        const bool ended = helper.waitForFinished(240000);
-        if (!ended) {
-            helper.kill();
-            helper.waitForFinished(10000);
-        }
-        ASSERT_TRUE(ended);
-        const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'));
+        const QStringList lines = kvtest::helperLinesOnSmallScreen(QStringLiteral("sheet_frames_on_screen"), scale.scale, 240000);
         ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
         int sheets = 0;
         for (const QString &line : lines) {

@@ -602,30 +602,9 @@ KV_TEST_HELPER(notice_window_on_small_screen, noticeWindowOnSmallScreen);
 // a free area of 340.)
 TEST(InAppNoticeWindow, ItFitsASmallScreenWithItsErrorLineWhole)
 {
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    {
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 680,
-                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    }
     for (const char *scale : {"1", "1.5", "2"}) {
         SCOPED_TRACE(testing::Message() << "at scale " << scale);
-        QProcess helper;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
-        helper.setProcessEnvironment(environment);
-        helper.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("notice_window_on_small_screen")));
-        ASSERT_TRUE(helper.waitForStarted(30000));
-        const bool ended = helper.waitForFinished(120000);
-        if (!ended) {
-            helper.kill();
-            helper.waitForFinished(10000);
-        }
-        ASSERT_TRUE(ended);
-        const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'));
+        const QStringList lines = kvtest::helperLinesOnSmallScreen(QStringLiteral("notice_window_on_small_screen"), scale);
         ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
         QStringList shown;
         for (const QString &line : lines) {

@@ -1,7 +1,10 @@
 #include "support/TestHelpers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -43,6 +46,32 @@ QString helperProgram()
 QStringList helperArguments(const QString &name, const QStringList &args)
 {
     return QStringList{QStringLiteral("--kv-helper"), name} + args;
+}
+
+QStringList helperLinesOnSmallScreen(const QString &name, const char *scale, int timeoutMs)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 680,
+                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+    helper.setProcessEnvironment(environment);
+    helper.start(helperProgram(), helperArguments(name));
+    if (!helper.waitForStarted(30000))
+        return {};
+    if (!helper.waitForFinished(timeoutMs)) {
+        helper.kill();
+        helper.waitForFinished(10000);
+        return {};
+    }
+    return QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
 
 } // namespace kvtest

@@ -24,6 +24,10 @@ bool runHelperIfRequested(int argc, char **argv, int *exitCode);
 // This binary and the arguments that start helper name with args.
 QString helperProgram();
 QStringList helperArguments(const QString &name, const QStringList &args = {});
+// Runs helper name in a process of its own on one offscreen screen of 1280 by 680 pixels
+// (1280 by 720 less a panel) at the given scale, and returns the lines it printed; none
+// when it did not end within timeoutMs (it is killed then).
+QStringList helperLinesOnSmallScreen(const QString &name, const char *scale, int timeoutMs = 120000);
 
 } // namespace kvtest
 

@@ -536,30 +536,9 @@ KV_TEST_HELPER(alert_on_small_screen, alertOnSmallScreen);
 // wheel. (It was cut to the screen's height: 34 of 40 lines at scale 1, 9 at 2.)
 TEST(AlertLayout, ALongTextScrollsInsideItsAlertOnASmallScreen)
 {
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    {
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 680,
-                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    }
     for (const char *scale : {"1", "1.5", "2"}) {
         SCOPED_TRACE(testing::Message() << "at scale " << scale);
-        QProcess helper;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
-        helper.setProcessEnvironment(environment);
-        helper.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("alert_on_small_screen")));
-        ASSERT_TRUE(helper.waitForStarted(30000));
-        const bool ended = helper.waitForFinished(120000);
-        if (!ended) {
-            helper.kill();
-            helper.waitForFinished(10000);
-        }
-        ASSERT_TRUE(ended);
-        const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'));
+        const QStringList lines = kvtest::helperLinesOnSmallScreen(QStringLiteral("alert_on_small_screen"), scale);
         ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
         const QStringList f = lines.value(lines.indexOf(QStringLiteral("done")) - 1).split(QLatin1Char('\t'));
         ASSERT_EQ(f.size(), 9) << qPrintable(f.join(QLatin1Char(' ')));

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "online/NetworkLookups.h"
 #include "online/ThisMachineHost.h"
 
 NetworkConnector::NetworkConnector(QString host, quint16 port, bool tls, NetworkResolver resolver,
@@ -32,11 +33,17 @@ void NetworkConnector::cancel()
     dropAttempts();
 }
 
+NetworkResolver NetworkConnector::resolverOnThreads(std::function<QHostInfo(const QString &host)> lookup)
+{
+    return [lookup = std::move(lookup)](const QString &host, QObject *context,
+                                        std::function<void(const QHostInfo &)> done) {
+        NetworkLookups::resolve(lookup, host, context, std::move(done));
+    };
+}
+
 NetworkResolver NetworkConnector::systemResolver()
 {
-    return [](const QString &host, QObject *context, std::function<void(const QHostInfo &)> done) {
-        QHostInfo::lookupHost(host, context, std::move(done));
-    };
+    return resolverOnThreads(&QHostInfo::fromName);
 }
 
 void NetworkConnector::start()

@@ -163,7 +163,7 @@ void NetworkReply::open()
     }
     // The desktop's settings decide, which may take long (a PAC script fetched and run):
     // asked on the lookups' thread, the answer comes back here; the deadline runs on.
-    m_proxyLookup = NetworkProxyLookups::start(m_settings.proxyLookup, m_url, this, [this](const QList<QNetworkProxy> &proxies) {
+    m_proxyLookup = NetworkLookups::askProxy(m_settings.proxyLookup, m_url, this, [this](const QList<QNetworkProxy> &proxies) {
         m_proxyLookup.reset();
         if (!m_finished)
             connectThrough(NetworkProxyRoute::fromDesktop(proxies));

@@ -21,6 +21,7 @@
 #include "NetworkTestSupport.h"
 #include "online/InAppNoticeAPIError.h"
 #include "online/NetworkClient.h"
+#include "online/NetworkLookups.h"
 #include "online/NetworkProxy.h"
 #include "support/HttpTestProxy.h"
 #include "support/HttpTestServer.h"
@@ -364,7 +365,7 @@ bool lookupsThreadReachedNow()
     auto reached = std::make_shared<std::promise<void>>();
     std::future<void> reachedFuture = reached->get_future();
     QObject receiver;
-    const auto pending = NetworkProxyLookups::start(
+    const auto pending = NetworkLookups::askProxy(
         [reached](const QNetworkProxyQuery &) {
             reached->set_value();
             return QList<QNetworkProxy>();

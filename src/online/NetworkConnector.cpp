@@ -50,7 +50,7 @@ void NetworkConnector::start()
 {
     // An address stands for itself, and a localhost name for this machine (never asked
     // of the resolver, see ThisMachineHost).
-    const QHostAddress literal(m_host);
+    const QHostAddress literal = hostAddress(m_host);
     const QList<QHostAddress> known = !literal.isNull()       ? QList<QHostAddress>{literal}
                                       : isLocalhostName(m_host) ? localhostAddresses()
                                                                 : QList<QHostAddress>{};

@@ -485,6 +485,15 @@ TEST(NetworkProxyRoutes, TheVariablesChooseTheRouteAsCurlReadsThem)
         {"http_proxy, 127.0.0.1", {{"http_proxy", proxy}}, "http://127.0.0.1:4000/", "direct"},
         {"http_proxy, 127.5.6.7", {{"http_proxy", proxy}}, "http://127.5.6.7/", "direct"},
         {"http_proxy, 127.1 as browsers read it", {{"http_proxy", proxy}}, "http://127.1/", "direct"},
+        // An address with a final dot is that address (a proxy would look it up as a name).
+        {"http_proxy, 127.0.0.1.", {{"http_proxy", proxy}}, "http://127.0.0.1./", "direct"},
+        {"all_proxy, 127.1.", {{"all_proxy", proxy}}, "https://127.1./", "direct"},
+        {"http_proxy, 0x7f.1.", {{"http_proxy", proxy}}, "http://0x7f.1./", "direct"},
+        {"no variables, 127.0.0.1.", {}, "http://127.0.0.1.:4000/", "direct"},
+        {"http_proxy, another address with a final dot", {{"http_proxy", proxy}}, "http://192.0.2.7./", through},
+        {"http_proxy, a name that only begins like 127.0.0.1", {{"http_proxy", proxy}}, "http://127.0.0.1.kestavon.test/",
+         through},
+        {"all_proxy, ::1 with a zone", {{"all_proxy", proxy}}, "http://[::1%25lo]/", "direct"},
         {"all_proxy, ::1", {{"all_proxy", proxy}}, "http://[::1]:4000/", "direct"},
         {"all_proxy, IPv4 loopback as IPv6", {{"all_proxy", proxy}}, "https://[::ffff:127.0.0.1]/", "direct"},
         {"https_proxy, localhost", {{"https_proxy", proxy}}, "https://localhost/", "direct"},
@@ -568,6 +577,8 @@ TEST_F(NetworkProxies, ThisMachineIsReachedDirectWhateverTheProxySettingsSay)
         {"0.0.0.0", everyVariable, named("0.0.0.0")},
         {"0.0.0.0 as IPv6", everyVariable, named("::ffff:0.0.0.0")},
         {"0.0.0.0, the desktop naming a proxy", {}, named("0.0.0.0")},
+        {"127.0.0.1.", everyVariable, named("127.0.0.1.")},
+        {"127.1., the desktop naming a proxy", {}, named("127.1.")},
     };
     if (v6.isListening()) {
         QUrl unspecified = v6.url(QStringLiteral("/api"));

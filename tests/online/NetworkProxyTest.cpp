@@ -625,12 +625,16 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
     // Where a redirect to this machine would land when it was not refused.
     nettest::ConnectionCounter counted;
     const QByteArray countedPort = QByteArray::number(counted.port());
+    // A name of 199 characters, longer than a detail shows.
+    const QByteArray longName = QByteArray(61, 'r') + '.' + QByteArray(61, 'e') + '.' + QByteArray(61, 'b')
+                                + ".kestavon.test";
     struct Case
     {
         const char *name;
         QByteArray location;
         std::vector<std::pair<const char *, QByteArray>> variables;
         NetworkError error;
+        bool proxyRefusesTunnels = false;
     };
     const auto viaProxy = std::vector<std::pair<const char *, QByteArray>>{{"all_proxy", proxy.address()}};
     std::vector<Case> cases = {
@@ -640,9 +644,18 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
         {"to https on 0.0.0.0", "https://0.0.0.0:" + countedPort + "/landing", viaProxy, NetworkError::BadRedirect},
         {"to https on 0.0.0.0 as IPv6", "https://[::ffff:0.0.0.0]:" + countedPort + "/landing", viaProxy,
          NetworkError::BadRedirect},
+        {"to https on 127.0.0.1.", "https://127.0.0.1.:" + countedPort + "/landing", viaProxy,
+         NetworkError::BadRedirect},
+        {"to https on 127.1.", "https://127.1.:" + countedPort + "/landing", viaProxy, NetworkError::BadRedirect},
         // A name (not this machine's by its look) that goes direct and resolves here.
         {"to a name that resolves to this machine", "https://rebound.kestavon.test:" + countedPort + "/landing",
          {{"all_proxy", proxy.address()}, {"no_proxy", "rebound.kestavon.test"}}, NetworkError::BadRedirect},
+        // A detail names a host of the redirect's no further than an excerpt.
+        {"to a long name that resolves to this machine", "https://" + longName + ':' + countedPort + "/landing",
+         {{"all_proxy", proxy.address()}, {"no_proxy", longName}}, NetworkError::BadRedirect},
+        {"to a long name elsewhere, which the proxy refuses",
+         "https://" + longName + ':' + QByteArray::number(elsewhereSecure.port()) + "/landing", viaProxy,
+         NetworkError::ConnectionRefused, true},
         // Elsewhere to elsewhere is followed, through the proxy again.
         {"to another service elsewhere",
          "https://elsewhere.test:" + QByteArray::number(elsewhereSecure.port()) + "/landing", viaProxy,
@@ -661,13 +674,20 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
         redirect.status = 302;
         redirect.location = c.location;
         remote.serve("/start", redirect);
+        proxy.connectAnswer = c.proxyRefusesTunnels ? kvtest::HttpTestProxy::ConnectAnswer::Refuse
+                                                    : kvtest::HttpTestProxy::ConnectAnswer::OpenTunnel;
         for (Server *s : {&local, &v6, &localSecure, &elsewhereSecure})
             s->requests.clear();
         QUrl start = remote.url(QStringLiteral("/start"));
         start.setHost(QStringLiteral("service.kestavon.test"));
         const Sent sent(network, NetworkRequest::get(start, 20000));
         ASSERT_TRUE(sent.wait(30000));
-        EXPECT_EQ(sent.value().error, c.error) << qPrintable(sent.value().detail);
+        const QString detail = sent.value().detail;
+        EXPECT_EQ(sent.value().error, c.error) << qPrintable(detail);
+        EXPECT_LT(detail.size(), 200) << qPrintable(detail);
+        EXPECT_TRUE(std::all_of(detail.begin(), detail.end(),
+                                [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; }))
+            << qPrintable(detail);
         EXPECT_TRUE(local.requests.isEmpty());
         EXPECT_TRUE(v6.requests.isEmpty());
         EXPECT_TRUE(localSecure.requests.isEmpty());

@@ -1,16 +1,13 @@
 // Program entry: one copy per user (a second start shows the running copy's settings
 // window) and per data folder (a start on a folder in use says so and ends), the tray
 // item, the application delegate's start-up, an orderly quit on SIGTERM, SIGINT and
-// SIGHUP (QuitSignals), and an end that no hanging proxy lookup holds.
+// SIGHUP (QuitSignals), and an end that no hanging lookup (a name, the proxy) holds.
 #include <QApplication>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/KestavonApp.h"
 #include "app/QuitSignals.h"
 #include "model/KestavonPaths.h"
-#include "online/NetworkProxy.h"
+#include "online/NetworkLookups.h"
 
 namespace {
 
@@ -34,13 +31,10 @@ int runProgram(int argc, char **argv)
 int main(int argc, char **argv)
 {
     const int code = runProgram(argc, argv);
-    // Everything is saved and the application is gone. A lookup of the desktop's proxy
-    // that never came back (a PAC server that keeps its connection open) would hold the
-    // exit handlers for good, as they wait for Qt's libproxy thread: the process ends
-    // without them then.
-    if (NetworkProxyLookups::closeForExit()) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    // Everything is saved and flushed, the data folder's lock is given back and the
+    // application is gone. A lookup that never came back (the desktop's proxy: a PAC
+    // server that keeps its connection open; a name: a resolver that does not answer)
+    // must not hold the process: it ends without the exit handlers then.
+    NetworkLookups::endWithoutWaiting(code);
     return code;
 }

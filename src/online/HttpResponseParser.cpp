@@ -86,8 +86,10 @@ QString HttpResponseParser::excerpt(const QByteArray &bytes)
 {
     QString out;
     for (const char c : bytes) {
-        const QString shown = c >= 0x20 && c < 0x7f ? QString(QLatin1Char(c))
-                                                    : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+        // A backslash is doubled, so that no text of the peer's reads as an escaped byte.
+        const QString shown = c == '\\'               ? QStringLiteral("\\\\")
+                              : c >= 0x20 && c < 0x7f ? QString(QLatin1Char(c))
+                                                      : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
         if (out.size() + shown.size() > ExcerptChars)
             return out + QStringLiteral("...");
         out += shown;

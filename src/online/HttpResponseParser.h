@@ -19,7 +19,8 @@ class HttpResponseParser
 {
 public:
     // What a detail for logs shows of bytes a peer sent: at most ExcerptChars characters,
-    // printable ASCII as it is, any other byte as \xNN, "..." after when cut short.
+    // printable ASCII as it is (a backslash doubled), any other byte as \xNN, "..."
+    // after when cut short.
     static constexpr qsizetype ExcerptChars = 64;
     static QString excerpt(const QByteArray &bytes);
 

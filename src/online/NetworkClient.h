@@ -37,9 +37,9 @@ public:
     // What requests sent from now on use to find a name's addresses (the system's
     // resolver unless told), to wait before trying a name's next address, to wait for
     // their deadline (precise timers unless told), and to ask the desktop's proxy
-    // settings when no proxy variable is set (Qt's lookup unless told; it runs on a
-    // thread of its own, see NetworkProxyLookups). Tests answer names and proxies and
-    // fire waits of their own.
+    // settings when no proxy variable is set (Qt's lookup unless told). The system's
+    // lookups run on threads of their own that nothing waits for (NetworkLookups). Tests
+    // answer names and proxies and fire waits of their own.
     void setResolver(NetworkResolver resolver) { m_settings.resolver = std::move(resolver); }
     void setAttemptTimers(DebounceTimerFactory timers) { m_settings.attemptTimers = std::move(timers); }
     void setDeadlineTimers(DebounceTimerFactory timers) { m_settings.deadlineTimers = std::move(timers); }

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "online/NetworkLookups.h"
 #include "online/ThisMachineHost.h"
 
 NetworkConnector::NetworkConnector(QString host, quint16 port, bool tls, NetworkResolver resolver,
@@ -32,18 +33,24 @@ void NetworkConnector::cancel()
     dropAttempts();
 }
 
+NetworkResolver NetworkConnector::resolverOnThreads(std::function<QHostInfo(const QString &host)> lookup)
+{
+    return [lookup = std::move(lookup)](const QString &host, QObject *context,
+                                        std::function<void(const QHostInfo &)> done) {
+        NetworkLookups::resolve(lookup, host, context, std::move(done));
+    };
+}
+
 NetworkResolver NetworkConnector::systemResolver()
 {
-    return [](const QString &host, QObject *context, std::function<void(const QHostInfo &)> done) {
-        QHostInfo::lookupHost(host, context, std::move(done));
-    };
+    return resolverOnThreads(&QHostInfo::fromName);
 }
 
 void NetworkConnector::start()
 {
     // An address stands for itself, and a localhost name for this machine (never asked
     // of the resolver, see ThisMachineHost).
-    const QHostAddress literal(m_host);
+    const QHostAddress literal = hostAddress(m_host);
     const QList<QHostAddress> known = !literal.isNull()       ? QList<QHostAddress>{literal}
                                       : isLocalhostName(m_host) ? localhostAddresses()
                                                                 : QList<QHostAddress>{};

@@ -50,7 +50,10 @@ public:
     // family the resolver's first.
     static QList<QHostAddress> attemptOrder(const QList<QHostAddress> &addresses);
 
-    // The default resolver: the system's (QHostInfo).
+    // A resolver that runs a blocking lookup on the name lookups' threads
+    // (NetworkLookups), which nothing waits for, the program's end included.
+    static NetworkResolver resolverOnThreads(std::function<QHostInfo(const QString &host)> lookup);
+    // The default resolver: the system's (QHostInfo::fromName) on those threads.
     static NetworkResolver systemResolver();
 
 signals:

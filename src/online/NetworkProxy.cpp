@@ -2,10 +2,6 @@
 
 #include <QHostAddress>
 #include <QNetworkProxyFactory>
-#include <QThreadPool>
-
-#include <atomic>
-#include <utility>
 
 #include "online/ThisMachineHost.h"
 
@@ -81,24 +77,6 @@ bool namesHost(QByteArray entry, const QString &host, const QHostAddress &hostAd
     return name == suffix || name.endsWith(QLatin1Char('.') + suffix);
 }
 
-// The lookups' thread: a pool of one, never destroyed, since a pool's destructor waits
-// for its task (as QCoreApplication's waits for the global pool's, which is why that one
-// is not used). Its thread goes when idle and comes back with the next lookup.
-QThreadPool &lookupThread()
-{
-    static QThreadPool *const pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
-
-// Lookups between their start and their answer, and whether the program has ended
-// (seen by the lookups' thread and by main, in the order they are written).
-std::atomic<int> lookupsRunning{0};
-std::atomic<bool> lookupsClosed{false};
-
 } // namespace
 
 QString NetworkProxyRoute::where() const
@@ -158,57 +136,4 @@ NetworkProxyRoute NetworkProxyRoute::fromDesktop(const QList<QNetworkProxy> &pro
 NetworkProxyLookup NetworkProxyRoute::systemLookup()
 {
     return [](const QNetworkProxyQuery &query) { return QNetworkProxyFactory::systemProxyForQuery(query); };
-}
-
-void NetworkProxyLookups::Pending::cancel()
-{
-    const QMutexLocker lock(&m_mutex);
-    m_receiver = nullptr;
-}
-
-std::shared_ptr<NetworkProxyLookups::Pending> NetworkProxyLookups::start(
-    NetworkProxyLookup lookup, const QUrl &url, QObject *receiver, std::function<void(const QList<QNetworkProxy> &)> done)
-{
-    auto pending = std::make_shared<Pending>();
-    pending->m_receiver = receiver;
-    // The task holds the pending lookup and copies, never the receiver itself: it may be
-    // gone long before a lookup that hangs comes back.
-    lookupThread().start([pending, lookup = std::move(lookup), url, done = std::move(done)] {
-        {
-            const QMutexLocker lock(&pending->m_mutex);
-            if (!pending->m_receiver)
-                return;   // no one waits for it any more
-        }
-        ++lookupsRunning;
-        if (lookupsClosed) {
-            --lookupsRunning;
-            return;
-        }
-        const QList<QNetworkProxy> proxies = lookup(QNetworkProxyQuery(url));
-        --lookupsRunning;
-        // Posted while the receiver cannot go (it cancels under the same lock), and
-        // dropped by Qt with the receiver's other events should it go before the event
-        // loop hands it over.
-        const QMutexLocker lock(&pending->m_mutex);
-        if (!pending->m_receiver)
-            return;
-        QMetaObject::invokeMethod(
-            pending->m_receiver,
-            [pending, proxies, done] {
-                {
-                    const QMutexLocker stillWanted(&pending->m_mutex);
-                    if (!pending->m_receiver)
-                        return;
-                }
-                done(proxies);
-            },
-            Qt::QueuedConnection);
-    });
-    return pending;
-}
-
-bool NetworkProxyLookups::closeForExit()
-{
-    lookupsClosed = true;
-    return lookupsRunning > 0;
 }

@@ -1,12 +1,10 @@
 #pragma once
 #include <QList>
-#include <QMutex>
 #include <QNetworkProxy>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 // Which proxy a request of NetworkClient goes through, as the desktop sets it.
@@ -31,7 +29,7 @@
 // How NetworkClient asks the desktop's proxy settings for an address: Qt's lookup
 // (libproxy) unless told. It may block for long (libproxy fetches and runs a PAC script
 // when the desktop finds its proxy automatically), so it only ever runs on the lookups'
-// own thread (NetworkProxyLookups), never on the GUI thread.
+// own thread (NetworkLookups), never on the GUI thread.
 using NetworkProxyLookup = std::function<QList<QNetworkProxy>(const QNetworkProxyQuery &)>;
 
 struct NetworkProxyRoute
@@ -57,36 +55,4 @@ struct NetworkProxyRoute
     static bool bypasses(const QByteArray &noProxy, const QString &host);
     // Qt's lookup of the desktop's settings.
     static NetworkProxyLookup systemLookup();
-};
-
-// The one thread on which the desktop's proxy settings are asked, one lookup after the
-// other (Qt hands libproxy one question at a time anyway), so a lookup that hangs holds
-// one thread, not one per request. Nothing waits for it: a request whose answer does not
-// come ends at its deadline, and the program's end does not wait either (closeForExit).
-class NetworkProxyLookups
-{
-public:
-    // A lookup on its way; cancel() (on the receiver's thread) drops its answer.
-    class Pending
-    {
-    public:
-        void cancel();
-
-    private:
-        friend class NetworkProxyLookups;
-        QMutex m_mutex;
-        QObject *m_receiver = nullptr;   // null once cancelled
-    };
-
-    // Asks the lookup for the address on the lookups' thread, after the lookups before
-    // it; done gets the answer on the receiver's thread from its event loop, unless the
-    // lookup was cancelled first. A receiver cancels its lookups before it goes.
-    static std::shared_ptr<Pending> start(NetworkProxyLookup lookup, const QUrl &url, QObject *receiver,
-                                          std::function<void(const QList<QNetworkProxy> &)> done);
-
-    // For the very end of the program: no lookup starts from now on; whether one is still
-    // running. Qt's libproxy thread is waited for by the process's exit handlers, so a
-    // lookup that never comes back would keep the program from ending: main then ends
-    // the process without them.
-    static bool closeForExit();
 };

@@ -163,7 +163,7 @@ void NetworkReply::open()
     }
     // The desktop's settings decide, which may take long (a PAC script fetched and run):
     // asked on the lookups' thread, the answer comes back here; the deadline runs on.
-    m_proxyLookup = NetworkProxyLookups::start(m_settings.proxyLookup, m_url, this, [this](const QList<QNetworkProxy> &proxies) {
+    m_proxyLookup = NetworkLookups::askProxy(m_settings.proxyLookup, m_url, this, [this](const QList<QNetworkProxy> &proxies) {
         m_proxyLookup.reset();
         if (!m_finished)
             connectThrough(NetworkProxyRoute::fromDesktop(proxies));
@@ -215,7 +215,8 @@ void NetworkReply::connectThrough(const NetworkProxyRoute &route)
                 const QList<QHostAddress> addresses = info.addresses();
                 if (std::any_of(addresses.begin(), addresses.end(), isThisMachineAddress)) {
                     finish(NetworkError::BadRedirect,
-                           QStringLiteral("a redirect from another machine to %1, which is this one").arg(host));
+                           QStringLiteral("a redirect from another machine to %1, which is this one")
+                               .arg(HttpResponseParser::excerpt(QUrl::toAce(host))));
                     return;
                 }
                 done(info);
@@ -313,7 +314,7 @@ void NetworkReply::tunnelAnswered(bool moreCame)
     if (status < 200 || status > 299) {
         finish(NetworkError::ConnectionRefused,
                QStringLiteral("the proxy %1 refused a tunnel to %2 (status %3)")
-                   .arg(m_route.where(), QString::fromLatin1(hostHeader(m_url, true)))
+                   .arg(m_route.where(), HttpResponseParser::excerpt(hostHeader(m_url, true)))
                    .arg(status));
         return;
     }
@@ -345,7 +346,7 @@ void NetworkReply::tunnelClosed()
     // Not a byte of the service's has come: nothing of its answer was cut short.
     finish(NetworkError::ConnectionClosed,
            QStringLiteral("the proxy %1 closed the tunnel to %2 before the secure connection was made")
-               .arg(m_route.where(), QString::fromLatin1(hostHeader(m_url, true))));
+               .arg(m_route.where(), HttpResponseParser::excerpt(hostHeader(m_url, true))));
 }
 
 QByteArray NetworkReply::proxyAuthorization() const

@@ -7,6 +7,7 @@
 
 #include "model/DebounceTimer.h"
 #include "online/NetworkConnector.h"
+#include "online/NetworkLookups.h"
 #include "online/NetworkProxy.h"
 #include "online/NetworkRequest.h"
 
@@ -99,7 +100,7 @@ private:
     int m_redirects = 0;
     NetworkReplySettings m_settings;
     // The desktop's proxy settings asked, while their answer is awaited.
-    std::shared_ptr<NetworkProxyLookups::Pending> m_proxyLookup;
+    std::shared_ptr<NetworkLookups::Pending> m_proxyLookup;
     std::unique_ptr<DebounceTimer> m_deadline;
     NetworkProxyRoute m_route;
     NetworkConnector *m_connector = nullptr;

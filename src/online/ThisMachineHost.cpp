@@ -16,9 +16,14 @@ bool isThisMachineAddress(const QHostAddress &address)
     return ipv4 ? v4 == 0 || v4 >> 24 == 127 : address.isLoopback();
 }
 
+QHostAddress hostAddress(const QString &host)
+{
+    return QHostAddress(host.endsWith(QLatin1Char('.')) ? host.chopped(1) : host);
+}
+
 bool isThisMachineHost(const QString &host)
 {
-    return isLocalhostName(host) || isThisMachineAddress(QHostAddress(host));
+    return isLocalhostName(host) || isThisMachineAddress(hostAddress(host));
 }
 
 QList<QHostAddress> localhostAddresses()

@@ -1,13 +1,21 @@
 #include "app/QuitSignals.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHostInfo>
 #include <QProcess>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
+#include "online/NetworkClient.h"
+#include "online/NetworkConnector.h"
+#include "online/NetworkLookups.h"
+#include "support/ChildProcess.h"
 #include "support/TestHelpers.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -27,6 +35,41 @@ KV_TEST_HELPER(quit_signal_flood, [](int argc, char **argv, const QStringList &)
     return 0;
 });
 
+// The program's start and end as main has them, with a request whose lookup never comes
+// back: the name's (args: "name") or the desktop's proxy settings' ("proxy"). Says
+// "looking up" once the lookup has begun; a SIGTERM quits it.
+KV_TEST_HELPER(quit_while_looking_up, [](int argc, char **argv, const QStringList &args) {
+    for (const char *variable : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                 "no_proxy", "NO_PROXY"})
+        qunsetenv(variable);
+    // Straight to the name, or the desktop decides the route.
+    if (args.value(0) == QLatin1String("name"))
+        qputenv("no_proxy", "*");
+    const auto neverComesBack = [] {
+        std::puts("looking up");
+        std::fflush(stdout);
+        QSemaphore().acquire();
+    };
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        QuitSignals::install(app);
+        NetworkClient network;
+        network.setResolver(NetworkConnector::resolverOnThreads([neverComesBack](const QString &) {
+            neverComesBack();
+            return QHostInfo();
+        }));
+        network.setProxyLookup([neverComesBack](const QNetworkProxyQuery &) {
+            neverComesBack();
+            return QList<QNetworkProxy>();
+        });
+        network.send(NetworkRequest::get(QUrl(QStringLiteral("http://hanging.kestavon.test/")), 600000));
+        code = app.exec();
+    }
+    NetworkLookups::endWithoutWaiting(code);
+    return code;
+});
+
 } // namespace
 
 TEST(QuitSignals, SignalsFasterThanTheLoopNeitherBlockNorChangeErrno)
@@ -42,4 +85,20 @@ TEST(QuitSignals, SignalsFasterThanTheLoopNeitherBlockNorChangeErrno)
     ASSERT_TRUE(ended) << "the signal handler blocked once the socket was full";
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(helper.exitCode(), 0) << "the signal handler changed errno";
+}
+
+TEST(QuitSignals, AQuitWhileALookupNeverComesBackEndsTheProgram)
+{
+    // As a resolver that does not answer, or a PAC server that keeps its connection
+    // open: the lookup cannot be cancelled, and the program's end does not wait for it.
+    for (const char *lookup : {"name", "proxy"}) {
+        SCOPED_TRACE(lookup);
+        kvtest::ChildProcess program;
+        ASSERT_TRUE(program.start(kvtest::helperProgram(),
+                                  kvtest::helperArguments(QStringLiteral("quit_while_looking_up"),
+                                                          {QString::fromLatin1(lookup)})));
+        ASSERT_TRUE(program.waitForLine([](const QString &line) { return line == QLatin1String("looking up"); }, 60000));
+        ::kill(pid_t(program.pid()), SIGTERM);
+        EXPECT_EQ(program.waitForExit(60000), 0) << "the program did not end while its lookup hung";
+    }
 }

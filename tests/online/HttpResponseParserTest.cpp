@@ -200,6 +200,34 @@ TEST(HttpResponseParser, RefusesWhatIsNotAnAnswerOrPassesItsBound)
     }
 }
 
+// What a detail shows of a peer's bytes reads back as those bytes and no others: no text
+// of the peer's passes for an escaped byte, and it is cut short at its bound.
+TEST(HttpResponseParser, AnExcerptShowsEachByteOneWayOnly)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"printable text", "gzip, br", QStringLiteral("gzip, br")},
+        {"a NUL byte", QByteArray("a\0b", 3), QStringLiteral("a\\x00b")},
+        {"the text of an escaped NUL", "a\\x00b", QStringLiteral("a\\\\x00b")},
+        {"a backslash at the end", "a\\", QStringLiteral("a\\\\")},
+        {"control bytes and one above ASCII", "\x1b[2J\x7f\xff", QStringLiteral("\\x1b[2J\\x7f\\xff")},
+        {"past the bound", QByteArray(70, 'x'), QString(64, QLatin1Char('x')) + QStringLiteral("...")},
+        {"an escape that would pass the bound", QByteArray(62, 'x') + "\x01",
+         QString(62, QLatin1Char('x')) + QStringLiteral("...")},
+        {"a doubled backslash that would pass the bound", QByteArray(63, 'x') + "\\",
+         QString(63, QLatin1Char('x')) + QStringLiteral("...")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HttpResponseParser::excerpt(c.bytes), c.shown);
+    }
+}
+
 TEST(HttpResponseParser, ReadsEveryGzipMemberAndNothingAfterACompressedStream)
 {
     // A gzip body may hold several members one after the other (gzip(1) writes them so);

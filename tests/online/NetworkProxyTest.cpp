@@ -21,6 +21,7 @@
 #include "NetworkTestSupport.h"
 #include "online/InAppNoticeAPIError.h"
 #include "online/NetworkClient.h"
+#include "online/NetworkLookups.h"
 #include "online/NetworkProxy.h"
 #include "support/HttpTestProxy.h"
 #include "support/HttpTestServer.h"
@@ -364,7 +365,7 @@ bool lookupsThreadReachedNow()
     auto reached = std::make_shared<std::promise<void>>();
     std::future<void> reachedFuture = reached->get_future();
     QObject receiver;
-    const auto pending = NetworkProxyLookups::start(
+    const auto pending = NetworkLookups::askProxy(
         [reached](const QNetworkProxyQuery &) {
             reached->set_value();
             return QList<QNetworkProxy>();
@@ -484,6 +485,15 @@ TEST(NetworkProxyRoutes, TheVariablesChooseTheRouteAsCurlReadsThem)
         {"http_proxy, 127.0.0.1", {{"http_proxy", proxy}}, "http://127.0.0.1:4000/", "direct"},
         {"http_proxy, 127.5.6.7", {{"http_proxy", proxy}}, "http://127.5.6.7/", "direct"},
         {"http_proxy, 127.1 as browsers read it", {{"http_proxy", proxy}}, "http://127.1/", "direct"},
+        // An address with a final dot is that address (a proxy would look it up as a name).
+        {"http_proxy, 127.0.0.1.", {{"http_proxy", proxy}}, "http://127.0.0.1./", "direct"},
+        {"all_proxy, 127.1.", {{"all_proxy", proxy}}, "https://127.1./", "direct"},
+        {"http_proxy, 0x7f.1.", {{"http_proxy", proxy}}, "http://0x7f.1./", "direct"},
+        {"no variables, 127.0.0.1.", {}, "http://127.0.0.1.:4000/", "direct"},
+        {"http_proxy, another address with a final dot", {{"http_proxy", proxy}}, "http://192.0.2.7./", through},
+        {"http_proxy, a name that only begins like 127.0.0.1", {{"http_proxy", proxy}}, "http://127.0.0.1.kestavon.test/",
+         through},
+        {"all_proxy, ::1 with a zone", {{"all_proxy", proxy}}, "http://[::1%25lo]/", "direct"},
         {"all_proxy, ::1", {{"all_proxy", proxy}}, "http://[::1]:4000/", "direct"},
         {"all_proxy, IPv4 loopback as IPv6", {{"all_proxy", proxy}}, "https://[::ffff:127.0.0.1]/", "direct"},
         {"https_proxy, localhost", {{"https_proxy", proxy}}, "https://localhost/", "direct"},
@@ -567,6 +577,8 @@ TEST_F(NetworkProxies, ThisMachineIsReachedDirectWhateverTheProxySettingsSay)
         {"0.0.0.0", everyVariable, named("0.0.0.0")},
         {"0.0.0.0 as IPv6", everyVariable, named("::ffff:0.0.0.0")},
         {"0.0.0.0, the desktop naming a proxy", {}, named("0.0.0.0")},
+        {"127.0.0.1.", everyVariable, named("127.0.0.1.")},
+        {"127.1., the desktop naming a proxy", {}, named("127.1.")},
     };
     if (v6.isListening()) {
         QUrl unspecified = v6.url(QStringLiteral("/api"));
@@ -613,12 +625,16 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
     // Where a redirect to this machine would land when it was not refused.
     nettest::ConnectionCounter counted;
     const QByteArray countedPort = QByteArray::number(counted.port());
+    // A name of 199 characters, longer than a detail shows.
+    const QByteArray longName = QByteArray(61, 'r') + '.' + QByteArray(61, 'e') + '.' + QByteArray(61, 'b')
+                                + ".kestavon.test";
     struct Case
     {
         const char *name;
         QByteArray location;
         std::vector<std::pair<const char *, QByteArray>> variables;
         NetworkError error;
+        bool proxyRefusesTunnels = false;
     };
     const auto viaProxy = std::vector<std::pair<const char *, QByteArray>>{{"all_proxy", proxy.address()}};
     std::vector<Case> cases = {
@@ -628,9 +644,18 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
         {"to https on 0.0.0.0", "https://0.0.0.0:" + countedPort + "/landing", viaProxy, NetworkError::BadRedirect},
         {"to https on 0.0.0.0 as IPv6", "https://[::ffff:0.0.0.0]:" + countedPort + "/landing", viaProxy,
          NetworkError::BadRedirect},
+        {"to https on 127.0.0.1.", "https://127.0.0.1.:" + countedPort + "/landing", viaProxy,
+         NetworkError::BadRedirect},
+        {"to https on 127.1.", "https://127.1.:" + countedPort + "/landing", viaProxy, NetworkError::BadRedirect},
         // A name (not this machine's by its look) that goes direct and resolves here.
         {"to a name that resolves to this machine", "https://rebound.kestavon.test:" + countedPort + "/landing",
          {{"all_proxy", proxy.address()}, {"no_proxy", "rebound.kestavon.test"}}, NetworkError::BadRedirect},
+        // A detail names a host of the redirect's no further than an excerpt.
+        {"to a long name that resolves to this machine", "https://" + longName + ':' + countedPort + "/landing",
+         {{"all_proxy", proxy.address()}, {"no_proxy", longName}}, NetworkError::BadRedirect},
+        {"to a long name elsewhere, which the proxy refuses",
+         "https://" + longName + ':' + QByteArray::number(elsewhereSecure.port()) + "/landing", viaProxy,
+         NetworkError::ConnectionRefused, true},
         // Elsewhere to elsewhere is followed, through the proxy again.
         {"to another service elsewhere",
          "https://elsewhere.test:" + QByteArray::number(elsewhereSecure.port()) + "/landing", viaProxy,
@@ -649,13 +674,20 @@ TEST_F(NetworkProxies, ARedirectFromElsewhereNeverLeadsToThisMachine)
         redirect.status = 302;
         redirect.location = c.location;
         remote.serve("/start", redirect);
+        proxy.connectAnswer = c.proxyRefusesTunnels ? kvtest::HttpTestProxy::ConnectAnswer::Refuse
+                                                    : kvtest::HttpTestProxy::ConnectAnswer::OpenTunnel;
         for (Server *s : {&local, &v6, &localSecure, &elsewhereSecure})
             s->requests.clear();
         QUrl start = remote.url(QStringLiteral("/start"));
         start.setHost(QStringLiteral("service.kestavon.test"));
         const Sent sent(network, NetworkRequest::get(start, 20000));
         ASSERT_TRUE(sent.wait(30000));
-        EXPECT_EQ(sent.value().error, c.error) << qPrintable(sent.value().detail);
+        const QString detail = sent.value().detail;
+        EXPECT_EQ(sent.value().error, c.error) << qPrintable(detail);
+        EXPECT_LT(detail.size(), 200) << qPrintable(detail);
+        EXPECT_TRUE(std::all_of(detail.begin(), detail.end(),
+                                [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; }))
+            << qPrintable(detail);
         EXPECT_TRUE(local.requests.isEmpty());
         EXPECT_TRUE(v6.requests.isEmpty());
         EXPECT_TRUE(localSecure.requests.isEmpty());

@@ -107,8 +107,9 @@ int damageRecords(const QString &displayName, qint64 pid)
     int records = -1;
     const xcb_res_client_id_spec_t everyPid{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     xcb_res_query_client_ids_reply_t *ids =
-        xcb_connection_has_error(c) ? nullptr
-                                    : xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &everyPid), nullptr);
+        xcb_connection_has_error(c)
+            ? nullptr
+            : xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &everyPid), nullptr);
     for (auto id = ids ? xcb_res_query_client_ids_ids_iterator(ids) : xcb_res_client_id_value_iterator_t{};
          id.rem; xcb_res_client_id_value_next(&id)) {
         if (xcb_res_client_id_value_value_length(id.data) != 1 || *xcb_res_client_id_value_value(id.data) != pid)

@@ -17,7 +17,7 @@ PACKAGES=(
   libvpx-dev libwebm-dev
   # tests against a real X server
   xvfb xserver-xephyr xauth xdotool openbox trayer xcompmgr xclip xterm dbus-x11 x11-utils
-  x11-xserver-utils imagemagick
+  x11-xserver-utils imagemagick libxcb-res0-dev
 )
 
 missing=()

@@ -144,6 +144,7 @@ WheelOverlayController::Environment overlayEnvironment()
     env.isCompositing = [] { return CompositorProbe::isCompositing(); };
     env.copyScreen = [](const QRect &frame) { return X11ScreenCopy::copyScreen(frame); };
     env.screenChanged = [](const QRect &frame) { return X11ScreenCopy::screenChangedSinceCopy(frame); };
+    env.endScreenWatch = [] { X11ScreenCopy::endChangeWatch(); };
     env.monitorFigures = &SystemMonitorService::shared().sampler();
     env.quickOpenIcon = [](const ActionItem &action) { return QuickOpenLauncher::quickOpenIcon(action); };
     env.observeMonitorTicks = [](QObject *context, std::function<void()> onTick) {

@@ -25,7 +25,7 @@ WheelOverlayController::WheelOverlayController(Environment environment, QObject 
       m_viewModel(new WheelOverlayViewModel(m_env.runningSources, this)),
       m_quickOpenIcons(m_env.quickOpenIcon)
 {
-    m_panel = new WheelOverlayPanel(m_env.isCompositing, m_env.copyScreen, m_env.screenChanged);
+    m_panel = new WheelOverlayPanel(m_env.isCompositing, m_env.copyScreen, m_env.screenChanged, m_env.endScreenWatch);
     m_panel->resize(int(WheelMetrics::windowSide), int(WheelMetrics::windowSide));
     m_folderAutoCollapseTask.setSingleShot(true);
     m_folderAutoCollapseTask.setInterval(60);

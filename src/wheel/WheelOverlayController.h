@@ -67,6 +67,8 @@ public:
         // Whether anything was drawn on the screen under frame since the last copyScreen()
         // (empty: a copy taken ahead shows as it is).
         std::function<bool(const QRect &frame)> screenChanged;
+        // Ends the watch of the screen that copyScreen() started (empty: none to end).
+        std::function<void()> endScreenWatch;
     };
 
     static WheelOverlayController &shared();

@@ -31,7 +31,8 @@ QImage screenCopy(const QRect &rect)
 } // namespace
 
 WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, ScreenCopy copyScreen,
-                                     ScreenChanged screenChanged, QWidget *parent)
+                                     ScreenChanged screenChanged, std::function<void()> endScreenWatch,
+                                     QWidget *parent)
     // Kept away from the window manager as well: a managed tool window, once hidden, made
     // the window manager hand the focus to another window of ours instead of leaving it
     // with the application in front.
@@ -39,7 +40,7 @@ WheelOverlayPanel::WheelOverlayPanel(std::function<bool()> isCompositing, Screen
                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
                           | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint)
     , m_isCompositing(std::move(isCompositing)), m_copyScreen(std::move(copyScreen)),
-      m_screenChanged(std::move(screenChanged))
+      m_screenChanged(std::move(screenChanged)), m_endScreenWatch(std::move(endScreenWatch))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -94,6 +95,8 @@ void WheelOverlayPanel::dropBackdrop()
 {
     if (m_view && !isVisible())
         m_view->setBackdrop(QImage());
+    if (m_endScreenWatch)
+        m_endScreenWatch();
 }
 
 QImage WheelOverlayPanel::copyScreen(const QRect &frame) const
@@ -132,6 +135,9 @@ void WheelOverlayPanel::orderFront(const QRect &frame, int level, bool backdropT
         }
         replaceBackdrop(frame);
     }
+    // Nothing asks any more what was drawn since a copy.
+    if (m_endScreenWatch)
+        m_endScreenWatch();
     setGeometry(frame);
     if (m_view)
         m_view->setGeometry(rect());

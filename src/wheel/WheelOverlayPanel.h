@@ -19,9 +19,11 @@ public:
 
     // copyScreen: how the copy of the screen behind the window is taken (empty, or where
     // it gives nothing: a grab of the screen by Qt). screenChanged: asked when a copy taken
-    // ahead is about to show (empty: the copy is shown as it is).
+    // ahead is about to show (empty: the copy is shown as it is). endScreenWatch: called
+    // once nothing will ask that any more (the copy ahead dropped, the window ordered front).
     explicit WheelOverlayPanel(std::function<bool()> isCompositing = {}, ScreenCopy copyScreen = {},
-                               ScreenChanged screenChanged = {}, QWidget *parent = nullptr);
+                               ScreenChanged screenChanged = {}, std::function<void()> endScreenWatch = {},
+                               QWidget *parent = nullptr);
 
     void setHostingView(WheelOverlayView *view);
     WheelOverlayView *hostingView() const { return m_view; }
@@ -54,5 +56,6 @@ private:
     std::function<bool()> m_isCompositing;
     ScreenCopy m_copyScreen;
     ScreenChanged m_screenChanged;
+    std::function<void()> m_endScreenWatch;
     bool m_compositing = false;
 };

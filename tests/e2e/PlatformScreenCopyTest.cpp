@@ -5,6 +5,7 @@
 #include "support/TestHelpers.h"
 #include "support/XServer.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -14,7 +15,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -193,6 +206,166 @@ int screenCopyOtherXScreen(int argc, char **argv, const QStringList &)
 
 KV_TEST_HELPER(screen_copy_other_x_screen, screenCopyOtherXScreen);
 
+// The address of the X display socket number as libxcb tries it first on Linux: the
+// abstract one.
+socklen_t displaySocket(int number, sockaddr_un *address)
+{
+    *address = {};
+    address->sun_family = AF_UNIX;
+    const int length =
+        std::snprintf(address->sun_path + 1, sizeof address->sun_path - 1, "/tmp/.X11-unix/X%d", number);
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+// Relays every connection to the X server of display number `upstream` through a socket
+// of its own, as a forwarded X socket does (ssh's forwarding of a Unix socket, a
+// sandbox's X proxy): the client sees a local socket and a server that offers MIT-SHM
+// 1.2, and the bytes pass, but not the file descriptors sent with them. The display name
+// to connect through it; empty when no display number was free.
+QString startDisplayRelay(int upstream)
+{
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int number = -1;
+    for (int n = 1000 + int(::getpid() % 4000), tries = 0; listener >= 0 && number < 0 && tries < 1000;
+         ++n, ++tries) {
+        sockaddr_un address;
+        const socklen_t length = displaySocket(n, &address);
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+            && ::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0)
+            number = n;
+    }
+    if (number < 0 || ::listen(listener, 4) != 0)
+        return {};
+    std::thread([listener, upstream] {
+        std::vector<pollfd> watched{{listener, POLLIN, 0}};
+        std::map<int, int> peer;
+        char buffer[65536];
+        for (;;) {
+            if (::poll(watched.data(), watched.size(), -1) < 0)
+                return;
+            for (size_t i = 0; i < watched.size(); ++i) {
+                if (!watched[i].revents)
+                    continue;
+                const int from = watched[i].fd;
+                if (from == listener) {
+                    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    sockaddr_un address;
+                    const socklen_t length = displaySocket(upstream, &address);
+                    if (client >= 0 && server >= 0
+                        && ::connect(server, reinterpret_cast<sockaddr *>(&address), length) == 0) {
+                        peer[client] = server;
+                        peer[server] = client;
+                        watched.push_back({client, POLLIN, 0});
+                        watched.push_back({server, POLLIN, 0});
+                    }
+                    continue;
+                }
+                // read() takes the bytes alone: the kernel closes the descriptors sent with them.
+                const ssize_t n = ::read(from, buffer, sizeof buffer);
+                bool open = n > 0;
+                for (ssize_t sent = 0, w = 0; open && sent < n; sent += w)
+                    open = (w = ::write(peer[from], buffer + sent, size_t(n - sent))) > 0;
+                if (!open) // one side is gone: so is the other
+                    ::shutdown(peer[from], SHUT_RDWR);
+            }
+        }
+    }).detach();
+    return QStringLiteral(":%1").arg(number);
+}
+
+// Fills the root window of the display's first screen with seeded noise, straight from
+// the connection c: no window of Qt's (whose backing store would share memory of its own).
+bool paintRootNoise(xcb_connection_t *c)
+{
+    const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const int width = root->width_in_pixels;
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, root->root, 0, nullptr);
+    std::vector<quint32> band(size_t(width) * 32);
+    quint32 seed = 31;
+    for (int y = 0; y < root->height_in_pixels; y += 32) {
+        const int rows = std::min(32, root->height_in_pixels - y);
+        for (size_t i = 0; i < size_t(width) * rows; ++i)
+            band[i] = (seed = seed * 1664525u + 1013904223u) >> 8;
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, gc, quint16(width), quint16(rows), 0, qint16(y), 0,
+                      root->root_depth, quint32(width * rows * 4), reinterpret_cast<const uint8_t *>(band.data()));
+    }
+    xcb_free_gc(c, gc);
+    xcb_generic_error_t *error = nullptr;
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), &error)); // all of it drawn
+    const bool drawn = !error;
+    std::free(error);
+    return drawn;
+}
+
+// Where the pixels of copy lie in this process: "fd" in a mapping of a memfd (memory
+// handed to the server by file descriptor), "id" in a System V segment (handed by its id),
+// "reply" elsewhere (the reply of a GetImage).
+QString pixelsHome(const QImage &copy)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    const quintptr at = quintptr(copy.constBits());
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        // "start-end perms offset device inode path"
+        const QString fields = QString::fromLocal8Bit(line).simplified();
+        const QStringList range = fields.section(QLatin1Char(' '), 0, 0).split(QLatin1Char('-'));
+        if (range.size() != 2 || at < range[0].toULongLong(nullptr, 16) || at >= range[1].toULongLong(nullptr, 16))
+            continue;
+        const QString path = fields.section(QLatin1Char(' '), 5);
+        return path.startsWith(QLatin1String("/memfd:")) ? QStringLiteral("fd")
+               : path.startsWith(QLatin1String("/SYSV")) ? QStringLiteral("id")
+                                                         : QStringLiteral("reply");
+    }
+    return QStringLiteral("reply");
+}
+
+// Prints each message of the program's own ("Kestavon: ...") as "warning MESSAGE"; Qt's
+// own go on to Qt's handler.
+QtMessageHandler qtsHandler = nullptr;
+void printOwnWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.startsWith(QLatin1String("Kestavon:"))) {
+        qtsHandler(type, context, message);
+        return;
+    }
+    std::printf("warning %s\n", qPrintable(message));
+    std::fflush(stdout);
+}
+
+// Copies a small frame, then a larger one (the first copy let go of before the second:
+// shared memory grows for it), over noise drawn on the root, and prints each as
+// screen_copy_compare prints its frames, with where its pixels lie (pixelsHome) as the
+// first word, then "done". With the argument "relay", Qt connects to the display through
+// startDisplayRelay.
+int screenCopyPaths(int argc, char **argv, const QStringList &args)
+{
+    qtsHandler = qInstallMessageHandler(printOwnWarnings);
+    if (args.contains(QLatin1String("relay"))) {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        const QString relay = startDisplayRelay(display.mid(display.indexOf(QLatin1Char(':')) + 1).toInt());
+        if (relay.isEmpty())
+            return 1;
+        qputenv("DISPLAY", relay.toLocal8Bit());
+    }
+    QGuiApplication app(argc, argv);
+    auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!x11 || !paintRootNoise(x11->connection()))
+        return 1;
+    for (const QRect &frame : {QRect(40, 30, 200, 150), QRect(100, 90, 504, 504)}) {
+        const QImage copy = X11ScreenCopy::copyScreen(frame);
+        printCopyAgainstGrab(qPrintable(pixelsHome(copy)), frame, copy, screen);
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+KV_TEST_HELPER(screen_copy_paths, screenCopyPaths);
+
 // A copy line as the helpers print it: what, the frame, the copy's size and format, and
 // the pixels in which it differs from Qt's grab (-1: no copy).
 struct CopyLine
@@ -314,4 +487,52 @@ TEST(PlatformScreenCopy, ReadsOnlyTheDefaultXScreen)
     EXPECT_EQ(copies[0].diff, 0) << "pixels differ from Qt's grab";
     EXPECT_EQ(copies[1].what, QStringLiteral("other"));
     EXPECT_EQ(copies[1].copy, QSize(0, 0)) << "the default screen was copied for a frame on another one";
+}
+
+TEST(PlatformScreenCopy, HandsTheServerItsMemoryByFileDescriptorOrCopiesThroughTheConnection)
+{
+    // The server (Xvfb, MIT-SHM 1.2) is handed the shared memory itself, never the id of a
+    // System V segment, which it would look up on its own side (behind a container's own
+    // IPC namespace, another program's). Where shared memory is turned off as Qt's is, or
+    // the file descriptor does not reach the server, the pixels come in the reply, told once.
+    // Each copy holds the very pixels of Qt's grab.
+    struct Case
+    {
+        const char *name;
+        QStringList environment;
+        QStringList arguments;
+        const char *home;
+        int warnings;
+    };
+    const QList<Case> cases = {
+        {"a server that offers MIT-SHM 1.2", {}, {}, "fd", 0},
+        {"QT_X11_NO_MITSHM=1", {"QT_X11_NO_MITSHM=1"}, {}, "reply", 0},
+        {"QT_X11_NO_MITSHM=0, which Qt reads as no", {"QT_X11_NO_MITSHM=0"}, {}, "fd", 0},
+        {"QT_XCB_NO_MITSHM set, even empty", {"QT_XCB_NO_MITSHM="}, {}, "reply", 0},
+        {"a relay that passes no file descriptor", {}, {"relay"}, "reply", 1},
+    };
+    kvtest::XServer::Options options;
+    options.windowManager = false;
+    options.size = QSize(800, 600);
+    kvtest::XServer x(options);
+    ASSERT_TRUE(x.start()) << x.error().toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::ChildProcess *child = x.spawn(
+            kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("screen_copy_paths"), c.arguments),
+            c.environment);
+        ASSERT_NE(child, nullptr);
+        ASSERT_TRUE(child->waitForLine([](const QString &l) { return l == QLatin1String("done"); }, 60000))
+            << child->lines().join(QLatin1String(" | ")).toStdString();
+        EXPECT_EQ(child->waitForExit(30000), 0);
+        const QList<CopyLine> copies = copyLines(child->lines());
+        ASSERT_EQ(copies.size(), 2) << child->lines().join(QLatin1String(" | ")).toStdString();
+        for (const CopyLine &copy : copies) {
+            EXPECT_EQ(copy.what, QLatin1String(c.home)) << "the copy's pixels are not where they should be";
+            EXPECT_EQ(copy.copy, copy.frame);
+            EXPECT_EQ(copy.diff, 0) << "pixels differ from Qt's grab";
+        }
+        EXPECT_EQ(child->lines().filter(QRegularExpression(QStringLiteral("^warning "))).size(), c.warnings)
+            << child->lines().join(QLatin1String(" | ")).toStdString();
+    }
 }

@@ -2,10 +2,17 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 #include <X11/extensions/shmproto.h>
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -91,6 +98,39 @@ int ScreenReads::reads()
         XRecordProcessReplies(static_cast<Display *>(m_data));
     }
     return m_reads;
+}
+
+int damageRecords(const QString &displayName, qint64 pid)
+{
+    const QByteArray name = displayName.toLocal8Bit();
+    xcb_connection_t *c = xcb_connect(name.constData(), nullptr);
+    int records = -1;
+    const xcb_res_client_id_spec_t everyPid{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_query_client_ids_reply_t *ids =
+        xcb_connection_has_error(c)
+            ? nullptr
+            : xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &everyPid), nullptr);
+    for (auto id = ids ? xcb_res_query_client_ids_ids_iterator(ids) : xcb_res_client_id_value_iterator_t{};
+         id.rem; xcb_res_client_id_value_next(&id)) {
+        if (xcb_res_client_id_value_value_length(id.data) != 1 || *xcb_res_client_id_value_value(id.data) != pid)
+            continue;
+        records = std::max(records, 0);
+        xcb_res_query_client_resources_reply_t *resources = xcb_res_query_client_resources_reply(
+            c, xcb_res_query_client_resources(c, id.data->spec.client), nullptr);
+        const xcb_res_type_t *types = resources ? xcb_res_query_client_resources_types(resources) : nullptr;
+        for (int i = 0; resources && i < xcb_res_query_client_resources_types_length(resources); ++i) {
+            xcb_get_atom_name_reply_t *type =
+                xcb_get_atom_name_reply(c, xcb_get_atom_name(c, types[i].resource_type), nullptr);
+            if (type && xcb_get_atom_name_name_length(type) == 9
+                && std::memcmp(xcb_get_atom_name_name(type), "DamageExt", 9) == 0)
+                records += int(types[i].count);
+            std::free(type);
+        }
+        std::free(resources);
+    }
+    std::free(ids);
+    xcb_disconnect(c);
+    return records;
 }
 
 ColourWindow::ColourWindow(const QString &displayName, const QRect &rect, const QColor &colour)

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <QtGlobal>
 
 // What a test sees of the X server from a connection of its own, in plain Xlib (its
 // macros stay in the .cpp file).
@@ -28,6 +29,11 @@ private:
     unsigned long m_context = 0;
     int m_reads = 0;
 };
+
+// The DAMAGE records that the connections of process pid hold on the display, as the
+// server counts them (X-Resource); -1 when that cannot be told (no such client, no
+// X-Resource).
+int damageRecords(const QString &displayName, qint64 pid);
 
 // A plain window of another client, above the others and not managed, filled with one
 // colour; paint() fills it with another (the server draws its background at once).

@@ -150,6 +150,38 @@ TEST_F(WheelGesture, TheBackdropShowsTheScreenAsItIsWhenTheWheelOpens)
     EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty(); }));
 }
 
+TEST_F(WheelGesture, TheCopysWatchOfTheScreenEndsWithThePressAndAtTheOpening)
+{
+    // The copy taken while the press is on its way starts a DAMAGE record of the screen.
+    // The server holds it no longer than it is needed: it goes when the press ends without
+    // a wheel, and once the wheel has opened, over the copy as it was or over one taken
+    // again because a window was redrawn under it.
+    ColourWindow window(display, QRect(centre - QPoint(300, 300), QSize(600, 600)), Qt::white);
+    ASSERT_TRUE(window.isShown());
+    ScreenReads reads(display);
+    ASSERT_TRUE(reads.isWatching());
+    const auto records = [&] { return damageRecords(display, programPid()); };
+    pressAt(centre);
+    dragBy({8, 0}, 2);
+    ASSERT_TRUE(waitUntil([&] { return reads.reads() > 0 && records() == 1; })) << records();
+    release();
+    EXPECT_TRUE(waitUntil([&] { return records() == 0; })) << "a press without a wheel left " << records();
+    for (const QColor &redrawn : {QColor(), QColor(Qt::red)}) {
+        SCOPED_TRACE(redrawn.isValid() ? "a window redrawn under the copy" : "the copy as it was");
+        const int before = reads.reads();
+        pressAt(centre);
+        dragBy({8, 0}, 2);
+        ASSERT_TRUE(waitUntil([&] { return reads.reads() > before && records() == 1; })) << records();
+        if (redrawn.isValid())
+            window.paint(redrawn);
+        dragBy({24, 0}, 3);
+        ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
+        EXPECT_TRUE(waitUntil([&] { return records() == 0; })) << "the open wheel left " << records();
+        release();
+        EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty(); }));
+    }
+}
+
 TEST_F(WheelGesture, ReleaseRunsTheSectorAndTheDeadZoneRunsNothing)
 {
     // Released in the dead zone: nothing reaches the application.

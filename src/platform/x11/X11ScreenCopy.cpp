@@ -12,8 +12,10 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -72,22 +74,27 @@ struct KnownRootSize
 KnownRootSize lastRootSize; // main thread
 
 // Memory shared with the server (MIT-SHM) that it writes a copy into, kept for the next
-// copies: the pixels cross no socket and take no new memory each time. One picture at a
-// time holds it; a copy while it is held, or on a connection that cannot share memory
-// (a display on another machine, no MIT-SHM), comes in the reply instead.
+// copies: the pixels cross no socket and take no new memory each time. The server is handed
+// the memory itself, a file descriptor of it (MIT-SHM 1.2): the id of a System V segment is
+// looked up among the server's own, which behind a container's own IPC namespace (the
+// host's X socket mounted in) are the host's, and may name another program's segment that
+// the copy would then be written into. The id only where the server is older than 1.2. One
+// picture at a time holds the memory; a copy while it is held, or on a connection that
+// cannot share memory, comes in the reply instead.
 struct SharedPixels
 {
     xcb_connection_t *connection = nullptr;
+    enum class Handing { none, fd, id } handing = Handing::none; // how the server takes it
     xcb_shm_seg_t segment = 0;
     uchar *memory = nullptr;
     size_t size = 0;
     bool held = false; // a picture holds it
-    bool refused = false; // this connection cannot have it
 };
 SharedPixels sharedPixels; // main thread
 
-// The server attaches a segment by its id on its own machine: only a connection through a
-// local socket shares this machine's (over "ssh -X" the id could name another program's).
+// The server maps the memory on its own machine: only a connection through a local socket
+// shares this machine's (over "ssh -X" the id could name another program's segment, and a
+// file descriptor cannot pass at all).
 bool localConnection(xcb_connection_t *c)
 {
     sockaddr_storage address{};
@@ -96,47 +103,106 @@ bool localConnection(xcb_connection_t *c)
            && address.ss_family == AF_UNIX;
 }
 
+// How c's server takes shared memory, asked once per connection: none where the user
+// turned it off as for Qt (QT_XCB_NO_MITSHM set at all, Qt 6's rule; QT_X11_NO_MITSHM a
+// number other than 0, Qt 4's, which containers still set).
+SharedPixels::Handing handing(xcb_connection_t *c)
+{
+    using Handing = SharedPixels::Handing;
+    if (qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") || qEnvironmentVariableIntValue("QT_X11_NO_MITSHM") != 0)
+        return Handing::none;
+    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!shm || !shm->present || !localConnection(c))
+        return Handing::none;
+    xcb_shm_query_version_reply_t *version = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+    const Handing how = !version ? Handing::none
+                        : version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2)
+                            ? Handing::fd
+                            : Handing::id;
+    std::free(version);
+    return how;
+}
+
+// Lets go of the shared memory on this side (and the server's, with detach).
+void releaseSharedMemory(bool detach)
+{
+    if (!sharedPixels.memory)
+        return;
+    if (detach)
+        xcb_shm_detach(sharedPixels.connection, sharedPixels.segment);
+    if (sharedPixels.handing == SharedPixels::Handing::id)
+        shmdt(sharedPixels.memory);
+    else
+        munmap(sharedPixels.memory, sharedPixels.size);
+    sharedPixels.memory = nullptr;
+    sharedPixels.size = 0;
+}
+
+// Memory of bytes, attached on this side and handed to c's server as segment; null when
+// that fails. A server's refusal is told (the connection then copies through the reply).
+uchar *attachSharedMemory(xcb_connection_t *c, xcb_shm_seg_t segment, size_t bytes)
+{
+    void *memory = MAP_FAILED;
+    xcb_void_cookie_t attached{};
+    if (sharedPixels.handing == SharedPixels::Handing::fd) {
+        const int fd = memfd_create("kestavon-screen-copy", MFD_CLOEXEC);
+        if (fd >= 0 && ftruncate(fd, off_t(bytes)) == 0)
+            memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (memory != MAP_FAILED)
+            attached = xcb_shm_attach_fd_checked(c, segment, fd, 0); // xcb closes fd once sent
+        else if (fd >= 0)
+            close(fd);
+    } else {
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        memory = id >= 0 ? shmat(id, nullptr, 0) : MAP_FAILED; // shmat fails with the same (void *) -1
+        if (memory != MAP_FAILED)
+            attached = xcb_shm_attach_checked(c, segment, quint32(id), 0);
+        // Marked for removal at once: it goes when both sides have let go of it, whatever
+        // becomes of this program.
+        if (id >= 0)
+            shmctl(id, IPC_RMID, nullptr);
+    }
+    if (memory == MAP_FAILED)
+        return nullptr;
+    if (xcb_generic_error_t *error = xcb_request_check(c, attached)) {
+        qWarning("Kestavon: the X server did not take the screen copy's shared memory (X error %d); the "
+                 "screen is copied through the connection",
+                 int(error->error_code));
+        std::free(error);
+        if (sharedPixels.handing == SharedPixels::Handing::id)
+            shmdt(memory);
+        else
+            munmap(memory, bytes);
+        return nullptr;
+    }
+    return static_cast<uchar *>(memory);
+}
+
 // Shared memory of at least bytes for c, attached on both sides; null when there is none.
 uchar *sharedMemory(xcb_connection_t *c, size_t bytes)
 {
     if (sharedPixels.connection != c) {
-        if (sharedPixels.memory && !sharedPixels.held)
-            shmdt(sharedPixels.memory);
+        if (!sharedPixels.held) // that connection is gone, and the server's side with it
+            releaseSharedMemory(false);
         sharedPixels = {};
         sharedPixels.connection = c;
+        sharedPixels.handing = handing(c);
     }
-    if (sharedPixels.refused || sharedPixels.held)
+    if (sharedPixels.handing == SharedPixels::Handing::none || sharedPixels.held)
         return nullptr;
     if (sharedPixels.size >= bytes)
         return sharedPixels.memory;
-    if (sharedPixels.memory) { // too small: a bigger one replaces it
-        xcb_shm_detach(c, sharedPixels.segment);
-        shmdt(sharedPixels.memory);
-        sharedPixels.memory = nullptr;
-        sharedPixels.size = 0;
-    }
-    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(c, &xcb_shm_id);
-    const int id = shm && shm->present && localConnection(c) ? shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600) : -1;
-    void *memory = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void *>(-1);
-    xcb_generic_error_t *error = nullptr;
+    releaseSharedMemory(true); // too small: a bigger one replaces it
     const xcb_shm_seg_t segment = xcb_generate_id(c);
-    if (memory != reinterpret_cast<void *>(-1))
-        error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, quint32(id), 0));
-    // Marked for removal at once: it goes when both sides have let go of it, whatever
-    // becomes of this program.
-    if (id >= 0)
-        shmctl(id, IPC_RMID, nullptr);
-    if (memory == reinterpret_cast<void *>(-1) || error) {
-        std::free(error);
-        if (memory != reinterpret_cast<void *>(-1))
-            shmdt(memory);
-        sharedPixels.refused = true;
+    uchar *memory = attachSharedMemory(c, segment, bytes);
+    if (!memory) {
+        sharedPixels.handing = SharedPixels::Handing::none; // this connection copies through the reply
         return nullptr;
     }
     sharedPixels.segment = segment;
-    sharedPixels.memory = static_cast<uchar *>(memory);
+    sharedPixels.memory = memory;
     sharedPixels.size = bytes;
-    return sharedPixels.memory;
+    return memory;
 }
 
 // A request for the root's pixels inside: into the shared memory where it may be.
@@ -218,8 +284,10 @@ ChangeWatch changeWatch;
 
 void endWatch()
 {
-    if (changeWatch.damage != XCB_NONE && !xcb_connection_has_error(changeWatch.connection))
+    if (changeWatch.damage != XCB_NONE && !xcb_connection_has_error(changeWatch.connection)) {
         xcb_damage_destroy(changeWatch.connection, changeWatch.damage);
+        xcb_flush(changeWatch.connection); // gone from the server now, not at Qt's next flush
+    }
     changeWatch = {};
 }
 
@@ -383,6 +451,11 @@ bool screenChangedSinceCopy(const QRect &frame)
     const QPointF corner = screen->geometry().topLeft();
     const QRectF device((QPointF(frame.topLeft()) - corner) * ratio + corner, QSizeF(frame.size()) * ratio);
     return drawnSinceWatch(x11->display(), device.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void endChangeWatch()
+{
+    endWatch();
 }
 
 } // namespace X11ScreenCopy

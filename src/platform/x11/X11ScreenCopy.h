@@ -1,10 +1,12 @@
 #pragma once
 // A copy of a part of the screen straight from the X server: one GetImage request of the
-// root window, the picture read from its reply. And what was drawn on the screen since a
-// copy (the DAMAGE extension on the root window, which without a compositing manager
-// learns of every drawing into any window, their moves and exposures included; the
-// pointer's sprite draws none). Qt's grab of the screen asks for the
-// window's geometry and attributes, copies the area into a pixmap of the server's and
+// root window, the picture read from its reply or, MIT-SHM's, from memory shared with the
+// server (handed to it by file descriptor; by a segment's id only where the server is
+// older than MIT-SHM 1.2; none with QT_X11_NO_MITSHM or QT_XCB_NO_MITSHM). And what was
+// drawn on the screen since a copy (the DAMAGE extension on the root window, which
+// without a compositing manager learns of every drawing into any window, their moves and
+// exposures included; the pointer's sprite draws none). Qt's grab of the screen asks for
+// the window's geometry and attributes, copies the area into a pixmap of the server's and
 // reads that back (a dozen milliseconds and more the first times, a millisecond or more
 // later); this costs one round trip and the transfer. Main thread.
 
@@ -36,5 +38,8 @@ QImage copyScreen(const QRect &frame);
 // be told (no watch, no DAMAGE or XFixes, a screen of another X screen): the caller copies
 // again then.
 bool screenChangedSinceCopy(const QRect &frame);
+
+// Ends the watch the last copyScreen() started, if it still runs (nothing is asked).
+void endChangeWatch();
 
 } // namespace X11ScreenCopy

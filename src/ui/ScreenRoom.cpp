@@ -19,10 +19,13 @@
 namespace {
 
 // A window the window manager manages, framed or frameless (a notice panel): not a pop-up,
-// a tool tip or an overlay that bypasses it, nor one whose owner places it itself.
+// a tool tip or an overlay that bypasses it, nor one whose owner places it itself. One
+// maximised, full-screen or minimised is the window manager's to fit, through every screen
+// change: only a window in its normal state is fitted.
 bool isFittedWindow(const QWidget *w)
 {
-    if (!w || !w->isWindow() || w->property("kestavonPlacesItself").toBool())
+    if (!w || !w->isWindow() || w->property("kestavonPlacesItself").toBool()
+        || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return false;
     const Qt::WindowType type = w->windowType();
     return (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet)
@@ -222,6 +225,8 @@ private:
     // needed nothing.
     bool settle(QWidget *window)
     {
+        if (!isFittedWindow(window))
+            return true;
         if (!window->isVisible() || (knownFrame(window).isNull() && !isFrameless(window)))
             return false;
         fitScrollAreas(window);

@@ -295,59 +295,93 @@ TEST(ScreenChanges, AnAlertOnAMonitorTakenAwayMovesIntoTheOneLeft)
 // A window the user maximised, or one made full-screen, stays so through screen changes
 // (1600 by 1000 to 1024 by 768 and back): the window manager fits it to each screen, the
 // program leaves it alone. (Either was made a framed 1020 by 732 window in the top-left
-// corner, neither maximised nor full-screen, and stayed so on the large screen.)
+// corner, neither maximised nor full-screen, and stayed so on the large screen.) Given back
+// on a screen too small for the place it had (800 by 600), un-maximised or un-minimised,
+// it is fitted into the screen's free area.
 class ScreenChangesState : public testing::TestWithParam<const char *>
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(States, ScreenChangesState, testing::Values("maximised", "fullscreen"));
+INSTANTIATE_TEST_SUITE_P(States, ScreenChangesState, testing::Values("maximised", "fullscreen", "minimised"));
 
 TEST_P(ScreenChangesState, AMaximisedOrFullScreenWindowStaysSo)
 {
-    const bool fullScreen = QLatin1String(GetParam()) == QLatin1String("fullscreen");
+    const QLatin1String kind(GetParam());
     kvtest::XServer::Options options;
     options.size = QSize(1600, 1000);
     options.resizable = true;
     kvtest::XServer x(options);
     ASSERT_TRUE(x.start()) << x.error().toStdString();
-    kvtest::ChildProcess *helper = x.spawn(
-        kvtest::helperProgram(),
-        kvtest::helperArguments(QStringLiteral("window_on_changing_screen"), {QString::fromLatin1(GetParam())}));
+    kvtest::ChildProcess *helper =
+        x.spawn(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("window_on_changing_screen"), {kind}));
     ASSERT_NE(helper, nullptr);
     // The window fills the whole screen (full-screen), or its frame covers the screen's free
     // area and the window lies in it (maximised; openbox puts the frame's borders beyond it).
-    auto filled = [fullScreen](const WindowLine &w, QSize screen) {
-        return fullScreen ? w.client == QRect(QPoint(), screen)
-                          : w.area.size() == screen && w.frame.contains(w.area) && w.area.contains(w.client);
+    auto filled = [kind](const WindowLine &w, QSize screen) {
+        return kind == QLatin1String("fullscreen")
+            ? w.client == QRect(QPoint(), screen)
+            : w.area.size() == screen && w.frame.contains(w.area) && w.area.contains(w.client);
     };
-    const QString wanted = fullScreen ? QStringLiteral("_NET_WM_STATE_FULLSCREEN")
-                                      : QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT, _NET_WM_STATE_MAXIMIZED_HORZ");
+    const QString wanted = kind == QLatin1String("fullscreen")   ? QStringLiteral("_NET_WM_STATE_FULLSCREEN")
+                           : kind == QLatin1String("minimised") ? QStringLiteral("_NET_WM_STATE_HIDDEN")
+                                                                 : QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT, "
+                                                                                  "_NET_WM_STATE_MAXIMIZED_HORZ");
+    auto state = [&] {
+        QString out;
+        x.run("xprop", {"-id", windowLine(helper->lines().constFirst())->id, "_NET_WM_STATE"}, 10000, &out);
+        return out;
+    };
+    auto resize = [&](QSize screen) {
+        return x.run("xrandr", {"-s", QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height())});
+    };
+    // A double click on the title bar, as the user maximises a window and gives it back.
+    auto doubleClickTitle = [&](const WindowLine &w) {
+        const QPoint title(w.frame.center().x(), (w.frame.top() + w.client.top()) / 2);
+        return x.run("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y())}) == 0
+            && x.run("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"}) == 0;
+    };
     QString line;
     ASSERT_TRUE(helper->waitForLine([](const QString &l) { return windowLine(l).has_value(); }, 30000, &line));
     const WindowLine shown = *windowLine(line);
-    if (!fullScreen) {
-        // A double click on the title bar, as the user maximises a window.
-        const QPoint title(shown.frame.center().x(), (shown.frame.top() + shown.client.top()) / 2);
-        ASSERT_EQ(x.run("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y())}), 0);
-        ASSERT_EQ(x.run("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"}), 0);
+    if (kind == QLatin1String("maximised")) {
+        ASSERT_TRUE(doubleClickTitle(shown));
     }
-    const QSize screens[] = {QSize(1600, 1000), QSize(1024, 768), QSize(1600, 1000)};
+    if (kind == QLatin1String("minimised")) {
+        ASSERT_EQ(x.run("xdotool", {"windowminimize", "--sync", shown.id}), 0);
+    }
+    // A minimised window is not shown: it tells nothing until it is given back.
+    const QSize screens[] = {QSize(1600, 1000), QSize(1024, 768), QSize(1600, 1000), QSize(800, 600)};
     for (const QSize &screen : screens) {
         SCOPED_TRACE(testing::Message() << "on " << screen.width() << "x" << screen.height());
         if (&screen != &screens[0]) {
-            ASSERT_EQ(x.run("xrandr", {"-s", QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height())}), 0);
+            ASSERT_EQ(resize(screen), 0);
         }
         // (A window asked to be full-screen is so by its first line.)
         const bool already = &screen == &screens[0] && filled(shown, screen);
-        EXPECT_TRUE(already || helper->waitForLine(
-                                   [&](const QString &l) {
-                                       const auto w = windowLine(l);
-                                       return w && filled(*w, screen);
-                                   },
-                                   30000))
+        EXPECT_TRUE(kind == QLatin1String("minimised") || already
+                    || helper->waitForLine(
+                        [&](const QString &l) {
+                            const auto w = windowLine(l);
+                            return w && filled(*w, screen);
+                        },
+                        30000))
             << helper->lines().join('\n').toStdString();
-        QString state;
-        x.run("xprop", {"-id", shown.id, "_NET_WM_STATE"}, 10000, &state);
-        EXPECT_TRUE(state.contains(wanted)) << state.toStdString();
+        EXPECT_TRUE(state().contains(wanted)) << state().toStdString();
     }
+    if (kind == QLatin1String("fullscreen"))
+        return;
+    // Given back on the small screen, where its old place does not fit.
+    if (kind == QLatin1String("maximised")) {
+        ASSERT_TRUE(doubleClickTitle(*windowLine(helper->lines().constLast())));
+    }
+    else {
+        ASSERT_EQ(x.run("xdotool", {"windowactivate", shown.id}), 0);
+    }
+    EXPECT_TRUE(helper->waitForLine(
+        [&](const QString &l) {
+            const auto w = windowLine(l);
+            return w && w->area == QRect(0, 0, 800, 600) && w->area.contains(w->frame) && !state().contains(wanted);
+        },
+        30000))
+        << helper->lines().join('\n').toStdString();
 }

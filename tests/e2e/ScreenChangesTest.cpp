@@ -292,9 +292,9 @@ TEST(ScreenChanges, AnAlertOnAMonitorTakenAwayMovesIntoTheOneLeft)
         << alert->lines().join('\n').toStdString();
 }
 
-// A window the user maximised, or one made full-screen, stays so through screen changes
-// (1600 by 1000 to 1024 by 768 and back): the window manager fits it to each screen, the
-// program leaves it alone. (Either was made a framed 1020 by 732 window in the top-left
+// A window the user maximised, one made full-screen, or one minimised stays so through
+// screen changes (1600 by 1000 to 1024 by 768, back, to 800 by 600): the window manager
+// fits it to each screen, the program leaves it alone. (Either was made a framed 1020 by 732 window in the top-left
 // corner, neither maximised nor full-screen, and stayed so on the large screen.) Given back
 // on a screen too small for the place it had (800 by 600), un-maximised or un-minimised,
 // it is fitted into the screen's free area.
@@ -304,7 +304,7 @@ class ScreenChangesState : public testing::TestWithParam<const char *>
 
 INSTANTIATE_TEST_SUITE_P(States, ScreenChangesState, testing::Values("maximised", "fullscreen", "minimised"));
 
-TEST_P(ScreenChangesState, AMaximisedOrFullScreenWindowStaysSo)
+TEST_P(ScreenChangesState, AMaximisedFullScreenOrMinimisedWindowIsTheWindowManagers)
 {
     const QLatin1String kind(GetParam());
     kvtest::XServer::Options options;

@@ -3,6 +3,7 @@
 #include "editor/WheelEditorModel.h"
 #include "settings/ActionIconPicker.h"
 #include "ui/BoundedTextInput.h"
+#include "ui/RoomScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +16,13 @@ FolderEditSheet::FolderEditSheet(const QString &title, const QString &label, con
 {
     setWindowTitle(title);
     setAccessibleName(title);
-    setFixedWidth(sheetWidth);
-    m_layout = new QVBoxLayout(this);
+    // On a screen with too little room the whole sheet scrolls inside (its buttons with it).
+    auto *content = new QWidget(this);
+    content->setFixedWidth(sheetWidth);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new RoomScrollArea(content, this));
+    m_layout = new QVBoxLayout(content);
     m_layout->setContentsMargins(24, 24, 24, 24);
     m_layout->setSpacing(16);
 

@@ -77,9 +77,15 @@ ShellScriptEditSheet::ShellScriptEditSheet(Collaborators collaborators, QWidget 
     refresh();
 }
 
+QSize ShellScriptEditSheet::sizeHint() const
+{
+    return QSize(Width, ActionEditorSheet::sizeHint().height());
+}
+
 void ShellScriptEditSheet::build()
 {
-    setFixedWidth(560);
+    // Width points wide, or as narrow as a small screen's room needs (ui/RoomScrollArea).
+    setMaximumWidth(Width);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);

@@ -37,6 +37,8 @@ public:
 
     // The default script of an action without one: "#!/bin/bash" and two line feeds.
     static QString defaultScript();
+    // The sheet's width where the screen has room; narrower where it has less.
+    static constexpr int Width = 560;
 
     explicit ShellScriptEditSheet(QWidget *parent = nullptr);
     explicit ShellScriptEditSheet(Collaborators collaborators, QWidget *parent = nullptr);
@@ -81,6 +83,8 @@ public:
     QPushButton *stopButton() const { return m_stop; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *saveButton() const { return m_save; }
+
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;

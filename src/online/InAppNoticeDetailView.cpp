@@ -25,7 +25,8 @@ InAppNoticeDetailView::InAppNoticeDetailView(const InAppNotice &notice, bool can
     setWindowModality(Qt::WindowModal);
     setWindowTitle(notice.title);
     setAccessibleName(notice.title);
-    setFixedWidth(Width);
+    // Width wide, or as narrow as a small screen's room needs (ui/ScreenRoom).
+    setMaximumWidth(Width);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(22, 22, 22, 22);
@@ -134,7 +135,7 @@ void InAppNoticeDetailView::showEvent(QShowEvent *event)
     (m_update->isVisibleTo(this) ? m_update : m_dismiss)->setFocus(Qt::OtherFocusReason);
     if (QWidget *host = parentWidget() ? parentWidget()->window() : nullptr) {
         adjustSize();
-        resize(width(), std::max(height(), OpeningHeight));
+        resize(Width, std::max(height(), OpeningHeight));
         const QRect frame = host->geometry();
         move(frame.x() + (frame.width() - width()) / 2,
              frame.y() + std::max(0, (frame.height() - height()) / 2));

@@ -41,6 +41,8 @@ public:
 
     static constexpr int Width = 520;
     static constexpr int OpeningHeight = 360;
+    // Width wide where the screen has room (narrower where not, down to what its layout needs).
+    QSize sizeHint() const override { return QSize(Width, QDialog::sizeHint().height()); }
 
 signals:
     void closeRequested();

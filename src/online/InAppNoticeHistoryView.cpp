@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -26,10 +27,9 @@ InAppNoticeHistoryView::InAppNoticeHistoryView(InAppNoticeStore &store, AppUpdat
     , m_updater(updater)
 {
     setObjectName(QStringLiteral("in-app-notice-history"));
-    // As tall as the screen's room allows, up to Height (the list scrolls inside).
-    setFixedWidth(Width);
+    // As large as the screen's room allows, up to Width by Height (the list scrolls inside).
+    setMaximumSize(Width, Height);
     setMinimumHeight(MinimumHeight);
-    setMaximumHeight(Height);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -96,6 +96,8 @@ InAppNoticeHistoryView::InAppNoticeHistoryView(InAppNoticeStore &store, AppUpdat
     empty->addWidget(m_emptyHint, 0, Qt::AlignHCenter);
     empty->addStretch();
     m_stack->addWidget(m_empty);
+    // The list (or the loading text, or the empty state) takes the height the rest leaves.
+    m_stack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     root->addWidget(m_stack, 1);
 
     m_error = plainLabel(QString(), this);
@@ -155,16 +157,26 @@ void InAppNoticeHistoryView::refresh()
     m_store.loadHistory();
 }
 
+void InAppNoticeHistoryView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Narrower where the screen has less room: the rows take the width anew.
+    if (event->oldSize().width() != width())
+        rebuildList();
+}
+
 void InAppNoticeHistoryView::rebuildList()
 {
+    // The rows, 60 narrower than the view (its list's margins, a scroll bar and some air).
+    const int rowWidth = std::min(width(), Width) - 60;
     m_list->clear();
     for (const InAppNotice &notice : m_store.notices()) {
         auto *item = new QListWidgetItem(m_list);
         item->setData(Qt::AccessibleTextRole, notice.title);
         auto *row = new InAppNoticeRow(notice, m_store.canUpdate(notice));
-        row->setFixedWidth(Width - 60);
+        row->setFixedWidth(rowWidth);
         row->adjustSize();
-        item->setSizeHint(QSize(Width - 60, row->sizeHint().height()));
+        item->setSizeHint(QSize(rowWidth, row->sizeHint().height()));
         m_list->setItemWidget(item, row);
         if (m_selected && m_selected->id == notice.id)
             item->setSelected(true);

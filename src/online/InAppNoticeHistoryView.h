@@ -14,8 +14,8 @@ class QLabel;
 class QListWidget;
 class QStackedWidget;
 
-// The content of the notice window (560 by 460, less tall where the screen has less room,
-// down to 560 by 240): a header with the title, refresh and
+// The content of the notice window (560 by 460, smaller where the screen has less room,
+// down to a height of 240): a header with the title, refresh and
 // close; then the loading text, the list or the empty state; and the red error line of
 // the last failed load. The history is loaded each time the view comes on screen. A
 // clicked row opens its detail sheet.
@@ -32,6 +32,9 @@ public:
     static constexpr int MinimumHeight = 240;
 
     QSize sizeHint() const override { return QSize(Width, Height); }
+    // Its height is its own (Height, less where the screen has less room): the wrapping
+    // error line takes its height from the list, not from the window.
+    bool hasHeightForWidth() const override { return false; }
 
     Content content() const;
     std::optional<InAppNotice> selectedNotice() const { return m_selected; }
@@ -52,6 +55,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuildList();

@@ -26,7 +26,8 @@ InAppNoticePromptView::InAppNoticePromptView(const InAppNotice &notice, bool can
     setWindowModality(Qt::WindowModal);
     setWindowTitle(notice.title);
     setAccessibleName((notice.isUpdate() ? QStringLiteral("版本更新：") : QStringLiteral("站内信：")) + notice.title);
-    setFixedWidth(Width);
+    // Width wide, or as narrow as a small screen's room needs (ui/ScreenRoom).
+    setMaximumWidth(Width);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(24, 24, 24, 24);

@@ -38,6 +38,8 @@ public:
     InAppNoticeBodyText *bodyText() const { return m_body; }
 
     static constexpr int Width = 520;
+    // Width wide where the screen has room (narrower where not, down to what its layout needs).
+    QSize sizeHint() const override { return QSize(Width, QDialog::sizeHint().height()); }
 
 signals:
     void acknowledgeRequested();

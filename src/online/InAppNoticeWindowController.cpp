@@ -3,11 +3,13 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include "ui/ActivationPolicy.h"
 #include "ui/AppMainMenu.h"
 #include "ui/AppearanceSettingsStore.h"
+#include "ui/RoomScrollArea.h"
 #include "ui/WindowAppearance.h"
 #include "online/InAppNoticeHistoryView.h"
 
@@ -35,12 +37,16 @@ InAppNoticeWindowController::InAppNoticeWindowController(InAppNoticeStore &store
     window->setWindowTitle(QStringLiteral("站内信"));
     window->setAccessibleName(QStringLiteral("站内信"));
     m_view = new InAppNoticeHistoryView(store, updater);
-    window->setCentralWidget(m_view);
-    // The width stays; the height goes down to the room the screen has (ui/ScreenRoom).
-    window->layout()->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    window->resize(window->sizeHint());
+    // Its content's size where the screen has room, else as large as the room (the view gives
+    // way, its list scrolling; below its least size it scrolls whole): the window takes that
+    // size again whenever the room changes, and the user cannot resize it.
+    window->setCentralWidget(new RoomScrollArea(m_view));
+    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_window = window;
     connect(m_view, &InAppNoticeHistoryView::closeWindowRequested, this, &InAppNoticeWindowController::close);
+    // Escape closes it, as it closes a sheet.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, this,
+            &InAppNoticeWindowController::close);
     AppMainMenu::shared().registerWindow(window);
     applyWindowControllerAppearance(window);
     connect(&AppearanceSettingsStore::shared(), &AppearanceSettingsStore::appearanceSettingsDidChange,

@@ -8,8 +8,8 @@ class InAppNoticeHistoryView;
 class InAppNoticeStore;
 
 // Owns the notice window "站内信" (identifier "in-app-notices", 560 by 460, titled,
-// closable and minimisable, centred when made; on a screen with less room as tall as the
-// room, its list scrolling, and only its height can change): made once, never released;
+// closable and minimisable, not resizable, centred when made; on a screen with less room
+// as large as the room, its list scrolling; Escape closes it): made once, never released;
 // closing only hides it, and the same window shows again at the next show.
 class InAppNoticeWindowController : public QObject
 {

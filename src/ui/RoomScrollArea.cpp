@@ -18,6 +18,24 @@ constexpr int fewestShown = 96;
 // Room round the content for the focus ring of an area that takes the keys.
 constexpr int ringRoom = 3;
 
+// The width the content's own layout gives it: its size hint within its own limits.
+int preferredWidth(const QWidget *content)
+{
+    return std::clamp(std::max(content->minimumSizeHint().width(), content->sizeHint().width()),
+                      content->minimumWidth(), content->maximumWidth());
+}
+
+// The least width a layout gives the content: its own least width, else its least size
+// hint where its size policy lets it shrink.
+int leastWidth(const QWidget *content)
+{
+    int least = content->minimumWidth();
+    if (least <= 0)
+        least = content->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag ? content->minimumSizeHint().width()
+                                                                                   : preferredWidth(content);
+    return std::min(least, preferredWidth(content));
+}
+
 } // namespace
 
 RoomScrollArea::RoomScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent)
@@ -59,9 +77,9 @@ QSize RoomScrollArea::contentSize() const
     const QWidget *content = widget();
     if (!content)
         return QSize();
-    // As the content's own layout would make it: its size hint within its own limits.
-    const int width = std::clamp(std::max(content->minimumSizeHint().width(), content->sizeHint().width()),
-                                 content->minimumWidth(), content->maximumWidth());
+    // As wide as the content's own layout would make it where the room allows, else as the
+    // room (down to the content's least width).
+    const int width = std::clamp(m_widthRoom, leastWidth(content), preferredWidth(content));
     // A height for a width may lay the whole content out (a long text): it is asked again
     // only when the content's own hints or the width change.
     const QSize hint = content->sizeHint();
@@ -75,9 +93,25 @@ QSize RoomScrollArea::contentSize() const
                                    content->maximumHeight()));
 }
 
+int RoomScrollArea::leastContentHeight() const
+{
+    // As a layout squeezes the content at its width: to its height for that width where it
+    // has one, else to its own least height, else to its least size hint where its size
+    // policy lets it shrink.
+    const QWidget *content = widget();
+    const int height = contentSize().height();
+    if (!content || content->hasHeightForWidth())
+        return height;
+    int least = content->minimumHeight();
+    if (least <= 0)
+        least = content->sizePolicy().verticalPolicy() & QSizePolicy::ShrinkFlag ? content->minimumSizeHint().height()
+                                                                                 : height;
+    return std::min(least, height);
+}
+
 bool RoomScrollArea::scrolls() const
 {
-    return m_height >= 0 && m_height < contentSize().height();
+    return m_height >= 0 && m_height < leastContentHeight();
 }
 
 void RoomScrollArea::fit()
@@ -85,8 +119,7 @@ void RoomScrollArea::fit()
     if (m_fitting || !widget())
         return;
     m_fitting = true;
-    const int wanted = std::min(contentSize().height(), m_mostHeight);
-    // What the rest of the window needs beside this area: its smallest height less the
+    // What the rest of the window needs beside this area: its smallest size less the
     // area's part of it.
     QWidget *window = this->window();
     // The window's layout asks again of each widget between it and this area (a layout
@@ -96,14 +129,24 @@ void RoomScrollArea::fit()
             w->updateGeometry();
     };
     askAnew();
-    const int rest = window != this && window->layout()
-        ? std::max(0, window->layout()->totalMinimumSize().height() - minimumSizeHint().height())
-        : 0;
-    int room = ScreenRoom::room(window).height() - rest;
+    const QSize rest = window != this && window->layout()
+        ? (window->layout()->totalMinimumSize() - minimumSizeHint()).expandedTo(QSize(0, 0))
+        : QSize(0, 0);
+    const QSize windowRoom = ScreenRoom::room(window) - rest;
+    const int widthWas = contentSize().width();
+    m_widthRoom = windowRoom.width() - 2 * frameWidth();
+    const int wanted = std::min(contentSize().height(), m_mostHeight);
+    int room = windowRoom.height();
     if (m_keysScroll && wanted > room)
         room -= 2 * ringRoom;
-    const int height = std::min(wanted, std::max(fewestShown, room));
-    if (height != m_height) {
+    int height = std::min(wanted, std::max(fewestShown, room));
+    if (height < leastContentHeight()) {
+        // It scrolls: the scroll bar (and the ring) take their part of the width, and the
+        // content is as tall as it is at that width.
+        m_widthRoom -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + (m_keysScroll ? 2 * ringRoom : 0);
+        height = std::min({contentSize().height(), m_mostHeight, std::max(fewestShown, room)});
+    }
+    if (height != m_height || contentSize().width() != widthWas) {
         m_height = height;
         askAnew();
         if (window != this && window->layout())
@@ -120,8 +163,9 @@ QSize RoomScrollArea::sizeHint() const
 {
     const QSize content = contentSize();
     const int height = m_height >= 0 ? m_height : std::min(content.height(), m_mostHeight);
-    const int bar = height < content.height() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
-    const int frame = 2 * frameWidth() + (m_keysScroll && height < content.height() ? 2 * ringRoom : 0);
+    const bool scrolling = height < leastContentHeight();
+    const int bar = scrolling ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
+    const int frame = 2 * frameWidth() + (m_keysScroll && scrolling ? 2 * ringRoom : 0);
     return QSize(content.width() + bar + frame, height + frame);
 }
 

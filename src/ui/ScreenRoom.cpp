@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QWindowStateChangeEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QHash>
@@ -19,10 +20,13 @@
 namespace {
 
 // A window the window manager manages, framed or frameless (a notice panel): not a pop-up,
-// a tool tip or an overlay that bypasses it, nor one whose owner places it itself.
+// a tool tip or an overlay that bypasses it, nor one whose owner places it itself. One
+// maximised, full-screen or minimised is the window manager's to fit, through every screen
+// change: only a window in its normal state is fitted.
 bool isFittedWindow(const QWidget *w)
 {
-    if (!w || !w->isWindow() || w->property("kestavonPlacesItself").toBool())
+    if (!w || !w->isWindow() || w->property("kestavonPlacesItself").toBool()
+        || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return false;
     const Qt::WindowType type = w->windowType();
     return (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet)
@@ -159,6 +163,17 @@ protected:
             if (watched->isWidgetType() && event->spontaneous() && m_settling.contains(static_cast<QWidget *>(watched)))
                 settle(static_cast<QWidget *>(watched));
             break;
+        case QEvent::WindowStateChange:
+            // The window manager gave the window back (no longer maximised, full-screen or
+            // minimised), where it was before, which the screen may no longer have room for.
+            if (watched->isWidgetType()
+                && (static_cast<QWindowStateChangeEvent *>(event)->oldState()
+                    & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+                auto *widget = static_cast<QWidget *>(watched);
+                if (widget->isVisible() && isFittedWindow(widget))
+                    fitAgain(widget);
+            }
+            break;
         case QEvent::Expose:
             if (watched->isWindowType() && static_cast<QWindow *>(watched)->isExposed() && !m_settling.isEmpty())
                 for (const Settling &entry : m_settling.values())
@@ -197,11 +212,16 @@ private:
     {
         const QList<QWidget *> windows = QApplication::topLevelWidgets();
         for (QWidget *window : windows)
-            if (window->isVisible() && (!screen || window->screen() == screen) && isFittedWindow(window)) {
-                shown(window);
-                if (window->windowHandle() && window->windowHandle()->isExposed() && !m_timer.isActive())
-                    m_timer.start();
-            }
+            if (window->isVisible() && (!screen || window->screen() == screen) && isFittedWindow(window))
+                fitAgain(window);
+    }
+
+    // A shown window is fitted again, as when it showed.
+    void fitAgain(QWidget *window)
+    {
+        shown(window);
+        if (window->windowHandle() && window->windowHandle()->isExposed() && !m_timer.isActive())
+            m_timer.start();
     }
 
     void shown(QWidget *window)
@@ -222,6 +242,8 @@ private:
     // needed nothing.
     bool settle(QWidget *window)
     {
+        if (!isFittedWindow(window))
+            return true;
         if (!window->isVisible() || (knownFrame(window).isNull() && !isFrameless(window)))
             return false;
         fitScrollAreas(window);

@@ -40,7 +40,9 @@ bool moveInside(QWidget *window);
 // From now on every window of the program the window manager manages, framed or frameless
 // (a frameless one's frame is none; not a pop-up or an overlay, nor one whose dynamic
 // property "kestavonPlacesItself" is true: a pinned note) is sized down and moved into
-// the available area when it shows, as above. Installed once, at start-up.
+// the available area when it shows, as above, and again when its screen changes. One
+// maximised, full-screen or minimised is left to the window manager until it gives the
+// window back. Installed once, at start-up.
 void installForApplication();
 // Whether a window that showed is still being fitted to the frame its window manager
 // gives it: a short timer runs only then, and stops once every such window fits.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -114,6 +115,69 @@ int alertOnChangingScreen(int argc, char **argv, const QStringList &args)
 }
 
 KV_TEST_HELPER(alert_on_changing_screen, alertOnChangingScreen);
+
+// A window on a desktop whose screen changes, fitted as the program fits its windows.
+// Given "fullscreen" it asks to be full-screen once it is fitted. Once fitted it prints its
+// id, its frame and client area and the screen's free area whenever one changes:
+// "window ID x y w h client x y w h in x y w h".
+int windowOnChangingScreen(int argc, char **argv, const QStringList &args)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    ScreenRoom::installForApplication();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("窗口"));
+    window.resize(800, 600);
+    window.show();
+    bool asked = false;
+    QString last;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        if (!window.windowHandle()->isExposed() || ScreenRoom::isSettling())
+            return;
+        if (!asked && args.contains(QStringLiteral("fullscreen"))) {
+            asked = true;
+            window.showFullScreen();
+            return;
+        }
+        const QRect frame = window.frameGeometry();
+        const QRect client = window.geometry();
+        const QRect area = window.screen()->availableGeometry();
+        const QString line = QStringLiteral("window %1 %2 %3 %4 %5 client %6 %7 %8 %9 in %10 %11 %12 %13")
+                                 .arg(window.winId()).arg(frame.x()).arg(frame.y()).arg(frame.width())
+                                 .arg(frame.height()).arg(client.x()).arg(client.y()).arg(client.width())
+                                 .arg(client.height()).arg(area.x()).arg(area.y()).arg(area.width())
+                                 .arg(area.height());
+        if (line != last) {
+            last = line;
+            std::printf("%s\n", qPrintable(line));
+            std::fflush(stdout);
+        }
+    });
+    poll.start(50);
+    return app.exec();
+}
+
+KV_TEST_HELPER(window_on_changing_screen, windowOnChangingScreen);
+
+// A line of window_on_changing_screen, read.
+struct WindowLine
+{
+    QString id;
+    QRect frame;
+    QRect client;
+    QRect area;
+};
+
+std::optional<WindowLine> windowLine(const QString &line)
+{
+    const QStringList f = line.split(QLatin1Char(' '));
+    if (f.size() != 16 || f[0] != QLatin1String("window"))
+        return std::nullopt;
+    return WindowLine{f[1], QRect(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt()),
+                      QRect(f[7].toInt(), f[8].toInt(), f[9].toInt(), f[10].toInt()),
+                      QRect(f[12].toInt(), f[13].toInt(), f[14].toInt(), f[15].toInt())};
+}
 
 // Whether the alert's frame in a line of alert_on_changing_screen is inside the free area
 // the line gives.
@@ -226,4 +290,98 @@ TEST(ScreenChanges, AnAlertOnAMonitorTakenAwayMovesIntoTheOneLeft)
     EXPECT_TRUE(alert->waitForLine(
         [&](const QString &l) { return l.endsWith(QStringLiteral(" in 0 0 800 1000 1")) && inside(l); }, 30000))
         << alert->lines().join('\n').toStdString();
+}
+
+// A window the user maximised, one made full-screen, or one minimised stays so through
+// screen changes (1600 by 1000 to 1024 by 768, back, to 800 by 600): the window manager
+// fits it to each screen, the program leaves it alone. (Either was made a framed 1020 by 732 window in the top-left
+// corner, neither maximised nor full-screen, and stayed so on the large screen.) Given back
+// on a screen too small for the place it had (800 by 600), un-maximised or un-minimised,
+// it is fitted into the screen's free area.
+class ScreenChangesState : public testing::TestWithParam<const char *>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(States, ScreenChangesState, testing::Values("maximised", "fullscreen", "minimised"));
+
+TEST_P(ScreenChangesState, AMaximisedFullScreenOrMinimisedWindowIsTheWindowManagers)
+{
+    const QLatin1String kind(GetParam());
+    kvtest::XServer::Options options;
+    options.size = QSize(1600, 1000);
+    options.resizable = true;
+    kvtest::XServer x(options);
+    ASSERT_TRUE(x.start()) << x.error().toStdString();
+    kvtest::ChildProcess *helper =
+        x.spawn(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("window_on_changing_screen"), {kind}));
+    ASSERT_NE(helper, nullptr);
+    // The window fills the whole screen (full-screen), or its frame covers the screen's free
+    // area and the window lies in it (maximised; openbox puts the frame's borders beyond it).
+    auto filled = [kind](const WindowLine &w, QSize screen) {
+        return kind == QLatin1String("fullscreen")
+            ? w.client == QRect(QPoint(), screen)
+            : w.area.size() == screen && w.frame.contains(w.area) && w.area.contains(w.client);
+    };
+    const QString wanted = kind == QLatin1String("fullscreen")   ? QStringLiteral("_NET_WM_STATE_FULLSCREEN")
+                           : kind == QLatin1String("minimised") ? QStringLiteral("_NET_WM_STATE_HIDDEN")
+                                                                 : QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT, "
+                                                                                  "_NET_WM_STATE_MAXIMIZED_HORZ");
+    auto state = [&] {
+        QString out;
+        x.run("xprop", {"-id", windowLine(helper->lines().constFirst())->id, "_NET_WM_STATE"}, 10000, &out);
+        return out;
+    };
+    auto resize = [&](QSize screen) {
+        return x.run("xrandr", {"-s", QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height())});
+    };
+    // A double click on the title bar, as the user maximises a window and gives it back.
+    auto doubleClickTitle = [&](const WindowLine &w) {
+        const QPoint title(w.frame.center().x(), (w.frame.top() + w.client.top()) / 2);
+        return x.run("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y())}) == 0
+            && x.run("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"}) == 0;
+    };
+    QString line;
+    ASSERT_TRUE(helper->waitForLine([](const QString &l) { return windowLine(l).has_value(); }, 30000, &line));
+    const WindowLine shown = *windowLine(line);
+    if (kind == QLatin1String("maximised")) {
+        ASSERT_TRUE(doubleClickTitle(shown));
+    }
+    if (kind == QLatin1String("minimised")) {
+        ASSERT_EQ(x.run("xdotool", {"windowminimize", "--sync", shown.id}), 0);
+    }
+    // A minimised window is not shown: it tells nothing until it is given back.
+    const QSize screens[] = {QSize(1600, 1000), QSize(1024, 768), QSize(1600, 1000), QSize(800, 600)};
+    for (const QSize &screen : screens) {
+        SCOPED_TRACE(testing::Message() << "on " << screen.width() << "x" << screen.height());
+        if (&screen != &screens[0]) {
+            ASSERT_EQ(resize(screen), 0);
+        }
+        // (A window asked to be full-screen is so by its first line.)
+        const bool already = &screen == &screens[0] && filled(shown, screen);
+        EXPECT_TRUE(kind == QLatin1String("minimised") || already
+                    || helper->waitForLine(
+                        [&](const QString &l) {
+                            const auto w = windowLine(l);
+                            return w && filled(*w, screen);
+                        },
+                        30000))
+            << helper->lines().join('\n').toStdString();
+        EXPECT_TRUE(state().contains(wanted)) << state().toStdString();
+    }
+    if (kind == QLatin1String("fullscreen"))
+        return;
+    // Given back on the small screen, where its old place does not fit.
+    if (kind == QLatin1String("maximised")) {
+        ASSERT_TRUE(doubleClickTitle(*windowLine(helper->lines().constLast())));
+    }
+    else {
+        ASSERT_EQ(x.run("xdotool", {"windowactivate", shown.id}), 0);
+    }
+    EXPECT_TRUE(helper->waitForLine(
+        [&](const QString &l) {
+            const auto w = windowLine(l);
+            return w && w->area == QRect(0, 0, 800, 600) && w->area.contains(w->frame) && !state().contains(wanted);
+        },
+        30000))
+        << helper->lines().join('\n').toStdString();
 }

@@ -397,19 +397,28 @@ KV_TEST_HELPER(sheet_frames_on_screen, sheetFramesOnScreen);
 using namespace sheetkeys;
 
 // Every sheet fits a small screen's available area, its frame counted, at scales 1, 1.5
-// and 2: what does not fit scrolls inside, and the buttons are reachable. (The script sheet
-// was 725 px tall at 1280 by 720, its buttons cut off by a panel; at 1.5 the text's and the
-// note's sheets were 551 points tall on a screen of 453.)
+// and 2: what does not fit scrolls inside, what is too wide gives way, and the buttons are
+// reachable. (The script sheet was 725 px tall at 1280 by 720, its buttons cut off by a
+// panel; at 1.5 the text's and the note's sheets were 551 points tall on a screen of 453;
+// at 2 on 1024 by 600 the script sheet was 574 points wide on a screen of 512, "保存" cut
+// in half.)
 TEST(SheetScreen, EverySheetFitsASmallScreensAvailableArea)
 {
     const struct
     {
         const char *scale;
-        QSize area; // in points
-    } scales[] = {{"1", QSize(1280, 680)}, {"1.5", QSize(853, 453)}, {"2", QSize(640, 340)}};
+        QSize screen; // in pixels
+        QSize area;   // in points
+    } scales[] = {{"1", QSize(1280, 680), QSize(1280, 680)},
+                  {"1.5", QSize(1280, 680), QSize(853, 453)},
+                  {"2", QSize(1280, 680), QSize(640, 340)},
+                  {"1.5", QSize(1024, 600), QSize(683, 400)},
+                  {"2", QSize(1024, 600), QSize(512, 300)}};
     for (const auto &scale : scales) {
-        SCOPED_TRACE(testing::Message() << "at scale " << scale.scale);
-        const QStringList lines = kvtest::helperLinesOnSmallScreen(QStringLiteral("sheet_frames_on_screen"), scale.scale, 240000);
+        SCOPED_TRACE(testing::Message() << "at scale " << scale.scale << " on " << scale.screen.width() << "x"
+                                        << scale.screen.height());
+        const QStringList lines = kvtest::helperLinesOnSmallScreen(QStringLiteral("sheet_frames_on_screen"), scale.scale,
+                                                                   240000, scale.screen);
         ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
         int sheets = 0;
         for (const QString &line : lines) {

@@ -42,6 +42,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <cstdio>
@@ -556,6 +557,25 @@ int noticeWindowOnSmallScreen(int argc, char **argv, const QStringList &)
         && window->rect().contains(QRect(error->mapTo(window, QPoint()), error->size()));
     std::printf("window\tnotices\t%d\t%d\t%d\t%d\t%d\n", frame.width(), frame.height(), area.width(),
                 area.height(), int(whole));
+    // Its content's size, whether the user can resize it (its least and largest sizes
+    // differ), and whether its close buttons lie on the screen: the header's × and the
+    // title bar's (at the right end of the title bar, a title bar's height above the window).
+    const QSize content = controller.window()->centralWidget()->size();
+    const bool resizable = window->minimumSize() != window->maximumSize();
+    const QRect cross(controller.view()->closeButton()->mapToGlobal(QPoint()), controller.view()->closeButton()->size());
+    const QRect titleBarButton(frame.right() - 24, frame.top(), 24, std::max(1, window->geometry().top() - frame.top()));
+    const bool closeButtons = area.contains(cross) && area.contains(titleBarButton);
+    // A notice in the list: each row lies whole in the list.
+    server.serveJson("/api/notices", noticefix::history({noticefix::notice(QStringLiteral("一条较长的站内信标题，比这一行还长"))}));
+    controller.view()->refreshButton()->click();
+    QListWidget *list = controller.view()->list();
+    (void)kvtest::waitUntil([&] { return list->count() == 1 && list->isVisible(); });
+    QCoreApplication::processEvents();
+    bool rowsWhole = list->count() == 1;
+    for (int i = 0; i < list->count(); ++i) {
+        const QWidget *row = list->itemWidget(list->item(i));
+        rowsWhole = rowsWhole && row && QRect(QPoint(), list->viewport()->size()).contains(row->geometry());
+    }
 
     // The notice panels over it, each with a long update notice: its frame, and whether its
     // buttons lie whole in the area and its body has the room the area leaves (at least 170
@@ -586,6 +606,14 @@ int noticeWindowOnSmallScreen(int argc, char **argv, const QStringList &)
     showPanel(&detail, "detail", detail.bodyText(), {detail.updateButton(), detail.dismissButton()});
     InAppNoticePromptView prompt(notice, true, std::nullopt, window);
     showPanel(&prompt, "prompt", prompt.bodyText(), {prompt.ignoreButton(), prompt.updateButton()});
+
+    // Escape closes the window, as it closes a sheet.
+    window->activateWindow();
+    (void)kvtest::waitUntil([&] { return QApplication::activeWindow() == window; });
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    std::printf("notices\t%d\t%d\t%d\t%d\t%d\t%d\n", content.width(), content.height(), int(resizable),
+                int(closeButtons), int(rowsWhole), int(!window->isVisible()));
     std::printf("done\n");
     std::fflush(stdout);
     return 0;
@@ -597,18 +625,49 @@ KV_TEST_HELPER(notice_window_on_small_screen, noticeWindowOnSmallScreen);
 
 // The notice window fits a small screen's free area at scales 1, 1.5 and 2, its list
 // scrolling inside and its error line whole; so do the notice panels, their buttons in
-// reach. (The window was 560 by 460 points whatever the screen: at 1.5 on 1280 by 720 its
-// error line was cut off. At 2 the detail panel was 360 points tall and the prompt 416, on
-// a free area of 340.)
+// reach. Where the screen has room the window is 560 by 460 points, never larger, and the
+// user cannot resize it; Escape closes it. (The window was 560 by 460 points whatever the
+// screen: at 1.5 on 1280 by 720 its error line was cut off. At 2 the detail panel was 360
+// points tall and the prompt 416, on a free area of 340. It could be resized and
+// maximised without bound; at 2 on 1024 by 600 it was 560 points wide on a screen of 512,
+// its close buttons off the screen, and the panels 520; Escape left it open.)
 TEST(InAppNoticeWindow, ItFitsASmallScreenWithItsErrorLineWhole)
 {
-    for (const char *scale : {"1", "1.5", "2"}) {
-        SCOPED_TRACE(testing::Message() << "at scale " << scale);
-        const QStringList lines = kvtest::helperLinesOnSmallScreen(QStringLiteral("notice_window_on_small_screen"), scale);
+    const struct
+    {
+        const char *scale;
+        QSize screen;
+    } cases[] = {{"1", QSize(1280, 680)}, {"1.5", QSize(1280, 680)}, {"2", QSize(1280, 680)},
+                 {"1.5", QSize(1024, 600)}, {"2", QSize(1024, 600)}};
+    for (const auto &c : cases) {
+        const char *scale = c.scale;
+        SCOPED_TRACE(testing::Message() << "at scale " << scale << " on " << c.screen.width() << "x"
+                                        << c.screen.height());
+        const QStringList lines =
+            kvtest::helperLinesOnSmallScreen(QStringLiteral("notice_window_on_small_screen"), scale, 120000, c.screen);
         ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
         QStringList shown;
+        // Where the screen is wide enough, the window and the panels are as wide as their own.
+        const bool wide = c.screen.width() / QByteArray(scale).toDouble() >= 600;
         for (const QString &line : lines) {
             const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.value(0) == QLatin1String("notices")) {
+                ASSERT_EQ(f.size(), 7) << qPrintable(line);
+                const QSize content(f[1].toInt(), f[2].toInt());
+                if (QLatin1String(scale) == QLatin1String("1")) {
+                    EXPECT_EQ(content, QSize(560, 460)) << "where the screen has room";
+                }
+                if (wide) {
+                    EXPECT_EQ(content.width(), 560);
+                }
+                EXPECT_LE(content.width(), 560);
+                EXPECT_LE(content.height(), 460);
+                EXPECT_EQ(f[3], QStringLiteral("0")) << "the user can resize the window";
+                EXPECT_EQ(f[4], QStringLiteral("1")) << "a close button is off the screen";
+                EXPECT_EQ(f[5], QStringLiteral("1")) << "a row is cut off";
+                EXPECT_EQ(f[6], QStringLiteral("1")) << "Escape leaves the window open";
+                continue;
+            }
             if (f.value(0) != QLatin1String("window"))
                 continue;
             SCOPED_TRACE(qPrintable(f.value(1)));
@@ -616,10 +675,14 @@ TEST(InAppNoticeWindow, ItFitsASmallScreenWithItsErrorLineWhole)
             ASSERT_EQ(f.size(), 7) << qPrintable(line);
             EXPECT_LE(f[3].toInt(), f[5].toInt()) << "the frame is " << qPrintable(f[3]) << " points tall";
             EXPECT_LE(f[2].toInt(), f[4].toInt());
+            if (wide && f[1] != QLatin1String("notices")) {
+                EXPECT_EQ(f[2].toInt(), 520) << "a panel is narrower than it need be";
+            }
             EXPECT_EQ(f[6], QStringLiteral("1"))
                 << "the error line is cut off, a button out of reach, or a panel's text smaller than it need be";
         }
         EXPECT_EQ(shown, QStringList({QStringLiteral("notices"), QStringLiteral("detail"), QStringLiteral("prompt")}));
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^notices\t"))).size(), 1);
     }
 }
 

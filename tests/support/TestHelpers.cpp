@@ -48,15 +48,18 @@ QStringList helperArguments(const QString &name, const QStringList &args)
     return QStringList{QStringLiteral("--kv-helper"), name} + args;
 }
 
-QStringList helperLinesOnSmallScreen(const QString &name, const char *scale, int timeoutMs)
+QStringList helperLinesOnSmallScreen(const QString &name, const char *scale, int timeoutMs, QSize screen)
 {
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("screen.json"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 680,
-                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.write(QStringLiteral(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": %1, "height": %2,
+                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(screen.width())
+                   .arg(screen.height())
+                   .toUtf8());
     file.close();
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

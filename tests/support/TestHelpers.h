@@ -7,6 +7,7 @@
 //
 //   KV_TEST_HELPER(probe_window, [](const QStringList &args) { ...; return app.exec(); });
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -25,9 +26,10 @@ bool runHelperIfRequested(int argc, char **argv, int *exitCode);
 QString helperProgram();
 QStringList helperArguments(const QString &name, const QStringList &args = {});
 // Runs helper name in a process of its own on one offscreen screen of 1280 by 680 pixels
-// (1280 by 720 less a panel) at the given scale, and returns the lines it printed; none
-// when it did not end within timeoutMs (it is killed then).
-QStringList helperLinesOnSmallScreen(const QString &name, const char *scale, int timeoutMs = 120000);
+// (1280 by 720 less a panel), or of the size given, at the given scale, and returns the
+// lines it printed; none when it did not end within timeoutMs (it is killed then).
+QStringList helperLinesOnSmallScreen(const QString &name, const char *scale, int timeoutMs = 120000,
+                                     QSize screen = QSize(1280, 680));
 
 } // namespace kvtest
 

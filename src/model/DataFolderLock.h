@@ -146,6 +146,11 @@ private:
     struct Judged;
     // Makes the lock file: 0 once it is ours, else the errno (EEXIST: something is there).
     int create(quint64 folderDevice, quint64 folderInode);
+    // What stands at the lock's name (a lock's lines, or what names no program), looked at
+    // without waiting: false when nothing is there, it changed while looked at (look
+    // again), or it cannot be looked at (judged.verdict says failed).
+    bool look(Judged &judged) const;
+    // What take() makes of it: a look, then the verdict.
     Judged judge(quint64 folderDevice, quint64 folderInode) const;
     // Renames what was judged aside and removes it when it held nothing: 0, EAGAIN when
     // another program got there first, else the errno.

@@ -11,7 +11,11 @@ WakeSettingsStore::WakeSettingsStore(const KestavonPaths &paths, ConfigStore *me
                                                                              : QString();
                 },
                 [this](const QString &m) { report(m); },
-                [this] { return m_messages ? m_messages->dataFolderLockRefusal() : QString(); }})
+                [this] { return m_messages ? m_messages->takeDataFolderLock() : QString(); },
+                [this] {
+                    if (m_messages)
+                        m_messages->noteWriteFailed();
+                }})
 {
     // What could not be written while the data folder's lock was not held.
     if (m_messages)
@@ -85,7 +89,7 @@ void WakeSettingsStore::save()
     static_cast<void>(m_writer.write(m_settings.encoded(), m_settingsURL));
 }
 
-void WakeSettingsStore::change(const std::function<void(WheelWakeSettings &)> &edit)
+void WakeSettingsStore::change(const char *setting, const std::function<void(WheelWakeSettings &)> &edit)
 {
     WheelWakeSettings s = m_settings;
     edit(s);
@@ -93,10 +97,10 @@ void WakeSettingsStore::change(const std::function<void(WheelWakeSettings &)> &e
     if (normalized == m_settings)
         return;
     if (m_messages)
-        m_messages->keepEditWhileWaiting(this, [this, edit] {
-            change(edit);
+        m_messages->keepEditWhileWaiting(this, [this, setting, edit] {
+            change(setting, edit);
             return true;
-        }, {m_settingsURL});
+        }, {m_settingsURL}, m_settingsURL + QLatin1String(setting));
     m_settings = normalized;
     Q_EMIT settingsChanged();
     save();
@@ -105,27 +109,27 @@ void WakeSettingsStore::change(const std::function<void(WheelWakeSettings &)> &e
 
 void WakeSettingsStore::setMouseWakeEnabled(bool enabled)
 {
-    change([enabled](WheelWakeSettings &s) { s.mouseWakeEnabled = enabled; });
+    change("mouseWakeEnabled", [enabled](WheelWakeSettings &s) { s.mouseWakeEnabled = enabled; });
 }
 
 void WakeSettingsStore::setMouseButton(WheelMouseButton button)
 {
-    change([button](WheelWakeSettings &s) { s.mouseButton = button; });
+    change("mouseButton", [button](WheelWakeSettings &s) { s.mouseButton = button; });
 }
 
 void WakeSettingsStore::setTrackpadWakeEnabled(bool enabled)
 {
-    change([enabled](WheelWakeSettings &s) { s.trackpadWakeEnabled = enabled; });
+    change("trackpadWakeEnabled", [enabled](WheelWakeSettings &s) { s.trackpadWakeEnabled = enabled; });
 }
 
 void WakeSettingsStore::setModifierMask(quint64 mask)
 {
-    change([mask](WheelWakeSettings &s) { s.modifierMask = mask; });
+    change("modifierMask", [mask](WheelWakeSettings &s) { s.modifierMask = mask; });
 }
 
 void WakeSettingsStore::setUnboundedWheelTrigger(bool unbounded)
 {
-    change([unbounded](WheelWakeSettings &s) { s.unboundedWheelTrigger = unbounded; });
+    change("unboundedWheelTrigger", [unbounded](WheelWakeSettings &s) { s.unboundedWheelTrigger = unbounded; });
 }
 
 WakeSettingsStore::PreparedRestore WakeSettingsStore::prepareRestore(const WheelWakeSettings &settings) const

@@ -14,7 +14,7 @@
 //
 // Nothing at the lock's name is ever waited for: it is looked at with lstat first, only a
 // regular file is opened (O_NONBLOCK, O_NOFOLLOW, checked again once open), and at most
-// maximumLockBytes of it are read. What is there is judged:
+// maximumLockBytes of it are read (look). What is there is judged (a table in the .cpp):
 //   - a lock of a running Kestavon of this machine, made for this folder, holds it; so
 //     does a lock of another machine, whatever its age (a program there may run for days,
 //     and two hosts' clocks say nothing reliable; the user removes it once that program is
@@ -149,7 +149,7 @@ private:
     // What stands at the lock's name (a lock's lines, or what names no program), looked at
     // without waiting: false when nothing is there, it changed while looked at (look
     // again), or it cannot be looked at (judged.verdict says failed).
-    bool look(Judged &judged) const;
+    bool look(Judged &judged, quint64 folderDevice, quint64 folderInode) const;
     // What take() makes of it: a look, then the verdict.
     Judged judge(quint64 folderDevice, quint64 folderInode) const;
     // Renames what was judged aside and removes it when it held nothing: 0, EAGAIN when

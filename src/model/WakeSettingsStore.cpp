@@ -89,18 +89,36 @@ void WakeSettingsStore::save()
     static_cast<void>(m_writer.write(m_settings.encoded(), m_settingsURL));
 }
 
-void WakeSettingsStore::change(const char *setting, const std::function<void(WheelWakeSettings &)> &edit)
+void WakeSettingsStore::change(const std::function<void(WheelWakeSettings &)> &edit)
 {
     WheelWakeSettings s = m_settings;
     edit(s);
     const WheelWakeSettings normalized = s.normalized();
     if (normalized == m_settings)
         return;
-    if (m_messages)
-        m_messages->keepEditWhileWaiting(this, [this, setting, edit] {
-            change(setting, edit);
+    if (m_messages) {
+        // A later change of the same settings takes its place.
+        QString sets = m_settingsURL;
+        std::function<void(WheelWakeSettings &)> made = [](WheelWakeSettings &) {};
+        const auto changed = [&](auto field, char name) {
+            if (m_settings.*field == normalized.*field)
+                return;
+            sets += QLatin1Char(name);
+            made = [made, field, value = normalized.*field](WheelWakeSettings &to) {
+                made(to);
+                to.*field = value;
+            };
+        };
+        changed(&WheelWakeSettings::mouseWakeEnabled, 'm');
+        changed(&WheelWakeSettings::mouseButton, 'b');
+        changed(&WheelWakeSettings::trackpadWakeEnabled, 't');
+        changed(&WheelWakeSettings::modifierMask, 'k');
+        changed(&WheelWakeSettings::unboundedWheelTrigger, 'u');
+        m_messages->keepEditWhileWaiting(this, [this, made] {
+            change(made);
             return true;
-        }, {m_settingsURL}, m_settingsURL + QLatin1String(setting));
+        }, {m_settingsURL}, sets);
+    }
     m_settings = normalized;
     Q_EMIT settingsChanged();
     save();
@@ -109,27 +127,27 @@ void WakeSettingsStore::change(const char *setting, const std::function<void(Whe
 
 void WakeSettingsStore::setMouseWakeEnabled(bool enabled)
 {
-    change("mouseWakeEnabled", [enabled](WheelWakeSettings &s) { s.mouseWakeEnabled = enabled; });
+    change([enabled](WheelWakeSettings &s) { s.mouseWakeEnabled = enabled; });
 }
 
 void WakeSettingsStore::setMouseButton(WheelMouseButton button)
 {
-    change("mouseButton", [button](WheelWakeSettings &s) { s.mouseButton = button; });
+    change([button](WheelWakeSettings &s) { s.mouseButton = button; });
 }
 
 void WakeSettingsStore::setTrackpadWakeEnabled(bool enabled)
 {
-    change("trackpadWakeEnabled", [enabled](WheelWakeSettings &s) { s.trackpadWakeEnabled = enabled; });
+    change([enabled](WheelWakeSettings &s) { s.trackpadWakeEnabled = enabled; });
 }
 
 void WakeSettingsStore::setModifierMask(quint64 mask)
 {
-    change("modifierMask", [mask](WheelWakeSettings &s) { s.modifierMask = mask; });
+    change([mask](WheelWakeSettings &s) { s.modifierMask = mask; });
 }
 
 void WakeSettingsStore::setUnboundedWheelTrigger(bool unbounded)
 {
-    change("unboundedWheelTrigger", [unbounded](WheelWakeSettings &s) { s.unboundedWheelTrigger = unbounded; });
+    change([unbounded](WheelWakeSettings &s) { s.unboundedWheelTrigger = unbounded; });
 }
 
 WakeSettingsStore::PreparedRestore WakeSettingsStore::prepareRestore(const WheelWakeSettings &settings) const

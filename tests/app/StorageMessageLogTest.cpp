@@ -28,6 +28,34 @@
 #include <memory>
 #include <utility>
 
+namespace {
+
+// The settings window's alerts over a store, wired as the program wires them.
+struct WindowAlerts
+{
+    explicit WindowAlerts(ConfigStore &store) : model(store, guard)
+    {
+        StorageAlertWiring::showInSettingsWindow(store, model, &window);
+    }
+    // Shows the window: its first alert, if any.
+    QMessageBox *shown()
+    {
+        window.show();
+        alerts.windowShown();
+        for (int i = 0; i < 20 && !alerts.currentAlert(); ++i)
+            QApplication::processEvents();
+        return alerts.currentAlert();
+    }
+
+    ShortcutExecutionService shortcuts{[](const QString &, PlaybackControl &) {}};
+    RunningShellWheelGuard guard{shortcuts, {[](const QUuid &) { return false; }, [](const QUuid &) {}}};
+    SettingsViewModel model;
+    QWidget window;
+    SettingsAlertPresenter alerts{model, &window};
+};
+
+} // namespace
+
 TEST(StorageMessageLog, EveryNewMessageIsOneLine)
 {
     QTemporaryDir tmp;
@@ -99,17 +127,9 @@ TEST(StorageAlert, EveryProblemOfAStartIsInTheWindowsOneAlert)
         AtomicFileStore files;
         ConfigStore store(KestavonPaths(tmp.path()), &files);
         WakeSettingsStore wake(KestavonPaths(tmp.path()), &store, &files);
-        ShortcutExecutionService shortcuts([](const QString &, PlaybackControl &) {});
-        RunningShellWheelGuard guard(shortcuts, {[](const QUuid &) { return false; }, [](const QUuid &) {}});
-        SettingsViewModel model(store, guard);
-        QWidget window;
-        SettingsAlertPresenter alerts(model, &window);
-        StorageAlertWiring::showInSettingsWindow(store, model, &window);
-        window.show();
-        alerts.windowShown();
-        for (int i = 0; i < 20 && !alerts.currentAlert(); ++i)
-            QApplication::processEvents();
-        QMessageBox *box = alerts.currentAlert();
+        WindowAlerts window(store);
+        SettingsViewModel &model = window.model;
+        QMessageBox *box = window.shown();
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), QStringLiteral("配置存储"));
         const QString shown = AlertLayout::informativeText(*box);
@@ -153,17 +173,9 @@ TEST(StorageAlert, KeptEditsWrittenOnceTheLockIsHeldOpenNoAlert)
     QStringList lines;
     StorageMessageLog log(store, [&lines](const QString &line) { lines.append(line); });
     log.start();
-    ShortcutExecutionService shortcuts([](const QString &, PlaybackControl &) {});
-    RunningShellWheelGuard guard(shortcuts, {[](const QUuid &) { return false; }, [](const QUuid &) {}});
-    SettingsViewModel model(store, guard);
-    QWidget window;
-    SettingsAlertPresenter alerts(model, &window);
-    StorageAlertWiring::showInSettingsWindow(store, model, &window);
-    window.show();
-    alerts.windowShown();
-    for (int i = 0; i < 20 && !alerts.currentAlert(); ++i)
-        QApplication::processEvents();
-    ASSERT_TRUE(alerts.currentAlert()) << "the refusal is told";
+    WindowAlerts window(store);
+    SettingsAlertPresenter &alerts = window.alerts;
+    ASSERT_TRUE(window.shown()) << "the refusal is told";
     alerts.currentAlert()->buttons().constFirst()->click();
     QApplication::processEvents();
     ASSERT_FALSE(alerts.currentAlert());
@@ -183,5 +195,5 @@ TEST(StorageAlert, KeptEditsWrittenOnceTheLockIsHeldOpenNoAlert)
         QApplication::processEvents();
     EXPECT_EQ(lines.count(said), 1) << lines.join('\n').toStdString();
     EXPECT_FALSE(alerts.currentAlert()) << AlertLayout::informativeText(*alerts.currentAlert()).toStdString();
-    EXPECT_FALSE(model.storageAlertMessage());
+    EXPECT_FALSE(window.model.storageAlertMessage());
 }

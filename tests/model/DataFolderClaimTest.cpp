@@ -721,3 +721,21 @@ TEST_F(StoresWithoutTheFolderLock, ManyEditsWhileWaitingAreOneWriteOfEachFile)
         EXPECT_EQ(writes.value(name), 1) << name.toStdString();
     EXPECT_EQ(changes, 1);
 }
+
+// A wake setting that normalising changed along with the one the user changed (the mouse
+// wake, switched on with the trackpad's off) stays changed when the other is set back:
+// what is kept is each setting the change made and its value.
+TEST_F(StoresWithoutTheFolderLock, AKeptWakeChangeKeepsWhatItsNormalisingChanged)
+{
+    WakeSettingsStore(KestavonPaths(tmp.path()), nullptr, &files).setMouseWakeEnabled(false);
+    auto program = start(EROFS);
+    program->wake->setTrackpadWakeEnabled(false);
+    program->wake->setTrackpadWakeEnabled(true);
+    ASSERT_TRUE(program->wake->settings().mouseWakeEnabled);
+    program->lockFault = 0;
+    program->takeTheLock();
+    const auto wake = WheelWakeSettings::decode(*readFile(path("wake-settings.json")));
+    ASSERT_TRUE(wake.ok());
+    EXPECT_TRUE(wake.value().trackpadWakeEnabled);
+    EXPECT_TRUE(wake.value().mouseWakeEnabled) << "as the window showed it";
+}

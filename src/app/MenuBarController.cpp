@@ -203,6 +203,12 @@ bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void MenuBarController::tell(const QString &title, const QString &text)
+{
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+}
+
 bool MenuBarController::install()
 {
     initProgramResources();

@@ -51,6 +51,10 @@ public:
     bool install();
     // Rebuilds the menu from the current wake settings and permission.
     void refresh();
+    // Tells what needs no answer (the edits kept without the data folder's lock are
+    // written) in the tray icon's message, beside the panel: it takes neither the focus
+    // nor a click meant for a window. Without a tray nothing is shown.
+    void tell(const QString &title, const QString &text);
 
     QMenu *menu() const { return m_menu; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }

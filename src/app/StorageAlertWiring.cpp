@@ -1,5 +1,6 @@
 #include "app/StorageAlertWiring.h"
 
+#include "app/MenuBarController.h"
 #include "app/StorageMessageLog.h"
 #include "model/ConfigStore.h"
 #include "settings/SettingsViewModel.h"
@@ -16,6 +17,8 @@ void StorageAlertWiring::install(ConfigStore &store)
     };
     auto *log = new StorageMessageLog(store, print, QCoreApplication::instance());
     log->start();
+    QObject::connect(&store, &ConfigStore::keptEditsWritten, &MenuBarController::shared(),
+                     [](const QString &message) { MenuBarController::shared().tell(QStringLiteral("配置存储"), message); });
 }
 
 void StorageAlertWiring::showInSettingsWindow(ConfigStore &store, SettingsViewModel &model, QObject *context)

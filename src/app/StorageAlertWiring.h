@@ -1,6 +1,8 @@
 #pragma once
 // Brings the configuration store's storage messages to the user: one line on standard
-// error for each, and the "配置存储" alert of the settings window.
+// error for each, and the "配置存储" alert of the settings window. Good news that needs no
+// answer (the edits kept without the data folder's lock are written) opens no alert: it
+// is the tray icon's message.
 class ConfigStore;
 class QObject;
 class SettingsViewModel;

@@ -10,6 +10,10 @@ StorageMessageLog::StorageMessageLog(ConfigStore &store, PrintLine printLine, QO
 void StorageMessageLog::start()
 {
     connect(&m_store, &ConfigStore::persistenceMessageChanged, this, &StorageMessageLog::messageChanged);
+    connect(&m_store, &ConfigStore::keptEditsWritten, this, [this](const QString &message) {
+        if (m_printLine)
+            m_printLine(lineFor(message));
+    });
     // The store keeps one message (the start-up's first, or a later one of the wake
     // settings); standard error gets every one.
     for (const QString &message : m_store.startUpMessages()) {

@@ -3,6 +3,7 @@
 // backup copy, an unreadable file, a failed save, a restore cut short) as one line on
 // standard error, beside the "配置存储" alert that the settings window shows for it. A
 // message is written once; the same text again after it was confirmed is a new outcome.
+// So is the word that the edits kept without the data folder's lock are written.
 #include <QObject>
 #include <QString>
 

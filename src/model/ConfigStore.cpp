@@ -57,7 +57,8 @@ ConfigStore::ConfigStore(const KestavonPaths &paths, const AtomicFileStore *file
                          DataFolderClaim *claim)
     : QObject(parent), m_paths(paths), m_files(files), m_claim(claim),
       m_writer({files, [this] { return m_runningRestore ? restoreRunningText() : QString(); },
-                [this](const QString &m) { setPersistenceMessage(m); }, [this] { return dataFolderLockRefusal(); }})
+                [this](const QString &m) { setPersistenceMessage(m); }, [this] { return takeDataFolderLock(); },
+                [this] { noteWriteFailed(); }})
 {
     startUpUnderDataFolderClaim();
 }
@@ -76,6 +77,12 @@ void ConfigStore::setFrontmostApplicationProvider(FrontmostApplicationProvider p
 
 void ConfigStore::setPersistenceMessage(const QString &message)
 {
+    // A take-up tells what it met once, at its end.
+    if (m_takingUp) {
+        if (!message.isEmpty() && !m_takeUpSaid.contains(message))
+            m_takeUpSaid << message;
+        return;
+    }
     if (message == m_persistenceMessage && message.isNull() == m_persistenceMessage.isNull())
         return;
     m_persistenceMessage = message;
@@ -239,12 +246,12 @@ ConfigStore::Loaded<QList<ActionItem>> ConfigStore::loadActionListFile(const QSt
     return outcome(path, r);
 }
 
-QString ConfigStore::writeRefusal() const
+QString ConfigStore::writeRefusal()
 {
-    return m_runningRestore ? restoreRunningText() : dataFolderLockRefusal();
+    return m_runningRestore ? restoreRunningText() : takeDataFolderLock();
 }
 
-void ConfigStore::noteImportStoppedAtQuit() const
+void ConfigStore::noteImportStoppedAtQuit()
 {
     if (writeRefusal().isNull())
         m_files->noteStoppedAtQuit(m_paths.applicationSupportDirectory(),
@@ -525,7 +532,7 @@ QString ConfigStore::saveConfiguration(const AppConfiguration &configuration, co
     const QString file = selection.isDefault() ? m_configURL : profileURL(*selection.appID());
     const bool kept = keepEditWhileWaiting(
         this, [this, configuration, selection] { return saveConfiguration(configuration, selection).isNull(); },
-        {file, m_stickyNotesURL}, true);
+        {file, m_stickyNotesURL}, file, true);
     QString failure;
     const QList<ActionItem> notes = stickyNotesOf(configuration.actions);
     if (notes != m_globalStickyNotes || m_stickyNotesUnsaved) {
@@ -579,7 +586,7 @@ void ConfigStore::setProfileConfigEnabled(const ProfileSelection &selection, boo
             return false;
         setProfileConfigEnabled(selection, enabled);
         return true;
-    }, {m_bindingsURL});
+    }, {m_bindingsURL}, m_bindingsURL + JsonFields::uuidText(*selection.appID()));
     QList<AppProfileBinding> bindings = m_appProfileBindings;
     for (AppProfileBinding &b : bindings) {
         if (b.id == *selection.appID()) {

@@ -219,31 +219,42 @@ public:
     // Why a save fails while a restore runs.
     static QString restoreRunningText();
     // Why nothing may write the data folder now: a full-backup restore replaces it
-    // (restoreRunningText), or a null string. The one place that decides it: the store's
-    // writes, those of the wake settings and the restore command ask here.
-    QString writeRefusal() const;
+    // (restoreRunningText), or the lock's words (takeDataFolderLock), or a null string.
+    // The restore command and the note of a quit ask here before they write.
+    QString writeRefusal();
     // The program quits while a preset import is under way, before it was taken in: leaves
     // word of it for the next start (AtomicFileStore::noteStoppedAtQuit), where the folder
     // may be written.
-    void noteImportStoppedAtQuit() const;
-    // Why nothing may be written because this program does not hold the data folder's lock
-    // (ConfigStoreFolderLock.cpp: taken first when it can be), or a null string. The
-    // store's writers keep what they would write meanwhile and write it once it is held.
+    void noteImportStoppedAtQuit();
+    // The data folder's lock (ConfigStoreFolderLock.cpp). Looks only: why nothing may be
+    // written now because this program does not hold the lock, or has not yet made the
+    // edits kept meanwhile (its take-up waits to run, or could not write them all), as
+    // last found; null when it may write.
     QString dataFolderLockRefusal() const;
-    // While this program does not hold the data folder's lock, or holds it again but has
-    // not read the folder again since (ConfigStoreFolderLock.cpp): the user's edit is kept,
-    // as `replay` makes it again, to be made on the folder as read once the lock is held
-    // (in the order the edits came; replay returns false when it can no longer be made,
-    // its owner gone counting as done), and true is returned: the caller changes only what
-    // it holds in memory, and the writer refuses its writes. `files`: what the edit
-    // changes, the first named when it cannot be made; with `replacesFiles` it replaces
-    // them as a whole (a configuration saved from the settings window) and is made again
-    // only when none of them changed meanwhile.
+    // The same before a write: a lock not held is tried now (taken, the take-up is queued
+    // and its words returned), and a held one is looked at again (its file still ours).
+    QString takeDataFolderLock();
+    // When takeDataFolderLock refuses: the user's edit is kept, as `replay` makes it
+    // again, to be made on the folder as read once the lock is held (in the order the
+    // edits came; replay returns false when it can no longer be made, its owner gone
+    // counting as done), and true is returned: the caller changes only what it holds in
+    // memory, and the writer refuses its writes. `files`: what the edit changes, the first
+    // named when it cannot be made. `sets`: what the edit sets whatever was there (a
+    // profile's file, a switch): a kept edit that set the same goes, this one is made in
+    // its stead. With `replacesFiles` it replaces its files as a whole (a configuration
+    // saved from the settings window) and is made again only when none of them changed
+    // meanwhile. An edit stays kept until its writes are on disk.
     bool keepEditWhileWaiting(QObject *owner, std::function<bool()> replay, const QStringList &files,
-                              bool replacesFiles = false);
+                              const QString &sets = QString(), bool replacesFiles = false);
+    // A write into the data folder failed (its words told already): a take-up keeps the
+    // edit that made it.
+    void noteWriteFailed() { ++m_writeFailures; }
     // The edits that could not be made on the folder as read once the lock was held: the
     // files that keep what was saved there, and what to do.
     static QString editsNotWrittenText(const QStringList &paths);
+    // The edits that the take-up could not write (the disk refused): the files they
+    // change, kept and tried again.
+    static QString editsKeptText(const QStringList &paths);
     // Grows by one with every successful restore, before anything is announced. A save
     // prepared before a restore carries an older value and must not be written.
     quint64 restoreGeneration() const { return m_restoreGeneration; }
@@ -278,6 +289,9 @@ Q_SIGNALS:
     // tidied and read again; each store reads its file again now, before the kept edits
     // are made again.
     void dataFolderClaimed();
+    // Every edit kept without the lock is on disk now: good news, told where it does not
+    // stand in the user's way (a problem goes to persistenceMessage).
+    void keptEditsWritten(const QString &message);
 
 private:
     // ---- The store's files ---------------------------------------------------------
@@ -360,7 +374,7 @@ private:
     void startUpUnderDataFolderClaim();
     QString settleDataFolder();
     // Run on its own, never inside a write: tidies the folder (once), reads it again and
-    // makes the kept edits again.
+    // makes the kept edits again; those it could not write stay kept, tried again later.
     void takeUpDataFolder();
     // True when a load must not repair the file, the lock not being held: the file as it
     // is now is noted, so that a write once the lock is held keeps a later change aside.
@@ -382,14 +396,20 @@ private:
         QPointer<QObject> owner;
         std::function<bool()> replay;
         QStringList files;
+        QString sets;
         // The files replaced as a whole, as this program last read them.
         QList<std::pair<QString, std::optional<DataFolderWriter::DiskStamp>>> wholeFiles;
     };
     QList<WaitingEdit> m_waitingEdits;
     // The lock is held again, and the take-up waits to run.
     bool m_takeUpQueued = false;
-    // The refusal told before the lock was taken again: writes are refused with it until
-    // the take-up has run.
+    // The take-up runs: what it meets is gathered in m_takeUpSaid, told once at its end.
+    bool m_takingUp = false;
+    QStringList m_takeUpSaid;
+    quint64 m_writeFailures = 0;
+    // The refusal told before the lock was taken again, or the words of a take-up that
+    // could not write every kept edit: writes are refused with it until a take-up has
+    // written them all.
     QString m_waitingRefusal;
     // Every write and removal of the store's files (not the restore's batch).
     DataFolderWriter m_writer;

@@ -3,18 +3,21 @@
 // is there without repairing it, and writes nothing.
 //
 // What the user does meanwhile changes what the program holds, and is kept as the edit
-// itself (keepEditWhileWaiting), not as the bytes of a file read before. Once the lock is
-// held again after a refusal, the take-up runs on its own, after whatever took the lock
-// (never inside a write): the folder is tidied (once), read again as a start would, and
-// the kept edits are made on what was read, in their order, each writing what it
-// changes. An edit that replaces a file as a whole is made only when nothing changed that
-// file meanwhile (another program saved it, or the tidy put back a restore); the file keeps
-// what was saved there, and the message names it.
+// itself (keepEditWhileWaiting), not as the bytes of a file read before; an edit that sets
+// again what a kept one set takes its place. Once the lock is held again after a refusal,
+// the take-up runs on its own, after whatever took the lock (never inside a write): the
+// folder is tidied (once), read again as a start would, and the kept edits are made on
+// what was read, in their order, each writing what it changes. An edit that replaces a
+// file as a whole is made only when nothing changed that file meanwhile (another program
+// saved it, or the tidy put back a restore); the file keeps what was saved there, and the
+// message names it. An edit whose write fails stays kept, and so does each after it: the
+// take-up runs again at the claim's next try, until all are on disk.
 #include "model/ConfigStore.h"
 
 #include "model/DataFolderClaim.h"
 
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 #include <utility>
 
@@ -47,28 +50,35 @@ QString ConfigStore::dataFolderLockRefusal() const
 {
     if (!m_claim)
         return QString();
-    // The start keeps to what it found when it began: the folder is tidied before anything
-    // is written, or nothing is written.
-    if (m_startingUp)
-        return m_claim->isHeld() ? QString() : m_claim->lastRefusal();
-    if (m_takeUpQueued)
+    if (!m_waitingRefusal.isNull())
         return m_waitingRefusal;
+    return m_claim->isHeld() ? QString() : m_claim->lastRefusal();
+}
+
+QString ConfigStore::takeDataFolderLock()
+{
+    // The start keeps to what it found when it began (the folder is tidied before anything
+    // is written, or nothing is written); a take-up writes on what it read; a take-up that
+    // waits or could not write everything is tried again by the claim.
+    if (!m_claim || m_startingUp || m_takingUp || !m_waitingRefusal.isNull())
+        return dataFolderLockRefusal();
     const QString refused = m_claim->refusal();
     // The lock taken just now: nothing is written before the folder is read again.
     return m_takeUpQueued ? m_waitingRefusal : refused;
 }
 
 bool ConfigStore::keepEditWhileWaiting(QObject *owner, std::function<bool()> replay, const QStringList &files,
-                                       bool replacesFiles)
+                                       const QString &sets, bool replacesFiles)
 {
-    const QString refused = dataFolderLockRefusal();
-    if (refused.isNull())
+    if (takeDataFolderLock().isNull())
         return false;
-    WaitingEdit edit{owner, std::move(replay), files, {}};
+    WaitingEdit edit{owner, std::move(replay), files, sets, {}};
     if (replacesFiles) {
         for (const QString &path : files)
             edit.wholeFiles.append({path, m_writer.seen(path)});
     }
+    if (!sets.isNull())
+        m_waitingEdits.removeIf([&sets](const WaitingEdit &kept) { return kept.sets == sets; });
     m_waitingEdits.append(std::move(edit));
     return true;
 }
@@ -94,7 +104,10 @@ bool ConfigStore::readsWithoutLock(const QString &path) const
     return true;
 }
 
-QString ConfigStore::editsNotWrittenText(const QStringList &paths)
+namespace {
+
+// The files' names, each once, as the user reads them.
+QString fileNames(const QStringList &paths)
 {
     QStringList names;
     for (const QString &path : paths) {
@@ -102,25 +115,44 @@ QString ConfigStore::editsNotWrittenText(const QStringList &paths)
         if (!names.contains(name))
             names.append(name);
     }
+    return names.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+QString ConfigStore::editsNotWrittenText(const QStringList &paths)
+{
     return QStringLiteral("等待锁文件期间所做的修改有一些未写入：它们所基于的文件已被改动（另一个 Kestavon "
                           "保存了它，或整理数据文件夹时恢复了它），或所改的项目已不在其中。这些文件保留了其中保存的内容：")
-           + names.join(QStringLiteral("、")) + QStringLiteral("。配置已重新从数据文件夹载入，请重新进行这些修改。");
+           + fileNames(paths) + QStringLiteral("。配置已重新从数据文件夹载入，请重新进行这些修改。");
+}
+
+QString ConfigStore::editsKeptText(const QStringList &paths)
+{
+    return QStringLiteral("等待锁文件期间所做的修改有一些未能写入：") + fileNames(paths)
+           + QStringLiteral("。这些修改仍保留在程序中，每 %1 秒重试写入一次，全部写入后会告知；退出 Kestavon "
+                            "则不会保存。请腾出磁盘空间，或让数据文件夹可以写入。")
+                 .arg(DataFolderClaim::retryInterval.count());
 }
 
 void ConfigStore::takeUpDataFolder()
 {
     m_takeUpQueued = false;
-    m_waitingRefusal = QString();
+    const QString refusedBefore = std::exchange(m_waitingRefusal, QString());
     // Lost again meanwhile: the next time it is held.
     if (!m_claim->refusal().isNull())
         return;
-    QStringList said;
+    // What it meets is told once, at the end, and the views hear once what holds now.
+    m_takingUp = true;
+    QSignalBlocker quiet(this);
     // A restore that a crash interrupted is settled before anything else is written.
+    QStringList said;
     if (!m_dataFolderTidied) {
         m_dataFolderTidied = true;
         if (const QString tidied = tidyDataFolder(); !tidied.isNull())
             said << tidied;
     }
+    const qsizetype tidyWords = said.size();
     // A file the tidy put back or carried forward has a new identity: the stamps tell.
     QList<WaitingEdit> edits = std::exchange(m_waitingEdits, {});
     QStringList notWritten;
@@ -134,41 +166,63 @@ void ConfigStore::takeUpDataFolder()
     }
 
     // Read again, as a start would (now repairing and writing what it repairs); the
-    // profile the settings window edits stays selected.
+    // profile the settings window edits stays selected. Each store reads its file again.
     const std::optional<ProfileSelection> editing = m_settingsWheelProfileSelection;
     const QString shown = m_persistenceMessage;
     m_preparedSave.reset();
     startUp();
     m_settingsWheelProfileSelection = editing;
     said << m_startUpMessages;
-    m_persistenceMessage = shown;
+    quiet.unblock();
     Q_EMIT dataFolderClaimed();
+    quiet.reblock();
+
+    // The edits, in their order, on what was read. One whose write fails is kept, and each
+    // after it is kept as it is made again (in memory only).
+    for (WaitingEdit &edit : edits) {
+        if (!edit.replay || !edit.owner)
+            continue;
+        const quint64 failures = m_writeFailures;
+        const bool made = edit.replay();
+        if (m_writeFailures != failures) {
+            if (m_waitingRefusal.isNull())
+                m_waitingRefusal = editsKeptText(edit.files);
+            keepEditWhileWaiting(edit.owner, std::move(edit.replay), edit.files, edit.sets, !edit.wholeFiles.isEmpty());
+        } else if (!made) {
+            notWritten << edit.files.first();
+        }
+    }
+    m_takingUp = false;
+    quiet.unblock();
     Q_EMIT defaultConfigurationChanged();
     Q_EMIT appProfileBindingsChanged();
     Q_EMIT globalStickyNotesChanged();
     Q_EMIT changed();
     Q_EMIT wheelConfigurationDidChange();
-    // What the stores read again said (a wake settings file repaired, say).
-    if (m_persistenceMessage != shown && !m_persistenceMessage.isEmpty())
-        said << m_persistenceMessage;
 
-    // The edits, in their order, on what was read. One whose write failed has said why.
-    bool writeFailed = false;
-    for (WaitingEdit &edit : edits) {
-        const QString before = m_persistenceMessage;
-        if (!edit.replay || !edit.owner || edit.replay())
-            continue;
-        if (m_persistenceMessage != before && !m_persistenceMessage.isEmpty()) {
-            said << m_persistenceMessage;
-            writeFailed = true;
-        } else {
-            notWritten << edit.files.first();
-        }
+    for (const QString &message : std::exchange(m_takeUpSaid, {})) {
+        if (!said.contains(message))
+            said << message;
     }
     if (!notWritten.isEmpty())
         said << editsNotWrittenText(notWritten);
-    else if (!writeFailed)
-        said << DataFolderClaim::claimedText(m_claim->lock().lockPath());
+    m_persistenceMessage = shown;
+    if (!m_waitingEdits.isEmpty()) {
+        QStringList unwritten;
+        for (const WaitingEdit &edit : std::as_const(m_waitingEdits))
+            unwritten << edit.files;
+        said << editsKeptText(unwritten);
+        m_waitingRefusal = said.mid(tidyWords).join(QLatin1Char('\n'));
+        m_claim->claimAgainLater(m_waitingRefusal);
+        // A try that fails as the one before did says nothing more.
+        if (m_waitingRefusal != refusedBefore)
+            setPersistenceMessage(said.join(QLatin1Char('\n')));
+        return;
+    }
+    if (shown == refusedBefore)
+        clearPersistenceMessage();
     if (!said.isEmpty())
         setPersistenceMessage(said.join(QLatin1Char('\n')));
+    if (notWritten.isEmpty())
+        Q_EMIT keptEditsWritten(DataFolderClaim::claimedText(m_claim->lock().lockPath()));
 }

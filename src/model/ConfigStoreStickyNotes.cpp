@@ -158,7 +158,7 @@ StickyNoteSaveResult ConfigStore::updateStickyNote(const QUuid &noteID, const st
             continue;
         keepEditWhileWaiting(this, [this, noteID, label, content] {
             return updateStickyNote(noteID, label, content).isSaved();
-        }, {m_stickyNotesURL});
+        }, {m_stickyNotesURL}, JsonFields::uuidText(noteID) + (label ? u'l' : u' ') + (content ? u'c' : u' '));
         if (label)
             n.label = *label;
         if (content)

@@ -88,16 +88,27 @@ void DataFolderClaim::tryToTake()
     const QString key = claimRefusalKey(outcome, *m_lock);
     const bool changed = key != m_refusalKey;
     m_refusalKey = key;
+    retryLater();
+    if (changed)
+        Q_EMIT refusalChanged();
+}
+
+void DataFolderClaim::claimAgainLater(const QString &refusedBefore)
+{
+    m_refusal = refusedBefore;
+    retryLater();
+}
+
+void DataFolderClaim::retryLater()
+{
     if (!m_retry)
         m_retry = m_timerFactory();
     if (!m_retry->isActive()) {
         m_retry->start(retryInterval, [this] {
-            if (!isHeld() && !m_released)
+            if ((!isHeld() || !m_refusal.isNull()) && !m_released)
                 tryToTake();
         });
     }
-    if (changed)
-        Q_EMIT refusalChanged();
 }
 
 void DataFolderClaim::release()

@@ -40,8 +40,12 @@ public:
     // user is told: why nothing is written into the data folder, and what becomes of the
     // changes made meanwhile.
     QString refusal();
-    // refusal() as it stood at the latest try, without trying again (null when held).
+    // refusal() as it stood at the latest try, without trying again (null when held,
+    // unless claimed() is to come again).
     QString lastRefusal() const { return m_refusal; }
+    // The lock stays held, but what waited for it could not all be written (a full disk):
+    // claimed(refusedBefore) comes again at the next try of the timer.
+    void claimAgainLater(const QString &refusedBefore);
     // At the end of the program: removes the lock file and lets the lock go. While
     // `stillWriting` says that a thread of this program still writes into the folder (a
     // restore the end could not wait for), the file stays, held until the process ends.
@@ -63,6 +67,7 @@ Q_SIGNALS:
 private:
     // One try; emits what changed. The timer runs while the lock is not held.
     void tryToTake();
+    void retryLater();
 
     std::unique_ptr<DataFolderLock> m_lock;
     DebounceTimerFactory m_timerFactory;

@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <climits>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -239,6 +241,20 @@ bool sameEntry(const struct stat &a, quint64 device, quint64 inode)
     return quint64(a.st_dev) == device && quint64(a.st_ino) == inode;
 }
 
+// What was seen at the lock's name: a lock's lines and its flock, or what names no program.
+struct LockFacts
+{
+    bool namesNoProgram = false, young = false;
+    QString pid, folderPath;
+    bool sameHost = false, otherBoot = false, namesThisFolder = false, namesOtherFolder = false;
+    // It names this very process, which has made its lock here before.
+    bool namesThisProcess = false;
+    // No process holds it with flock; one does; flock cannot tell.
+    bool unheld = false, heldOpen = false, flockUnknown = false;
+    // Its pid runs the program it names (lockProcessRuns); is known to (lockProcessKnownToRun).
+    bool runs = false, knownToRun = false;
+};
+
 } // namespace
 
 // What stands at the lock's name, and what take() makes of it.
@@ -267,6 +283,7 @@ struct DataFolderLock::Judged
     // Why it is taken over, for the log.
     QString reason;
     int error = 0;
+    LockFacts facts;
 };
 
 DataFolderLock::DataFolderLock(const QString &dataFolder, Options options)
@@ -404,9 +421,8 @@ int DataFolderLock::create(quint64 folderDevice, quint64 folderInode)
     return 0;
 }
 
-DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folderInode) const
+bool DataFolderLock::look(Judged &j, quint64 folderDevice, quint64 folderInode) const
 {
-    Judged j;
     const QByteArray name = QFile::encodeName(m_path);
     struct stat st;
     if (::lstat(name.constData(), &st) != 0) {
@@ -414,7 +430,7 @@ DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folde
             j.verdict = Judged::Verdict::failed;
             j.error = errno;
         }
-        return j;
+        return false;
     }
     j.device = quint64(st.st_dev);
     j.inode = quint64(st.st_ino);
@@ -431,96 +447,118 @@ DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folde
             m_aheadSeen = AheadSeen{j.device, j.inode, modified, t};
         j.ageSeconds = t - m_aheadSeen->at;
     }
-    // Names no running program: taken over once it has been there long enough that no
-    // program can still be writing it.
-    const auto notALock = [&j](QString what, bool removable) {
+    // No program can still be writing what has been there long enough.
+    const auto namesNoProgram = [&j](QString what, bool removable) {
         j.what = std::move(what);
         j.removable = removable;
-        if (j.ageSeconds <= staleAfterSeconds) {
-            j.verdict = Judged::Verdict::held;
-            j.finding = Finding::tooRecent;
-            j.file.reset();
-        } else {
-            j.verdict = Judged::Verdict::stale;
-            j.reason = j.aheadSeconds > 0
-                           ? QStringLiteral("它是%1，没有记录正在运行的 Kestavon，它的修改时间比本机时钟快 %2，"
-                                            "本程序看到它已有 %3")
-                                 .arg(j.what, lockAgeText(j.aheadSeconds), lockAgeText(j.ageSeconds))
-                           : QStringLiteral("它是%1，没有记录正在运行的 Kestavon，已存在 %2")
-                                 .arg(j.what, lockAgeText(j.ageSeconds));
-        }
-        return std::move(j);
+        j.facts.namesNoProgram = true;
+        j.facts.young = j.ageSeconds <= staleAfterSeconds;
+        return true;
     };
     if (!S_ISREG(st.st_mode))
-        return notALock(entryKindName(st.st_mode), !S_ISDIR(st.st_mode));
+        return namesNoProgram(entryKindName(st.st_mode), !S_ISDIR(st.st_mode));
     if (st.st_size > maximumLockBytes)
-        return notALock(QStringLiteral("一个 %1 字节的文件").arg(qint64(st.st_size)), false);
+        return namesNoProgram(QStringLiteral("一个 %1 字节的文件").arg(qint64(st.st_size)), false);
     j.file = LockDescriptor(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (j.file.get() < 0) {
-        if (errno == ENOENT || errno == ELOOP)
-            return Judged(); // it changed meanwhile: look again
-        return notALock(QStringLiteral("一个无法读取的文件"), false);
-    }
+    // What changed meanwhile is looked at again.
+    if (j.file.get() < 0)
+        return errno != ENOENT && errno != ELOOP && namesNoProgram(QStringLiteral("一个无法读取的文件"), false);
     struct stat opened;
     if (::fstat(j.file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !sameEntry(opened, j.device, j.inode))
-        return Judged();
+        return false;
     const QByteArray bytes = readLockStart(j.file.get(), maximumLockBytes);
     const std::optional<LockFileLines> lock = parseLockFile(bytes);
-    if (!lock) {
-        if (bytes.isEmpty())
-            return notALock(QStringLiteral("一个空文件"), true);
-        return notALock(QStringLiteral("一个不是 Kestavon 写下的文件"), false);
-    }
+    if (!lock)
+        return bytes.isEmpty() ? namesNoProgram(QStringLiteral("一个空文件"), true)
+                               : namesNoProgram(QStringLiteral("一个不是 Kestavon 写下的文件"), false);
     // As QLockFile tells hosts apart: by machine id where both sides know theirs.
     const QByteArray ourMachine = QSysInfo::machineUniqueId();
     const bool machineIdsKnown = !lock->machineId.isEmpty() && !ourMachine.isEmpty();
-    const bool sameHost =
-        machineIdsKnown ? lock->machineId == ourMachine : lock->host.isEmpty() || lock->host == thisHost();
-    j.verdict = Judged::Verdict::stale;
-    // A lock of this machine that no process holds with flock has lost its holder, unless
-    // its pid is known to run the program it names (the lock file may be a copy put in
-    // place of the one its holder made): a crashed Kestavon's pid that a process of
-    // another user, or of another program, has taken since holds nothing. Where flock
-    // cannot tell (a file system without it), the pid alone decides, as QLockFile's.
-    const int flocked = sameHost ? lockFlockFinding(j.file.get()) : EWOULDBLOCK;
-    const bool namesThisFolder =
-        lock->namesFolder
-        && (sameHost ? (lock->folderDevice == folderDevice && lock->folderInode == folderInode)
-                           // The holder writes by path: a folder put in place of its own is its.
-                           || lock->folderPath == m_folder
-                     // Device numbers are each machine's own, and so may be inode numbers
-                     // (network and FUSE file systems): either names this one.
-                     : lock->folderInode == folderInode || lock->folderPath == m_folder);
-    if (sameHost && !lock->bootId.isEmpty() && lock->bootId != QSysInfo::bootUniqueId())
-        j.reason = QStringLiteral("它记录的进程 %1 属于本机上一次开机").arg(lock->pid);
-    // One that names this very process and this folder, that no descriptor holds, after
-    // this lock had been made here, is its own file put back by a copy (a sync or backup
-    // tool's "cp; mv"): ours.
-    else if (sameHost && flocked != EWOULDBLOCK && lock->pid == ::getpid() && namesThisFolder && m_inode != 0)
-        j.reason = QStringLiteral("它记录的是本程序（进程 %1）自己和这个文件夹：是本程序的锁文件被复制或同步后放回的副本")
-                       .arg(lock->pid);
-    else if (flocked == 0 && !lockProcessKnownToRun(lock->pid, lock->application))
-        j.reason = lockProcessRuns(lock->pid, lock->application)
-                       ? QStringLiteral("没有进程持有它，它记录的本机进程 %1 已不是这个用户的 Kestavon").arg(lock->pid)
-                       : QStringLiteral("它记录的本机进程 %1 已不在运行").arg(lock->pid);
-    else if (flocked != 0 && flocked != EWOULDBLOCK && !lockProcessRuns(lock->pid, lock->application))
-        j.reason = QStringLiteral("它记录的本机进程 %1 已不在运行").arg(lock->pid);
-    else if (sameHost && flocked == EWOULDBLOCK && !lockProcessRuns(lock->pid, lock->application)) {
-        // Held open by another process than the one it names (one taking it over, say).
-        j.verdict = Judged::Verdict::held;
-        j.finding = Finding::lockedOpen;
-        j.file.reset();
+    LockFacts &f = j.facts;
+    f.pid = QString::number(lock->pid);
+    f.folderPath = lock->folderPath;
+    f.sameHost = machineIdsKnown ? lock->machineId == ourMachine : lock->host.isEmpty() || lock->host == thisHost();
+    j.holder = Holder{lock->pid, lock->host, machineIdsKnown && lock->machineId != ourMachine};
+    f.otherBoot = !lock->bootId.isEmpty() && lock->bootId != QSysInfo::bootUniqueId();
+    f.namesThisProcess = lock->pid == ::getpid() && m_inode != 0;
+    f.namesThisFolder = lock->namesFolder
+                        && (f.sameHost ? (lock->folderDevice == folderDevice && lock->folderInode == folderInode)
+                                             // The holder writes by path: a folder put in place of its own is its.
+                                             || lock->folderPath == m_folder
+                                       // Device numbers are each machine's own, and so may be inode numbers
+                                       // (network and FUSE file systems): either names this one.
+                                       : lock->folderInode == folderInode || lock->folderPath == m_folder);
+    f.namesOtherFolder = lock->namesFolder && !f.namesThisFolder;
+    // Another machine's holder cannot be seen from here.
+    const int flocked = f.sameHost ? lockFlockFinding(j.file.get()) : EWOULDBLOCK;
+    f.unheld = flocked == 0;
+    f.heldOpen = flocked == EWOULDBLOCK;
+    f.flockUnknown = !f.unheld && !f.heldOpen;
+    f.runs = f.sameHost && lockProcessRuns(lock->pid, lock->application);
+    f.knownToRun = f.sameHost && lockProcessKnownToRun(lock->pid, lock->application);
+    return true;
+}
+
+namespace {
+
+enum class LockVerdict { takenOver, holder, lockedOpen, tooRecent };
+
+// The rules of DataFolderLock.h as a table: the first row that fits decides.
+const struct LockVerdictRow
+{
+    bool (*fits)(const LockFacts &);
+    LockVerdict verdict;
+    // Why it is taken over (for what names no program: what it is and its age), %1 being:
+    const char *reason;
+    QString LockFacts::*argument;
+} lockVerdicts[] = {
+    {[](const LockFacts &f) { return f.namesNoProgram && f.young; }, LockVerdict::tooRecent, nullptr, nullptr},
+    {[](const LockFacts &f) { return f.namesNoProgram; }, LockVerdict::takenOver, nullptr, nullptr},
+    {[](const LockFacts &f) { return f.sameHost && f.otherBoot; }, LockVerdict::takenOver,
+     "它记录的进程 %1 属于本机上一次开机", &LockFacts::pid},
+    {[](const LockFacts &f) { return f.sameHost && !f.heldOpen && f.namesThisProcess && f.namesThisFolder; },
+     LockVerdict::takenOver, "它记录的是本程序（进程 %1）自己和这个文件夹：是本程序的锁文件被复制或同步后放回的副本",
+     &LockFacts::pid},
+    {[](const LockFacts &f) { return f.unheld && f.runs && !f.knownToRun; }, LockVerdict::takenOver,
+     "没有进程持有它，它记录的本机进程 %1 已不是这个用户的 Kestavon", &LockFacts::pid},
+    {[](const LockFacts &f) { return !f.runs && (f.unheld || f.flockUnknown); }, LockVerdict::takenOver,
+     "它记录的本机进程 %1 已不在运行", &LockFacts::pid},
+    // Held open by another process than the one it names (one taking it over, say).
+    {[](const LockFacts &f) { return f.sameHost && f.heldOpen && !f.runs; }, LockVerdict::lockedOpen, nullptr, nullptr},
+    {[](const LockFacts &f) { return f.namesOtherFolder; }, LockVerdict::takenOver,
+     "它是为另一个文件夹（%1）建立的，这里是那个文件夹的副本", &LockFacts::folderPath},
+    {[](const LockFacts &) { return true; }, LockVerdict::holder, nullptr, nullptr},
+};
+
+} // namespace
+
+DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folderInode) const
+{
+    Judged j;
+    if (!look(j, folderDevice, folderInode))
+        return j;
+    const LockFacts &f = j.facts;
+    const LockVerdictRow &row = *std::find_if(std::begin(lockVerdicts), std::end(lockVerdicts),
+                                              [&f](const LockVerdictRow &r) { return r.fits(f); });
+    if (row.verdict == LockVerdict::takenOver) {
+        j.verdict = Judged::Verdict::stale;
+        if (row.reason)
+            j.reason = QString::fromUtf8(row.reason).arg(f.*row.argument);
+        else
+            j.reason = j.aheadSeconds > 0 ? QStringLiteral("它是%1，没有记录正在运行的 Kestavon，它的修改时间比本机时钟快 %2，"
+                                                          "本程序看到它已有 %3")
+                                                .arg(j.what, lockAgeText(j.aheadSeconds), lockAgeText(j.ageSeconds))
+                                          : QStringLiteral("它是%1，没有记录正在运行的 Kestavon，已存在 %2")
+                                                .arg(j.what, lockAgeText(j.ageSeconds));
         return j;
     }
-    else if (lock->namesFolder && !namesThisFolder)
-        j.reason = QStringLiteral("它是为另一个文件夹（%1）建立的，这里是那个文件夹的副本").arg(lock->folderPath);
-    else
-        j.verdict = Judged::Verdict::held;
-    if (j.verdict == Judged::Verdict::held) {
-        j.finding = Finding::holder;
-        j.holder = Holder{lock->pid, lock->host, machineIdsKnown && lock->machineId != ourMachine};
-        j.file.reset();
-    }
+    j.verdict = Judged::Verdict::held;
+    j.finding = row.verdict == LockVerdict::holder       ? Finding::holder
+                : row.verdict == LockVerdict::lockedOpen ? Finding::lockedOpen
+                                                         : Finding::tooRecent;
+    if (row.verdict != LockVerdict::holder)
+        j.holder.reset();
+    j.file.reset();
     return j;
 }
 

@@ -14,29 +14,19 @@
 //
 // Nothing at the lock's name is ever waited for: it is looked at with lstat first, only a
 // regular file is opened (O_NONBLOCK, O_NOFOLLOW, checked again once open), and at most
-// maximumLockBytes of it are read. What is there is judged:
-//   - a lock of a running Kestavon of this machine, made for this folder, holds it; so
-//     does a lock of another machine, whatever its age (a program there may run for days,
-//     and two hosts' clocks say nothing reliable; the user removes it once that program is
-//     known to be gone);
-//   - a lock of this machine is judged by whether a process holds it with flock(2), as
-//     every running holder does (this program, and QLockFile): held, it is in use; not
-//     held, it is taken over at once unless its pid is known to run the program it names
-//     (a process of another user, or a pid whose program cannot be read, holds nothing);
-//     where flock cannot tell, by its pid alone;
-//   - a lock of this machine that names this very process and this folder, and that no
-//     descriptor holds, once this program had made its lock there, is that lock copied
-//     back into place (a sync or backup tool's "cp; mv"): taken back at once;
-//   - a lock whose process is gone (or ran before this machine last started) is taken
-//     over at once, and so is a lock made for another folder: a copy of a folder taken
-//     while its program ran carries that program's lock, but that program writes into the
-//     original;
-//   - anything else (an empty file, random bytes, a file too large to be a lock, a file
-//     that cannot be read, a FIFO, a folder, a link, a device) names no running program:
-//     it is taken over once it is older than staleAfterSeconds (younger, a program may be
-//     writing it just now). A time ahead of this machine's clock is no age: such a file's
-//     age counts from when this program first saw it. A regular file that another process
-//     holds with flock(2) is in use, whatever it says.
+// maximumLockBytes of it are read (look). What is there is judged (a table in the .cpp):
+//   - held: a regular file another process holds with flock(2), whatever it says; a lock
+//     of another machine, whatever its age (the user removes it once that program is known
+//     to be gone); a lock of a running Kestavon of this machine, made for this folder;
+//   - taken over at once: a lock whose process is gone or ran before this machine last
+//     started; one that no process holds with flock while its pid is not known to run the
+//     program it names (where flock cannot tell, by its pid alone); one made for another
+//     folder (a copy of a folder carries its program's lock); this very process's lock
+//     copied back into place after it was made (a sync or backup tool's "cp; mv");
+//   - anything else names no running program (an empty file, random bytes, a file too
+//     large or unreadable, a FIFO, a folder, a link, a device): taken over once older than
+//     staleAfterSeconds. A time ahead of this machine's clock is no age: it counts from
+//     when this program first saw the file.
 // A takeover renames what was there aside first and checks that it moved what it judged
 // (another program may have taken it over meanwhile); what held nothing (an empty file, a
 // lock, a FIFO, a link, an empty folder) is then removed, anything else stays aside as
@@ -146,6 +136,11 @@ private:
     struct Judged;
     // Makes the lock file: 0 once it is ours, else the errno (EEXIST: something is there).
     int create(quint64 folderDevice, quint64 folderInode);
+    // What stands at the lock's name (a lock's lines, or what names no program), looked at
+    // without waiting: false when nothing is there, it changed while looked at (look
+    // again), or it cannot be looked at (judged.verdict says failed).
+    bool look(Judged &judged, quint64 folderDevice, quint64 folderInode) const;
+    // What take() makes of it: a look, then the verdict.
     Judged judge(quint64 folderDevice, quint64 folderInode) const;
     // Renames what was judged aside and removes it when it held nothing: 0, EAGAIN when
     // another program got there first, else the errno.

@@ -186,6 +186,8 @@ QString DataFolderWriter::write(const QByteArray &data, const QString &path)
     if (failure) {
         const QString text = failureAfterKeeping(writeFailureText(path, failure->description()), changed);
         report(text);
+        if (m_env.failed)
+            m_env.failed();
         return text;
     }
     noteOnDisk(path);

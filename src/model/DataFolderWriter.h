@@ -50,6 +50,8 @@ public:
         // folder's lock (taken first when it can be), or a null string; may be empty. A
         // write refused for it returns these words without reporting them.
         std::function<QString()> lockRefusal;
+        // Told of each write that failed on disk, once `report` has its words; may be empty.
+        std::function<void()> failed;
     };
 
     explicit DataFolderWriter(Environment environment);

@@ -11,7 +11,11 @@ WakeSettingsStore::WakeSettingsStore(const KestavonPaths &paths, ConfigStore *me
                                                                              : QString();
                 },
                 [this](const QString &m) { report(m); },
-                [this] { return m_messages ? m_messages->dataFolderLockRefusal() : QString(); }})
+                [this] { return m_messages ? m_messages->takeDataFolderLock() : QString(); },
+                [this] {
+                    if (m_messages)
+                        m_messages->noteWriteFailed();
+                }})
 {
     // What could not be written while the data folder's lock was not held.
     if (m_messages)
@@ -92,11 +96,29 @@ void WakeSettingsStore::change(const std::function<void(WheelWakeSettings &)> &e
     const WheelWakeSettings normalized = s.normalized();
     if (normalized == m_settings)
         return;
-    if (m_messages)
-        m_messages->keepEditWhileWaiting(this, [this, edit] {
-            change(edit);
+    if (m_messages) {
+        // A later change of the same settings takes its place.
+        QString sets = m_settingsURL;
+        std::function<void(WheelWakeSettings &)> made = [](WheelWakeSettings &) {};
+        const auto changed = [&](auto field, char name) {
+            if (m_settings.*field == normalized.*field)
+                return;
+            sets += QLatin1Char(name);
+            made = [made, field, value = normalized.*field](WheelWakeSettings &to) {
+                made(to);
+                to.*field = value;
+            };
+        };
+        changed(&WheelWakeSettings::mouseWakeEnabled, 'm');
+        changed(&WheelWakeSettings::mouseButton, 'b');
+        changed(&WheelWakeSettings::trackpadWakeEnabled, 't');
+        changed(&WheelWakeSettings::modifierMask, 'k');
+        changed(&WheelWakeSettings::unboundedWheelTrigger, 'u');
+        m_messages->keepEditWhileWaiting(this, [this, made] {
+            change(made);
             return true;
-        }, {m_settingsURL});
+        }, {m_settingsURL}, sets);
+    }
     m_settings = normalized;
     Q_EMIT settingsChanged();
     save();

@@ -70,8 +70,9 @@ private:
     bool lockRefusal() const;
     // Once the data folder's lock is held: reads the file again.
     void takeUpDataFolder();
-    // One setting changed; without the lock the change is kept, and made again on the
-    // file as read once the lock is held.
+    // One setting changed; without the lock the change is kept, as each setting it changed
+    // (normalising may change another) and its new value, and made again on the file as
+    // read once the lock is held.
     void change(const std::function<void(WheelWakeSettings &)> &edit);
     void report(const QString &message);
 

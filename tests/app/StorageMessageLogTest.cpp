@@ -6,10 +6,13 @@
 #include "app/StorageAlertWiring.h"
 #include "app/StorageMessageLog.h"
 #include "model/ConfigStore.h"
+#include "model/DataFolderClaim.h"
 #include "model/WakeSettingsStore.h"
 #include "settings/SettingsAlertPresenter.h"
 #include "settings/SettingsViewModel.h"
 #include "support/AlertChecks.h"
+#include "support/HttpTestServer.h"
+#include "support/ManualDebounceTimer.h"
 #include "ui/AlertLayout.h"
 
 #include <QAbstractButton>
@@ -21,7 +24,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <utility>
+
+namespace {
+
+// The settings window's alerts over a store, wired as the program wires them.
+struct WindowAlerts
+{
+    explicit WindowAlerts(ConfigStore &store) : model(store, guard)
+    {
+        StorageAlertWiring::showInSettingsWindow(store, model, &window);
+    }
+    // Shows the window: its first alert, if any.
+    QMessageBox *shown()
+    {
+        window.show();
+        alerts.windowShown();
+        for (int i = 0; i < 20 && !alerts.currentAlert(); ++i)
+            QApplication::processEvents();
+        return alerts.currentAlert();
+    }
+
+    ShortcutExecutionService shortcuts{[](const QString &, PlaybackControl &) {}};
+    RunningShellWheelGuard guard{shortcuts, {[](const QUuid &) { return false; }, [](const QUuid &) {}}};
+    SettingsViewModel model;
+    QWidget window;
+    SettingsAlertPresenter alerts{model, &window};
+};
+
+} // namespace
 
 TEST(StorageMessageLog, EveryNewMessageIsOneLine)
 {
@@ -94,17 +127,9 @@ TEST(StorageAlert, EveryProblemOfAStartIsInTheWindowsOneAlert)
         AtomicFileStore files;
         ConfigStore store(KestavonPaths(tmp.path()), &files);
         WakeSettingsStore wake(KestavonPaths(tmp.path()), &store, &files);
-        ShortcutExecutionService shortcuts([](const QString &, PlaybackControl &) {});
-        RunningShellWheelGuard guard(shortcuts, {[](const QUuid &) { return false; }, [](const QUuid &) {}});
-        SettingsViewModel model(store, guard);
-        QWidget window;
-        SettingsAlertPresenter alerts(model, &window);
-        StorageAlertWiring::showInSettingsWindow(store, model, &window);
-        window.show();
-        alerts.windowShown();
-        for (int i = 0; i < 20 && !alerts.currentAlert(); ++i)
-            QApplication::processEvents();
-        QMessageBox *box = alerts.currentAlert();
+        WindowAlerts window(store);
+        SettingsViewModel &model = window.model;
+        QMessageBox *box = window.shown();
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), QStringLiteral("配置存储"));
         const QString shown = AlertLayout::informativeText(*box);
@@ -125,4 +150,50 @@ TEST(StorageAlert, EveryProblemOfAStartIsInTheWindowsOneAlert)
         EXPECT_EQ(model.storageAlertMessage(), std::optional(store.persistenceMessage())) << "told again";
         model.dismissStorageAlert();
     }
+}
+
+// The folder's lock could not be made at the start (a read-only folder): the alert says the
+// edits are kept, and the user answers it and goes on editing. Once the lock is made, the
+// kept edit is written and told once, on standard error (and by the tray): no alert opens
+// over the window to take the user's next click.
+TEST(StorageAlert, KeptEditsWrittenOnceTheLockIsHeldOpenNoAlert)
+{
+    QTemporaryDir tmp;
+    int lockFault = EROFS;
+    std::function<void()> retry;
+    DataFolderClaim claim(std::make_unique<DataFolderLock>(
+                              tmp.path() + QStringLiteral("/Kestavon"),
+                              DataFolderLock::Options{{}, {}, [&lockFault](DataFolderLock::Step s) {
+                                                          return s == DataFolderLock::Step::create ? lockFault : 0;
+                                                      }}),
+                          [&retry] { return std::make_unique<kvtest::ManualTimer>(&retry); });
+    ASSERT_EQ(claim.claim(), DataFolderLock::Outcome::unavailable);
+    AtomicFileStore files;
+    ConfigStore store(KestavonPaths(tmp.path()), &files, nullptr, &claim);
+    QStringList lines;
+    StorageMessageLog log(store, [&lines](const QString &line) { lines.append(line); });
+    log.start();
+    WindowAlerts window(store);
+    SettingsAlertPresenter &alerts = window.alerts;
+    ASSERT_TRUE(window.shown()) << "the refusal is told";
+    alerts.currentAlert()->buttons().constFirst()->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(alerts.currentAlert());
+
+    AppConfiguration off = store.configuration(ProfileSelection::defaultProfile());
+    off.wheelEnabled = false;
+    ASSERT_TRUE(store.saveConfiguration(off, ProfileSelection::defaultProfile()).isNull());
+    lockFault = 0;
+    ASSERT_TRUE(retry);
+    std::exchange(retry, nullptr)();
+    ASSERT_TRUE(claim.isHeld());
+    // The take-up runs on its own once control returns; the alert would open after it.
+    const QString said = StorageMessageLog::lineFor(DataFolderClaim::claimedText(claim.lock().lockPath()));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return lines.contains(said) || alerts.currentAlert(); }))
+        << lines.join('\n').toStdString();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(lines.count(said), 1) << lines.join('\n').toStdString();
+    EXPECT_FALSE(alerts.currentAlert()) << AlertLayout::informativeText(*alerts.currentAlert()).toStdString();
+    EXPECT_FALSE(window.model.storageAlertMessage());
 }

@@ -45,6 +45,8 @@ struct ClaimingProgram
         store = std::make_unique<ConfigStore>(KestavonPaths(base), files, nullptr, claim.get());
         wake = std::make_unique<WakeSettingsStore>(KestavonPaths(base), store.get(), files);
         QObject::connect(store.get(), &ConfigStore::dataFolderClaimed, store.get(), [this] { ++takeUps; });
+        QObject::connect(store.get(), &ConfigStore::keptEditsWritten, store.get(),
+                         [this](const QString &message) { written << message; });
     }
     void fireRetry()
     {
@@ -52,7 +54,7 @@ struct ClaimingProgram
         std::exchange(retry, nullptr)();
     }
     // The take-up that taking the lock set off, run on its own once control returns.
-    bool tookUp()
+    [[nodiscard]] bool tookUp()
     {
         const int before = takeUps;
         return kvtest::waitUntil([&] { return takeUps > before; });
@@ -66,6 +68,8 @@ struct ClaimingProgram
     }
 
     int takeUps = 0;
+    // What keptEditsWritten told.
+    QStringList written;
 
     int lockFault = 0;
     std::function<void()> retry;
@@ -159,12 +163,15 @@ TEST_F(StoresWithoutTheFolderLock, NothingIsWrittenUntilTheLockIsHeldAndThenEver
     const auto wake = WheelWakeSettings::decode(*readFile(path("wake-settings.json")));
     ASSERT_TRUE(wake.ok());
     EXPECT_FALSE(wake.value().mouseWakeEnabled);
-    EXPECT_EQ(store.persistenceMessage(), DataFolderClaim::claimedText(path(".kestavon.lock")));
+    // Told once, and not as a problem: the refusal's words are gone with it.
+    EXPECT_EQ(program->written, QStringList{DataFolderClaim::claimedText(path(".kestavon.lock"))});
+    EXPECT_TRUE(store.persistenceMessage().isNull()) << store.persistenceMessage().toStdString();
 }
 
 // The lock is tried before each write too: the first write after the folder can take it
 // writes, and only after the folder was tidied (a temporary file a crash left goes first).
-// Without the lock a load repairs nothing: a damaged file and its backup copy stay as
+// Looking takes nothing: a load, or asking what a write would meet, leaves the lock as it
+// is. Without the lock a load repairs nothing: a damaged file and its backup copy stay as
 // they are, and the load takes the backup copy's content.
 TEST_F(StoresWithoutTheFolderLock, TheLockIsTakenBeforeAWriteAndTheFolderTidiedFirst)
 {
@@ -181,6 +188,10 @@ TEST_F(StoresWithoutTheFolderLock, TheLockIsTakenBeforeAWriteAndTheFolderTidiedF
     EXPECT_EQ(filesBelow(data()), before);
 
     program->lockFault = 0;
+    static_cast<void>(store.loadProfileConfiguration(QUuid::createUuid()));
+    EXPECT_FALSE(store.dataFolderLockRefusal().isNull());
+    EXPECT_FALSE(program->claim->isHeld()) << "looking took the lock";
+    EXPECT_EQ(program->takeUps, 0);
     AppConfiguration edited = store.defaultConfiguration();
     edited.wheelEnabled = true;
     EXPECT_TRUE(store.saveConfiguration(edited, ProfileSelection::defaultProfile()).isNull())
@@ -513,7 +524,7 @@ TEST_F(StoresWithoutTheFolderLock, TheEditThatTakesTheLockIsMadeOnTheFolderAsRea
         program->lockFault = 0;
         c.edit(*program->store, ids.first());
         EXPECT_TRUE(program->claim->isHeld());
-        program->tookUp();
+        ASSERT_TRUE(program->tookUp());
         const QList<AppProfileBinding> onDisk = bindingsOnDisk();
         EXPECT_EQ(program->store->appProfileBindings(), onDisk);
         EXPECT_EQ(onDisk.size(), c.profiles);
@@ -548,7 +559,7 @@ TEST_F(StoresWithoutTheFolderLock, TwoProgramsThatWaitedEachMakeTheirEditsOnTheO
     first->lockFault = 0;
     second->lockFault = 0;
     first->fireRetry();
-    first->tookUp();
+    ASSERT_TRUE(first->tookUp());
     second->fireRetry();
     ASSERT_FALSE(second->claim->isHeld());
     EXPECT_EQ(switches(bindingsOnDisk()), "0101000");
@@ -557,7 +568,7 @@ TEST_F(StoresWithoutTheFolderLock, TwoProgramsThatWaitedEachMakeTheirEditsOnTheO
     first->claim->release();
     second->fireRetry();
     ASSERT_TRUE(second->claim->isHeld());
-    second->tookUp();
+    ASSERT_TRUE(second->tookUp());
     EXPECT_EQ(switches(bindingsOnDisk()), "0111100");
     EXPECT_EQ(switches(second->store->appProfileBindings()), "0111100");
     EXPECT_TRUE(QDir(data()).entryList({"*.changed-*"}, QDir::Files).isEmpty()) << entries(data()).join(' ').toStdString();
@@ -625,4 +636,106 @@ TEST_F(StoresWithoutTheFolderLock, AWindowSaveMadeWhileWaitingIsMadeUnlessItsFil
                   QString(c.what).startsWith("the notes"))
             << program->store->persistenceMessage().toStdString();
     }
+}
+
+// The folder is full: the lock is made (it fits) but the take-up's writes fail. The edits
+// stay kept (the window shows them, the disk does not), the words name what is not written
+// and never say it is, and the take-up is tried again at the claim's next try, saying
+// nothing new while the disk stays full. An edit made meanwhile is kept too. Once there is
+// room, everything is written, and that is told once.
+TEST_F(StoresWithoutTheFolderLock, ATakeUpThatCannotWriteKeepsTheEditsUntilTheyAreOnDisk)
+{
+    const QList<QUuid> ids = furnishProfiles(tmp.path(), files, 3);
+    auto program = start(ENOSPC);
+    ConfigStore &store = *program->store;
+    store.setProfileConfigEnabled(ProfileSelection::app(ids.at(0)), true);
+    store.setProfileConfigEnabled(ProfileSelection::app(ids.at(2)), true);
+    program->wake->setMouseWakeEnabled(false);
+    bool full = true;
+    files.setFaultInjector([&full](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
+        if (full && s == AtomicFileStore::Step::rename)
+            return FileError(FileError::Operation::replace, p, ENOSPC);
+        return std::nullopt;
+    });
+    program->lockFault = 0;
+    program->takeTheLock();
+    EXPECT_EQ(switches(bindingsOnDisk()), "000");
+    EXPECT_EQ(switches(store.appProfileBindings()), "101") << "the window shows the edits";
+    EXPECT_FALSE(program->wake->settings().mouseWakeEnabled);
+    const QString said = store.persistenceMessage();
+    EXPECT_TRUE(said.contains(ConfigStore::editsKeptText({path("app-profiles.json"), path("wake-settings.json")})))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("已写入"))) << said.toStdString();
+    EXPECT_TRUE(program->written.isEmpty());
+    ASSERT_TRUE(program->retry) << "tried again";
+
+    store.setProfileConfigEnabled(ProfileSelection::app(ids.at(1)), true);
+    store.clearPersistenceMessage();
+    program->takeTheLock();
+    EXPECT_EQ(switches(bindingsOnDisk()), "000");
+    EXPECT_TRUE(store.persistenceMessage().isNull()) << "told once: " << store.persistenceMessage().toStdString();
+    ASSERT_TRUE(program->retry);
+
+    full = false;
+    program->takeTheLock();
+    EXPECT_EQ(switches(bindingsOnDisk()), "111");
+    EXPECT_EQ(switches(store.appProfileBindings()), "111");
+    const auto wake = WheelWakeSettings::decode(*readFile(path("wake-settings.json")));
+    ASSERT_TRUE(wake.ok());
+    EXPECT_FALSE(wake.value().mouseWakeEnabled);
+    EXPECT_EQ(program->written, QStringList{DataFolderClaim::claimedText(path(".kestavon.lock"))});
+    EXPECT_FALSE(program->retry) << "nothing left to try";
+}
+
+// 300 saves of the window while waiting, a profile's switch and a wake setting flipped 300
+// times: what is kept does not grow with them. The take-up writes each file once (the
+// latest of each) and the views hear of it once.
+TEST_F(StoresWithoutTheFolderLock, ManyEditsWhileWaitingAreOneWriteOfEachFile)
+{
+    const QList<QUuid> ids = furnishProfiles(tmp.path(), files, 1);
+    WakeSettingsStore(KestavonPaths(tmp.path()), nullptr, &files).setMouseWakeEnabled(true);
+    auto program = start(EROFS);
+    ConfigStore &store = *program->store;
+    for (int i = 0; i < 300; ++i) {
+        AppConfiguration c = store.configuration(ProfileSelection::defaultProfile());
+        c.wheelEnabled = i % 2 == 1;
+        ASSERT_TRUE(store.saveConfiguration(c, ProfileSelection::defaultProfile()).isNull());
+        store.setProfileConfigEnabled(ProfileSelection::app(ids.first()), i % 2 == 1);
+        program->wake->setMouseWakeEnabled(i % 2 == 0);
+    }
+    QMap<QString, int> writes;
+    files.setFaultInjector([&writes](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
+        if (s == AtomicFileStore::Step::writeTemporary)
+            ++writes[QFileInfo(p).fileName().section(".tmp-", 0, 0)];
+        return std::nullopt;
+    });
+    QObject context;
+    int changes = 0;
+    QObject::connect(&store, &ConfigStore::changed, &context, [&changes] { ++changes; });
+    program->lockFault = 0;
+    program->takeTheLock();
+    EXPECT_TRUE(configOnDisk() && configOnDisk()->wheelEnabled);
+    EXPECT_EQ(switches(bindingsOnDisk()), "1");
+    EXPECT_FALSE(WheelWakeSettings::decode(*readFile(path("wake-settings.json"))).value().mouseWakeEnabled);
+    for (const QString &name : writes.keys())
+        EXPECT_EQ(writes.value(name), 1) << name.toStdString();
+    EXPECT_EQ(changes, 1);
+}
+
+// A wake setting that normalising changed along with the one the user changed (the mouse
+// wake, switched on with the trackpad's off) stays changed when the other is set back:
+// what is kept is each setting the change made and its value.
+TEST_F(StoresWithoutTheFolderLock, AKeptWakeChangeKeepsWhatItsNormalisingChanged)
+{
+    WakeSettingsStore(KestavonPaths(tmp.path()), nullptr, &files).setMouseWakeEnabled(false);
+    auto program = start(EROFS);
+    program->wake->setTrackpadWakeEnabled(false);
+    program->wake->setTrackpadWakeEnabled(true);
+    ASSERT_TRUE(program->wake->settings().mouseWakeEnabled);
+    program->lockFault = 0;
+    program->takeTheLock();
+    const auto wake = WheelWakeSettings::decode(*readFile(path("wake-settings.json")));
+    ASSERT_TRUE(wake.ok());
+    EXPECT_TRUE(wake.value().trackpadWakeEnabled);
+    EXPECT_TRUE(wake.value().mouseWakeEnabled) << "as the window showed it";
 }

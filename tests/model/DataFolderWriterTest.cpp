@@ -14,7 +14,7 @@ TEST(DataFolderWriterWithoutLock, NothingIsWrittenAndTheRefusalIsReturned)
     AtomicFileStore files;
     QString lockRefusal = QStringLiteral("另一个 Kestavon 持有锁");
     QStringList reported;
-    DataFolderWriter writer({&files, {}, [&](const QString &m) { reported << m; }, [&] { return lockRefusal; }});
+    DataFolderWriter writer({&files, {}, [&](const QString &m) { reported << m; }, [&] { return lockRefusal; }, {}});
     const QString a = dir.filePath(QStringLiteral("a.json"));
     EXPECT_EQ(writer.write("A", a), lockRefusal);
     EXPECT_EQ(writer.write("B", a), lockRefusal);

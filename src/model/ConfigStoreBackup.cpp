@@ -221,12 +221,12 @@ QString ConfigStore::takeAwayUnboundProfiles()
     AtomicBatchKept kept;
     AtomicBatchControl control;
     control.kept = &kept;
-    const QString told = QStringLiteral("app-profiles.json 现列有 %1 个应用；另有 %2 个应用配置文件不属于其中任何应用")
+    const QString told = QStringLiteral("应用配置列表现有 %1 个应用；另有 %2 个应用配置文件不属于其中任何应用")
                              .arg(bound.size())
                              .arg(away.value().size());
     if (const auto e = m_files->writeBatch(away.value(), control))
         return told + QStringLiteral("，未能移开：") + e->description();
-    return told + QStringLiteral("，已移为各自的备份副本（<UUID>.json.backup），在 ") + m_profilesDirectory
+    return told + QStringLiteral("，已移为各自的备份副本（文件名后加 .backup），在 ") + m_profilesDirectory
            + QStringLiteral(" 中。") + keptBackupCopiesText(kept);
 }
 

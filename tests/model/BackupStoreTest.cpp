@@ -993,7 +993,7 @@ TEST(BackupStore, ARestoreCutShortWhoseFileAToolEmptiedKeepsOneGenerationTogethe
             }
         }
         if (away > 0) {
-            EXPECT_TRUE(words.contains(QStringLiteral("app-profiles.json 现列有 %1 个应用；另有 %2 个应用配置文件不属于其中任何应用")
+            EXPECT_TRUE(words.contains(QStringLiteral("应用配置列表现有 %1 个应用；另有 %2 个应用配置文件不属于其中任何应用")
                                            .arg(now.size())
                                            .arg(away)))
                 << words.toStdString();

@@ -1,5 +1,6 @@
 #include "model/AtomicBatchPlan.h"
 
+#include "model/AtomicFileStore.h"
 #include "model/PosixFileCalls.h"
 
 #include <QHash>
@@ -62,6 +63,7 @@ AtomicBatchPlan::AtomicBatchPlan(const QString &folder, const AtomicBatchJournal
     }
     planBack();
     planForward();
+    planEmptied();
     m_hashOf = nullptr;
 }
 
@@ -252,4 +254,14 @@ void AtomicBatchPlan::planForward()
     if (next == stepCount() && !m_entry.removes && !holds(m_file, Holds::newContent))
         return;
     m_forward = moves;
+}
+
+void AtomicBatchPlan::planEmptied()
+{
+    if (m_back || !m_file.present || holds(m_file, Holds::oldFile))
+        return;
+    if (holds(m_file, Holds::newContent))
+        m_emptied = {{Move::Kind::remove, m_names.file, {}}};
+    else
+        m_emptied = {{Move::Kind::keepAside, m_names.file, AtomicFileStore::preserveCorruptFile(m_names.file)}};
 }

@@ -39,9 +39,9 @@ public:
     using Look = std::function<Seen(const QString &path)>;
     using HashOf = std::function<std::optional<QByteArray>(const QString &path)>;
 
-    // One rename or removal; `from` and `to` are paths. keepAside: `from` (a backup copy
-    // the batch did not record, which another program put there) takes the first free
-    // "<from>-<N>" (`to` is empty), and the user is told the name.
+    // One rename or removal; `from` and `to` are paths. keepAside: `from` takes the name
+    // `to`, never over another file (a backup copy the batch did not record, which another
+    // program put there: the first free "<from>-<N>", `to` empty), and the user is told it.
     struct Move
     {
         enum class Kind { rename, renameToFreeName, remove, keepAside };
@@ -79,6 +79,11 @@ public:
     // cannot be put in place (or a move would replace something the batch did not put
     // there).
     const std::optional<QList<Move>> &forward() const { return m_forward; }
+    // For a file that cannot go back: the moves that leave nothing of the new generation,
+    // nor another program's content, at its name (the batch's new content goes, anything
+    // else but the earlier content is kept aside as a ".corrupt-" copy); its load then
+    // takes its backup copy, or starts it afresh.
+    const QList<Move> &emptied() const { return m_emptied; }
 
 private:
     enum class Holds { nothing, oldFile, oldBackup, newContent, anything };
@@ -111,6 +116,7 @@ private:
     int stepCount() const { return m_steps.size(); }
     void planBack();
     void planForward();
+    void planEmptied();
 
     const AtomicBatchJournal::Entry &m_entry;
     // Only while the constructor plans: nothing reads the folder afterwards.
@@ -126,4 +132,5 @@ private:
     std::optional<QList<Move>> m_back;
     QString m_whyNotBack;
     std::optional<QList<Move>> m_forward;
+    QList<Move> m_emptied;
 };

@@ -141,7 +141,9 @@ public:
     // an earlier content is gone (changed or removed by another program), the batch is
     // carried through instead where every new content is still there, and the error
     // (batchCompletedInstead) says so and names what was gone; where neither way is open
-    // for every file, each file goes back where it can and the error names the others.
+    // for every file, each file goes back where it can, the name of any other is emptied of
+    // the new content and kept aside where another program wrote it, and the error
+    // (batchPartlyPutBack) names those files.
     Result<InterruptedBatch, AtomicFileStoreError> finishInterruptedBatch(const QString &folder) const;
     // The program quits and does not wait for a batch under way in the folder to put
     // everything back: leaves word of the quit beside the batch's journal (durably), so

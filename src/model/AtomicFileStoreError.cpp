@@ -53,6 +53,13 @@ AtomicFileStoreError AtomicFileStoreError::batchCompletedInstead(const QString &
     return e;
 }
 
+AtomicFileStoreError AtomicFileStoreError::batchPartlyPutBack(const QString &reason)
+{
+    AtomicFileStoreError e = batchRecoveryFailed(reason);
+    e.m_kind = Kind::batchPartlyPutBack;
+    return e;
+}
+
 AtomicFileStoreError AtomicFileStoreError::writeFailed(const FileError &error)
 {
     AtomicFileStoreError e;
@@ -78,6 +85,7 @@ QString AtomicFileStoreError::description() const
     case Kind::batchRecoveryFailed:
         return QStringLiteral("恢复完整配置备份失败：") + m_reason;
     case Kind::batchCompletedInstead:
+    case Kind::batchPartlyPutBack:
         return m_reason;
     case Kind::writeFailed:
         return m_fileError.description();

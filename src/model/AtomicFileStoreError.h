@@ -14,6 +14,7 @@ public:
         recoveryFailed,             // the backup decoded but putting it in place failed
         batchRecoveryFailed,        // a batch write failed and so did putting files back
         batchCompletedInstead,      // a start could not put a batch back and carried it through
+        batchPartlyPutBack,         // nor through: each file it could is back, the others emptied
         writeFailed,                // a batch write failed and every file was put back
     };
 
@@ -27,6 +28,7 @@ public:
     static AtomicFileStoreError batchRecoveryFailed(const QString &reason);
     // The reason is the whole text: what was found and that the batch took effect.
     static AtomicFileStoreError batchCompletedInstead(const QString &reason);
+    static AtomicFileStoreError batchPartlyPutBack(const QString &reason);
     static AtomicFileStoreError writeFailed(const FileError &error);
 
     Kind kind() const { return m_kind; }

@@ -243,7 +243,8 @@ std::optional<FileError> AtomicFileStore::carryOut(const QList<AtomicBatchPlan::
         case AtomicBatchPlan::Move::Kind::renameToFreeName: e = renameToFreeName(move.from, move.to); break;
         case AtomicBatchPlan::Move::Kind::remove: e = remove(move.from); break;
         case AtomicBatchPlan::Move::Kind::keepAside: {
-            const QString to = QFileInfo(move.from).path() + QLatin1Char('/') + freeKeptName(move.from, 2);
+            const QString to = !move.to.isEmpty() ? move.to
+                                                  : QFileInfo(move.from).path() + QLatin1Char('/') + freeKeptName(move.from, 2);
             e = renameToFreeName(move.from, to);
             if (!e && keptAside)
                 keptAside->append(to);
@@ -309,33 +310,33 @@ AtomicFileStore::finishRecordedBatch(const QString &folder, const AtomicBatchJou
             ended + QStringLiteral("，且有文件恢复前的内容已找不到，无法撤销这次恢复；为使各文件属于同一份配置，已完成这次恢复，配置现为备份中的内容")
             + foreignBackupsKeptText(keptAside) + notPutBackText(folder, gone, false));
     }
-    // Neither way is open for every file: each file goes back where it can, else forward
-    // where it can, else stays as it is; the message names each file that is not back.
+    // Neither way is open for every file. Carrying a file through beside files put back
+    // would mix two configurations: each file goes back where it can, and the name of any
+    // other holds nothing of the new one, nor what another program left there (kept aside).
     QStringList notBack;
-    QStringList keptAside;
     for (qsizetype i = qsizetype(plans.size()) - 1; i >= 0; --i) {
         const AtomicBatchPlan &plan = *plans.at(size_t(i));
-        const auto &moves = plan.back() ? plan.back() : plan.forward();
-        if (moves) {
-            if (const auto e = carryOut(*moves, &keptAside)) {
-                syncFolders(foldersOf(folder, journal));
-                return AtomicFileStoreError::batchRecoveryFailed(
-                    QStringLiteral("上次未完成的恢复未能还原：") + e->description()
-                    + notPutBackText(folder, filesNotPutBack(folder, journal), true));
-            }
+        QStringList keptAside;
+        if (const auto e = carryOut(plan.back() ? *plan.back() : plan.emptied(), &keptAside)) {
+            syncFolders(foldersOf(folder, journal));
+            return AtomicFileStoreError::batchRecoveryFailed(
+                QStringLiteral("上次未完成的恢复未能还原：") + e->description()
+                + notPutBackText(folder, filesNotPutBack(folder, journal), true));
         }
         if (!plan.back()) {
-            notBack.prepend(plan.forward() ? journal.entries.at(i).path + QStringLiteral(" 是备份中的内容（")
-                                                 + plan.whyNotBack() + QStringLiteral("）")
-                                           : plan.whyNotBack() + QStringLiteral("，恢复后的内容也已找不到，保持现状"));
+            notBack.prepend(plan.whyNotBack()
+                            + (keptAside.isEmpty() ? QString()
+                                                   : QStringLiteral("，其现有内容已另存为 ")
+                                                         + QFileInfo(keptAside.first()).fileName()));
         }
     }
     syncFolders(foldersOf(folder, journal));
     static_cast<void>(remove(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()));
     syncFolder(folder);
     removeQuitNote(folder);
-    return AtomicFileStoreError::batchRecoveryFailed(QStringLiteral("上次未完成的恢复只撤销了一部分")
-                                                     + foreignBackupsKeptText(keptAside) + notPutBackText(folder, notBack, false));
+    return AtomicFileStoreError::batchPartlyPutBack(
+        ended + QStringLiteral("，恢复前的配置和备份中的配置都已不完整，无法撤销也无法完成这次恢复；为使各文件属于同一份配置，其余文件已保持恢复前的内容")
+        + notPutBackText(folder, notBack, false));
 }
 
 QString AtomicFileStore::notPutBackReportName()

@@ -159,6 +159,10 @@ QString ConfigStore::tidyDataFolder()
         !batch.ok() || AtomicFileStore::exists(dataDirectory + QLatin1Char('/') + AtomicBatchJournal::pendingName());
     m_files->removeStaleTemporaryFiles(dataDirectory, dataNames, keepParked);
     m_files->removeStaleTemporaryFiles(m_profilesDirectory, profileNames, keepParked);
+    if (!batch.ok() && batch.error().kind() == AtomicFileStoreError::Kind::batchPartlyPutBack) {
+        return batch.error().description() + takeAwayUnboundProfiles()
+               + QStringLiteral("如仍需要备份中的配置，再次恢复同一份备份即可完整恢复。");
+    }
     if (!batch.ok())
         return batch.error().description();
     return interruptedRestoreText(batch.value());

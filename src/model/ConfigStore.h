@@ -350,6 +350,12 @@ private:
                                                                    const WakeSettingsStore &wakeSettings,
                                                                    const std::atomic<bool> *cancel = nullptr) const;
     FullBackupRestoreError restoreCancelled() const;
+    // The files of the profiles folder that a restore takes away when it keeps the
+    // profiles of `kept`: every profile file of another id.
+    Result<QList<AtomicFileWrite>, FileError> profileFilesTakenAway(const QSet<QUuid> &kept) const;
+    // After a start that put a restore back only in part: the profile files that no
+    // binding names, taken away; what the folder holds of profiles now, or null.
+    QString takeAwayUnboundProfiles();
     std::optional<FullBackupRestoreError> keepDamagedBytesOf(const PreparedRestore &prepared,
                                                              WakeSettingsStore &wakeSettings, QStringList &kept);
     // Marks each file the restore writes whose backup copy is not the one the stores' own

@@ -149,35 +149,11 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
         return restoreCancelled();
     for (qsizetype i = 0; i < profiles; ++i)
         writes.append({std::move(encoded[i]), profileURL(backup.appProfiles.at(i).binding.id)});
-    // The profile files that the backup does not hold go aside with the batch. Only
-    // regular files of our own names: anything else in the folder is the user's.
-    static const QRegularExpression profileFile(QStringLiteral(
-        "^([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})\\.json(\\.backup)?$"));
-    const auto listed = m_files->list(m_profilesDirectory);
-    if (!listed.ok())
-        return FullBackupRestoreError(AtomicFileStoreError::writeFailed(listed.error()));
-    // Whether each name is a regular file; a name not listed is absent.
-    QHash<QString, bool> regular;
-    regular.reserve(listed.value().size());
-    for (const AtomicFileStore::FolderEntry &e : listed.value())
-        regular.insert(e.name, e.regular);
-    const auto regularOrAbsent = [&regular](const QString &name) { return regular.value(name, true); };
-    QSet<QUuid> others;
-    for (const AtomicFileStore::FolderEntry &e : listed.value()) {
-        const auto match = profileFile.match(e.name);
-        if (!match.hasMatch())
-            continue;
-        const QUuid id = QUuid::fromString(match.captured(1));
-        if (ids.contains(id) || others.contains(id))
-            continue;
-        // Only a profile file goes aside: the backup copy a deleted profile left stays
-        // as it is.
-        const QString name = match.captured(1) + QStringLiteral(".json");
-        if (regular.value(name, false) && regularOrAbsent(name + QStringLiteral(".backup"))) {
-            others.insert(id);
-            writes.append({QByteArray(), profileURL(id), true});
-        }
-    }
+    // The profile files that the backup does not hold go aside with the batch.
+    auto away = profileFilesTakenAway(ids);
+    if (!away.ok())
+        return FullBackupRestoreError(AtomicFileStoreError::writeFailed(away.error()));
+    writes += away.value();
     writes.append(prepared.wake.write);
     if (cancelled())
         return restoreCancelled();
@@ -191,6 +167,67 @@ ConfigStore::prepareRestore(const KestavonFullBackup &decoded, const WakeSetting
                 FileError::Operation::write, w.destination, DataFolderWriter::tooLargeReason(maximum))));
     }
     return prepared;
+}
+
+Result<QList<AtomicFileWrite>, FileError> ConfigStore::profileFilesTakenAway(const QSet<QUuid> &kept) const
+{
+    // Only regular files of our own names: anything else in the folder is the user's.
+    static const QRegularExpression profileFile(QStringLiteral(
+        "^([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})\\.json(\\.backup)?$"));
+    const auto listed = m_files->list(m_profilesDirectory);
+    if (!listed.ok())
+        return listed.error();
+    // Whether each name is a regular file; a name not listed is absent.
+    QHash<QString, bool> regular;
+    regular.reserve(listed.value().size());
+    for (const AtomicFileStore::FolderEntry &e : listed.value())
+        regular.insert(e.name, e.regular);
+    const auto regularOrAbsent = [&regular](const QString &name) { return regular.value(name, true); };
+    QList<AtomicFileWrite> writes;
+    QSet<QUuid> others;
+    for (const AtomicFileStore::FolderEntry &e : listed.value()) {
+        const auto match = profileFile.match(e.name);
+        if (!match.hasMatch())
+            continue;
+        const QUuid id = QUuid::fromString(match.captured(1));
+        if (kept.contains(id) || others.contains(id))
+            continue;
+        // Only a profile file goes aside: the backup copy a deleted profile left stays
+        // as it is.
+        const QString name = match.captured(1) + QStringLiteral(".json");
+        if (regular.value(name, false) && regularOrAbsent(name + QStringLiteral(".backup"))) {
+            others.insert(id);
+            writes.append({QByteArray(), profileURL(id), true});
+        }
+    }
+    return writes;
+}
+
+QString ConfigStore::takeAwayUnboundProfiles()
+{
+    // After a restore the start could make neither old nor new, no profile file stays that
+    // no binding names (its list may be lost): it goes aside as a restore takes a profile
+    // away. Only where the list is known: read, or neither it nor its backup copy there.
+    const QString backup = AtomicFileStore::backupPath(m_bindingsURL);
+    const auto list = m_files->loadBindingList(m_bindingsURL, backup, AtomicFileStore::Repair::never);
+    if (!list.ok() && (list.error().kind() != AtomicFileStoreError::Kind::filesNotFound || AtomicFileStore::exists(backup)))
+        return QString();
+    QSet<QUuid> bound;
+    for (const AppProfileBinding &b : list.ok() ? list.value().value : QList<AppProfileBinding>())
+        bound.insert(b.id);
+    const auto away = profileFilesTakenAway(bound);
+    if (!away.ok() || away.value().isEmpty())
+        return QString();
+    AtomicBatchKept kept;
+    AtomicBatchControl control;
+    control.kept = &kept;
+    const QString told = QStringLiteral("应用配置列表现有 %1 个应用；另有 %2 个应用配置文件不属于其中任何应用")
+                             .arg(bound.size())
+                             .arg(away.value().size());
+    if (const auto e = m_files->writeBatch(away.value(), control))
+        return told + QStringLiteral("，未能移开：") + e->description();
+    return told + QStringLiteral("，已移为各自的备份副本（文件名后加 .backup），在 ") + m_profilesDirectory
+           + QStringLiteral(" 中。") + keptBackupCopiesText(kept);
 }
 
 FullBackupRestoreError ConfigStore::restoreCancelled() const

@@ -400,7 +400,12 @@ TEST_F(AtomicFileWrites, AJournalThatCannotBeFinishedNeverBlocksTheNextBatch)
         << finished.error().description().toStdString();
     EXPECT_FALSE(finished.error().description().contains(QStringLiteral("仍是备份中的内容")));
     EXPECT_FALSE(AtomicFileStore::exists(pending));
-    EXPECT_EQ(readFile(a), QByteArray("a0"));
+    // What stands there is no generation of the batch: kept aside, and named.
+    EXPECT_FALSE(AtomicFileStore::exists(a));
+    const QStringList keptA = QDir(dir()).entryList({"a.corrupt-*.json"});
+    ASSERT_EQ(keptA.size(), 1);
+    EXPECT_EQ(readFile(file(keptA.first())), QByteArray("a0"));
+    EXPECT_TRUE(finished.error().description().contains(keptA.first()));
     ASSERT_TRUE(store.finishInterruptedBatch(dir()).ok());
 
     // b.json was moved to its backup copy and a new one written when the process died;
@@ -971,8 +976,11 @@ enum class Tool {
     // nor the new state can be had for every file.
     changedOldAAndNewC,
     // Every file rewritten with its bytes, but a.json's earlier content left empty wherever
-    // it is, a.json itself included (a sync client that lost it).
+    // it is, a.json itself included (a sync client that lost it); or removed instead; or
+    // e.json's (a file the batch takes away) left empty.
     rewroteEveryFileEmptyingOldA,
+    rewroteEveryFileRemovingOldA,
+    rewroteEveryFileEmptyingOldE,
 };
 
 const char *toolName(Tool tool)
@@ -984,6 +992,8 @@ const char *toolName(Tool tool)
     case Tool::removedOldA: return "a.json's earlier content removed";
     case Tool::changedOldAAndNewC: return "a.json's earlier content and c.json's new one changed";
     case Tool::rewroteEveryFileEmptyingOldA: return "every file rewritten, a.json's earlier content emptied";
+    case Tool::rewroteEveryFileRemovingOldA: return "every file rewritten, a.json's earlier content removed";
+    case Tool::rewroteEveryFileEmptyingOldE: return "every file rewritten, e.json's earlier content emptied";
     }
     return "";
 }
@@ -1022,9 +1032,15 @@ bool applyTool(Tool tool, const QString &folder)
             }
             break;
         case Tool::rewroteEveryFileEmptyingOldA:
-            if (it.value() == "a1") {
-                writeFile(path + ".sync", "");
+        case Tool::rewroteEveryFileRemovingOldA:
+        case Tool::rewroteEveryFileEmptyingOldE:
+            if (it.value() == (tool == Tool::rewroteEveryFileEmptyingOldE ? "e0" : "a1")) {
                 touched = true;
+                if (tool == Tool::rewroteEveryFileRemovingOldA) {
+                    QFile::remove(path);
+                    break;
+                }
+                writeFile(path + ".sync", "");
             } else {
                 QFile::copy(path, path + ".sync");
             }
@@ -1041,8 +1057,10 @@ bool applyTool(Tool tool, const QString &folder)
 // folder: the next start puts every file back where every earlier content is found (by
 // its bytes, under whatever inode), carries the batch through where an earlier content is
 // gone and every new one is there (and says so, naming what was gone), and otherwise puts
-// back what it can and names each file that is not as it was. It never says a restore was
-// undone when it was not, and never writes over or removes a content it did not leave.
+// back what it can and leaves nothing of the new generation: a file whose earlier content
+// is gone is left without content, what another program left at its name kept aside, and
+// named. It never says a restore was undone when it was not, and never writes over or
+// removes a content it did not leave.
 TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNewWhereItCanBe)
 {
     const QString pristine = tmp.path() + "/pristine";
@@ -1065,14 +1083,17 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
     const auto primariesOf = [](const QMap<QString, QByteArray> &files) {
         QMap<QString, QByteArray> primaries;
         for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-            if (it.key().endsWith(".json") && !it.key().contains("/.") && !it.key().startsWith("."))
+            if (it.key().endsWith(".json") && !it.key().contains("/.") && !it.key().startsWith(".")
+                && !it.key().contains(".corrupt-"))
                 primaries.insert(it.key(), it.value());
         }
         return primaries;
     };
     ASSERT_TRUE(QDir().rename(dir(), pristine));
     for (const Tool tool : {Tool::nothing, Tool::rewroteEveryFile, Tool::changedOldA, Tool::removedOldA,
-                            Tool::changedOldAAndNewC, Tool::rewroteEveryFileEmptyingOldA}) {
+                            Tool::changedOldAAndNewC, Tool::rewroteEveryFileEmptyingOldA,
+                            Tool::rewroteEveryFileRemovingOldA, Tool::rewroteEveryFileEmptyingOldE}) {
+        const QString lost = tool == Tool::rewroteEveryFileEmptyingOldE ? "e.json" : "a.json";
         bool completed = false;
         for (int killAt = 1; !completed; ++killAt) {
             SCOPED_TRACE(std::string(toolName(tool)) + ", killed at step " + std::to_string(killAt));
@@ -1086,7 +1107,10 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
             // can be carried through.
             const auto written = filesBelow(dir()).values();
             const bool newWhole = written.contains("a2") && written.contains("b1") && written.contains("c0");
-            const bool oldAGone = applyTool(tool, dir()) && tool != Tool::rewroteEveryFile;
+            // The tool empties the file's earlier content at its own name: kept aside then.
+            const bool emptiedInPlace = filesBelow(dir()).value(lost) == oldPrimaries.value(lost)
+                                        && tool != Tool::rewroteEveryFileRemovingOldA;
+            const bool oldGone = applyTool(tool, dir()) && tool != Tool::rewroteEveryFile;
             const auto finished = store.finishInterruptedBatch(dir());
             const QString told = finished.ok() ? QString() : finished.error().description();
             EXPECT_FALSE(told.contains(QStringLiteral("已撤销"))) << told.toStdString();
@@ -1096,7 +1120,7 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
                 EXPECT_TRUE(finished.ok()) << told.toStdString();
                 continue;
             }
-            if (!oldAGone) {
+            if (!oldGone) {
                 ASSERT_TRUE(finished.ok()) << told.toStdString();
                 EXPECT_EQ(finished.value(), AtomicFileStore::InterruptedBatch::rolledBack);
                 if (tool == Tool::changedOldAAndNewC) {
@@ -1107,27 +1131,30 @@ TEST_F(AtomicFileWrites, ABatchKilledAndThenTouchedByAToolIsWhollyOldOrWhollyNew
                 continue;
             }
             ASSERT_FALSE(finished.ok());
-            EXPECT_TRUE(told.contains(QStringLiteral("a.json 恢复前的内容已找不到"))) << told.toStdString();
-            if (tool != Tool::changedOldAAndNewC && (tool != Tool::rewroteEveryFileEmptyingOldA || newWhole)) {
+            EXPECT_TRUE(told.contains(lost + QStringLiteral(" 恢复前的内容已找不到"))) << told.toStdString();
+            if (tool != Tool::changedOldAAndNewC && newWhole) {
                 // Carried through: wholly new, and said so.
                 EXPECT_EQ(finished.error().kind(), AtomicFileStoreError::Kind::batchCompletedInstead);
                 EXPECT_TRUE(told.contains(QStringLiteral("已完成这次恢复"))) << told.toStdString();
                 EXPECT_EQ(primariesOf(now), newPrimaries);
                 EXPECT_EQ(now.value("sub/b.json.backup"), "b0");
                 EXPECT_EQ(now.value("sub/d.json.backup-2"), "d1");
-                EXPECT_EQ(now.value("e.json.backup"), "e0");
+                EXPECT_EQ(now.value("e.json.backup"), lost == "e.json" ? "" : "e0");
                 EXPECT_EQ(now.value("a.json.backup-2"), "a0");
             } else {
-                // Each file old or new, never lost; the files not back are named.
-                EXPECT_EQ(finished.error().kind(), AtomicFileStoreError::Kind::batchRecoveryFailed);
-                EXPECT_TRUE(told.contains(QStringLiteral("只撤销了一部分"))) << told.toStdString();
-                const auto primaries = primariesOf(now);
-                for (const QString &name : {QString("a.json"), QString("sub/b.json")}) {
-                    EXPECT_TRUE(primaries.value(name) == oldPrimaries.value(name)
-                                || primaries.value(name) == newPrimaries.value(name)
-                                || (name == "a.json" && primaries.value(name).isEmpty()
-                                    && tool == Tool::rewroteEveryFileEmptyingOldA))
-                        << name.toStdString();
+                // Wholly old but the file whose earlier content is gone: nothing of the new
+                // generation at any name; what stood at the lost file's name is kept aside.
+                EXPECT_EQ(finished.error().kind(), AtomicFileStoreError::Kind::batchPartlyPutBack);
+                EXPECT_TRUE(told.contains(QStringLiteral("无法撤销也无法完成这次恢复"))) << told.toStdString();
+                auto expected = oldPrimaries;
+                expected.remove(lost);
+                EXPECT_EQ(primariesOf(now), expected);
+                const QString stem = lost.left(lost.size() - 5);
+                const QStringList kept = now.keys().filter(QRegularExpression("^" + stem + "\\.corrupt-.*\\.json$"));
+                ASSERT_EQ(kept.size(), emptiedInPlace ? 1 : 0);
+                for (const QString &name : kept) {
+                    EXPECT_EQ(now.value(name), "");
+                    EXPECT_TRUE(told.contains(lost + QStringLiteral(" 恢复前的内容已找不到，其现有内容已另存为 ") + name));
                 }
             }
             EXPECT_FALSE(AtomicFileStore::exists(file(AtomicBatchJournal::pendingName())));

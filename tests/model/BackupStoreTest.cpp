@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -791,7 +793,8 @@ namespace {
 // A program that restores the backup file args[1] over the data folder below args[0] and
 // ends while the restore's thread is in the middle of its renames: with "quit" as the
 // program's quit does (the restore told to stop, the end not waiting for it; the thread
-// dies with the process), with "kill" at once.
+// dies with the process), with "kill" at once; with "killWriting" it is killed before any
+// rename, some of the temporaries written (app-profiles.json's among them), some not.
 int restoreThenEnd(int argc, char **argv, const QStringList &args)
 {
     QCoreApplication app(argc, argv);
@@ -803,7 +806,10 @@ int restoreThenEnd(int argc, char **argv, const QStringList &args)
     ConfigStore store(paths, &files);
     WakeSettingsStore wake(paths, &store, &files);
     std::atomic<bool> reached{false};
-    files.setFaultInjector([&reached](AtomicFileStore::Step s, const QString &path) -> std::optional<FileError> {
+    const bool whileWriting = args.value(2) == QLatin1String("killWriting");
+    files.setFaultInjector([&reached, whileWriting](AtomicFileStore::Step s, const QString &path) -> std::optional<FileError> {
+        if (whileWriting && s == AtomicFileStore::Step::writeTemporary && path.contains(QLatin1String("/.sticky-notes.json")))
+            ::kill(::getpid(), SIGKILL);
         if (s == AtomicFileStore::Step::rename && path.endsWith(QLatin1String("/sticky-notes.json"))) {
             reached = true;
             QSemaphore().acquire(); // held here until the process ends
@@ -881,6 +887,128 @@ TEST(BackupStore, TheStartAfterARestoreCutShortTellsAQuitFromACrash)
         EXPECT_EQ(started.store->startUpMessages(), QStringList{row.told});
         EXPECT_EQ(started.store->appProfileBindings(), bindings);
         EXPECT_EQ(filesBelow(started.dataDir()), before) << "every file as before, no temporary left";
+    }
+}
+
+// A restore killed while it wrote its temporaries, after which a sync tool rewrote every
+// file (the same bytes, new inodes) but left one of them empty: the next start mixes
+// nothing of the backup with the files from before. The file is kept aside and starts from
+// its backup copy (or afresh); no binding is left without its profile file, no profile
+// file that no binding names stays; the words name the file, say what the folder holds,
+// and that restoring the same backup again brings it back whole, which it does.
+TEST(BackupStore, ARestoreCutShortWhoseFileAToolEmptiedKeepsOneGenerationTogether)
+{
+    const QByteArray bytes = backupOfManyProfiles(40);
+    const struct
+    {
+        const char *file;
+        bool backupCopyRemoved; // its ".backup" removed too
+        bool emptied;           // else removed
+        QStringList told;       // besides the start's first text
+    } rows[] = {
+        {"app-profiles.json", true, true, {}},
+        {"app-profiles.json", true, false, {}},
+        {"app-profiles.json", false, true, {QStringLiteral("已从备份恢复 app-profiles.json，损坏文件保留为 无。")}},
+        {"config.json", false, true, {QStringLiteral("已从备份恢复 config.json，损坏文件保留为 无。")}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.file) + (row.emptied ? " emptied" : " removed")
+                     + (row.backupCopyRemoved ? ", no backup copy" : ""));
+        Installation target;
+        furnish(target);
+        const auto bindings = target.store->appProfileBindings();
+        const AppConfiguration global = target.store->defaultConfiguration();
+        const QByteArray backupCopy = readFile(target.dataDir() + "/" + row.file + ".backup");
+        target.store.reset();
+        target.wake.reset();
+        const QString backupFile = target.base.path() + QStringLiteral("/backup.json");
+        {
+            QFile out(backupFile);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(bytes), bytes.size());
+        }
+        QProcess program;
+        program.start(kvtest::helperProgram(), kvtest::helperArguments(QStringLiteral("restore_then_end"),
+                                                                         {target.base.path(), backupFile, "killWriting"}));
+        ASSERT_TRUE(program.waitForFinished(120000));
+        ASSERT_EQ(program.exitStatus(), QProcess::CrashExit) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFile::exists(target.dataDir() + QStringLiteral("/.kestavon-batch.journal")));
+
+        const QString lost = target.dataDir() + "/" + row.file;
+        QDirIterator files(target.dataDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            ASSERT_TRUE(QFile::copy(path, path + ".sync"));
+            ASSERT_TRUE(QFile::remove(path) && QFile::rename(path + ".sync", path));
+        }
+        if (row.emptied) {
+            ASSERT_TRUE(QFile(lost).open(QIODevice::WriteOnly | QIODevice::Truncate));
+        } else {
+            ASSERT_TRUE(QFile::remove(lost));
+        }
+        if (row.backupCopyRemoved) {
+            ASSERT_TRUE(QFile::remove(lost + ".backup"));
+        }
+
+        target.start();
+        const QStringList told = target.store->startUpMessages();
+        EXPECT_EQ(told.mid(1), row.told) << told.join("\n").toStdString();
+        const QString words = told.value(0);
+        EXPECT_TRUE(words.contains(QStringLiteral("无法撤销也无法完成这次恢复"))) << words.toStdString();
+        EXPECT_TRUE(words.contains(QStringLiteral("其余文件已保持恢复前的内容；") + row.file
+                                   + QStringLiteral(" 恢复前的内容已找不到")))
+            << words.toStdString();
+        EXPECT_TRUE(words.endsWith(QStringLiteral("如仍需要备份中的配置，再次恢复同一份备份即可完整恢复。")));
+        const QString stem = QString(row.file).chopped(5);
+        const QStringList keptAside = QDir(target.dataDir()).entryList({stem + ".corrupt-*.json"});
+        EXPECT_EQ(keptAside.size(), row.emptied ? 1 : 0);
+        for (const QString &name : keptAside)
+            EXPECT_TRUE(words.contains(QStringLiteral("其现有内容已另存为 ") + name)) << words.toStdString();
+
+        // One generation: the files from before, but the lost one, from its backup copy or afresh.
+        const QList<AppProfileBinding> now = target.store->appProfileBindings();
+        if (QByteArray(row.file) == "app-profiles.json") {
+            EXPECT_EQ(now, row.backupCopyRemoved
+                               ? QList<AppProfileBinding>()
+                               : AppProfileBinding::listFromJson(QJsonDocument::fromJson(backupCopy).array()).value());
+            EXPECT_EQ(target.store->defaultConfiguration(), global);
+        } else {
+            EXPECT_EQ(now, bindings);
+            EXPECT_EQ(target.store->defaultConfiguration(),
+                      ConfigStore::normalizedConfiguration(AppConfiguration::decode(backupCopy).value()));
+        }
+        const QString profiles = target.dataDir() + "/profiles";
+        QSet<QString> bound;
+        for (const AppProfileBinding &b : now)
+            bound.insert(JsonFields::uuidText(b.id) + ".json");
+        const QStringList profileFiles = QDir(profiles).entryList({"*.json"}, QDir::Files);
+        EXPECT_EQ(QSet<QString>(profileFiles.begin(), profileFiles.end()), bound)
+            << "a binding without its file, or a profile file that no binding names";
+        qsizetype away = 0;
+        for (const AppProfileBinding &b : bindings) {
+            if (!bound.contains(JsonFields::uuidText(b.id) + ".json")) {
+                ++away;
+                EXPECT_EQ(QDir(profiles).entryList({JsonFields::uuidText(b.id) + ".json.backup*"}).size(), 2)
+                    << "its backup copy and the file itself, kept";
+            }
+        }
+        if (away > 0) {
+            EXPECT_TRUE(words.contains(QStringLiteral("应用配置列表现有 %1 个应用；另有 %2 个应用配置文件不属于其中任何应用")
+                                           .arg(now.size())
+                                           .arg(away)))
+                << words.toStdString();
+        }
+        target.start();
+        EXPECT_EQ(target.store->startUpMessages(), QStringList()) << "told once";
+        EXPECT_EQ(target.store->appProfileBindings(), now);
+
+        // The same backup again: wholly its content.
+        ASSERT_EQ(target.restore(bytes), std::nullopt);
+        target.start();
+        EXPECT_EQ(target.store->appProfileBindings().size(), 40);
+        for (const AppProfileBinding &b : target.store->appProfileBindings())
+            EXPECT_TRUE(QFile::exists(target.store->profileURL(b.id))) << qPrintable(b.displayName);
+        EXPECT_EQ(QDir(profiles).entryList({"*.json"}, QDir::Files).size(), 40);
     }
 }
 

@@ -176,7 +176,9 @@ QList<LineRange> lineRanges(const QString &text, const QFont &font, int width)
             ++end;
         ParagraphLines(QStringView(text).mid(start, end - start), start, metrics, width)
             .wrap(ends.mid(start, end - start + 1), out);
-        start = end + 1;
+        // CR LF ends one line.
+        const bool crlf = end + 1 < text.size() && text.at(end) == u'\r' && text.at(end + 1) == u'\n';
+        start = end + (crlf ? 2 : 1);
     }
     return out;
 }
@@ -448,11 +450,15 @@ QString AlertLayout::cutToLines(const QString &text, const QFont &font, int maxi
             break;
         looked = std::min(text.size(), looked * 2);
     }
-    const qsizetype cut = ranges.at(maximumLines - 2).end;
-    qsizetype left = 0; // characters, not UTF-16 units
-    for (qsizetype i = cut; i < text.size(); ++i)
-        left += text.at(i).isLowSurrogate() ? 0 : 1;
-    return text.left(cut) + QStringLiteral("\n……（后面还有 ") + QString::number(left) + QStringLiteral(" 个字未显示）");
+    // What is left out: the lines from the first one not shown, in characters as a person
+    // counts them (a letter with its marks, CR LF: one each).
+    const qsizetype rest = ranges.at(maximumLines - 1).start;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text.constData() + rest, text.size() - rest);
+    qsizetype left = 0;
+    while (characters.toNextBoundary() != -1)
+        ++left;
+    return text.left(ranges.at(maximumLines - 2).end) + QStringLiteral("\n……（后面还有 ") + QString::number(left)
+        + QStringLiteral(" 个字未显示）");
 }
 
 QString AlertLayout::shownText(const QString &text, const QFont &font, int width)

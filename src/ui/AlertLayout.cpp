@@ -356,6 +356,8 @@ public:
                 wrap(label);
             fitTitle();
             watchScreen();
+        } else if (watched == &m_box && event->type() == QEvent::Move && m_box.isVisible()) {
+            fitTitle();
         }
         return false;
     }
@@ -363,10 +365,12 @@ public:
     void setLabel(QLabel *label) { m_label = label; }
 
 private:
-    // The window manager shows the title in its title bar beside its buttons: the box is
-    // at least as wide as the title in a bold font and four squares of a title bar's
-    // height, at least 24 pixels (an icon and three buttons), through the button row,
-    // which spans the box.
+    // The window manager shows the title in its title bar between its buttons, centred in
+    // the bar (openbox, GNOME's): the box is at least as wide as the title in a bold font
+    // and three squares of a title bar's height, at least 24 pixels, on either side of it
+    // (the three buttons on one side take as much room on the other), through the button
+    // row, which spans the box. Again once the window manager has framed the box (it
+    // moves it then): its title bar may be taller than the guess.
     void fitTitle()
     {
         auto *buttons = m_box.findChild<QDialogButtonBox *>();
@@ -377,7 +381,7 @@ private:
         bold.setBold(true);
         const int square = std::max(24, ScreenRoom::frameMargins(&m_box).top());
         const QMargins margins = layout->contentsMargins();
-        const int title = QFontMetrics(bold).horizontalAdvance(m_box.windowTitle()) + 4 * square;
+        const int title = QFontMetrics(bold).horizontalAdvance(m_box.windowTitle()) + 6 * square;
         buttons->setMinimumWidth(std::min(title, ScreenRoom::room(&m_box).width()) - margins.left() - margins.right());
     }
 

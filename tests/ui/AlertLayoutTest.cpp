@@ -610,10 +610,11 @@ TEST(AlertLayout, ALongTextScrollsInsideItsAlertOnASmallScreen)
     }
 }
 
-// An alert is wide enough for its whole title beside the window manager's buttons: at
-// least the title in a bold font and four title-bar squares (an icon, three buttons) of
-// the frame's title bar, at least 24 pixels each.
-// (The one-line result alert was 112 pixels wide, its title shown as "…".)
+// An alert is wide enough for its whole title between the window manager's buttons: at
+// least the title in a bold font and three title-bar squares on either side of it (three
+// buttons; the title is centred in the bar), of the frame's title bar, at least 24 pixels
+// each. (The one-line result alert was 112 pixels wide, its title shown as "…"; then 159,
+// "Kes…on" in openbox's bar.)
 TEST(AlertLayout, AnAlertIsWideEnoughForItsWholeTitle)
 {
     for (const QString &title : {QStringLiteral("Kestavon"), QStringLiteral("Kestavon：备份配置文件夹的脚本")}) {
@@ -629,7 +630,7 @@ TEST(AlertLayout, AnAlertIsWideEnoughForItsWholeTitle)
         QFont bold = box.font();
         bold.setBold(true);
         const int square = std::max(24, ScreenRoom::frameMargins(&box).top());
-        EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(title) + 4 * square);
+        EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(title) + 6 * square);
         box.hide();
     }
 }

@@ -4,15 +4,12 @@
 #include <QInputMethod>
 #include <QPointer>
 #include <QScrollArea>
-#include <QVariant>
 #include <QWidget>
 
 namespace {
 
 // Points shown round a control the keyboard moved to.
 constexpr int margin = 4;
-// Set on a window the focus left for another window or program.
-constexpr const char *kFocusLeftProperty = "kestavonFocusLeft";
 
 enum class Part {
     control,         // the whole control, else (taller than the view) its caret
@@ -61,25 +58,36 @@ public:
 
     void focusChanged(QWidget *old, QWidget *now)
     {
-        // A window that is no longer active lost the focus to another window or program
-        // (a control removed from an active one hands it on within the window).
-        if (old && !old->window()->isActiveWindow())
-            old->window()->setProperty(kFocusLeftProperty, true);
-        if (!now)
+        noteCaret(now);
+        // The focus a window gets with its activation (a click into it, a window or program
+        // left) moves nothing: its areas stay as the user left them, and a press that
+        // activated it still lands where it was aimed.
+        if (!now || !old || old->window() != now->window())
             return;
-        QWidget *window = now->window();
-        if ((!old || old->window() != window) && window->property(kFocusLeftProperty).toBool()) {
-            window->setProperty(kFocusLeftProperty, QVariant());
-            return; // it got the focus back: its areas stay as the user left them
-        }
         reveal(now, QGuiApplication::mouseButtons() != Qt::NoButton ? Part::controlThatFits : Part::control);
     }
 
+    // Only a caret that moves in the control that has the focus (a window's activation
+    // tells its caret again, unmoved).
     void caretMoved()
     {
-        if (QWidget *focus = QApplication::focusWidget())
+        QWidget *focus = QApplication::focusWidget();
+        const bool moved = focus && focus == m_caretOf && caretOf(focus) != m_caret;
+        noteCaret(focus);
+        if (moved)
             reveal(focus, Part::caret);
     }
+
+private:
+    static QRect caretOf(QWidget *control) { return control->inputMethodQuery(Qt::ImCursorRectangle).toRect(); }
+    void noteCaret(QWidget *focus)
+    {
+        m_caretOf = focus;
+        m_caret = focus ? caretOf(focus) : QRect();
+    }
+
+    QPointer<QWidget> m_caretOf;
+    QRect m_caret;
 };
 
 } // namespace

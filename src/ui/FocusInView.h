@@ -6,9 +6,10 @@
 // view as it moves. However the focus moves: Tab, Ctrl+Tab and their Shift forms, a
 // window's own order (SettingsWindowView::focusOrder), a mnemonic, a click, a program's
 // setFocus. A click scrolls only a control that fits (the point clicked is in view
-// already), and no further than its edge, so the press and the release land on it. A
-// window that gets the focus back (from another window or program) keeps its areas where
-// the user left them.
+// already), and no further than its edge, so the press and the release land on it. The
+// focus that comes with a window's activation (a click into it, another window or program
+// left, a window shown) moves nothing: a window opens at its top, and one the user comes
+// back to stays as it was left.
 class QWidget;
 
 namespace FocusInView {

@@ -112,6 +112,14 @@ int resultAlertTitle(int argc, char **argv, const QStringList &)
     wide.show();
     int wideTitle = 0;
     bool alertOpen = false;
+    // A title bar's title as the window manager draws it: the same at two turns in a row
+    // (it draws a bar anew after the window's last change).
+    int lastSeen = -1;
+    auto steady = [&lastSeen](int seen) {
+        const bool same = seen > 0 && seen == lastSeen;
+        lastSeen = seen;
+        return same;
+    };
     auto settled = [](QWidget *w) {
         return w && w->isActiveWindow() && w->windowHandle() && w->windowHandle()->isExposed()
             && !ScreenRoom::isSettling() && w->geometry().y() > w->frameGeometry().y();
@@ -120,9 +128,10 @@ int resultAlertTitle(int argc, char **argv, const QStringList &)
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         if (!alertOpen) {
             wide.activateWindow();
-            if (!settled(&wide) || (wideTitle = titleInkWidth(wide)) == 0)
+            if (!settled(&wide) || !steady(wideTitle = titleInkWidth(wide)))
                 return;
             alertOpen = true;
+            lastSeen = -1;
             // Out of this timer's turn: the alert's own loop runs it again.
             QTimer::singleShot(0, &app, [&app] {
                 runModalAlert([](ModalAlert &alert) {
@@ -135,9 +144,9 @@ int resultAlertTitle(int argc, char **argv, const QStringList &)
             return;
         }
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!settled(box))
+        if (!settled(box) || !steady(titleInkWidth(*box)))
             return;
-        std::printf("titles %d %d\n", wideTitle, titleInkWidth(*box));
+        std::printf("titles %d %d\n", wideTitle, lastSeen);
         std::fflush(stdout);
         box->reject();
     });

@@ -1,10 +1,15 @@
 #include "actions/ScriptAlertText.h"
 
+#include "ui/AlertLayout.h"
 #include "ui/TextLines.h"
 
 #include <QTextBoundaryFinder>
 
 namespace ScriptAlertText {
+
+// A cut body ("\n…" after 800 characters) makes at most one line per character and two
+// more: the alert shows every one of them.
+static_assert(maxBodyCharacters + 3 <= AlertLayout::mostLines);
 
 QString cutBody(const QString &text)
 {

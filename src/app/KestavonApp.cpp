@@ -12,6 +12,7 @@
 #include "app/MenuBarController.h"
 #include "app/QuitCoordinator.h"
 #include "ui/CtrlTabFocus.h"
+#include "ui/FocusInView.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRingStyle.h"
 #include "ui/KeyboardContextMenu.h"
@@ -60,6 +61,8 @@ void KestavonApp::configureApplication()
     CtrlTabFocus::installForApplication();
     // Every window and sheet fits the screen's available area (panels left free).
     ScreenRoom::installForApplication();
+    // The control that takes the focus shows, in whatever scroll area it is.
+    FocusInView::installForApplication();
     // What screen readers find: the windows that are shown, and our controls as they read.
     AccessibilityWiring::install();
     // Icons by theme name (application icons, the sheets' symbols) need a theme that has them.

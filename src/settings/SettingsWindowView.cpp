@@ -21,7 +21,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -152,25 +151,10 @@ bool SettingsWindowView::focusNextPrevChild(bool next)
         QWidget *candidate = order.at(((next ? at + step : at - step) % count + count) % count);
         if (candidate->isVisibleTo(this) && candidate->isEnabled()) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            revealFocus();
             return true;
         }
     }
     return false;
-}
-
-void SettingsWindowView::revealFocus()
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || !isAncestorOf(focus))
-        return;
-    for (QWidget *w = focus->parentWidget(); w && w != this; w = w->parentWidget()) {
-        auto *area = qobject_cast<QScrollArea *>(w);
-        // A control taller than the area (the action list) shows its own current row.
-        if (area && area->widget() && area->widget()->isAncestorOf(focus)
-            && focus->height() <= area->viewport()->height())
-            area->ensureWidgetVisible(focus, 0, 4);
-    }
 }
 
 void SettingsWindowView::setProfileColumnContent(QWidget *sidebar)

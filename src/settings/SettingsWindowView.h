@@ -71,8 +71,6 @@ protected:
 
 private:
     void relayout();
-    // Scrolls the list that holds the focused control so that it shows.
-    void revealFocus();
     void syncContext();
 
     SettingsViewModel &m_model;

@@ -176,7 +176,9 @@ QList<LineRange> lineRanges(const QString &text, const QFont &font, int width)
             ++end;
         ParagraphLines(QStringView(text).mid(start, end - start), start, metrics, width)
             .wrap(ends.mid(start, end - start + 1), out);
-        start = end + 1;
+        // CR LF ends one line.
+        const bool crlf = end + 1 < text.size() && text.at(end) == u'\r' && text.at(end + 1) == u'\n';
+        start = end + (crlf ? 2 : 1);
     }
     return out;
 }
@@ -354,6 +356,8 @@ public:
                 wrap(label);
             fitTitle();
             watchScreen();
+        } else if (watched == &m_box && event->type() == QEvent::Move && m_box.isVisible()) {
+            fitTitle();
         }
         return false;
     }
@@ -361,10 +365,12 @@ public:
     void setLabel(QLabel *label) { m_label = label; }
 
 private:
-    // The window manager shows the title in its title bar beside its buttons: the box is
-    // at least as wide as the title in a bold font and four squares of a title bar's
-    // height, at least 24 pixels (an icon and three buttons), through the button row,
-    // which spans the box.
+    // The window manager shows the title in its title bar between its buttons, centred in
+    // the bar (openbox, GNOME's): the box is at least as wide as the title in a bold font
+    // and three squares of a title bar's height, at least 24 pixels, on either side of it
+    // (the three buttons on one side take as much room on the other), through the button
+    // row, which spans the box. Again once the window manager has framed the box (it
+    // moves it then): its title bar may be taller than the guess.
     void fitTitle()
     {
         auto *buttons = m_box.findChild<QDialogButtonBox *>();
@@ -375,7 +381,7 @@ private:
         bold.setBold(true);
         const int square = std::max(24, ScreenRoom::frameMargins(&m_box).top());
         const QMargins margins = layout->contentsMargins();
-        const int title = QFontMetrics(bold).horizontalAdvance(m_box.windowTitle()) + 4 * square;
+        const int title = QFontMetrics(bold).horizontalAdvance(m_box.windowTitle()) + 6 * square;
         buttons->setMinimumWidth(std::min(title, ScreenRoom::room(&m_box).width()) - margins.left() - margins.right());
     }
 
@@ -448,11 +454,15 @@ QString AlertLayout::cutToLines(const QString &text, const QFont &font, int maxi
             break;
         looked = std::min(text.size(), looked * 2);
     }
-    const qsizetype cut = ranges.at(maximumLines - 2).end;
-    qsizetype left = 0; // characters, not UTF-16 units
-    for (qsizetype i = cut; i < text.size(); ++i)
-        left += text.at(i).isLowSurrogate() ? 0 : 1;
-    return text.left(cut) + QStringLiteral("\n……（后面还有 ") + QString::number(left) + QStringLiteral(" 个字未显示）");
+    // What is left out: the lines from the first one not shown, in characters as a person
+    // counts them (a letter with its marks, CR LF: one each).
+    const qsizetype rest = ranges.at(maximumLines - 1).start;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text.constData() + rest, text.size() - rest);
+    qsizetype left = 0;
+    while (characters.toNextBoundary() != -1)
+        ++left;
+    return text.left(ranges.at(maximumLines - 2).end) + QStringLiteral("\n……（后面还有 ") + QString::number(left)
+        + QStringLiteral(" 个字未显示）");
 }
 
 QString AlertLayout::shownText(const QString &text, const QFont &font, int width)

@@ -46,8 +46,10 @@ public:
     // width: in proportion to the text laid out to find those lines).
     static QString cutToLines(const QString &text, const QFont &font, int maximumLines,
                               int width = maximumTextWidth);
-    // The most lines of text an alert holds, whatever its screen.
-    static constexpr int mostLines = 400;
+    // The most lines of text an alert holds, whatever its screen: more than the longest
+    // text the program means to show whole makes (a script's output, cut at 800
+    // characters, each character at most one line).
+    static constexpr int mostLines = 1000;
 
     // The box shows `text` as its informative text, laid out as above, at once (also
     // while it is shown), cut to mostLines; it reads out what it shows of `text`, and a

@@ -4,6 +4,7 @@
 #include "ui/ScreenRoom.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,8 +16,9 @@ namespace {
 
 // The fewest pixels of content a scrolling area shows, however small the room.
 constexpr int fewestShown = 96;
-// Room round the content for the focus ring of an area that takes the keys.
-constexpr int ringRoom = 3;
+// Room round the content for the focus ring of an area that takes the keys: the ring (two
+// points) and three points clear between it and the text.
+constexpr int ringRoom = 5;
 
 // The width the content's own layout gives it: its size hint within its own limits.
 int preferredWidth(const QWidget *content)
@@ -189,6 +191,17 @@ bool RoomScrollArea::event(QEvent *event)
     case QEvent::FocusIn:
     case QEvent::FocusOut:
         update();
+        break;
+    case QEvent::KeyPress:
+        // Home and End, with Ctrl or without, go to the top and the bottom, as in any
+        // scrolling text (the arrows and pages are the scroll area's own).
+        if (const auto *key = static_cast<QKeyEvent *>(event);
+            hasFocus() && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
+            && (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) == Qt::NoModifier) {
+            verticalScrollBar()->triggerAction(key->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                                          : QAbstractSlider::SliderToMaximum);
+            return true;
+        }
         break;
     default:
         break;

@@ -8,6 +8,8 @@
 #include "support/AlertChecks.h"
 #include "ui/AlertLayout.h"
 #include "ui/AppearanceSettingsStore.h"
+#include "ui/CtrlTabFocus.h"
+#include "ui/FocusInView.h"
 #include "model/UserDefaults.h"
 #include "editors/GeneralSettingsView.h"
 #include "editors/LaunchAtLoginManager.h"
@@ -203,6 +205,29 @@ TEST_F(GeneralSettings, TheFirstStopIsTheFirstControlAndEveryStopHasAName)
     ASSERT_TRUE(first);
     EXPECT_EQ(kvtest::spokenName(first).toStdString(), "跟随系统") << first->metaObject()->className();
     EXPECT_EQ(kvtest::namelessStops(view.get()).join(QStringLiteral(", ")).toStdString(), "");
+}
+
+// On a screen with room for a few rows only, the column shows the control that takes the
+// focus: each stop as Tab, Shift+Tab, Ctrl+Tab and Ctrl+Shift+Tab reach it, and a switch
+// half out of sight once clicked (and the click turns it).
+TEST_F(GeneralSettings, TheControlThatTakesTheFocusShows)
+{
+    CtrlTabFocus::installForApplication();
+    FocusInView::installForApplication();
+    view->resize(GeneralSettingsView::Width, 240);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QStringList hidden;
+    const QList<kvtest::FocusStep> steps = kvtest::walkEveryWay(view.get());
+    EXPECT_GT(steps.size(), 40);
+    for (const kvtest::FocusStep &step : steps)
+        if (!step.shown)
+            hidden << step.how + QLatin1Char(' ') + kvtest::spokenName(step.control);
+    EXPECT_TRUE(hidden.isEmpty()) << qPrintable(hidden.join(QStringLiteral("; ")));
+    const kvtest::FocusStep click = kvtest::clickHalfShown(view.get());
+    ASSERT_TRUE(click.control);
+    EXPECT_TRUE(click.shown) << qPrintable(kvtest::spokenName(click.control));
 }
 
 TEST_F(GeneralSettings, LaunchAtLoginShowsTheDesktopsErrorInRedAndTheRealState)

@@ -23,6 +23,7 @@
 #include "ui/AppearanceSettingsStore.h"
 #include "ui/CtrlTabFocus.h"
 #include "ui/FocusRing.h"
+#include "ui/FocusInView.h"
 #include "ui/FocusRingStyle.h"
 #include "ui/ScreenRoom.h"
 
@@ -42,6 +43,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -335,22 +337,6 @@ QList<SheetCase> sheetCases()
     };
 }
 
-// Whether a control lies whole in its window's visible part: inside the window and inside
-// the shown part of every scroll area it is in.
-bool shownWhole(QWidget *control)
-{
-    QWidget *window = control->window();
-    const QRect place(control->mapTo(window, QPoint()), control->size());
-    if (!window->rect().contains(place))
-        return false;
-    for (QWidget *p = control->parentWidget(); p && p != window; p = p->parentWidget()) {
-        const auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget());
-        if (area && area->viewport() == p && !QRect(p->mapTo(window, QPoint()), p->size()).contains(place))
-            return false;
-    }
-    return true;
-}
-
 // Each sheet on a screen whose available area is 1280 by 680 pixels (1280 by 720 less a
 // panel), as the helper run of this binary finds it (the offscreen platform is given that
 // screen, the scale comes from QT_SCALE_FACTOR), fitted as the program fits its windows:
@@ -380,7 +366,7 @@ int sheetFramesOnScreen(int argc, char **argv, const QStringList &)
             for (QWidget *p = button->parentWidget(); p; p = p->parentWidget())
                 if (auto *scroll = qobject_cast<QScrollArea *>(p))
                     scroll->ensureWidgetVisible(button, 0, 0);
-            buttonsWhole = buttonsWhole && shownWhole(button);
+            buttonsWhole = buttonsWhole && kvtest::shownWhole(button);
         }
         std::printf("sheet\t%s\t%d\t%d\t%d\t%d\t%d\n", c.name, frame.width(), frame.height(), area.width(),
                     area.height(), int(buttonsWhole));
@@ -391,6 +377,46 @@ int sheetFramesOnScreen(int argc, char **argv, const QStringList &)
 }
 
 KV_TEST_HELPER(sheet_frames_on_screen, sheetFramesOnScreen);
+
+// Each sheet on the small screen, fitted as the program fits its windows: the focus walked
+// round every stop by Tab, Shift+Tab, Ctrl+Tab and Ctrl+Shift+Tab, and whether each stop
+// it reaches shows; then a check box or switch half out of sight clicked, and whether it
+// then shows whole and took the click; then, in the script sheet, the caret of a long
+// script moved to its end.
+int focusInViewOnScreen(int argc, char **argv, const QStringList &)
+{
+    QApplication app(argc, argv);
+    ScreenRoom::installForApplication();
+    FocusInView::installForApplication();
+    auto report = [](const char *sheet, const QString &how, QWidget *at, bool shown) {
+        std::printf("stop\t%s\t%s\t%s\t%d\n", sheet, qPrintable(how), qPrintable(nameOf(at)), int(shown));
+    };
+    for (const SheetCase &c : sheetCases()) {
+        SheetRig rig;
+        QDialog *sheet = c.openPrepared(rig);
+        if (!sheet) {
+            std::printf("sheet\t%s\tnot shown\n", c.name);
+            continue;
+        }
+        for (const kvtest::FocusStep &step : kvtest::walkEveryWay(sheet))
+            report(c.name, step.how, step.control, step.shown);
+        if (const kvtest::FocusStep click = kvtest::clickHalfShown(sheet); click.control)
+            report(c.name, click.how, click.control, click.shown);
+        if (auto *script = sheet->findChild<ShellScriptEditSheet *>()) {
+            QPlainTextEdit *box = script->scriptEditor();
+            box->setPlainText(QStringLiteral("echo step\n").repeated(60));
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            report(c.name, "Ctrl+End", box, kvtest::shownWhole(box, kvtest::mustShow(box)));
+        }
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+KV_TEST_HELPER(focus_in_view_on_screen, focusInViewOnScreen);
 
 } // namespace sheetkeys
 
@@ -434,6 +460,38 @@ TEST(SheetScreen, EverySheetFitsASmallScreensAvailableArea)
             EXPECT_EQ(f[6], QStringLiteral("1")) << "取消 or 保存 is out of reach";
         }
         EXPECT_EQ(sheets, int(sheetCases().size()));
+    }
+}
+
+// On a small screen at scales 1.5 and 2, every control that takes the focus shows: each
+// stop of every sheet as Tab, Shift+Tab, Ctrl+Tab and Ctrl+Shift+Tab reach it (a control
+// taller than what its area shows, the line of its caret), a check box half out of sight
+// once clicked (and the click lands), and the caret of a long script moved to its end. (From "保存" of the script sheet, Tab and Ctrl+Tab put
+// the focus on "动作名称" while the sheet still showed its lower part; Ctrl+Shift+Tab from
+// "试运行" focused "运行完成后弹窗显示输出" out of sight; at 2 Ctrl+Tab to "内容" showed its
+// top 35-90 px.)
+TEST(SheetScreen, TheControlThatTakesTheFocusShows)
+{
+    for (const char *scale : {"1.5", "2"}) {
+        SCOPED_TRACE(testing::Message() << "at scale " << scale);
+        const QStringList lines = kvtest::helperLinesOnSmallScreen(QStringLiteral("focus_in_view_on_screen"), scale, 240000);
+        ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
+        QStringList hidden;
+        int stops = 0, clicks = 0;
+        for (const QString &line : lines) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.value(0) == QLatin1String("sheet"))
+                ADD_FAILURE() << qPrintable(line);
+            if (f.value(0) != QLatin1String("stop"))
+                continue;
+            ++stops;
+            clicks += f.value(2) == QLatin1String("click");
+            if (f.value(4) != QLatin1String("1"))
+                hidden << f.mid(1, 3).join(QLatin1Char(' '));
+        }
+        EXPECT_GT(stops, 350);
+        EXPECT_GE(clicks, 9) << "few sheets had a check box or a switch to show in half";
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.size() << " out of sight: " << qPrintable(hidden.join(QStringLiteral("; ")));
     }
 }
 

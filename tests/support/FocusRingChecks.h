@@ -81,4 +81,27 @@ inline bool showsAPlainRing(const QImage &with, const QImage &without)
     return plainlyChangedPixels(with, without) >= edge * 3 / 4;
 }
 
+// How many pixels lie clear between a ring (the pixels that changed from `without` to
+// `with`) and the nearest ink inside it (a pixel within the ring's bounds, unchanged,
+// standing at least 3:1 against `background`); `most` when none is that near.
+inline int nearestInk(const QImage &with, const QImage &without, QColor background, int most = 12)
+{
+    const QRect area = changedArea(with, without);
+    auto ink = [&](int x, int y) {
+        return area.contains(x, y) && with.pixel(x, y) == without.pixel(x, y)
+            && contrastRatio(QColor(without.pixel(x, y)), background) >= 3.0;
+    };
+    int nearest = most + 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (with.pixel(x, y) == without.pixel(x, y))
+                continue;
+            for (int dy = -most; dy <= most; ++dy)
+                for (int dx = -most; dx <= most; ++dx)
+                    if (std::max(std::abs(dx), std::abs(dy)) < nearest && ink(x + dx, y + dy))
+                        nearest = std::max(std::abs(dx), std::abs(dy));
+        }
+    return nearest - 1;
+}
+
 } // namespace kvtest

@@ -4,6 +4,7 @@
 #include "support/FocusRingChecks.h"
 #include "support/TestHelpers.h"
 #include "ui/AlertLayout.h"
+#include "ui/FocusRing.h"
 #include "ui/PhraseBreaks.h"
 #include "ui/ScreenRoom.h"
 
@@ -297,6 +298,44 @@ TEST(AlertLayout, ATextIsCutAfterWholeLinesAndWholeCharacters)
     }
 }
 
+// A text cut to its lines says how many characters it does not show, counted as a
+// person counts them: from the first line left out (the line break that ends the last
+// line shown is no part of it), a letter with its marks one character, a line ended by
+// CR LF one line. A storage alert of as many lines as an alert holds shows them all.
+// (The count took in that line break and each mark: "还有 6 个字" for "é\né".)
+TEST(AlertLayout, ACutTextSaysTrulyHowMuchItLeavesOut)
+{
+    const QString accented = QStringLiteral("e\u0301");
+    auto lines = [](const QString &line, int count, const QString &end = QStringLiteral("\n")) {
+        return (line + end).repeated(count - 1) + line;
+    };
+    const struct
+    {
+        const char *name;
+        QString text;
+        int maximumLines;
+        int left; // -1: shown whole
+    } cases[] = {
+        {"seven one-letter lines in six", lines(QStringLiteral("x"), 7), 6, 3},
+        {"seven accented letters in six", lines(accented, 7), 6, 3},
+        {"seven lines ended by CR LF in six", lines(QStringLiteral("x"), 7, QStringLiteral("\r\n")), 6, 3},
+        {"a storage alert of as many lines as an alert holds",
+         lines(QStringLiteral("profiles/默认.json 无法写入：磁盘已满"), AlertLayout::mostLines), AlertLayout::mostLines, -1},
+        {"a storage alert of one line more", lines(QStringLiteral("第一行"), AlertLayout::mostLines + 1),
+         AlertLayout::mostLines, 7},
+    };
+    const QFont font = QApplication::font();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cut = AlertLayout::cutToLines(c.text, font, c.maximumLines);
+        if (c.left < 0)
+            EXPECT_EQ(cut, c.text);
+        else
+            EXPECT_TRUE(cut.endsWith(QStringLiteral("\n……（后面还有 %1 个字未显示）").arg(c.left)))
+                << cut.right(30).toStdString();
+    }
+}
+
 // A shown alert wraps its text between phrases however narrow its title makes it, each
 // time it is given a text, also while it is shown; the box gives the text back as given,
 // and reads it out whole. Text that looks like markup is shown as it is.
@@ -480,7 +519,8 @@ int alertOnSmallScreen(int argc, char **argv, const QStringList &)
     const QRect area = box.screen()->availableGeometry();
     const QRect frame = box.frameGeometry();
     auto *label = const_cast<QLabel *>(kvtest::informativeLabel(box));
-    bool whole = false, read = false, keys = false, wheel = false;
+    bool whole = false, read = false, keys = false, wheel = false, ends = true;
+    double gap = 0;
     if (label) {
         whole = kvtest::alertShownText(box)
             == AlertLayout::lines(text, label->font()).join(QStringLiteral(" | ")).toStdString();
@@ -499,6 +539,7 @@ int alertOnSmallScreen(int argc, char **argv, const QStringList &)
         };
         if (!scroll) {
             keys = wheel = lastLineShown();
+            ends = false;
         } else {
             scroll->verticalScrollBar()->setValue(0);
             for (int i = 0; i < 200 && !lastLineShown(); ++i)
@@ -509,8 +550,21 @@ int alertOnSmallScreen(int argc, char **argv, const QStringList &)
             box.setAttribute(Qt::WA_KeyboardFocusChange, true);
             box.buttons().constFirst()->setFocus(Qt::TabFocusReason);
             const QImage without = kvtest::pictureAt(scroll, 1, 2);
+            const qreal ratio = box.devicePixelRatioF();
+            const QImage withoutHere = kvtest::pictureAt(scroll, ratio, 8);
             scroll->setFocus(Qt::TabFocusReason);
             keys = keys && scroll->hasFocus() && kvtest::showsAPlainRing(kvtest::pictureAt(scroll, 1, 2), without);
+            gap = kvtest::nearestInk(kvtest::pictureAt(scroll, ratio, 8), withoutHere,
+                                     box.palette().color(QPalette::Window)) / ratio;
+            // Home and End, with Ctrl or without, go to the first line and the last.
+            const QPoint top(0, label->contentsMargins().top());
+            auto firstLineShown = [&] { return label->mapTo(scroll->viewport(), top).y() >= 0; };
+            for (const Qt::KeyboardModifiers ctrl : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+                QTest::keyClick(scroll, Qt::Key_End, ctrl);
+                ends = ends && lastLineShown() && !firstLineShown();
+                QTest::keyClick(scroll, Qt::Key_Home, ctrl);
+                ends = ends && firstLineShown() && !lastLineShown();
+            }
             scroll->verticalScrollBar()->setValue(0);
             for (int i = 0; i < 200 && !lastLineShown(); ++i) {
                 const QPointF at(scroll->viewport()->width() / 2.0, scroll->viewport()->height() / 2.0);
@@ -521,8 +575,8 @@ int alertOnSmallScreen(int argc, char **argv, const QStringList &)
             wheel = lastLineShown();
         }
     }
-    std::printf("alert\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", frame.width(), frame.height(), area.width(), area.height(),
-                int(whole), int(read), int(keys), int(wheel));
+    std::printf("alert\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%.2f\n", frame.width(), frame.height(), area.width(),
+                area.height(), int(whole), int(read), int(keys), int(wheel), int(ends), gap);
     std::printf("done\n");
     std::fflush(stdout);
     return 0;
@@ -532,8 +586,10 @@ KV_TEST_HELPER(alert_on_small_screen, alertOnSmallScreen);
 
 // Every character a script's result alert may hold reaches the user on a small screen at
 // scales 1, 1.5 and 2: the alert stays on the screen, its label holds the whole text and
-// reads it out whole, and the text scrolls inside the alert by the keys and the mouse
-// wheel. (It was cut to the screen's height: 34 of 40 lines at scale 1, 9 at 2.)
+// reads it out whole, and the text scrolls inside the alert by the keys (arrows, pages,
+// Home and End as in any scrolling text) and the mouse wheel; its focus ring keeps at
+// least its own width clear of the text. (It was cut to the screen's height: 34 of 40
+// lines at scale 1, 9 at 2. Home and End did nothing, and at 2 the text touched the ring.)
 TEST(AlertLayout, ALongTextScrollsInsideItsAlertOnASmallScreen)
 {
     for (const char *scale : {"1", "1.5", "2"}) {
@@ -541,20 +597,24 @@ TEST(AlertLayout, ALongTextScrollsInsideItsAlertOnASmallScreen)
         const QStringList lines = kvtest::helperLinesOnSmallScreen(QStringLiteral("alert_on_small_screen"), scale);
         ASSERT_TRUE(lines.contains(QStringLiteral("done"))) << qPrintable(lines.join(QLatin1Char('|')));
         const QStringList f = lines.value(lines.indexOf(QStringLiteral("done")) - 1).split(QLatin1Char('\t'));
-        ASSERT_EQ(f.size(), 9) << qPrintable(f.join(QLatin1Char(' ')));
+        ASSERT_EQ(f.size(), 11) << qPrintable(f.join(QLatin1Char(' ')));
         EXPECT_LE(f[2].toInt(), f[4].toInt()) << "the alert's frame is " << qPrintable(f[2]) << " points tall";
         EXPECT_LE(f[1].toInt(), f[3].toInt());
         EXPECT_EQ(f[5], QStringLiteral("1")) << "the label does not hold the whole text";
         EXPECT_EQ(f[6], QStringLiteral("1")) << "the text is not read out whole";
         EXPECT_EQ(f[7], QStringLiteral("1")) << "the keys do not bring the last line into sight";
         EXPECT_EQ(f[8], QStringLiteral("1")) << "the mouse wheel does not bring the last line into sight";
+        EXPECT_EQ(f[9], QStringLiteral("1")) << "Home, End, Ctrl+Home and Ctrl+End do not go to the first line and the last";
+        EXPECT_GE(f[10].toDouble(), FocusRing::width) << "the text comes within " << qPrintable(f[10])
+                                                       << " points of the focus ring";
     }
 }
 
-// An alert is wide enough for its whole title beside the window manager's buttons: at
-// least the title in a bold font and four title-bar squares (an icon, three buttons) of
-// the frame's title bar, at least 24 pixels each.
-// (The one-line result alert was 112 pixels wide, its title shown as "…".)
+// An alert is wide enough for its whole title between the window manager's buttons: at
+// least the title in a bold font and three title-bar squares on either side of it (three
+// buttons; the title is centred in the bar), of the frame's title bar, at least 24 pixels
+// each. (The one-line result alert was 112 pixels wide, its title shown as "…"; then 159,
+// "Kes…on" in openbox's bar.)
 TEST(AlertLayout, AnAlertIsWideEnoughForItsWholeTitle)
 {
     for (const QString &title : {QStringLiteral("Kestavon"), QStringLiteral("Kestavon：备份配置文件夹的脚本")}) {
@@ -570,7 +630,7 @@ TEST(AlertLayout, AnAlertIsWideEnoughForItsWholeTitle)
         QFont bold = box.font();
         bold.setBold(true);
         const int square = std::max(24, ScreenRoom::frameMargins(&box).top());
-        EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(title) + 4 * square);
+        EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(title) + 6 * square);
         box.hide();
     }
 }

@@ -24,10 +24,19 @@ WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppear
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setInterval(16);
     connect(&m_frameTimer, &QTimer::timeout, this, [this] {
+        // The opening's first frame, once painted, has had its moment: from here on the
+        // frames show now, in all of the window that showed that moment. (A first paint
+        // that comes late, on a busy machine, still shows that frame; when it came after
+        // the opening had settled, this is the frame that settles it.)
+        QRegion dirty;
+        if (m_firstFrameTime && m_firstFramePainted) {
+            dropFirstFrame();
+            dirty = rect();
+        }
         // What moved in the last frame and what moves now: a part that has just settled
         // gets its final frame too.
         const QRegion moving = movingRegion();
-        const QRegion dirty = moving + m_lastMoving;
+        dirty += moving + m_lastMoving;
         m_lastMoving = moving;
         if (!dirty.isEmpty())
             repaintRegion(dirty);
@@ -216,7 +225,7 @@ WheelCanvasView WheelOverlayView::canvas() const
 
 WheelCanvasAnimationState WheelOverlayView::animationState() const
 {
-    return m_animator.state(canvas(), now());
+    return m_animator.state(canvas(), frameTime());
 }
 
 bool WheelOverlayView::isAnimating() const
@@ -243,12 +252,15 @@ void WheelOverlayView::setBackdrop(QImage screen)
 
 void WheelOverlayView::composeTakenScreen()
 {
-    composeBackdrop(m_lastFolderShown);
+    if (m_backdrop.isNull())
+        composeBackdrop(m_lastFolderShown);
     repaintRegion(rect());
 }
 
 void WheelOverlayView::takeScreen(QImage screen)
 {
+    // A frame drawn ahead over the old backdrop shows it no more.
+    dropFirstFrame();
     // The old pictures go first: their memory serves the new ones.
     m_backdrop = QImage();
     m_frost = QImage();
@@ -304,7 +316,10 @@ void WheelOverlayView::modelChanged()
 {
     const WheelCanvasView c = canvas();
     const double time = now();
+    const bool opening = c.isPresented && !m_lastCanvas.isPresented && WheelAnimationTransaction::current();
     m_animator.sync(c, time);
+    if (m_firstFrameTime || (opening && !m_firstFrame.isNull()))
+        takeFirstFrame(c, opening, time);
     // The window's shape follows the folder ring and the tooltip's bubble wherever it goes.
     const bool folderShown = c.folderExpansion.has_value();
     const QRect tooltip = tooltipArea(c);
@@ -328,9 +343,76 @@ void WheelOverlayView::modelChanged()
     }
 }
 
-void WheelOverlayView::warmUp(const WheelCanvasView &canvas, double ratio) const
+namespace {
+
+// Whether two canvases draw the same picture in the same state (what an opening's first
+// frame drawn ahead may stand for).
+bool samePicture(const WheelCanvasView &a, const WheelCanvasView &b)
 {
-    if (ratio <= 0)
+    const auto sameIcons = [](const QHash<QUuid, QIcon> &x, const QHash<QUuid, QIcon> &y) {
+        if (x.size() != y.size())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it) {
+            const auto other = y.constFind(it.key());
+            if (other == y.cend() || other->cacheKey() != it->cacheKey())
+                return false;
+        }
+        return true;
+    };
+    return a.appearance == b.appearance && a.sectorCount == b.sectorCount && a.slotContents == b.slotContents
+           && a.highlightedIndex == b.highlightedIndex && a.runningActionIDs == b.runningActionIDs
+           && a.canvasSize == b.canvasSize && a.outerRadius == b.outerRadius && a.identity == b.identity
+           && a.showSectorNumbers == b.showSectorNumbers && a.folderExpansion == b.folderExpansion
+           && a.folderRingPresented == b.folderRingPresented && a.usesOverlayGeometry == b.usesOverlayGeometry
+           && a.isPresented == b.isPresented && a.showsRingOutlines == b.showsRingOutlines
+           && a.glassVariant == b.glassVariant && a.centerTextScale == b.centerTextScale
+           && a.appearanceMode == b.appearanceMode && a.darkScheme == b.darkScheme
+           && a.monitorFigures == b.monitorFigures && sameIcons(a.quickOpenIcons, b.quickOpenIcons);
+}
+
+// Whether two states of the animations stand at the same point (the running icons' clock
+// aside: a frame drawn ahead shows none).
+bool sameMoment(const WheelCanvasAnimationState &a, const WheelCanvasAnimationState &b)
+{
+    // The opening's time is told by two clocks' readings, so the spring's progress may
+    // differ in its last bits; a billionth moves nothing by a pixel.
+    const auto near = [](double x, double y) { return std::abs(x - y) <= 1e-9; };
+    const auto nearAll = [&](const QList<double> &x, const QList<double> &y) {
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!near(x[i], y[i]))
+                return false;
+        return true;
+    };
+    return nearAll(a.groupPresentation, b.groupPresentation) && near(a.ringPresentation, b.ringPresentation)
+           && near(a.centrePresentation, b.centrePresentation)
+           && nearAll(a.folderGroupPresentation, b.folderGroupPresentation)
+           && near(a.folderRingPresentation, b.folderRingPresentation) && nearAll(a.highlight, b.highlight)
+           && nearAll(a.folderHighlight, b.folderHighlight) && near(a.centreHighlight, b.centreHighlight)
+           && near(a.tooltipOpacity, b.tooltipOpacity);
+}
+
+// Whether the canvas's first frame changes with time: a monitor's figures, a running
+// action's turning icon.
+bool changesWithTime(const WheelCanvasView &canvas)
+{
+    for (int i = 0; i < canvas.slotContents.size(); ++i) {
+        const WheelSlotContent &slot = canvas.slotContents[i];
+        if (slot.isAction() && (slot.actionItem().type == ActionType::monitor || canvas.isSlotRunning(i)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void WheelOverlayView::drawFirstFrameAhead(const WheelCanvasView &canvas, double ratio)
+{
+    dropFirstFrame();
+    if (m_backdrop.isNull() && !m_screen.isNull())
+        composeBackdrop(m_lastFolderShown);
+    if (changesWithTime(canvas) || ratio <= 0)
         return;
     // The state an opening's first frame shows: the wheel hidden, then shown in the
     // opening's spring, at that one moment (what present() does to the window's own
@@ -344,12 +426,47 @@ void WheelOverlayView::warmUp(const WheelCanvasView &canvas, double ratio) const
         WheelAnimationTransaction spring(WheelAnimation::presentSpring());
         opening.sync(canvas, time);
     }
+    const WheelCanvasAnimationState state = opening.state(canvas, time);
     QImage frame((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(ratio);
     frame.fill(Qt::transparent);
-    QPainter painter(&frame);
-    paintCanvasArea(painter, m_shownArea.isEmpty() ? QRegion(rect()) : m_shownArea, canvas,
-                    opening.state(canvas, time));
+    // Drawn in the parts the window's first paint draws (what the window's shape shows),
+    // each under its own clip: the raster engine's blending may round a step apart
+    // across another clip's edges.
+    const QRegion area = m_shownArea.isEmpty() ? QRegion(rect()) : m_shownArea;
+    {
+        QPainter painter(&frame);
+        paintCanvasArea(painter, area, canvas, state);
+    }
+    // Kept as device pixels, copied as they are (like the backdrop): an image of another
+    // ratio would be drawn at its own size.
+    frame.setDevicePixelRatio(1);
+    m_firstFrame = std::move(frame);
+    m_firstFrameArea = area;
+    m_firstFrameCanvas = canvas;
+    m_firstFrameState = state;
+    m_firstFrameRatio = ratio;
+}
+
+void WheelOverlayView::dropFirstFrame()
+{
+    m_firstFrame = QImage();
+    m_firstFrameArea = QRegion();
+    m_firstFrameCanvas = WheelCanvasView();
+    m_firstFrameTime.reset();
+    m_firstFramePainted = false;
+}
+
+void WheelOverlayView::takeFirstFrame(const WheelCanvasView &canvas, bool opening, double time)
+{
+    // Once the opening has had its first frame anything that changes ends it; at the
+    // opening the frame drawn ahead is taken when it shows the opening as it begins.
+    if (m_firstFrameTime || !opening || !samePicture(canvas, m_firstFrameCanvas)
+        || !sameMoment(m_animator.state(canvas, time), m_firstFrameState)) {
+        dropFirstFrame();
+        return;
+    }
+    m_firstFrameTime = time;
 }
 
 QRegion WheelOverlayView::coveredRegion() const
@@ -439,6 +556,12 @@ void WheelOverlayView::paintEvent(QPaintEvent *event)
     const QRegion area = m_shownArea.isEmpty() ? event->region() : event->region() & m_shownArea;
     QPainter painter(this);
     paintArea(painter, area);
+    m_firstFramePainted = m_firstFrameTime.has_value();
+    // A first frame drawn ahead shows the moment the opening began, however late the
+    // window was shown: the frames after it come on the frame timer, which has stopped
+    // when the opening settled before this paint (a busy machine or X server).
+    if (m_firstFramePainted && !m_frameTimer.isActive())
+        m_frameTimer.start();
     Q_EMIT framePainted();
 }
 
@@ -503,7 +626,26 @@ bool WheelOverlayView::copyDevicePixels(QPainter &painter, const QRect &rect, co
 void WheelOverlayView::paintArea(QPainter &painter, const QRegion &area)
 {
     const WheelCanvasView c = canvas();
-    paintCanvasArea(painter, area, c, m_animator.state(c, now()));
+    const WheelCanvasAnimationState state = m_animator.state(c, frameTime());
+    if (m_firstFrameTime && !m_firstFrame.isNull()) {
+        // The opening's first frame, drawn ahead: copied where it may be, else drawn.
+        const double deviceRatio = paintDeviceRatio(painter);
+        QRegion rest;
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &r : separateParts(area)) {
+            clipTo(painter, r, deviceRatio);
+            if ((QRegion(r) - m_firstFrameArea).isEmpty()
+                && copyDevicePixels(painter, r, m_firstFrame, m_firstFrameRatio, deviceRatio))
+                continue;
+            rest += r;
+        }
+        painter.restore();
+        if (!rest.isEmpty())
+            paintCanvasArea(painter, rest, c, state);
+        return;
+    }
+    paintCanvasArea(painter, area, c, state);
 }
 
 void WheelOverlayView::paintCanvasArea(QPainter &painter, const QRegion &area, const WheelCanvasView &c,

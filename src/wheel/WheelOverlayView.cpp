@@ -7,12 +7,14 @@
 #include "wheel/WheelOverlayViewModel.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPainterPath>
 
 #include <cmath>
+#include <utility>
 
 WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppearanceSource appearance,
                                    std::function<double()> clock, QWidget *parent)
@@ -305,11 +307,17 @@ void WheelOverlayView::composeBackdrop(bool withFolderRing)
         return;
     // The screen as it is, frosted only under the glass itself: the glass's shadows and
     // the hover bubble's, which reach past it, shade the screen there and never replace it.
-    m_backdrop = m_screen.copy();
+    // Only the glass's square differs from the screen: that alone is kept apart (a copy of
+    // the whole window is memory the opening would have to fault in).
+    const QRegion frosted = frostedRegion(withFolderRing, m_backdropRatio);
+    const QRect part = frosted.boundingRect() & m_screen.rect();
+    m_backdropOrigin = part.topLeft();
+    m_backdrop = m_screen.copy(part);
     QPainter p(&m_backdrop);
-    p.setClipRegion(frostedRegion(withFolderRing, m_backdropRatio));
+    p.translate(-m_backdropOrigin);
+    p.setClipRegion(frosted);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect(QPoint(), m_backdrop.size()), m_frost);
+    p.drawImage(m_screen.rect(), m_frost);
 }
 
 void WheelOverlayView::modelChanged()
@@ -479,12 +487,20 @@ QRegion WheelOverlayView::coveredRegion() const
 
 namespace {
 
-// A disc of radius r around the window's centre (window coordinates, times scale).
+// A disc of radius r around the window's centre (window coordinates, times scale). Made
+// once for each radius and scale (an elliptic region of a few hundred rows is costly to
+// make, and every opening asks for the same ones). Main thread.
 QRegion overlayDisc(double r, double scale)
 {
+    static QHash<std::pair<double, double>, QRegion> made;
+    const auto key = std::make_pair(r, scale);
+    if (const auto it = made.constFind(key); it != made.cend())
+        return *it;
     const double centre = WheelMetrics::windowSide / 2;
-    return QRegion(QRectF((centre - r) * scale, (centre - r) * scale, 2 * r * scale, 2 * r * scale).toRect(),
-                   QRegion::Ellipse);
+    const QRegion disc(QRectF((centre - r) * scale, (centre - r) * scale, 2 * r * scale, 2 * r * scale).toRect(),
+                       QRegion::Ellipse);
+    made.insert(key, disc);
+    return disc;
 }
 
 } // namespace
@@ -604,21 +620,24 @@ double paintDeviceRatio(const QPainter &painter)
 
 } // namespace
 
-bool WheelOverlayView::copyDevicePixels(QPainter &painter, const QRect &rect, const QImage &image, double ratio,
-                                        double deviceRatio)
+bool WheelOverlayView::copyDevicePixels(QPainter &painter, const QRect &rect, const QImage &image, QPoint origin,
+                                        double ratio, double deviceRatio)
 {
     const QTransform t = painter.worldTransform();
     if (t.type() > QTransform::TxTranslate || std::abs(deviceRatio - ratio) >= 1e-9)
         return false;
     // In device pixels: a plain copy of rows, each pixel of the image onto the device pixel
     // of the window that lies over it.
-    const QRect source = devicePixels(QTransform(), rect, ratio);
-    const QPoint at = devicePixels(t, rect, ratio).topLeft();
+    const QRect whole = devicePixels(QTransform(), rect, ratio);
+    const QRect source = whole & QRect(origin, image.size());
+    if (source.isEmpty())
+        return true;
+    const QPoint at = devicePixels(t, rect, ratio).topLeft() + (source.topLeft() - whole.topLeft());
     painter.save();
     painter.resetTransform();
     if (ratio != 1)
         painter.scale(1 / ratio, 1 / ratio);
-    painter.drawImage(at, image, source);
+    painter.drawImage(at, image, source.translated(-origin));
     painter.restore();
     return true;
 }
@@ -636,7 +655,7 @@ void WheelOverlayView::paintArea(QPainter &painter, const QRegion &area)
         for (const QRect &r : separateParts(area)) {
             clipTo(painter, r, deviceRatio);
             if ((QRegion(r) - m_firstFrameArea).isEmpty()
-                && copyDevicePixels(painter, r, m_firstFrame, m_firstFrameRatio, deviceRatio))
+                && copyDevicePixels(painter, r, m_firstFrame, QPoint(), m_firstFrameRatio, deviceRatio))
                 continue;
             rest += r;
         }
@@ -660,12 +679,15 @@ void WheelOverlayView::paintCanvasArea(QPainter &painter, const QRegion &area, c
         clipTo(painter, r, deviceRatio);
         // The screen behind the window (or nothing) replaces what was there.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        if (m_backdrop.isNull())
+        if (m_backdrop.isNull()) {
             painter.fillRect(r, Qt::transparent);
-        else if (!copyDevicePixels(painter, r, m_backdrop, m_backdropRatio, deviceRatio))
-            painter.drawImage(QRectF(r), m_backdrop,
-                              QRectF(r.x() * m_backdropRatio, r.y() * m_backdropRatio, r.width() * m_backdropRatio,
-                                     r.height() * m_backdropRatio));
+        } else if (!copyDevicePixels(painter, r, m_screen, QPoint(), m_backdropRatio, deviceRatio)
+                   || !copyDevicePixels(painter, r, m_backdrop, m_backdropOrigin, m_backdropRatio, deviceRatio)) {
+            // At another scale: both drawn at the window's (under the part's clip).
+            const double scale = 1 / m_backdropRatio;
+            painter.drawImage(QRectF(QPointF(), QSizeF(m_screen.size()) * scale), m_screen);
+            painter.drawImage(QRectF(QPointF(m_backdropOrigin) * scale, QSizeF(m_backdrop.size()) * scale), m_backdrop);
+        }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.save();
         painter.translate(canvasOffset());

@@ -116,10 +116,11 @@ private:
     // Paints area of the window as canvas in state (see paintArea).
     void paintCanvasArea(QPainter &painter, const QRegion &area, const WheelCanvasView &canvas,
                          const WheelCanvasAnimationState &state) const;
-    // Copies image (device pixels of the whole window at ratio) into rect of the window;
-    // false when the painter's transform or ratio do not allow a plain copy of rows.
-    static bool copyDevicePixels(QPainter &painter, const QRect &rect, const QImage &image, double ratio,
-                                 double deviceRatio);
+    // Copies image (device pixels of the window at ratio, from origin on) where it meets
+    // rect of the window; false when the painter's transform or ratio do not allow a plain
+    // copy of rows.
+    static bool copyDevicePixels(QPainter &painter, const QRect &rect, const QImage &image, QPoint origin,
+                                 double ratio, double deviceRatio);
     // Repaints what changed between two canvases; the part asked for.
     QRegion repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
     void repaintRegion(const QRegion &region);
@@ -139,7 +140,10 @@ private:
     QRegion m_shownArea; // the shape's parts as rectangles, a pixel wider (empty: the whole view)
     QImage m_screen; // device pixels of the screen behind the window, as it is
     QImage m_frost; // that screen blurred, at a quarter of its size
-    QImage m_backdrop; // what is painted behind the wheel: m_screen, frosted under the glass alone
+    // What is painted behind the wheel: m_screen, and over it this part of it frosted under
+    // the glass alone (its square, from m_backdropOrigin in m_screen's pixels).
+    QImage m_backdrop;
+    QPoint m_backdropOrigin;
     double m_backdropRatio = 1;
     QString m_renderIdentity;
     bool m_lastFolderShown = false; // the folder ring was shown when last told: m_backdrop frosts its band

@@ -353,6 +353,17 @@ void WheelOverlayView::modelChanged()
 
 namespace {
 
+// The rectangle of whole device pixels that rect (in transform's coordinates) takes: its
+// edges land where Qt puts those of a paint event's region at that ratio (each corner
+// rounded on its own).
+QRect devicePixels(const QTransform &transform, const QRect &rect, double ratio)
+{
+    const QTransform toDevice = transform * QTransform::fromScale(ratio, ratio);
+    const QPoint topLeft = toDevice.map(QPointF(rect.topLeft())).toPoint();
+    const QPoint bottomRight = toDevice.map(QPointF(rect.x() + rect.width(), rect.y() + rect.height())).toPoint();
+    return QRect::span(topLeft, bottomRight).adjusted(0, 0, -1, -1);
+}
+
 // Whether two canvases draw the same picture in the same state (what an opening's first
 // frame drawn ahead may stand for).
 bool samePicture(const WheelCanvasView &a, const WheelCanvasView &b)
@@ -435,21 +446,33 @@ void WheelOverlayView::drawFirstFrameAhead(const WheelCanvasView &canvas, double
         opening.sync(canvas, time);
     }
     const WheelCanvasAnimationState state = opening.state(canvas, time);
-    QImage frame((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::transparent);
     // Drawn in the parts the window's first paint draws (what the window's shape shows),
     // each under its own clip: the raster engine's blending may round a step apart
-    // across another clip's edges.
+    // across another clip's edges. Kept only over their square, from a corner on whole
+    // points that falls on a whole device pixel (a multiple of 4 points, at a ratio of
+    // quarters; else the window's corner): the memory of the whole window at ratio 2 took
+    // longer to fault in than the drawing.
     const QRegion area = m_shownArea.isEmpty() ? QRegion(rect()) : m_shownArea;
+    const QRect bounds = area.boundingRect();
+    QPoint corner(bounds.x() / 4 * 4, bounds.y() / 4 * 4);
+    QPointF origin = QPointF(corner) * ratio;
+    if (origin != QPointF(origin.toPoint()))
+        corner = QPoint(), origin = QPointF();
+    const QRect device = devicePixels(QTransform(), bounds, ratio);
+    QImage frame(device.right() + 1 - origin.toPoint().x(), device.bottom() + 1 - origin.toPoint().y(),
+                 QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
     {
         QPainter painter(&frame);
+        painter.translate(-corner);
         paintCanvasArea(painter, area, canvas, state);
     }
     // Kept as device pixels, copied as they are (like the backdrop): an image of another
     // ratio would be drawn at its own size.
     frame.setDevicePixelRatio(1);
     m_firstFrame = std::move(frame);
+    m_firstFrameOrigin = origin.toPoint();
     m_firstFrameArea = area;
     m_firstFrameCanvas = canvas;
     m_firstFrameState = state;
@@ -587,17 +610,6 @@ namespace {
 // Qt puts those of a paint event's region at that ratio (each corner rounded on its own),
 // so that at a fractional ratio the clip meets the region's rectangles exactly and
 // neighbouring parts neither overlap nor leave a row between them.
-// The rectangle of whole device pixels that rect (in transform's coordinates) takes: its
-// edges land where Qt puts those of a paint event's region at that ratio (each corner
-// rounded on its own).
-QRect devicePixels(const QTransform &transform, const QRect &rect, double ratio)
-{
-    const QTransform toDevice = transform * QTransform::fromScale(ratio, ratio);
-    const QPoint topLeft = toDevice.map(QPointF(rect.topLeft())).toPoint();
-    const QPoint bottomRight = toDevice.map(QPointF(rect.x() + rect.width(), rect.y() + rect.height())).toPoint();
-    return QRect::span(topLeft, bottomRight).adjusted(0, 0, -1, -1);
-}
-
 void clipTo(QPainter &painter, const QRect &rect, double ratio)
 {
     const QTransform world = painter.worldTransform();
@@ -655,7 +667,7 @@ void WheelOverlayView::paintArea(QPainter &painter, const QRegion &area)
         for (const QRect &r : separateParts(area)) {
             clipTo(painter, r, deviceRatio);
             if ((QRegion(r) - m_firstFrameArea).isEmpty()
-                && copyDevicePixels(painter, r, m_firstFrame, QPoint(), m_firstFrameRatio, deviceRatio))
+                && copyDevicePixels(painter, r, m_firstFrame, m_firstFrameOrigin, m_firstFrameRatio, deviceRatio))
                 continue;
             rest += r;
         }

@@ -149,10 +149,12 @@ private:
     bool m_lastFolderShown = false; // the folder ring was shown when last told: m_backdrop frosts its band
     QRect m_lastTooltipArea; // where the tooltip's bubble was when the shape was last told
     WheelCanvasView m_lastCanvas;
-    // The first frame of an opening drawn ahead (device pixels of the whole window), what
-    // it shows and at which ratio, and once the opening has begun and it matched, the
-    // opening's time that the window's frames show until the next frame.
+    // The first frame of an opening drawn ahead (device pixels of the window from
+    // m_firstFrameOrigin on), what it shows and at which ratio, and once the opening has
+    // begun and it matched, the opening's time that the window's frames show until the next
+    // frame.
     QImage m_firstFrame;
+    QPoint m_firstFrameOrigin;
     QRegion m_firstFrameArea; // the part of the window it holds
     WheelCanvasView m_firstFrameCanvas;
     WheelCanvasAnimationState m_firstFrameState;

@@ -18,7 +18,10 @@
 # changed pixel). For that series Kestavon is started again, so that its first turn is the
 # first opening after a start. Prints figures; it is not a test.
 #   bash bench/footprint_bench.sh [build-dir] [--peer] [--display :N] [--idle SECONDS] [--manual-seen]
-#                                 [--by-mapping]
+#                                 [--by-mapping] [--scale S]
+# --scale S runs Kestavon at QT_SCALE_FACTOR=S, its drags S device pixels a point (the
+# threshold crossed at 30 points, the probe 100 points above the press), and gnome-pie at
+# GDK_SCALE=S rounded up (GTK scales by whole numbers only).
 # --by-mapping adds where the resident memory lies at the end: Rss by mapped file (and the
 # anonymous total), largest first.
 set -euo pipefail
@@ -29,6 +32,7 @@ idle=60
 openings=${OPENINGS:-30}
 manual_seen=
 by_mapping=
+scale=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --peer) peer=1 ;;
@@ -36,6 +40,7 @@ while [ $# -gt 0 ]; do
     --idle) idle=$2; shift ;;
     --manual-seen) manual_seen=1 ;;
     --by-mapping) by_mapping=1 ;;
+    --scale) scale=$2; shift ;;
     *) build=$1 ;;
   esac
   shift
@@ -51,6 +56,9 @@ g++ -O2 -std=c++20 -o "$probe" "$here/menu_map_latency.cpp" -lX11 -lXtst
 
 start_desktop "$display"
 use_home "$work/home" "$work/runtime"
+# Each program reads only its own toolkit's variable.
+export QT_SCALE_FACTOR=$scale MENU_LATENCY_SCALE=$scale GDK_SCALE
+GDK_SCALE=$(awk -v s="$scale" 'BEGIN { n = int(s); print (n < s ? n + 1 : n) }')
 # --manual-seen: an everyday start, after the first one showed the manual and its videos.
 if [ -n "$manual_seen" ]; then
   mkdir -p "$XDG_CONFIG_HOME/Kestavon"
@@ -92,7 +100,7 @@ idle_cpu() { # pid seconds
     END { printf "    all threads      %6.1f wake-ups a minute, %6.1f ms on CPU a minute\n", total * 60 / secs, totalCpu * 60 / secs }'
 }
 
-echo "== Kestavon (display $DISPLAY, fresh data folder)"
+echo "== Kestavon (display $DISPLAY, fresh data folder, scale $scale)"
 started=$(date +%s)
 kpid=$(start_program "$work/kestavon.pid" "${KESTAVON:-$build/src/kestavon}")
 # Start-up shows the settings window (and, at the first start, the manual) after a moment.
@@ -151,7 +159,7 @@ if [ -n "$peer" ]; then
     echo "== gnome-pie is not installed (apt-get install gnome-pie on this machine only)"
     exit 0
   fi
-  echo "== gnome-pie $(dpkg-query -W -f='${Version}' gnome-pie 2>/dev/null) (same display, its default pies)"
+  echo "== gnome-pie $(dpkg-query -W -f='${Version}' gnome-pie 2>/dev/null) (same display, its default pies, GDK_SCALE $GDK_SCALE)"
   mkdir -p "$HOME/.config" "$HOME/.local/share"
   gpid=$(XDG_CONFIG_HOME="$HOME/.config" start_program "$work/gnome-pie.pid" gnome-pie)
   for _ in $(seq 100); do

@@ -27,6 +27,9 @@
 // Prints median, 90th percentile and worst of both figures, and those of the series' first
 // opening (the first after the program's start when the series is its first). Plain Xlib
 // on purpose: it is a separate X client and includes no Qt header.
+//
+// MENU_LATENCY_SCALE (default 1) is the scale Kestavon runs at (its QT_SCALE_FACTOR): the
+// drag's steps and the probe point above the press are that many device pixels a point.
 #include "support/ProcessFigures.h"
 
 #include <X11/Xlib.h>
@@ -35,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +181,9 @@ struct Probe
     Window root;
     int width, height;
     KeyCode escape;
+    double scale; // device pixels a point of Kestavon's
+
+    int points(double p) const { return int(std::lround(p * scale)); }
 
     // One opening by a middle-button drag (drag) or by a key chord; waits until it closed.
     void run(int k, bool drag, const std::vector<KeyCode> &keys, Series &series) const
@@ -187,7 +194,7 @@ struct Probe
         pause(30);
         // Kestavon's ring band lies 100 px above the press point; a peer centres its menu
         // on the pointer.
-        const int qx = x, qy = drag ? y - 100 : y;
+        const int qx = x, qy = drag ? y - points(100) : y;
         const unsigned long background = pixelAt(d, root, qx, qy);
         Clock::time_point start;
         if (drag) {
@@ -195,12 +202,12 @@ struct Probe
             XSync(d, False);
             pause(15);
             for (int dy : {6, 12, 18, 23}) {
-                motion(d, x, y - dy);
+                motion(d, x, y - points(dy));
                 pause(4);
             }
             drain(d);
             start = Clock::now();
-            XTestFakeMotionEvent(d, -1, x, y - 30, CurrentTime);
+            XTestFakeMotionEvent(d, -1, x, y - points(30), CurrentTime);
             XFlush(d);
         } else {
             for (size_t i = 0; i + 1 < keys.size(); ++i)
@@ -367,8 +374,9 @@ int main(int argc, char **argv)
     const std::vector<KeyCode> keys = mode == "drag" ? std::vector<KeyCode>{} : chord(d, argv[3]);
     const Window root = DefaultRootWindow(d);
     XSelectInput(d, root, SubstructureNotifyMask);
+    const char *scale = std::getenv("MENU_LATENCY_SCALE");
     const Probe probe{d, root, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)),
-                      XKeysymToKeycode(d, XK_Escape)};
+                      XKeysymToKeycode(d, XK_Escape), scale && std::atof(scale) > 0 ? std::atof(scale) : 1.0};
 
     Series dragged, keyed;
     for (int k = 0; k < runs; ++k) {

@@ -1,8 +1,10 @@
 // The work behind the wheel's first frame, step by step, on the first start's wheel (its
 // default configuration): the frost's blur of a quarter-size copy of the screen, the whole
-// backdrop from a copy of the screen (convert, scale, blur, compose), the copy taken ahead of
-// the opening, the opening over it, and the window's first paint of the whole window. Prints
-// median and 90th percentile of each.
+// backdrop from a copy of the screen (convert, scale, blur, compose), what a press on its way
+// prepares (the copy taken ahead at a quarter of the way, the first frame drawn over it at
+// three quarters), the opening over what was prepared and over the copy alone, and the
+// window's first paint, copied from the frame drawn ahead and drawn. Prints median and 90th
+// percentile of each.
 // Offscreen, no display needed:
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 2,3 build/bench/wheel_first_frame_bench [runs=200]
@@ -75,7 +77,7 @@ Figures measure(int runs, const std::function<void()> &step, const std::function
 
 void report(const char *what, Figures f)
 {
-    std::printf("  %-58s median %6.3f ms, p90 %6.3f ms\n", what, f.median, f.p90);
+    std::printf("  %-74s median %6.3f ms, p90 %6.3f ms\n", what, f.median, f.p90);
 }
 
 } // namespace
@@ -119,14 +121,24 @@ int main(int argc, char **argv)
                            copy = screen.copy();
                        }));
     }
-    report("the copy of the screen taken ahead and frosted (all a press that slips and is let go makes)",
+    const auto prepareFirstFrame = [&] { controller.prepareFirstFrame(configuration, app, preset); };
+    report("the copy of the screen taken ahead and frosted (a press that slips short of 3/4)",
            measure(runs, [&] { controller.prepareBackdrop(point); }, [&] { controller.dropPreparedOpening(); }));
-    report("the opening over the copy taken ahead (compose, the window shown)",
-           measure(runs, [&] { controller.present(configuration, app, preset, 101, point); },
-                   [&] {
-                       controller.hideImmediately();
-                       controller.prepareBackdrop(point);
-                   }));
+    report("the first frame drawn ahead over it (compose, draw: a press past 3/4)",
+           measure(runs, prepareFirstFrame, [&] {
+               controller.dropPreparedOpening();
+               controller.prepareBackdrop(point);
+           }));
+    const auto open = [&] { controller.present(configuration, app, preset, 101, point); };
+    report("the opening over what was prepared (the window shown)", measure(runs, open, [&] {
+               controller.hideImmediately();
+               controller.prepareBackdrop(point);
+               prepareFirstFrame();
+           }));
+    report("the opening over the copy taken ahead alone (compose, the window shown)", measure(runs, open, [&] {
+               controller.hideImmediately();
+               controller.prepareBackdrop(point);
+           }));
 
     QImage target(window * ratio, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(ratio);
@@ -136,9 +148,15 @@ int main(int argc, char **argv)
         QPainter painter(&target);
         view->paintArea(painter, shown);
     };
-    report("first paint of the whole window", measure(runs, firstPaint, [&] {
+    report("first paint of the whole window, copied from the frame drawn ahead", measure(runs, firstPaint, [&] {
                controller.hideImmediately();
-               controller.present(configuration, app, preset, 101, point);
+               controller.prepareBackdrop(point);
+               prepareFirstFrame();
+               open();
+           }));
+    report("first paint of the whole window, drawn", measure(runs, firstPaint, [&] {
+               controller.hideImmediately();
+               open();
            }));
     controller.hideImmediately();
     return 0;

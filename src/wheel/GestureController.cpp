@@ -180,16 +180,21 @@ void GestureController::handlePress(QPointF position)
     // this step runs the pointer may already have moved on.
     m_state = State{Phase::pending, position, Source::middleMouse, std::exchange(m_pressContext, std::nullopt)};
     m_pressOpenedWheel = false;
-    m_prepared = false;
+    m_prepared.reset();
 }
 
-void GestureController::prepareOpening(int generation)
+void GestureController::prepareOpening(int generation, Preparation step)
 {
     // Only while the gesture is still held and has not become a wheel yet.
     if (generation != m_generation || m_state.phase != Phase::pending || !m_env.overlay)
         return;
-    if (pendingContext())
+    const OpeningContext *context = pendingContext();
+    if (!context)
+        return;
+    if (step == Preparation::backdrop)
         m_env.overlay->prepareBackdrop(m_state.origin);
+    else
+        m_env.overlay->prepareFirstFrame(context->configuration, context->names.appName, context->names.presetName);
 }
 
 const GestureController::OpeningContext *GestureController::pendingContext()
@@ -252,16 +257,27 @@ void GestureController::updateDrag(QPointF point, Source source)
     const QPointF origin = m_state.origin;
     const double travelled = std::hypot(point.x() - origin.x(), point.y() - origin.y());
     if (travelled < WheelMetrics::dragThreshold) {
-        // The gesture is on its way: the copy of the screen its wheel shows over is taken
-        // ahead (the wheel is centred on the origin, so its window's place is known), on
-        // the loop's turn after the first step that travelled far enough, behind the steps
-        // and the release that have come already. Nothing more: a press that slips and is
-        // let go costs no more than that, and the wheel is frosted and drawn when it opens.
-        if (!m_prepared && travelled >= WheelMetrics::openingPreparationDistance && m_env.overlay) {
-            m_prepared = true;
+        // The gesture is on its way: what its wheel needs is made ahead (the wheel is
+        // centred on the origin, so its window's place is known), each part on the loop's
+        // turn after a step, behind the steps and the release that have come already: the
+        // copy of the screen, frosted, after the first step that travelled a quarter of
+        // the way, the wheel's first frame over it after one that travelled three
+        // quarters. A press that slips short of that and is let go pays for the copy
+        // alone; the step that crosses the threshold opens the wheel without waiting for
+        // either (steps that came while the copy was taken go first).
+        std::optional<Preparation> step;
+        if (m_env.overlay) {
+            if (!m_prepared && travelled >= WheelMetrics::openingPreparationDistance)
+                step = Preparation::backdrop;
+            else if (m_prepared == Preparation::backdrop && travelled >= WheelMetrics::firstFramePreparationDistance
+                     && m_env.overlay->preparedFrame())
+                step = Preparation::firstFrame;
+        }
+        if (step) {
+            m_prepared = step;
             const int generation = m_generation;
             QMetaObject::invokeMethod(
-                this, [this, generation] { prepareOpening(generation); }, Qt::QueuedConnection);
+                this, [this, generation, step] { prepareOpening(generation, *step); }, Qt::QueuedConnection);
         }
         return;
     }
@@ -295,7 +311,7 @@ void GestureController::beginModifierDrag(QPointF point)
     ++m_generation;
     cancelCapture();
     m_state = State{Phase::pending, point, Source::modifierDrag, std::nullopt};
-    m_prepared = false;
+    m_prepared.reset();
 }
 
 void GestureController::endModifierDrag(QPointF point)

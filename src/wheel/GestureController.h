@@ -154,9 +154,11 @@ Q_SIGNALS:
     void actionDispatched(const ActionItem &action);
 
 private:
-    // The gesture of generation, still pending: the overlay takes the copy of the screen
-    // its wheel will show over.
-    void prepareOpening(int generation);
+    // The parts of an opening made ahead, in this order.
+    enum class Preparation { backdrop, firstFrame };
+    // The gesture of generation, still pending: the overlay prepares that part of its
+    // opening.
+    void prepareOpening(int generation, Preparation step);
     void updateDrag(QPointF point, Source source);
     void completeGesture(QPointF point);
     std::optional<OpeningContext> readContext() const;
@@ -196,8 +198,8 @@ private:
     bool m_started = false;
     // Whether the current mouse press opened the wheel (else its click is replayed).
     bool m_pressOpenedWheel = false;
-    // The pending gesture has asked for its copy of the screen.
-    bool m_prepared = false;
+    // The part of its opening the pending gesture has asked for last (none yet).
+    std::optional<Preparation> m_prepared;
     QList<QMetaObject::Connection> m_monitors;
     // Retrying a refused or lost wake button watch (and whether the user was told), and
     // whether the failure is in the log: each once per run of failures.

@@ -9,6 +9,9 @@ inline constexpr double dragThreshold = 24;
 // How far a held wake gesture travels before the copy of the screen behind the coming
 // wheel is taken: a click that stays put, a middle click that pastes, costs nothing.
 inline constexpr double openingPreparationDistance = dragThreshold / 4;
+// How far it travels before the wheel's first frame is drawn over that copy: a press that
+// slips less and is let go pays for the copy alone.
+inline constexpr double firstFramePreparationDistance = dragThreshold * 3 / 4;
 inline constexpr double outerRadius = 128;
 inline constexpr double innerDeadZoneRatio = 0.375;
 inline constexpr double folderRingGap = 8;

@@ -116,7 +116,8 @@ void WheelOverlayController::prewarm(const AppConfiguration *configuration)
     const WheelCanvasView opening =
         openingCanvas(*configuration, WheelOverlayIdentity().appName, configuration->activeWheelPreset().name);
     for (const double ratio : std::as_const(ratios))
-        m_hostingView->warmUp(opening, ratio);
+        m_hostingView->drawFirstFrameAhead(opening, ratio);
+    m_hostingView->dropFirstFrame();
     m_hostingView->setBackdrop(QImage());
 }
 
@@ -205,6 +206,18 @@ void WheelOverlayController::prepareBackdrop(QPointF screenPoint)
     m_preparedBackdrop = m_panel->takeBackdrop(frame);
 }
 
+void WheelOverlayController::prepareFirstFrame(const AppConfiguration &configuration, const QString &appName,
+                                               const QString &presetName)
+{
+    if (!m_preparedFrame || !m_hostingView || m_panel->isVisible())
+        return;
+    const QScreen *screen = QGuiApplication::screenAt(m_preparedFrame->center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_panel->drawFirstFrameAhead(openingCanvas(configuration, appName, presetName),
+                                 screen ? screen->devicePixelRatio() : 1.0);
+}
+
 WheelCanvasView WheelOverlayController::openingCanvas(const AppConfiguration &configuration, const QString &appName,
                                                       const QString &presetName)
 {
@@ -232,6 +245,8 @@ void WheelOverlayController::dropPreparedOpening()
     m_preparedFrame.reset();
     m_preparedBackdrop = false;
     m_panel->dropBackdrop();
+    if (m_hostingView && !m_panel->isVisible())
+        m_hostingView->dropFirstFrame();
 }
 
 void WheelOverlayController::closeTooltips()

@@ -80,10 +80,13 @@ public:
     // A gesture that may become a wheel around screenPoint (the wheel is centred on its
     // origin, so its window's place is known before the threshold): while no wheel shows,
     // takes now the copy of the screen under the window that present() there would take
-    // at the threshold (none with a compositor), and frosts it. present() at that point
-    // composes and paints it, copied again where something was drawn under the window
-    // since; anything else throws it away.
+    // at the threshold (none with a compositor), and frosts it. prepareFirstFrame() then
+    // composes it and draws over it the first frame of the wheel of configuration. present()
+    // at that point shows what was prepared, unless something was drawn under the window
+    // since: then the screen is copied again and the first frame drawn as it comes.
+    // Anything else throws it away.
     void prepareBackdrop(QPointF screenPoint);
+    void prepareFirstFrame(const AppConfiguration &configuration, const QString &appName, const QString &presetName);
     // The gesture ended without a wheel: what was prepared is thrown away.
     void dropPreparedOpening();
     // The window's frame the opening was prepared for (none: nothing prepared).

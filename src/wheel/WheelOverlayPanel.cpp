@@ -99,6 +99,14 @@ void WheelOverlayPanel::dropBackdrop()
         m_endScreenWatch();
 }
 
+void WheelOverlayPanel::drawFirstFrameAhead(const WheelCanvasView &canvas, double ratio)
+{
+    if (!m_view || isVisible())
+        return;
+    updateShape();
+    m_view->drawFirstFrameAhead(canvas, ratio);
+}
+
 QImage WheelOverlayPanel::copyScreen(const QRect &frame) const
 {
     QImage copy = m_copyScreen ? m_copyScreen(frame) : QImage();

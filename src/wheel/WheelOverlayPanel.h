@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+class WheelCanvasView;
 class WheelOverlayView;
 
 class WheelOverlayPanel : public QWidget
@@ -40,6 +41,10 @@ public:
     bool takeBackdrop(const QRect &frame);
     // Lets go of the copy taken ahead.
     void dropBackdrop();
+    // While the window is hidden, after takeBackdrop: gives the window the shape it shows
+    // with (or without) a compositor, and has the view draw ahead the first frame of an
+    // opening of canvas at ratio over that copy, in that shape.
+    void drawFirstFrameAhead(const WheelCanvasView &canvas, double ratio);
     void orderOut();
     int level() const { return m_level; }
     bool isCompositing() const { return m_compositing; }

@@ -7,12 +7,14 @@
 #include "wheel/WheelOverlayViewModel.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPainterPath>
 
 #include <cmath>
+#include <utility>
 
 WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppearanceSource appearance,
                                    std::function<double()> clock, QWidget *parent)
@@ -24,10 +26,19 @@ WheelOverlayView::WheelOverlayView(WheelOverlayViewModel *viewModel, WheelAppear
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setInterval(16);
     connect(&m_frameTimer, &QTimer::timeout, this, [this] {
+        // The opening's first frame, once painted, has had its moment: from here on the
+        // frames show now, in all of the window that showed that moment. (A first paint
+        // that comes late, on a busy machine, still shows that frame; when it came after
+        // the opening had settled, this is the frame that settles it.)
+        QRegion dirty;
+        if (m_firstFrameTime && m_firstFramePainted) {
+            dropFirstFrame();
+            dirty = rect();
+        }
         // What moved in the last frame and what moves now: a part that has just settled
         // gets its final frame too.
         const QRegion moving = movingRegion();
-        const QRegion dirty = moving + m_lastMoving;
+        dirty += moving + m_lastMoving;
         m_lastMoving = moving;
         if (!dirty.isEmpty())
             repaintRegion(dirty);
@@ -216,7 +227,7 @@ WheelCanvasView WheelOverlayView::canvas() const
 
 WheelCanvasAnimationState WheelOverlayView::animationState() const
 {
-    return m_animator.state(canvas(), now());
+    return m_animator.state(canvas(), frameTime());
 }
 
 bool WheelOverlayView::isAnimating() const
@@ -243,12 +254,15 @@ void WheelOverlayView::setBackdrop(QImage screen)
 
 void WheelOverlayView::composeTakenScreen()
 {
-    composeBackdrop(m_lastFolderShown);
+    if (m_backdrop.isNull())
+        composeBackdrop(m_lastFolderShown);
     repaintRegion(rect());
 }
 
 void WheelOverlayView::takeScreen(QImage screen)
 {
+    // A frame drawn ahead over the old backdrop shows it no more.
+    dropFirstFrame();
     // The old pictures go first: their memory serves the new ones.
     m_backdrop = QImage();
     m_frost = QImage();
@@ -293,18 +307,27 @@ void WheelOverlayView::composeBackdrop(bool withFolderRing)
         return;
     // The screen as it is, frosted only under the glass itself: the glass's shadows and
     // the hover bubble's, which reach past it, shade the screen there and never replace it.
-    m_backdrop = m_screen.copy();
+    // Only the glass's square differs from the screen: that alone is kept apart (a copy of
+    // the whole window is memory the opening would have to fault in).
+    const QRegion frosted = frostedRegion(withFolderRing, m_backdropRatio);
+    const QRect part = frosted.boundingRect() & m_screen.rect();
+    m_backdropOrigin = part.topLeft();
+    m_backdrop = m_screen.copy(part);
     QPainter p(&m_backdrop);
-    p.setClipRegion(frostedRegion(withFolderRing, m_backdropRatio));
+    p.translate(-m_backdropOrigin);
+    p.setClipRegion(frosted);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect(QPoint(), m_backdrop.size()), m_frost);
+    p.drawImage(m_screen.rect(), m_frost);
 }
 
 void WheelOverlayView::modelChanged()
 {
     const WheelCanvasView c = canvas();
     const double time = now();
+    const bool opening = c.isPresented && !m_lastCanvas.isPresented && WheelAnimationTransaction::current();
     m_animator.sync(c, time);
+    if (m_firstFrameTime || (opening && !m_firstFrame.isNull()))
+        takeFirstFrame(c, opening, time);
     // The window's shape follows the folder ring and the tooltip's bubble wherever it goes.
     const bool folderShown = c.folderExpansion.has_value();
     const QRect tooltip = tooltipArea(c);
@@ -328,9 +351,87 @@ void WheelOverlayView::modelChanged()
     }
 }
 
-void WheelOverlayView::warmUp(const WheelCanvasView &canvas, double ratio) const
+namespace {
+
+// The rectangle of whole device pixels that rect (in transform's coordinates) takes: its
+// edges land where Qt puts those of a paint event's region at that ratio (each corner
+// rounded on its own).
+QRect devicePixels(const QTransform &transform, const QRect &rect, double ratio)
 {
-    if (ratio <= 0)
+    const QTransform toDevice = transform * QTransform::fromScale(ratio, ratio);
+    const QPoint topLeft = toDevice.map(QPointF(rect.topLeft())).toPoint();
+    const QPoint bottomRight = toDevice.map(QPointF(rect.x() + rect.width(), rect.y() + rect.height())).toPoint();
+    return QRect::span(topLeft, bottomRight).adjusted(0, 0, -1, -1);
+}
+
+// Whether two canvases draw the same picture in the same state (what an opening's first
+// frame drawn ahead may stand for).
+bool samePicture(const WheelCanvasView &a, const WheelCanvasView &b)
+{
+    const auto sameIcons = [](const QHash<QUuid, QIcon> &x, const QHash<QUuid, QIcon> &y) {
+        if (x.size() != y.size())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it) {
+            const auto other = y.constFind(it.key());
+            if (other == y.cend() || other->cacheKey() != it->cacheKey())
+                return false;
+        }
+        return true;
+    };
+    return a.appearance == b.appearance && a.sectorCount == b.sectorCount && a.slotContents == b.slotContents
+           && a.highlightedIndex == b.highlightedIndex && a.runningActionIDs == b.runningActionIDs
+           && a.canvasSize == b.canvasSize && a.outerRadius == b.outerRadius && a.identity == b.identity
+           && a.showSectorNumbers == b.showSectorNumbers && a.folderExpansion == b.folderExpansion
+           && a.folderRingPresented == b.folderRingPresented && a.usesOverlayGeometry == b.usesOverlayGeometry
+           && a.isPresented == b.isPresented && a.showsRingOutlines == b.showsRingOutlines
+           && a.glassVariant == b.glassVariant && a.centerTextScale == b.centerTextScale
+           && a.appearanceMode == b.appearanceMode && a.darkScheme == b.darkScheme
+           && a.monitorFigures == b.monitorFigures && sameIcons(a.quickOpenIcons, b.quickOpenIcons);
+}
+
+// Whether two states of the animations stand at the same point (the running icons' clock
+// aside: a frame drawn ahead shows none).
+bool sameMoment(const WheelCanvasAnimationState &a, const WheelCanvasAnimationState &b)
+{
+    // The opening's time is told by two clocks' readings, so the spring's progress may
+    // differ in its last bits; a billionth moves nothing by a pixel.
+    const auto near = [](double x, double y) { return std::abs(x - y) <= 1e-9; };
+    const auto nearAll = [&](const QList<double> &x, const QList<double> &y) {
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!near(x[i], y[i]))
+                return false;
+        return true;
+    };
+    return nearAll(a.groupPresentation, b.groupPresentation) && near(a.ringPresentation, b.ringPresentation)
+           && near(a.centrePresentation, b.centrePresentation)
+           && nearAll(a.folderGroupPresentation, b.folderGroupPresentation)
+           && near(a.folderRingPresentation, b.folderRingPresentation) && nearAll(a.highlight, b.highlight)
+           && nearAll(a.folderHighlight, b.folderHighlight) && near(a.centreHighlight, b.centreHighlight)
+           && near(a.tooltipOpacity, b.tooltipOpacity);
+}
+
+// Whether the canvas's first frame changes with time: a monitor's figures, a running
+// action's turning icon.
+bool changesWithTime(const WheelCanvasView &canvas)
+{
+    for (int i = 0; i < canvas.slotContents.size(); ++i) {
+        const WheelSlotContent &slot = canvas.slotContents[i];
+        if (slot.isAction() && (slot.actionItem().type == ActionType::monitor || canvas.isSlotRunning(i)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void WheelOverlayView::drawFirstFrameAhead(const WheelCanvasView &canvas, double ratio)
+{
+    dropFirstFrame();
+    if (m_backdrop.isNull() && !m_screen.isNull())
+        composeBackdrop(m_lastFolderShown);
+    if (changesWithTime(canvas) || ratio <= 0)
         return;
     // The state an opening's first frame shows: the wheel hidden, then shown in the
     // opening's spring, at that one moment (what present() does to the window's own
@@ -344,12 +445,59 @@ void WheelOverlayView::warmUp(const WheelCanvasView &canvas, double ratio) const
         WheelAnimationTransaction spring(WheelAnimation::presentSpring());
         opening.sync(canvas, time);
     }
-    QImage frame((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const WheelCanvasAnimationState state = opening.state(canvas, time);
+    // Drawn in the parts the window's first paint draws (what the window's shape shows),
+    // each under its own clip: the raster engine's blending may round a step apart
+    // across another clip's edges. Kept only over their square, from a corner on whole
+    // points that falls on a whole device pixel (a multiple of 4 points, at a ratio of
+    // quarters; else the window's corner): the memory of the whole window at ratio 2 took
+    // longer to fault in than the drawing.
+    const QRegion area = m_shownArea.isEmpty() ? QRegion(rect()) : m_shownArea;
+    const QRect bounds = area.boundingRect();
+    QPoint corner(bounds.x() / 4 * 4, bounds.y() / 4 * 4);
+    QPointF origin = QPointF(corner) * ratio;
+    if (origin != QPointF(origin.toPoint()))
+        corner = QPoint(), origin = QPointF();
+    const QRect device = devicePixels(QTransform(), bounds, ratio);
+    QImage frame(device.right() + 1 - origin.toPoint().x(), device.bottom() + 1 - origin.toPoint().y(),
+                 QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(ratio);
     frame.fill(Qt::transparent);
-    QPainter painter(&frame);
-    paintCanvasArea(painter, m_shownArea.isEmpty() ? QRegion(rect()) : m_shownArea, canvas,
-                    opening.state(canvas, time));
+    {
+        QPainter painter(&frame);
+        painter.translate(-corner);
+        paintCanvasArea(painter, area, canvas, state);
+    }
+    // Kept as device pixels, copied as they are (like the backdrop): an image of another
+    // ratio would be drawn at its own size.
+    frame.setDevicePixelRatio(1);
+    m_firstFrame = std::move(frame);
+    m_firstFrameOrigin = origin.toPoint();
+    m_firstFrameArea = area;
+    m_firstFrameCanvas = canvas;
+    m_firstFrameState = state;
+    m_firstFrameRatio = ratio;
+}
+
+void WheelOverlayView::dropFirstFrame()
+{
+    m_firstFrame = QImage();
+    m_firstFrameArea = QRegion();
+    m_firstFrameCanvas = WheelCanvasView();
+    m_firstFrameTime.reset();
+    m_firstFramePainted = false;
+}
+
+void WheelOverlayView::takeFirstFrame(const WheelCanvasView &canvas, bool opening, double time)
+{
+    // Once the opening has had its first frame anything that changes ends it; at the
+    // opening the frame drawn ahead is taken when it shows the opening as it begins.
+    if (m_firstFrameTime || !opening || !samePicture(canvas, m_firstFrameCanvas)
+        || !sameMoment(m_animator.state(canvas, time), m_firstFrameState)) {
+        dropFirstFrame();
+        return;
+    }
+    m_firstFrameTime = time;
 }
 
 QRegion WheelOverlayView::coveredRegion() const
@@ -362,12 +510,20 @@ QRegion WheelOverlayView::coveredRegion() const
 
 namespace {
 
-// A disc of radius r around the window's centre (window coordinates, times scale).
+// A disc of radius r around the window's centre (window coordinates, times scale). Made
+// once for each radius and scale (an elliptic region of a few hundred rows is costly to
+// make, and every opening asks for the same ones). Main thread.
 QRegion overlayDisc(double r, double scale)
 {
+    static QHash<std::pair<double, double>, QRegion> made;
+    const auto key = std::make_pair(r, scale);
+    if (const auto it = made.constFind(key); it != made.cend())
+        return *it;
     const double centre = WheelMetrics::windowSide / 2;
-    return QRegion(QRectF((centre - r) * scale, (centre - r) * scale, 2 * r * scale, 2 * r * scale).toRect(),
-                   QRegion::Ellipse);
+    const QRegion disc(QRectF((centre - r) * scale, (centre - r) * scale, 2 * r * scale, 2 * r * scale).toRect(),
+                       QRegion::Ellipse);
+    made.insert(key, disc);
+    return disc;
 }
 
 } // namespace
@@ -439,6 +595,12 @@ void WheelOverlayView::paintEvent(QPaintEvent *event)
     const QRegion area = m_shownArea.isEmpty() ? event->region() : event->region() & m_shownArea;
     QPainter painter(this);
     paintArea(painter, area);
+    m_firstFramePainted = m_firstFrameTime.has_value();
+    // A first frame drawn ahead shows the moment the opening began, however late the
+    // window was shown: the frames after it come on the frame timer, which has stopped
+    // when the opening settled before this paint (a busy machine or X server).
+    if (m_firstFramePainted && !m_frameTimer.isActive())
+        m_frameTimer.start();
     Q_EMIT framePainted();
 }
 
@@ -448,17 +610,6 @@ namespace {
 // Qt puts those of a paint event's region at that ratio (each corner rounded on its own),
 // so that at a fractional ratio the clip meets the region's rectangles exactly and
 // neighbouring parts neither overlap nor leave a row between them.
-// The rectangle of whole device pixels that rect (in transform's coordinates) takes: its
-// edges land where Qt puts those of a paint event's region at that ratio (each corner
-// rounded on its own).
-QRect devicePixels(const QTransform &transform, const QRect &rect, double ratio)
-{
-    const QTransform toDevice = transform * QTransform::fromScale(ratio, ratio);
-    const QPoint topLeft = toDevice.map(QPointF(rect.topLeft())).toPoint();
-    const QPoint bottomRight = toDevice.map(QPointF(rect.x() + rect.width(), rect.y() + rect.height())).toPoint();
-    return QRect::span(topLeft, bottomRight).adjusted(0, 0, -1, -1);
-}
-
 void clipTo(QPainter &painter, const QRect &rect, double ratio)
 {
     const QTransform world = painter.worldTransform();
@@ -481,21 +632,24 @@ double paintDeviceRatio(const QPainter &painter)
 
 } // namespace
 
-bool WheelOverlayView::copyDevicePixels(QPainter &painter, const QRect &rect, const QImage &image, double ratio,
-                                        double deviceRatio)
+bool WheelOverlayView::copyDevicePixels(QPainter &painter, const QRect &rect, const QImage &image, QPoint origin,
+                                        double ratio, double deviceRatio)
 {
     const QTransform t = painter.worldTransform();
     if (t.type() > QTransform::TxTranslate || std::abs(deviceRatio - ratio) >= 1e-9)
         return false;
     // In device pixels: a plain copy of rows, each pixel of the image onto the device pixel
     // of the window that lies over it.
-    const QRect source = devicePixels(QTransform(), rect, ratio);
-    const QPoint at = devicePixels(t, rect, ratio).topLeft();
+    const QRect whole = devicePixels(QTransform(), rect, ratio);
+    const QRect source = whole & QRect(origin, image.size());
+    if (source.isEmpty())
+        return true;
+    const QPoint at = devicePixels(t, rect, ratio).topLeft() + (source.topLeft() - whole.topLeft());
     painter.save();
     painter.resetTransform();
     if (ratio != 1)
         painter.scale(1 / ratio, 1 / ratio);
-    painter.drawImage(at, image, source);
+    painter.drawImage(at, image, source.translated(-origin));
     painter.restore();
     return true;
 }
@@ -503,7 +657,26 @@ bool WheelOverlayView::copyDevicePixels(QPainter &painter, const QRect &rect, co
 void WheelOverlayView::paintArea(QPainter &painter, const QRegion &area)
 {
     const WheelCanvasView c = canvas();
-    paintCanvasArea(painter, area, c, m_animator.state(c, now()));
+    const WheelCanvasAnimationState state = m_animator.state(c, frameTime());
+    if (m_firstFrameTime && !m_firstFrame.isNull()) {
+        // The opening's first frame, drawn ahead: copied where it may be, else drawn.
+        const double deviceRatio = paintDeviceRatio(painter);
+        QRegion rest;
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &r : separateParts(area)) {
+            clipTo(painter, r, deviceRatio);
+            if ((QRegion(r) - m_firstFrameArea).isEmpty()
+                && copyDevicePixels(painter, r, m_firstFrame, m_firstFrameOrigin, m_firstFrameRatio, deviceRatio))
+                continue;
+            rest += r;
+        }
+        painter.restore();
+        if (!rest.isEmpty())
+            paintCanvasArea(painter, rest, c, state);
+        return;
+    }
+    paintCanvasArea(painter, area, c, state);
 }
 
 void WheelOverlayView::paintCanvasArea(QPainter &painter, const QRegion &area, const WheelCanvasView &c,
@@ -518,12 +691,15 @@ void WheelOverlayView::paintCanvasArea(QPainter &painter, const QRegion &area, c
         clipTo(painter, r, deviceRatio);
         // The screen behind the window (or nothing) replaces what was there.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        if (m_backdrop.isNull())
+        if (m_backdrop.isNull()) {
             painter.fillRect(r, Qt::transparent);
-        else if (!copyDevicePixels(painter, r, m_backdrop, m_backdropRatio, deviceRatio))
-            painter.drawImage(QRectF(r), m_backdrop,
-                              QRectF(r.x() * m_backdropRatio, r.y() * m_backdropRatio, r.width() * m_backdropRatio,
-                                     r.height() * m_backdropRatio));
+        } else if (!copyDevicePixels(painter, r, m_screen, QPoint(), m_backdropRatio, deviceRatio)
+                   || !copyDevicePixels(painter, r, m_backdrop, m_backdropOrigin, m_backdropRatio, deviceRatio)) {
+            // At another scale: both drawn at the window's (under the part's clip).
+            const double scale = 1 / m_backdropRatio;
+            painter.drawImage(QRectF(QPointF(), QSizeF(m_screen.size()) * scale), m_screen);
+            painter.drawImage(QRectF(QPointF(m_backdropOrigin) * scale, QSizeF(m_backdrop.size()) * scale), m_backdrop);
+        }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.save();
         painter.translate(canvasOffset());

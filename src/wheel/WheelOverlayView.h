@@ -30,7 +30,8 @@ public:
     void setMonitorFigures(const SystemMonitorSampler *figures) { m_monitorFigures = figures; }
     // The icons of the quick-open actions' targets, resolved when the wheel opens.
     void setQuickOpenIcons(const QHash<QUuid, QIcon> &icons) { m_quickOpenIcons = icons; }
-    // The animated state the window paints at this moment.
+    // The animated state the window paints at this moment (an opening's first frame drawn
+    // ahead, the state it began in, until the next frame).
     WheelCanvasAnimationState animationState() const;
     bool isAnimating() const;
     // Whether a frame is still to be painted: an animation runs, one has just settled and
@@ -55,15 +56,21 @@ public:
     void setBackdrop(QImage screen);
     void setBackdrop(QPixmap screen);
     bool hasBackdrop() const { return !m_screen.isNull(); }
-    // setBackdrop() in two halves: the copy of the screen taken and frosted, then composed
-    // and painted.
+    // setBackdrop() in two halves: the copy of the screen taken and frosted (a frame drawn
+    // ahead over the last one goes), then composed (once) and painted.
     void takeScreen(QImage screen);
     void composeTakenScreen();
-    // Draws the first frame of an opening of canvas (as present() will show it: nothing
-    // highlighted yet) over the backdrop the view holds now, at a device-pixel ratio, into
-    // a picture thrown away: what that drawing makes once and keeps (glyphs, icons, the
-    // glass's gradients) is there when the first opening paints.
-    void warmUp(const WheelCanvasView &canvas, double ratio) const;
+    // Draws ahead of the opening the first frame of an opening of canvas (as present()
+    // will show it: nothing highlighted yet) over the backdrop the view holds now, composed
+    // here, at the device-pixel ratio of the screen it will show on. The opening's first
+    // paint copies it, as long as it shows that very frame: the same wheel, the same
+    // moment of the opening's spring, the same backdrop and ratio (else the frame is drawn
+    // as ever). A wheel whose first frame changes with time (a monitor's figures, a
+    // running action's turning icon) draws nothing ahead.
+    void drawFirstFrameAhead(const WheelCanvasView &canvas, double ratio);
+    // Throws away the frame drawn ahead (the press did not become a wheel).
+    void dropFirstFrame();
+    bool hasFirstFrameAhead() const { return !m_firstFrame.isNull(); }
     // The region the wheel covers now, in the view's coordinates (for a window shape).
     QRegion coveredRegion() const;
     // The part of the view the screen shows, the window's shape (empty: all of it). A
@@ -100,13 +107,20 @@ protected:
 
 private:
     void modelChanged();
+    // At a change of the model: an opening takes the first frame drawn ahead when it shows
+    // that frame; any change after it ends it.
+    void takeFirstFrame(const WheelCanvasView &canvas, bool opening, double time);
+    // The time the window's frame shows: the first frame of an opening drawn ahead shows
+    // the moment the opening began, until the frame after it has been painted.
+    double frameTime() const { return m_firstFrameTime.value_or(now()); }
     // Paints area of the window as canvas in state (see paintArea).
     void paintCanvasArea(QPainter &painter, const QRegion &area, const WheelCanvasView &canvas,
                          const WheelCanvasAnimationState &state) const;
-    // Copies image (device pixels of the whole window at ratio) into rect of the window;
-    // false when the painter's transform or ratio do not allow a plain copy of rows.
-    static bool copyDevicePixels(QPainter &painter, const QRect &rect, const QImage &image, double ratio,
-                                 double deviceRatio);
+    // Copies image (device pixels of the window at ratio, from origin on) where it meets
+    // rect of the window; false when the painter's transform or ratio do not allow a plain
+    // copy of rows.
+    static bool copyDevicePixels(QPainter &painter, const QRect &rect, const QImage &image, QPoint origin,
+                                 double ratio, double deviceRatio);
     // Repaints what changed between two canvases; the part asked for.
     QRegion repaintChanged(const WheelCanvasView &before, const WheelCanvasView &after);
     void repaintRegion(const QRegion &region);
@@ -126,12 +140,27 @@ private:
     QRegion m_shownArea; // the shape's parts as rectangles, a pixel wider (empty: the whole view)
     QImage m_screen; // device pixels of the screen behind the window, as it is
     QImage m_frost; // that screen blurred, at a quarter of its size
-    QImage m_backdrop; // what is painted behind the wheel: m_screen, frosted under the glass alone
+    // What is painted behind the wheel: m_screen, and over it this part of it frosted under
+    // the glass alone (its square, from m_backdropOrigin in m_screen's pixels).
+    QImage m_backdrop;
+    QPoint m_backdropOrigin;
     double m_backdropRatio = 1;
     QString m_renderIdentity;
     bool m_lastFolderShown = false; // the folder ring was shown when last told: m_backdrop frosts its band
     QRect m_lastTooltipArea; // where the tooltip's bubble was when the shape was last told
     WheelCanvasView m_lastCanvas;
+    // The first frame of an opening drawn ahead (device pixels of the window from
+    // m_firstFrameOrigin on), what it shows and at which ratio, and once the opening has
+    // begun and it matched, the opening's time that the window's frames show until the next
+    // frame.
+    QImage m_firstFrame;
+    QPoint m_firstFrameOrigin;
+    QRegion m_firstFrameArea; // the part of the window it holds
+    WheelCanvasView m_firstFrameCanvas;
+    WheelCanvasAnimationState m_firstFrameState;
+    double m_firstFrameRatio = 1;
+    std::optional<double> m_firstFrameTime;
+    bool m_firstFramePainted = false; // the window has painted that frame
     const SystemMonitorSampler *m_monitorFigures = nullptr;
     QHash<QUuid, QIcon> m_quickOpenIcons;
 };

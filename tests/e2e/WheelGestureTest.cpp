@@ -115,39 +115,61 @@ TEST_F(WheelGesture, TwentyThreePixelsClickTwentyFourOpenTheWheel)
 TEST_F(WheelGesture, TheBackdropShowsTheScreenAsItIsWhenTheWheelOpens)
 {
     // Without a compositor the wheel paints a copy of the screen under its glass, taken
-    // while the press is on its way. A window redrawn under it after that copy and before
-    // the wheel opens shows as it is when the wheel opens, not as it was.
-    ColourWindow window(display, QRect(centre - QPoint(300, 300), QSize(600, 600)), Qt::white);
-    ASSERT_TRUE(window.isShown());
+    // while the press is on its way, and once the press has travelled three quarters of
+    // the way it draws its first frame over that copy. A window redrawn under it after the
+    // copy (and after that frame) and before the wheel opens shows as it is when the wheel
+    // opens, not as it was: the screen is copied again.
     ScreenReads reads(display);
     ASSERT_TRUE(reads.isWatching());
-    pressAt(centre);
-    dragBy({8, 0}, 2);
-    ASSERT_TRUE(waitUntil([&] { return reads.reads() > 0; })) << "the screen was not copied ahead";
-    window.paint(Qt::red);
-    dragBy({24, 0}, 3);
-    ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
-    // Once the wheel is painted its middle is glass, no longer the window's red.
-    QImage shot;
-    ASSERT_TRUE(waitUntil([&] {
-        shot = screenshot();
-        return differs(shot.pixel(centre), qRgb(255, 0, 0));
-    }));
-    // The screen around the glass's rim shows red, and the frosted glass over the ring is
-    // tinted by it (over white it stays as grey as it is white).
-    int white = 0;
-    for (const auto &[radius, redder] : {std::pair{120.0, 12}, std::pair{134.0, 150}}) {
-        for (int k = 0; k < 8; ++k) {
-            const QRgb pixel = shot.pixel(centre + polar(radius, 22.5 + 45 * k));
-            if (qRed(pixel) - qGreen(pixel) <= redder)
-                ++white;
+    const QString overlay = xdoOutput({"search", "--name", "^Kestavon Wheel$"}).section('\n', 0, 0).trimmed();
+    ASSERT_FALSE(overlay.isEmpty());
+    // The hidden wheel window takes its shape for the first time when its first frame is
+    // drawn ahead: the first turn, of a program that has not opened a wheel yet.
+    const auto shaped = [&] {
+        QString out;
+        run(QStringLiteral("xwininfo"), {"-shape", "-id", overlay}, &out);
+        return out.contains(QStringLiteral("Window shape extents"));
+    };
+    ASSERT_FALSE(shaped());
+    for (const bool firstFrameAhead : {true, false}) {
+        SCOPED_TRACE(firstFrameAhead ? "the copy and the first frame made ahead" : "the copy taken ahead");
+        ColourWindow window(display, QRect(centre - QPoint(300, 300), QSize(600, 600)), Qt::white);
+        ASSERT_TRUE(window.isShown());
+        const int readsBefore = reads.reads();
+        pressAt(centre);
+        dragBy({8, 0}, 2);
+        ASSERT_TRUE(waitUntil([&] { return reads.reads() > readsBefore; })) << "the screen was not copied ahead";
+        if (firstFrameAhead) {
+            dragBy({12, 0}, 2);
+            ASSERT_TRUE(waitUntil(shaped)) << "the first frame was not drawn ahead";
         }
+        window.paint(Qt::red);
+        dragBy({firstFrameAhead ? 12 : 24, 0}, 3);
+        ASSERT_TRUE(waitUntil([&] { return !visibleOverlay().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return reads.reads() > readsBefore + 1; })) << "the screen was not copied again";
+        // Once the wheel is painted its middle is glass, no longer the window's red.
+        QImage shot;
+        ASSERT_TRUE(waitUntil([&] {
+            shot = screenshot();
+            return differs(shot.pixel(centre), qRgb(255, 0, 0));
+        }));
+        // The screen around the glass's rim shows red, and the frosted glass over the ring is
+        // tinted by it (over white it stays as grey as it is white).
+        int white = 0;
+        for (const auto &[radius, redder] : {std::pair{120.0, 12}, std::pair{134.0, 150}}) {
+            for (int k = 0; k < 8; ++k) {
+                const QRgb pixel = shot.pixel(centre + polar(radius, 22.5 + 45 * k));
+                if (qRed(pixel) - qGreen(pixel) <= redder)
+                    ++white;
+            }
+        }
+        EXPECT_EQ(white, 0) << "of 16 points under the glass and at its rim, " << white
+                            << " show the old white screen";
+        if (white)
+            keepScreenshot(QStringLiteral("backdrop"));
+        release();
+        EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty(); }));
     }
-    EXPECT_EQ(white, 0) << "of 16 points under the glass and at its rim, " << white << " show the old white screen";
-    if (white)
-        keepScreenshot(QStringLiteral("backdrop"));
-    release();
-    EXPECT_TRUE(waitUntil([&] { return visibleOverlay().isEmpty(); }));
 }
 
 TEST_F(WheelGesture, TheCopysWatchOfTheScreenEndsWithThePressAndAtTheOpening)

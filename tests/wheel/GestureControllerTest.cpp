@@ -449,16 +449,19 @@ AppConfiguration stillWheel()
 
 } // namespace
 
-TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelAndNothingMore)
+TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelThenDrawsItsFirstFrame)
 {
-    // The wheel is centred on the press: its window's place is known there, and the copy
-    // of the screen under it is taken once the held button has travelled a quarter of the
-    // way, not once the threshold is crossed. Nothing more is made ahead (a press that
-    // slips and is let go pays for the copy alone): the copy is frosted and the wheel drawn
-    // when it opens.
-    {
+    // The wheel is centred on the press: its window's place is known there. The copy of
+    // the screen under it is taken (and frosted) once the held button has travelled a
+    // quarter of the way, and the wheel's first frame is drawn over it once it has
+    // travelled three quarters, not once the threshold is crossed: a press that slips less
+    // and is let go pays for the copy alone. A monitor's figures change until the wheel
+    // shows: that wheel's first frame is drawn when it opens.
+    for (const bool monitor : {false, true}) {
+        SCOPED_TRACE(monitor ? "a wheel with a monitor sector" : "a wheel of actions");
         Fixture fx;
-        fx.configuration = stillWheel();
+        if (!monitor)
+            fx.configuration = stillWheel();
         const QPointF o = fx.origin();
         fx.press(o);
         fx.drag(o + QPointF(0, -5));
@@ -471,6 +474,9 @@ TEST(GestureOpeningAhead, AGestureOnItsWayTakesTheScreenUnderItsWheelAndNothingM
         EXPECT_TRUE(fx.overlay.hostingView()->hasBackdrop());
         EXPECT_FALSE(fx.overlay.panel()->isVisible());
         fx.drag(o + QPointF(0, -15));
+        EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "drawn before three quarters of the way";
+        fx.drag(o + QPointF(0, -18));
+        EXPECT_EQ(fx.overlay.hostingView()->hasFirstFrameAhead(), !monitor);
         fx.drag(o + QPointF(0, -20));
         EXPECT_EQ(fx.screenCopies.size(), 1) << "prepared again";
         fx.drag(o + QPointF(0, -30));
@@ -498,7 +504,7 @@ TEST(GestureOpeningAhead, TheStepThatCrossesTheThresholdNeverWaitsForWorkAhead)
         bool copiedAhead; // the copy the opening shows was taken before the threshold
     } cases[] = {
         {"all steps at once", {}, {6, 15, 30}, 1, false},
-        {"the copy taken, the rest at once", {6}, {15, 30}, 1, true},
+        {"the copy taken, the rest at once", {6}, {15, 20, 30}, 1, true},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
@@ -514,6 +520,7 @@ TEST(GestureOpeningAhead, TheStepThatCrossesTheThresholdNeverWaitsForWorkAhead)
         fx.settle();
         ASSERT_TRUE(fx.gestures->isWheelVisible());
         EXPECT_EQ(fx.screenCopies.size(), k.copies);
+        EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "a frame was drawn ahead after the threshold";
         EXPECT_FALSE(fx.overlay.preparedFrame());
     }
 }
@@ -525,11 +532,14 @@ TEST(GestureOpeningAhead, AGestureThatNeverBecomesAWheelLeavesNothingBehind)
     const QPointF o = fx.origin();
     fx.press(o);
     fx.drag(o + QPointF(10, 0));
+    fx.drag(o + QPointF(20, 0));
     ASSERT_EQ(fx.screenCopies.size(), 1);
-    fx.release(o + QPointF(10, 0));
+    ASSERT_TRUE(fx.overlay.hostingView()->hasFirstFrameAhead());
+    fx.release(o + QPointF(20, 0));
     EXPECT_EQ(fx.watch.replayClickCount, 1); // the application gets its click
     EXPECT_FALSE(fx.overlay.preparedFrame());
     EXPECT_FALSE(fx.overlay.hostingView()->hasBackdrop()) << "the copy of the screen was kept";
+    EXPECT_FALSE(fx.overlay.hostingView()->hasFirstFrameAhead()) << "the first frame was kept";
     // The next gesture, elsewhere, opens its wheel over a copy of its own.
     const QPointF elsewhere = o + QPointF(-60, 40);
     fx.press(elsewhere);

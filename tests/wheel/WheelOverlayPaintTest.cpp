@@ -29,7 +29,9 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 using namespace wheeltest;
@@ -936,9 +938,10 @@ TEST(WheelOverlayPaint, TheCentresCachedNamesLookAsDrawnDirectly)
 namespace {
 
 // A screen of fine detail, the same wherever it is copied from (seeded by each pixel's
-// place on it), under frame at the screen's ratio: what the real screen's copy gives,
-// whatever windows of earlier openings left on the test's screen.
-QImage noisyScreenUnder(const QRect &frame)
+// place on it, and by what was drawn on it: each redraw shows other pixels), under frame at
+// the screen's ratio: what the real screen's copy gives, whatever windows of earlier
+// openings left on the test's screen.
+QImage noisyScreenUnder(const QRect &frame, quint32 redraws = 0)
 {
     const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     const QPoint origin = (QPointF(frame.topLeft()) * ratio).toPoint();
@@ -946,7 +949,7 @@ QImage noisyScreenUnder(const QRect &frame)
     for (int y = 0; y < image.height(); ++y) {
         QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            quint32 seed = quint32(origin.x() + x) * 2654435761u ^ quint32(origin.y() + y) * 40503u;
+            quint32 seed = quint32(origin.x() + x) * 2654435761u ^ quint32(origin.y() + y) * 40503u ^ redraws;
             seed = seed * 1664525u + 1013904223u;
             row[x] = qRgb(int(seed >> 24), int((seed >> 16) & 0xff), int((seed >> 8) & 0xff));
         }
@@ -955,33 +958,58 @@ QImage noisyScreenUnder(const QRect &frame)
     return image;
 }
 
+// What an opening used: the copies of the screen it took, and whether its first frame was
+// the one drawn ahead.
+struct OpeningMade
+{
+    int copies = -1;
+    bool firstFrameAhead = false;
+};
+
+// What a gesture on its way prepares for an opening of wheel at point: the copy of the
+// screen taken at takenAt's window, and with firstFrame the first frame drawn over it.
+std::function<void(WheelOverlayController &)> preparation(const AppConfiguration &wheel, QPointF takenAt,
+                                                          bool firstFrame)
+{
+    return [wheel, takenAt, firstFrame](WheelOverlayController &controller) {
+        controller.prepareBackdrop(takenAt);
+        if (firstFrame)
+            controller.prepareFirstFrame(wheel, QStringLiteral("应用"), QStringLiteral("默认"));
+    };
+}
+
 // What the window shows when its first frame has been painted: the opening of wheel at
-// point, made with the clock held, after prepare (which may take the copy of the screen
-// ahead); screenChanged: what the window is told of the screen under it since that copy.
-// *copies counts the copies of the screen taken. The window is read once its first frame
-// has reached it, before any other frame; an opening whose second frame came first (a
-// busy machine) is made again. Null when none could be read.
+// point, made with the clock held, after prepare (which may prepare the opening ahead);
+// redrawn: between prepare and the opening something is drawn on the screen under the
+// window, and the window is told so. *made tells what the opening used. The window is
+// read once its first frame has reached it, before any other frame; an opening whose
+// second frame came first (a busy machine) is made again. Null when none could be read.
 QImage firstFrameShown(bool composited, bool dark, const AppConfiguration &wheel, QPointF point,
-                       const std::function<void(WheelOverlayController &)> &prepare, int *copies = nullptr,
-                       bool screenChanged = false)
+                       const std::function<void(WheelOverlayController &)> &prepare, OpeningMade *made = nullptr,
+                       bool redrawn = false)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         HeldAnimationClock clock;
         int taken = 0;
-        Fixture fx(composited, [&clock] { return clock.now(); }, [&taken](const QRect &frame) {
+        quint32 redraws = 0;
+        Fixture fx(composited, [&clock] { return clock.now(); }, [&taken, &redraws](const QRect &frame) {
             ++taken;
-            return noisyScreenUnder(frame);
+            return noisyScreenUnder(frame, redraws);
         });
-        fx.screenChanged = screenChanged;
         fx.dark = dark;
         fx.controller.prewarm();
         prepare(fx.controller);
+        if (redrawn) {
+            redraws = 0x5a5a5au;
+            fx.screenChanged = true;
+        }
         int frames = 0;
-        bool read = false;
+        bool read = false, ahead = false;
         QImage shown;
         QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] {
             if (++frames > 1)
                 return;
+            ahead = fx.view()->hasFirstFrameAhead();
             // The window holds the frame once the paint has been handed to it.
             QMetaObject::invokeMethod(
                 fx.view(),
@@ -997,47 +1025,78 @@ QImage firstFrameShown(bool composited, bool dark, const AppConfiguration &wheel
             return {};
         if (shown.isNull())
             continue;
-        if (copies)
-            *copies = taken;
+        if (made)
+            *made = {taken, ahead};
         return shown;
     }
     return {};
 }
 
+// The ways an opening may find what was prepared ahead, each with what it must use: the
+// copy taken ahead alone, the copy and the first frame drawn over it, and those two after
+// something was drawn under the window (both thrown away: the screen copied again, the
+// frame drawn as it comes). With a compositor nothing is copied, and a first frame drawn
+// ahead over nothing stands whatever was drawn under the window.
+struct PreparedCase
+{
+    const char *what;
+    bool firstFrame;
+    bool redrawn;
+};
+const PreparedCase preparedCases[] = {
+    {"copy", false, false},
+    {"frame", true, false},
+    {"redrawn", true, true},
+};
+
+OpeningMade expectedUse(const PreparedCase &k, bool composited)
+{
+    if (composited)
+        return {0, k.firstFrame};
+    return {k.redrawn ? 2 : 1, k.firstFrame && !k.redrawn};
+}
+
 } // namespace
 
-TEST(WheelOverlayPaint, ACopyOfTheScreenTakenAheadShowsThePixelsTheOpeningPaints)
+TEST(WheelOverlayPaint, WhatWasPreparedAheadShowsThePixelsTheOpeningPaints)
 {
-    // The press may take the copy of the screen ahead, which the opening frosts and paints.
-    // The window must show the very pixels of an opening without it: with a compositor
-    // (nothing is copied), and without one over the copy frosted under the glass, light
-    // and dark; the copy taken once, ahead.
+    // The press may take the copy of the screen ahead and draw the wheel's first frame over
+    // it, which the opening shows unless something was drawn under the window since. The
+    // window must show the very pixels of an opening with nothing prepared over the screen
+    // as it is then: with a compositor (nothing is copied), and without one over the copy
+    // frosted under the glass, light and dark.
     const AppConfiguration wheel = wheelWithFolderAndLongLabel();
     const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
     for (const bool composited : {true, false}) {
         for (const bool dark : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (composited ? "composited" : "shaped") << ", dark " << dark);
-            const QImage drawn = firstFrameShown(composited, dark, wheel, point, [](WheelOverlayController &) {});
-            int copies = -1;
-            const QImage shown = firstFrameShown(
-                composited, dark, wheel, point,
-                [&](WheelOverlayController &controller) { controller.prepareBackdrop(point); }, &copies);
-            ASSERT_FALSE(drawn.isNull());
-            ASSERT_FALSE(shown.isNull());
-            EXPECT_EQ(copies, composited ? 0 : 1);
-            // Without a compositor the window shows what it paints inside its shape alone.
-            EXPECT_EQ(composited ? maxDifference(drawn, shown) : maxDifferenceIn(drawn, shown, mainGlass()), 0);
+            for (const PreparedCase &k : preparedCases) {
+                SCOPED_TRACE(testing::Message() << (composited ? "composited" : "shaped") << ", dark " << dark << ", "
+                                                << k.what);
+                const QImage drawn = firstFrameShown(composited, dark, wheel, point, [](WheelOverlayController &) {},
+                                                     nullptr, k.redrawn);
+                OpeningMade made;
+                const QImage shown = firstFrameShown(composited, dark, wheel, point,
+                                                     preparation(wheel, point, k.firstFrame), &made, k.redrawn);
+                ASSERT_FALSE(drawn.isNull());
+                ASSERT_FALSE(shown.isNull());
+                const OpeningMade expected = expectedUse(k, composited);
+                EXPECT_EQ(made.copies, expected.copies);
+                EXPECT_EQ(made.firstFrameAhead, expected.firstFrameAhead);
+                // Without a compositor the window shows what it paints inside its shape alone.
+                EXPECT_EQ(composited ? maxDifference(drawn, shown) : maxDifferenceIn(drawn, shown, mainGlass()), 0);
+            }
         }
     }
 }
 
 namespace {
 
-// A program started at a scale of its own (QT_SCALE_FACTOR): for each of
-// composited and shaped, light and dark, prints "first MODE DARK copies=C diff=D", C the
-// copies of the screen taken for an opening whose copy was taken ahead, D the greatest
-// difference of one channel between its first frame and the first frame of an opening
-// with nothing taken ahead (inside the window's shape when shaped); then "done N".
+// A program started at a scale of its own (QT_SCALE_FACTOR): for each of composited and
+// shaped, light and dark, and each of preparedCases, prints
+// "first MODE DARK CASE copies=C ahead=A diff=D", C the copies of the screen the opening
+// took, A whether its first frame was the one drawn ahead, D the greatest difference of
+// one channel between its first frame and the first frame of an opening with nothing
+// prepared (inside the window's shape when shaped); then "done N".
 int firstFrameAtScale(int argc, char **argv, const QStringList &)
 {
     QApplication app(argc, argv);
@@ -1049,17 +1108,19 @@ int firstFrameAtScale(int argc, char **argv, const QStringList &)
     int lines = 0;
     for (const bool composited : {true, false}) {
         for (const bool dark : {false, true}) {
-            const QImage drawn = firstFrameShown(composited, dark, wheel, point, [](WheelOverlayController &) {});
-            int copies = -1;
-            const QImage shown = firstFrameShown(
-                composited, dark, wheel, point,
-                [&](WheelOverlayController &controller) { controller.prepareBackdrop(point); }, &copies);
-            const int diff = drawn.isNull() || shown.isNull() ? 256
-                             : composited                     ? maxDifference(drawn, shown)
-                                                              : maxDifferenceIn(drawn, shown, glass);
-            std::printf("first %s %s copies=%d diff=%d\n", composited ? "composited" : "shaped",
-                        dark ? "dark" : "light", copies, diff);
-            ++lines;
+            for (const PreparedCase &k : preparedCases) {
+                const QImage drawn = firstFrameShown(composited, dark, wheel, point, [](WheelOverlayController &) {},
+                                                     nullptr, k.redrawn);
+                OpeningMade made;
+                const QImage shown = firstFrameShown(composited, dark, wheel, point,
+                                                     preparation(wheel, point, k.firstFrame), &made, k.redrawn);
+                const int diff = drawn.isNull() || shown.isNull() ? 256
+                                 : composited                     ? maxDifference(drawn, shown)
+                                                                  : maxDifferenceIn(drawn, shown, glass);
+                std::printf("first %s %s %s copies=%d ahead=%d diff=%d\n", composited ? "composited" : "shaped",
+                            dark ? "dark" : "light", k.what, made.copies, int(made.firstFrameAhead), diff);
+                ++lines;
+            }
         }
     }
     std::printf("done %d\n", lines);
@@ -1071,56 +1132,119 @@ KV_TEST_HELPER(first_frame_at_scale, firstFrameAtScale);
 
 } // namespace
 
-TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleACopyOfTheScreenTakenAheadShowsThePixelsTheOpeningPaints)
+TEST(WheelOverlayPaint, AtFractionalAndDoubleScaleWhatWasPreparedAheadShowsThePixelsTheOpeningPaints)
 {
     // On an X server, in a program started at scale 1.5 (the window's device pixels do not
-    // fall on whole logical ones) and 2: the copy taken ahead must be painted onto the very
-    // pixels the opening paints.
+    // fall on whole logical ones) and 2: what was prepared ahead is used as at scale 1,
+    // and must be painted onto the very pixels the opening paints; something drawn under
+    // the window since throws it away there too.
     kvtest::XServer x(scaledDesktop());
     ASSERT_TRUE(x.start()) << x.error().toStdString();
-    static const QRegularExpression firstLine(QStringLiteral("^first (\\S+) (\\S+) copies=(\\d+) diff=(\\d+)$"));
+    static const QRegularExpression firstLine(
+        QStringLiteral("^first (\\S+) (\\S+) (\\S+) copies=(-?\\d+) ahead=(\\d) diff=(\\d+)$"));
+    const int lines = 2 * 2 * int(std::size(preparedCases));
     for (const char *scale : {"1.5", "2"}) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
         int done = 0;
         const auto frames = helperLinesAtScale(x, QStringLiteral("first_frame_at_scale"), {}, scale, firstLine, &done);
         for (const QRegularExpressionMatch &m : frames) {
-            EXPECT_EQ(m.captured(3), m.captured(1) == QStringLiteral("shaped") ? QStringLiteral("1") : QStringLiteral("0"))
-                << m.captured(0).toStdString();
-            EXPECT_EQ(m.captured(4).toInt(), 0) << m.captured(0).toStdString();
+            const auto k = std::find_if(std::begin(preparedCases), std::end(preparedCases),
+                                        [&](const PreparedCase &c) { return m.captured(3) == QLatin1String(c.what); });
+            ASSERT_NE(k, std::end(preparedCases)) << m.captured(0).toStdString();
+            const OpeningMade expected = expectedUse(*k, m.captured(1) == QStringLiteral("composited"));
+            EXPECT_EQ(m.captured(4).toInt(), expected.copies) << m.captured(0).toStdString();
+            EXPECT_EQ(m.captured(5).toInt(), int(expected.firstFrameAhead)) << m.captured(0).toStdString();
+            EXPECT_EQ(m.captured(6).toInt(), 0) << m.captured(0).toStdString();
         }
-        EXPECT_EQ(frames.size(), 4);
-        EXPECT_EQ(done, 4);
+        EXPECT_EQ(frames.size(), lines);
+        EXPECT_EQ(done, lines);
     }
 }
 
-TEST(WheelOverlayPaint, ACopyOfTheScreenTakenAheadThatNoLongerFitsIsTakenAgain)
+TEST(WheelOverlayPaint, WhatWasPreparedAheadForAnotherPlaceIsTakenAgain)
 {
-    // Between the press and the threshold the screen under the coming wheel may change, or
-    // the wheel opens elsewhere: the copy taken ahead gives way to one taken as the wheel
-    // opens, which the window shows as an opening with nothing taken ahead does.
+    // The wheel may open elsewhere than where the gesture prepared it (a window's place
+    // known ahead no longer fits): the copy and the frame made for the other place give way
+    // to a copy taken as the wheel opens, which the window shows as an opening with nothing
+    // prepared does.
     const AppConfiguration wheel = wheelWithFolderAndLongLabel();
     const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
-    const struct
-    {
-        const char *what;
-        QPointF takenAt;
-        bool screenChanged;
-        int copies;
-    } cases[] = {
-        {"nothing changed", point, false, 1},
-        {"something was drawn under the coming wheel since", point, true, 2},
-        {"another place, over another part of the screen", point + QPointF(-37, 23), false, 2},
-    };
     const QImage drawn = firstFrameShown(false, false, wheel, point, [](WheelOverlayController &) {});
     ASSERT_FALSE(drawn.isNull());
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.what);
-        int copies = -1;
-        const QImage shown = firstFrameShown(
-            false, false, wheel, point, [&](WheelOverlayController &controller) { controller.prepareBackdrop(k.takenAt); },
-            &copies, k.screenChanged);
-        ASSERT_FALSE(shown.isNull());
-        EXPECT_EQ(copies, k.copies);
-        EXPECT_EQ(maxDifferenceIn(drawn, shown, mainGlass()), 0);
+    OpeningMade made;
+    const QImage shown =
+        firstFrameShown(false, false, wheel, point, preparation(wheel, point + QPointF(-37, 23), true), &made);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(made.copies, 2);
+    EXPECT_FALSE(made.firstFrameAhead);
+    EXPECT_EQ(maxDifferenceIn(drawn, shown, mainGlass()), 0);
+}
+
+namespace {
+
+// Holds back what makes a window paint (its expose, the repaints asked of it) until
+// release(), which exposes it as the window system does once it has mapped it: a window
+// shown on a busy machine or X server.
+struct PaintHold : QObject
+{
+    QWidget *window = nullptr;
+    bool held = true;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        return held && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest);
     }
+    void release()
+    {
+        held = false;
+        QExposeEvent expose(QRegion(QRect(QPoint(), window->size())));
+        QCoreApplication::sendEvent(window->windowHandle(), &expose);
+    }
+};
+
+} // namespace
+
+TEST(WheelOverlayPaint, AFirstFrameDrawnAheadShownOnlyOnceTheOpeningSettledEndsOnTheSettledWheel)
+{
+    // The window may be exposed only once the opening's spring has run its course. Its
+    // first paint then copies the frame drawn ahead, the moment the opening began (the
+    // wheel nearly transparent); the frames after it must still come and end on the wheel
+    // at rest. The animations run on a clock of the test's, held at the opening's start and
+    // moved past its end before the window is exposed.
+    const AppConfiguration wheel = wheelWithFolderAndLongLabel();
+    const QPointF point = QGuiApplication::primaryScreen()->availableGeometry().center();
+    HeldAnimationClock clock;
+    Fixture fx(true, [&clock] { return clock.now(); });
+    fx.controller.prewarm();
+    preparation(wheel, point, true)(fx.controller);
+    ASSERT_TRUE(fx.view()->hasFirstFrameAhead());
+    PaintHold hold;
+    hold.window = fx.controller.panel();
+    hold.window->installEventFilter(&hold);
+    ASSERT_NE(hold.window->windowHandle(), nullptr);
+    hold.window->windowHandle()->installEventFilter(&hold);
+    int frames = 0;
+    bool copied = false;
+    QObject::connect(fx.view(), &WheelOverlayView::framePainted, [&] {
+        if (++frames == 1)
+            copied = fx.view()->hasFirstFrameAhead();
+    });
+    fx.controller.present(wheel, QStringLiteral("应用"), QStringLiteral("默认"), 101, point);
+    clock.goOnAfter(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.view()->isTimingFrames(); }, 30000))
+        << "the opening's frames did not stop";
+    ASSERT_EQ(frames, 0) << "the window painted before it was exposed";
+    hold.release();
+    fx.settle();
+    EXPECT_TRUE(copied) << "the first frame was drawn, not copied";
+    EXPECT_GE(frames, 2) << "no frame after the first one";
+    // The wheel at rest, drawn anew in full.
+    QImage resting(fx.view()->size(), QImage::Format_ARGB32_Premultiplied);
+    resting.fill(Qt::transparent);
+    {
+        QPainter p(&resting);
+        p.translate(WheelMetrics::windowMargin, WheelMetrics::windowMargin);
+        const WheelCanvasView canvas = fx.view()->canvas();
+        canvas.paint(p, canvas.restingState());
+    }
+    EXPECT_LE(maxDifference(fx.shown(), resting), 2);
 }

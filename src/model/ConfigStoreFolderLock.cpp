@@ -40,6 +40,7 @@ void ConfigStore::startUpUnderDataFolderClaim()
             if (!m_startingUp)
                 setPersistenceMessage(m_claim->lastRefusal());
         });
+        connect(m_claim, &DataFolderClaim::releasing, this, &ConfigStore::takeUpAtQuit);
     }
     m_startingUp = true;
     startUp();
@@ -131,7 +132,7 @@ QString ConfigStore::editsKeptText(const QStringList &paths)
 {
     return QStringLiteral("等待锁文件期间所做的修改有一些未能写入：") + fileNames(paths)
            + QStringLiteral("。这些修改仍保留在程序中，每 %1 秒重试写入一次，全部写入后会告知；退出 Kestavon "
-                            "则不会保存。请腾出磁盘空间，或让数据文件夹可以写入。")
+                            "时会最后再试一次，仍未能写入的不会保存。请腾出磁盘空间，或让数据文件夹可以写入。")
                  .arg(DataFolderClaim::retryInterval.count());
 }
 
@@ -225,4 +226,20 @@ void ConfigStore::takeUpDataFolder()
         setPersistenceMessage(said.join(QLatin1Char('\n')));
     if (notWritten.isEmpty())
         Q_EMIT keptEditsWritten(DataFolderClaim::claimedText(m_claim->lock().lockPath()));
+}
+
+void ConfigStore::takeUpAtQuit()
+{
+    if (m_waitingEdits.isEmpty())
+        return;
+    // The claim's timer comes no more: the lock is tried now (room may have come back since
+    // the last try), and a take-up that waits or could not write everything runs now.
+    if (m_claim->refusal().isNull() && !m_waitingRefusal.isNull())
+        takeUpDataFolder();
+    QStringList unwritten;
+    for (const WaitingEdit &edit : std::as_const(m_waitingEdits))
+        unwritten << edit.files;
+    if (!unwritten.isEmpty())
+        setPersistenceMessage(QStringLiteral("Kestavon 退出前最后一次尝试写入等待锁文件期间所做的修改，仍未能写入：")
+                              + fileNames(unwritten) + QStringLiteral("。这些修改没有保存。"));
 }

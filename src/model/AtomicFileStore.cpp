@@ -399,17 +399,6 @@ std::optional<FileError> AtomicFileStore::remove(const QString &path) const
     return std::nullopt;
 }
 
-std::optional<FileError> AtomicFileStore::rollBack(const std::optional<QByteArray> &data,
-                                                   const QString &path) const
-{
-    if (data) {
-        if (auto e = createFolder(folderOf(path)))
-            return e;
-        return replaceAtomically(*data, path);
-    }
-    return removeFile(path);
-}
-
 std::optional<FileError> AtomicFileStore::removeFile(const QString &path) const
 {
     if (!exists(path))

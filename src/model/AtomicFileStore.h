@@ -198,8 +198,6 @@ public:
     // them is there.
     void removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &ourNames,
                                    bool keepParked = false) const;
-    // With bytes: rewrite the file atomically; without: remove it when it exists.
-    std::optional<FileError> rollBack(const std::optional<QByteArray> &data, const QString &path) const;
 
     // Opens a regular file to read and returns its descriptor (the caller closes it). A
     // FIFO, a device or a folder is refused ("不是普通文件", EISDIR) without waiting: it is
@@ -364,23 +362,23 @@ AtomicFileStore::load(const QString &primary, const QString &backup, const Decod
     if (!backupRead.ok()) {
         // A file that is there but cannot be read is not one that was never created.
         if (primaryPresentButUnreadable)
-            return AtomicFileStoreError::fileUnreadable(primary, backup, primaryError->reason());
+            return AtomicFileStoreError::fileUnreadable(primary, primaryError->reason());
         if (!primaryBytes)
-            return AtomicFileStoreError::filesNotFound(primary, backup);
-        return AtomicFileStoreError::primaryAndBackupUnreadable(primary, backup);
+            return AtomicFileStoreError::filesNotFound(primary);
+        return AtomicFileStoreError::primaryAndBackupUnreadable(primary);
     }
     auto decoded = decode(backupRead.value());
     if (!decoded.ok())
-        return AtomicFileStoreError::primaryAndBackupUnreadable(primary, backup);
+        return AtomicFileStoreError::primaryAndBackupUnreadable(primary);
     if (repair == Repair::never)
         return AtomicFileLoadResult<T>{std::move(decoded).value(), AtomicFileLoadSource::backupAsFound, std::nullopt};
     std::optional<QString> preserved;
     if (primaryPresentButUnreadable) {
         if (const auto reason = moveAside(primary, preserved))
-            return AtomicFileStoreError::recoveryFailed(primary, backup, *reason);
+            return AtomicFileStoreError::recoveryFailed(primary, *reason);
     }
     if (const auto reason = restoreFromBackup(primary, primaryBytes, backupRead.value(), preserved))
-        return AtomicFileStoreError::recoveryFailed(primary, backup, *reason);
+        return AtomicFileStoreError::recoveryFailed(primary, *reason);
     return AtomicFileLoadResult<T>{std::move(decoded).value(), AtomicFileLoadSource::restoredBackup,
                                    preserved};
 }

@@ -322,6 +322,9 @@ private:
                                                                        const AtomicBatchJournal &journal,
                                                                        bool afterQuit) const;
     std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const;
+    // Syncs the batch's folders, then (without a failure) removes its journal `journalName`.
+    std::optional<FileError> endBatch(const QString &folder, const AtomicBatchJournal &journal,
+                                      const QString &journalName, std::optional<FileError> failure = {}) const;
     // Removes the word of a quit (noteQuitDuringBatch) when it is there.
     void removeQuitNote(const QString &folder) const;
     QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const;

@@ -16,7 +16,6 @@
 
 #include "model/DataFolderClaim.h"
 
-#include <QFileInfo>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -105,32 +104,16 @@ bool ConfigStore::readsWithoutLock(const QString &path) const
     return true;
 }
 
-namespace {
-
-// The files' names, each once, as the user reads them.
-QString fileNames(const QStringList &paths)
-{
-    QStringList names;
-    for (const QString &path : paths) {
-        const QString name = QFileInfo(path).fileName();
-        if (!names.contains(name))
-            names.append(name);
-    }
-    return names.join(QStringLiteral("、"));
-}
-
-} // namespace
-
 QString ConfigStore::editsNotWrittenText(const QStringList &paths)
 {
     return QStringLiteral("等待锁文件期间所做的修改有一些未写入：它们所基于的文件已被改动（另一个 Kestavon "
                           "保存了它，或整理数据文件夹时恢复了它），或所改的项目已不在其中。这些文件保留了其中保存的内容：")
-           + fileNames(paths) + QStringLiteral("。配置已重新从数据文件夹载入，请重新进行这些修改。");
+           + DataFolderWriter::fileNames(paths) + QStringLiteral("。配置已重新从数据文件夹载入，请重新进行这些修改。");
 }
 
 QString ConfigStore::editsKeptText(const QStringList &paths)
 {
-    return QStringLiteral("等待锁文件期间所做的修改有一些未能写入：") + fileNames(paths)
+    return QStringLiteral("等待锁文件期间所做的修改有一些未能写入：") + DataFolderWriter::fileNames(paths)
            + QStringLiteral("。这些修改仍保留在程序中，每 %1 秒重试写入一次，全部写入后会告知；退出 Kestavon "
                             "时会最后再试一次，仍未能写入的不会保存。请腾出磁盘空间，或让数据文件夹可以写入。")
                  .arg(DataFolderClaim::retryInterval.count());
@@ -148,11 +131,8 @@ void ConfigStore::takeUpDataFolder()
     QSignalBlocker quiet(this);
     // A restore that a crash interrupted is settled before anything else is written.
     QStringList said;
-    if (!m_dataFolderTidied) {
-        m_dataFolderTidied = true;
-        if (const QString tidied = tidyDataFolder(); !tidied.isNull())
-            said << tidied;
-    }
+    if (const QString tidied = settleDataFolder(); !tidied.isNull())
+        said << tidied;
     const qsizetype tidyWords = said.size();
     // A file the tidy put back or carried forward has a new identity: the stamps tell.
     QList<WaitingEdit> edits = std::exchange(m_waitingEdits, {});
@@ -241,5 +221,5 @@ void ConfigStore::takeUpAtQuit()
         unwritten << edit.files;
     if (!unwritten.isEmpty())
         setPersistenceMessage(QStringLiteral("Kestavon 退出前最后一次尝试写入等待锁文件期间所做的修改，仍未能写入：")
-                              + fileNames(unwritten) + QStringLiteral("。这些修改没有保存。"));
+                              + DataFolderWriter::fileNames(unwritten) + QStringLiteral("。这些修改没有保存。"));
 }

@@ -11,7 +11,8 @@
 // file as a whole is made only when nothing changed that file meanwhile (another program
 // saved it, or the tidy put back a restore); the file keeps what was saved there, and the
 // message names it. An edit whose write fails stays kept, and so does each after it: the
-// take-up runs again at the claim's next try, until all are on disk.
+// take-up runs again at the claim's next try until all are on disk, and a last time when
+// the lock is let go at the end, which names what is still not written.
 #include "model/ConfigStore.h"
 
 #include "model/DataFolderClaim.h"

@@ -196,8 +196,9 @@ void ConfigStore::takeUpDataFolder()
         said << editsKeptText(unwritten);
         m_waitingRefusal = said.mid(tidyWords).join(QLatin1Char('\n'));
         m_claim->claimAgainLater(m_waitingRefusal);
-        // A try that fails as the one before did says nothing more.
-        if (m_waitingRefusal != refusedBefore)
+        // A try that leaves the same files unwritten says nothing more (the disk's words may
+        // differ from one try to the next).
+        if (!refusedBefore.endsWith(said.last()))
             setPersistenceMessage(said.join(QLatin1Char('\n')));
         return;
     }

@@ -663,7 +663,7 @@ TEST_F(StoresWithoutTheFolderLock, AWindowSaveMadeWhileWaitingIsMadeUnlessItsFil
 // The folder is full: the lock is made (it fits) but the take-up's writes fail. The edits
 // stay kept (the window shows them, the disk does not), the words name what is not written
 // and never say it is, and the take-up is tried again at the claim's next try, saying
-// nothing new while the disk stays full. An edit made meanwhile is kept too. Once there is
+// nothing new while the same files stay unwritten. An edit made meanwhile is kept too. Once there is
 // room, everything is written, and that is told once.
 TEST_F(StoresWithoutTheFolderLock, ATakeUpThatCannotWriteKeepsTheEditsUntilTheyAreOnDisk)
 {
@@ -674,9 +674,10 @@ TEST_F(StoresWithoutTheFolderLock, ATakeUpThatCannotWriteKeepsTheEditsUntilTheyA
     store.setProfileConfigEnabled(ProfileSelection::app(ids.at(2)), true);
     program->wake->setMouseWakeEnabled(false);
     bool full = true;
-    files.setFaultInjector([&full](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
+    int refused = ENOSPC;
+    files.setFaultInjector([&full, &refused](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
         if (full && s == AtomicFileStore::Step::rename)
-            return FileError(FileError::Operation::replace, p, ENOSPC);
+            return FileError(FileError::Operation::replace, p, refused);
         return std::nullopt;
     });
     program->lockFault = 0;
@@ -693,6 +694,7 @@ TEST_F(StoresWithoutTheFolderLock, ATakeUpThatCannotWriteKeepsTheEditsUntilTheyA
 
     store.setProfileConfigEnabled(ProfileSelection::app(ids.at(1)), true);
     store.clearPersistenceMessage();
+    refused = EDQUOT; // the disk's words differ, the files kept are the same
     program->takeTheLock();
     EXPECT_EQ(switches(bindingsOnDisk()), "000");
     EXPECT_TRUE(store.persistenceMessage().isNull()) << "told once: " << store.persistenceMessage().toStdString();

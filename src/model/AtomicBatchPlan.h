@@ -121,10 +121,9 @@ private:
     QList<Step> m_steps;
     Seen m_file, m_backup, m_side, m_temporary;
     // How many of the entry's steps the batch had done, and whether the next one is half
-    // done through its link; how many of the names do not show what that leaves.
+    // done through its link.
     int m_stepsDone = 0;
     bool m_linked = false;
-    int m_mismatches = 0;
     std::optional<QList<Move>> m_back;
     QString m_whyNotBack;
     std::optional<QList<Move>> m_forward;

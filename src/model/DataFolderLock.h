@@ -91,7 +91,6 @@ public:
 
     static QString lockFileName(); // ".kestavon.lock"
     QString lockPath() const { return m_path; }
-    QString folder() const { return m_folder; }
     void setLog(std::function<void(const QString &)> log) { m_options.log = std::move(log); }
 
     // Tries once, without waiting; never blocks on what it finds.

@@ -84,6 +84,18 @@ class StoresWithoutTheFolderLock : public ::testing::Test
 protected:
     QTemporaryDir tmp;
     AtomicFileStore files;
+    // A full disk once fillTheDisk() ran, while `full` is set: every rename fails with
+    // `refused`.
+    bool full = true;
+    int refused = ENOSPC;
+    void fillTheDisk()
+    {
+        files.setFaultInjector([this](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
+            if (full && s == AtomicFileStore::Step::rename)
+                return FileError(FileError::Operation::replace, p, refused);
+            return std::nullopt;
+        });
+    }
     QString data() const { return tmp.path() + "/Kestavon"; }
     QString path(const QString &name) const { return data() + "/" + name; }
     std::unique_ptr<ClaimingProgram> start(int lockFault)
@@ -508,6 +520,14 @@ QList<QUuid> furnishProfiles(const QString &base, AtomicFileStore &files, int co
     return ids;
 }
 
+// Three edits to keep: the first and the third profile switched on, the mouse wake off.
+void makeThreeEdits(ClaimingProgram &program, const QList<QUuid> &ids)
+{
+    program.store->setProfileConfigEnabled(ProfileSelection::app(ids.at(0)), true);
+    program.store->setProfileConfigEnabled(ProfileSelection::app(ids.at(2)), true);
+    program.wake->setMouseWakeEnabled(false);
+}
+
 // Which profiles are on, in order ("01010000").
 QString switches(const QList<AppProfileBinding> &bindings)
 {
@@ -663,23 +683,15 @@ TEST_F(StoresWithoutTheFolderLock, AWindowSaveMadeWhileWaitingIsMadeUnlessItsFil
 // The folder is full: the lock is made (it fits) but the take-up's writes fail. The edits
 // stay kept (the window shows them, the disk does not), the words name what is not written
 // and never say it is, and the take-up is tried again at the claim's next try, saying
-// nothing new while the same files stay unwritten. An edit made meanwhile is kept too. Once there is
-// room, everything is written, and that is told once.
+// nothing new while the same files stay unwritten. An edit made meanwhile is kept too.
+// Once there is room, everything is written, and that is told once.
 TEST_F(StoresWithoutTheFolderLock, ATakeUpThatCannotWriteKeepsTheEditsUntilTheyAreOnDisk)
 {
     const QList<QUuid> ids = furnishProfiles(tmp.path(), files, 3);
     auto program = start(ENOSPC);
     ConfigStore &store = *program->store;
-    store.setProfileConfigEnabled(ProfileSelection::app(ids.at(0)), true);
-    store.setProfileConfigEnabled(ProfileSelection::app(ids.at(2)), true);
-    program->wake->setMouseWakeEnabled(false);
-    bool full = true;
-    int refused = ENOSPC;
-    files.setFaultInjector([&full, &refused](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
-        if (full && s == AtomicFileStore::Step::rename)
-            return FileError(FileError::Operation::replace, p, refused);
-        return std::nullopt;
-    });
+    makeThreeEdits(*program, ids);
+    fillTheDisk();
     program->lockFault = 0;
     program->takeTheLock();
     EXPECT_EQ(switches(bindingsOnDisk()), "000");
@@ -792,15 +804,9 @@ TEST_F(StoresWithoutTheFolderLock, AQuitWritesTheKeptEditsOnceMore)
         const QList<QUuid> ids = furnishProfiles(tmp.path(), files, 3);
         auto program = start(ENOSPC);
         ConfigStore &store = *program->store;
-        store.setProfileConfigEnabled(ProfileSelection::app(ids.at(0)), true);
-        store.setProfileConfigEnabled(ProfileSelection::app(ids.at(2)), true);
-        program->wake->setMouseWakeEnabled(false);
-        bool full = true;
-        files.setFaultInjector([&full](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
-            if (full && s == AtomicFileStore::Step::rename)
-                return FileError(FileError::Operation::replace, p, ENOSPC);
-            return std::nullopt;
-        });
+        makeThreeEdits(*program, ids);
+        full = true;
+        fillTheDisk();
         program->lockFault = 0;
         c.before(*program);
         EXPECT_EQ(switches(bindingsOnDisk()), "000");

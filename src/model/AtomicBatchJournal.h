@@ -1,17 +1,12 @@
 #pragma once
 // The record that a batch write of the atomic file store keeps on disk while it runs, so
 // that a crash in the middle leaves nothing half done: the next start reads it and puts
-// every file back (the batch had not taken effect), carries it through (an earlier content
-// is gone), or finishes tidying up (it had taken effect). It names each file of the batch
-// relative to the folder that holds the journal, with the identity (device and inode) of
-// the file and of its backup copy before the batch, the hidden name under which the old
-// backup copy waits until the batch is over, and each content by its SHA-256: the old
-// file's, its old backup copy's and the new one, with the name of the temporary file that
-// holds the new content until it is put in place. A sync client or a backup tool that
-// rewrites a file with the same bytes under a new inode (in the folder itself or in a
-// copy of it) leaves it recognisable, and a start can tell a file that changed from one
-// that was only copied. A journal that records no contents (one an early build wrote, or
-// one made up by hand) is not one the start follows: it is kept aside, nothing is moved.
+// the batch back, carries it through or finishes tidying up (AtomicFileStoreRecovery.cpp).
+// Each file is named relative to the journal's folder, with the identity of the file and of
+// its backup copy before the batch and every content by its SHA-256, so that a file that a
+// sync client or a backup tool rewrote with the same bytes under a new inode is still
+// known, and one that changed is told from one only copied. A journal that records no
+// contents (an early build's, or one made up by hand) is not followed: it is kept aside.
 #include <QByteArray>
 #include <QList>
 #include <QString>

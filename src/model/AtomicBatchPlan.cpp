@@ -1,5 +1,6 @@
 #include "model/AtomicBatchPlan.h"
 
+#include "model/AtomicBatchFiles.h"
 #include "model/AtomicFileStore.h"
 #include "model/PosixFileCalls.h"
 
@@ -7,17 +8,12 @@
 
 AtomicBatchPlan::Names AtomicBatchPlan::namesOf(const QString &folder, const AtomicBatchJournal::Entry &entry)
 {
-    Names n;
-    n.file = folder + QLatin1Char('/') + entry.path;
-    n.backup = n.file + QStringLiteral(".backup");
-    const QString inFolder = PosixFileCalls::folderOf(n.file) + QLatin1Char('/');
-    if (!entry.keptAs.isEmpty())
-        n.side = inFolder + entry.keptAs;
-    else if (entry.backup)
-        n.side = inFolder + (entry.backupKeptAs.isEmpty() ? entry.parkedBackup : entry.backupKeptAs);
-    if (!entry.temporary.isEmpty())
-        n.temporary = inFolder + entry.temporary;
-    return n;
+    const AtomicBatchFiles::EntryPaths p = AtomicBatchFiles::pathsOf(folder, entry);
+    const QString backupSide = p.keptBackup.isEmpty() ? p.parked : p.keptBackup;
+    const QString side = !p.kept.isEmpty() ? p.kept : entry.backup ? backupSide : QString();
+    if (entry.temporary.isEmpty())
+        return {p.file, p.backup, side, QString()};
+    return {p.file, p.backup, side, PosixFileCalls::folderOf(p.file) + QLatin1Char('/') + entry.temporary};
 }
 
 AtomicBatchPlan::AtomicBatchPlan(const QString &folder, const AtomicBatchJournal::Entry &entry, const Look &look,
@@ -48,14 +44,14 @@ AtomicBatchPlan::AtomicBatchPlan(const QString &folder, const AtomicBatchJournal
 
     // The step whose layout the folder shows best; between two as good, the later one (a
     // rename the batch made is stronger evidence than one it had yet to make).
-    m_mismatches = mismatches(layoutAfter(0, false));
+    int fewest = mismatches(layoutAfter(0, false));
     for (int done = 0; done <= stepCount(); ++done) {
         for (const bool linked : {false, true}) {
             if (linked && (done == stepCount() || !m_steps.at(done).throughLink))
                 continue;
             const int count = mismatches(layoutAfter(done, linked));
-            if (count < m_mismatches || (count == m_mismatches && !linked)) {
-                m_mismatches = count;
+            if (count < fewest || (count == fewest && !linked)) {
+                fewest = count;
                 m_stepsDone = done;
                 m_linked = linked;
             }

@@ -1,18 +1,14 @@
 #pragma once
-// What a start finds of one file of a batch that a crash interrupted (its journal records
-// the contents), and the renames that put that file back as it was, or carry its part of
-// the batch through.
+// What a start finds of one file of a batch that a crash interrupted, and the renames that
+// put that file back as it was, carry its part of the batch through, or empty its name.
 //
-// The batch moves each file's contents through a fixed order of names: the old backup
-// copy goes aside (to its parked name, or to a kept "<name>.backup-<N>"), the old file
-// becomes the backup copy (or, for a file taken away that has a backup copy already, goes
-// to its kept name), the temporary file with the new content takes the file's name. Each
-// number of steps done leaves its own pattern of names that exist. The names are looked at
-// by their content (a sync client or a backup tool may have rewritten any of them with the
-// same bytes under a new inode, in the folder itself or in a copy of it), and by identity
-// where a name cannot be read; the step whose pattern the folder shows best is the one the
-// batch reached. A content that is not where that step leaves it (changed or removed since
-// by another program) cannot be put back from there: the plan says so instead of moving
+// The batch moves each file's contents through a fixed order of names (its steps, in
+// AtomicFileStoreBatch.cpp), and each number of steps done leaves its own pattern of names
+// that exist. The names are looked at by their content (a sync client or a backup tool may
+// have rewritten any of them with the same bytes under a new inode), and by identity where
+// a name cannot be read; the step whose pattern the folder shows best is the one the batch
+// reached. A content that is not where that step leaves it (changed or removed since by
+// another program) cannot be put back from there: the plan says so instead of moving
 // something else into its place.
 #include "model/AtomicBatchJournal.h"
 
@@ -125,10 +121,9 @@ private:
     QList<Step> m_steps;
     Seen m_file, m_backup, m_side, m_temporary;
     // How many of the entry's steps the batch had done, and whether the next one is half
-    // done through its link; how many of the names do not show what that leaves.
+    // done through its link.
     int m_stepsDone = 0;
     bool m_linked = false;
-    int m_mismatches = 0;
     std::optional<QList<Move>> m_back;
     QString m_whyNotBack;
     std::optional<QList<Move>> m_forward;

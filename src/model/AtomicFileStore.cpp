@@ -30,37 +30,32 @@ using namespace PosixFileCalls;
 namespace {
 
 // Writes all bytes to a fresh file (must not exist) and, with `sync`, flushes them to disk.
+// A file it made but could not fill goes again.
 int writeExclusive(const QString &path, const QByteArray &data, bool sync = true)
 {
-    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const QByteArray name = nativePath(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return e;
-        }
-        p += n;
-        left -= n;
+    int e = 0;
+    for (qsizetype done = 0; done < data.size() && e == 0;) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n >= 0)
+            done += n;
+        else if (errno != EINTR)
+            e = errno;
     }
     // Without a sync now, the write-back starts at once all the same, so that the one
     // sync that follows a batch of such files finds little left to wait for.
-    if (!sync)
+    if (e == 0 && !sync)
         ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (sync && ::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return e;
-    }
-    if (::close(fd) != 0)
-        return errno;
-    return 0;
+    if (e == 0 && sync && ::fsync(fd) != 0)
+        e = errno;
+    if (::close(fd) != 0 && e == 0)
+        e = errno;
+    if (e != 0)
+        ::unlink(name.constData());
+    return e;
 }
 
 // The names in a folder that begin with a dot (a temporary file's do). Read straight
@@ -85,11 +80,8 @@ QStringList hiddenNames(const QString &folder)
 std::optional<FileError> AtomicFileStore::writeBatchTemporary(const QByteArray &data, const QString &temporary,
                                                              const QString &destination) const
 {
-    if (const int e = writeExclusive(temporary, data, false)) {
-        if (e != EEXIST)
-            ::unlink(nativePath(temporary).constData());
+    if (const int e = writeExclusive(temporary, data, false))
         return FileError(FileError::Operation::write, destination, e);
-    }
     return std::nullopt;
 }
 
@@ -233,35 +225,29 @@ Result<QByteArray, FileError> AtomicFileStore::readWithoutHook(const QString &pa
     if (!opened.ok())
         return opened.error();
     const int fd = opened.value();
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
+    const auto failed = [&path, fd](int e) {
         ::close(fd);
         return FileError(FileError::Operation::read, path, e);
-    }
-    if (st.st_size > m_maximumFileBytes) {
-        ::close(fd);
-        return FileError(FileError::Operation::read, path, EFBIG);
-    }
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return failed(errno);
+    if (st.st_size > m_maximumFileBytes)
+        return failed(EFBIG);
     QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(qMin<qint64>(st.st_size, m_maximumFileBytes)) + 1);
+    bytes.reserve(static_cast<qsizetype>(st.st_size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return FileError(FileError::Operation::read, path, e);
-        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(errno);
         if (n == 0)
             break;
         // A file that grows while it is read is bounded all the same.
-        if (bytes.size() + n > m_maximumFileBytes) {
-            ::close(fd);
-            return FileError(FileError::Operation::read, path, EFBIG);
-        }
+        if (bytes.size() + n > m_maximumFileBytes)
+            return failed(EFBIG);
         bytes.append(buffer, n);
     }
     ::close(fd);
@@ -291,11 +277,8 @@ std::optional<FileError> AtomicFileStore::writeNewFile(const QByteArray &data, c
 {
     if (auto e = inject(Step::writeTemporary, path))
         return e;
-    if (const int e = writeExclusive(path, data)) {
-        if (e != EEXIST)
-            ::unlink(nativePath(path).constData());
+    if (const int e = writeExclusive(path, data))
         return FileError(FileError::Operation::write, path, e);
-    }
     if (const int e = syncFolder(folderOf(path)))
         return FileError(FileError::Operation::sync, path, e);
     return std::nullopt;
@@ -304,17 +287,11 @@ std::optional<FileError> AtomicFileStore::writeNewFile(const QByteArray &data, c
 std::optional<FileError> AtomicFileStore::replaceAtomically(const QByteArray &data,
                                                             const QString &destination) const
 {
-    const QFileInfo info(destination);
     const QString temporary = temporaryPath(destination);
-    if (auto e = inject(Step::writeTemporary, temporary)) {
-        ::unlink(nativePath(temporary).constData());
+    if (auto e = inject(Step::writeTemporary, temporary))
         return e;
-    }
-    if (const int e = writeExclusive(temporary, data)) {
-        if (e != EEXIST)
-            ::unlink(nativePath(temporary).constData());
+    if (const int e = writeExclusive(temporary, data))
         return FileError(FileError::Operation::write, destination, e);
-    }
     if (auto e = inject(Step::rename, destination)) {
         ::unlink(nativePath(temporary).constData());
         return e;
@@ -324,7 +301,7 @@ std::optional<FileError> AtomicFileStore::replaceAtomically(const QByteArray &da
         ::unlink(nativePath(temporary).constData());
         return FileError(FileError::Operation::replace, destination, e);
     }
-    if (const int e = syncFolder(info.path()))
+    if (const int e = syncFolder(folderOf(destination)))
         return FileError(FileError::Operation::sync, destination, e);
     return std::nullopt;
 }
@@ -397,17 +374,6 @@ std::optional<FileError> AtomicFileStore::remove(const QString &path) const
     if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT)
         return FileError(FileError::Operation::remove, path, errno);
     return std::nullopt;
-}
-
-std::optional<FileError> AtomicFileStore::rollBack(const std::optional<QByteArray> &data,
-                                                   const QString &path) const
-{
-    if (data) {
-        if (auto e = createFolder(folderOf(path)))
-            return e;
-        return replaceAtomically(*data, path);
-    }
-    return removeFile(path);
 }
 
 std::optional<FileError> AtomicFileStore::removeFile(const QString &path) const

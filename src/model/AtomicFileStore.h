@@ -119,31 +119,23 @@ public:
     std::optional<FileError> write(const QByteArray &data, const QString &destination) const;
     // Removes a file when it exists, durably (its folder is synced); its backup copy stays.
     std::optional<FileError> removeFile(const QString &path) const;
-    // Either every file is written (each with its backup copy), or every destination
-    // and its backup copy is put back and the write error is returned, or the error
-    // says that putting back failed (and which files are not back). Putting back needs
-    // no space on the disk; a journal in the folder of the first destination lets the
-    // next start finish a batch that a crash interrupted (finishInterruptedBatch). The
-    // cost grows with the number of files: a few folder syncs in all, not one per file.
+    // Either every file is written (each with its backup copy), or every one is put back
+    // and the write error returned, or the error names the files not put back. Putting
+    // back needs no space; a journal in the folder of the first destination lets the next
+    // start finish what a crash interrupted (AtomicFileStoreBatch.cpp).
     std::optional<AtomicFileStoreError> writeBatch(const QList<AtomicFileWrite> &writes,
                                                    const AtomicBatchControl &control = {}) const;
 
-    // What a start found of a batch that a crash interrupted in that folder:
-    // rolledBackAfterQuit when the program had quit while it was under way
-    // (noteQuitDuringBatch), rolledBack when it had ended in any other way;
-    // importStoppedAtQuit: no batch, but a preset import that the quit stopped before it
-    // wrote anything (noteStoppedAtQuit).
+    // What a start found of a batch that a crash interrupted in that folder: rolledBack, or
+    // rolledBackAfterQuit when the program had quit meanwhile (noteQuitDuringBatch);
+    // importStoppedAtQuit: no batch, but a preset import the quit stopped (noteStoppedAtQuit).
     enum class InterruptedBatch { none, rolledBack, rolledBackAfterQuit, completed, importStoppedAtQuit };
-    // Puts every file of an interrupted batch back when it had not taken effect, or
-    // removes what is left of it when it had: the folder is wholly old or wholly new.
-    // Files are recognised by their content where the journal records it, so that a file
-    // a sync or backup tool rewrote with the same bytes is put back like any other. When
-    // an earlier content is gone (changed or removed by another program), the batch is
-    // carried through instead where every new content is still there, and the error
-    // (batchCompletedInstead) says so and names what was gone; where neither way is open
-    // for every file, each file goes back where it can, the name of any other is emptied of
-    // the new content and kept aside where another program wrote it, and the error
-    // (batchPartlyPutBack) names those files.
+    // Puts every file of an interrupted batch back when it had not taken effect, or removes
+    // what is left of it when it had: never two generations side by side. Files are known by
+    // their content (a tool that rewrote one with the same bytes changes nothing). Where an
+    // earlier content is gone, the batch is carried through if every new content is there
+    // (batchCompletedInstead); else each file goes back where it can, the name of any other
+    // emptied of the new content (batchPartlyPutBack, naming them; AtomicBatchPlan).
     Result<InterruptedBatch, AtomicFileStoreError> finishInterruptedBatch(const QString &folder) const;
     // The program quits and does not wait for a batch under way in the folder to put
     // everything back: leaves word of the quit beside the batch's journal (durably), so
@@ -168,10 +160,9 @@ public:
     // save can put a regular file in its place. Returns the names given; on an error
     // nothing has been written over.
     Result<QStringList, FileError> keepAside(const QString &primary) const;
-    // Before a save writes over (or removes) a file that changed on disk since the
-    // store last read or wrote it: gives the file a second name (preserveChangedFile; a
-    // hard link, a copy where the file system has no links), so that its bytes stay.
-    // Returns the name given; on an error nothing has been written over.
+    // Before a save writes over (or removes) a file that changed on disk since the store
+    // last saw it: gives it a second name (preserveChangedFile) as keepAside gives a regular
+    // file. Returns the name given; on an error nothing has been written over.
     Result<QString, FileError> keepChangedAside(const QString &primary) const;
     // The copies kept so of the file (preserveChangedFile's names beside it), newest first.
     QStringList changedCopies(const QString &primary) const;
@@ -192,14 +183,11 @@ public:
     qsizetype removeAllButNewest(const QStringList &newestFirst) const;
 
     // Removes the temporary files that a crash during a write left in the folder
-    // (".<name>.tmp-<UUID>", and ".<name>.batch-<UUID>" of a batch) whose <name> the
-    // pattern matches. Call it only after finishInterruptedBatch.
-    // The parked copies (".batch-") stay while `keepParked`: a journal that still needs
-    // them is there.
+    // (".<name>.tmp-<UUID>", and a batch's parked ".<name>.batch-<UUID>" unless
+    // `keepParked`: a journal still needs them) whose <name> the pattern matches. Call it
+    // only after finishInterruptedBatch.
     void removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &ourNames,
                                    bool keepParked = false) const;
-    // With bytes: rewrite the file atomically; without: remove it when it exists.
-    std::optional<FileError> rollBack(const std::optional<QByteArray> &data, const QString &path) const;
 
     // Opens a regular file to read and returns its descriptor (the caller closes it). A
     // FIFO, a device or a folder is refused ("不是普通文件", EISDIR) without waiting: it is
@@ -278,7 +266,8 @@ private:
     // nothing changed, where the bytes must be copied instead; true once the link was
     // made, with `failure` set when putting it in place failed (the temporary name gone).
     bool linkAsBackup(const QString &destination, std::optional<FileError> &failure) const;
-    // Steps 5.1-5.3 of a load that recovers from the backup copy.
+    // A load's recovery from the backup copy: the damaged bytes kept as a corrupt copy,
+    // the backup copy's bytes put in the file's place.
     std::optional<QString> restoreFromBackup(const QString &primary,
                                              const std::optional<QByteArray> &damaged,
                                              const QByteArray &backupBytes,
@@ -324,6 +313,9 @@ private:
                                                                        const AtomicBatchJournal &journal,
                                                                        bool afterQuit) const;
     std::optional<FileError> tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const;
+    // Syncs the batch's folders, then (without a failure) removes its journal `journalName`.
+    std::optional<FileError> endBatch(const QString &folder, const AtomicBatchJournal &journal,
+                                      const QString &journalName, std::optional<FileError> failure = {}) const;
     // Removes the word of a quit (noteQuitDuringBatch) when it is there.
     void removeQuitNote(const QString &folder) const;
     QStringList filesNotPutBack(const QString &folder, const AtomicBatchJournal &journal) const;
@@ -364,23 +356,23 @@ AtomicFileStore::load(const QString &primary, const QString &backup, const Decod
     if (!backupRead.ok()) {
         // A file that is there but cannot be read is not one that was never created.
         if (primaryPresentButUnreadable)
-            return AtomicFileStoreError::fileUnreadable(primary, backup, primaryError->reason());
+            return AtomicFileStoreError::fileUnreadable(primary, primaryError->reason());
         if (!primaryBytes)
-            return AtomicFileStoreError::filesNotFound(primary, backup);
-        return AtomicFileStoreError::primaryAndBackupUnreadable(primary, backup);
+            return AtomicFileStoreError::filesNotFound(primary);
+        return AtomicFileStoreError::primaryAndBackupUnreadable(primary);
     }
     auto decoded = decode(backupRead.value());
     if (!decoded.ok())
-        return AtomicFileStoreError::primaryAndBackupUnreadable(primary, backup);
+        return AtomicFileStoreError::primaryAndBackupUnreadable(primary);
     if (repair == Repair::never)
         return AtomicFileLoadResult<T>{std::move(decoded).value(), AtomicFileLoadSource::backupAsFound, std::nullopt};
     std::optional<QString> preserved;
     if (primaryPresentButUnreadable) {
         if (const auto reason = moveAside(primary, preserved))
-            return AtomicFileStoreError::recoveryFailed(primary, backup, *reason);
+            return AtomicFileStoreError::recoveryFailed(primary, *reason);
     }
     if (const auto reason = restoreFromBackup(primary, primaryBytes, backupRead.value(), preserved))
-        return AtomicFileStoreError::recoveryFailed(primary, backup, *reason);
+        return AtomicFileStoreError::recoveryFailed(primary, *reason);
     return AtomicFileLoadResult<T>{std::move(decoded).value(), AtomicFileLoadSource::restoredBackup,
                                    preserved};
 }

@@ -419,10 +419,8 @@ void AtomicFileStore::BatchWrite::writeTemporaries()
             if (w.removes)
                 continue;
             const QString temporary = folderOf(w.destination) + QLatin1Char('/') + m_journal.entries.at(i).temporary;
-            if (auto e = beforeStep(Step::writeTemporary, w.destination, temporary)) {
-                ::unlink(nativePath(temporary).constData());
+            if (auto e = beforeStep(Step::writeTemporary, w.destination, temporary))
                 return fail(*e);
-            }
             if (auto e = m_store.writeBatchTemporary(w.data, temporary, w.destination))
                 return fail(*e);
             m_temporaries[i] = temporary;

@@ -18,32 +18,51 @@ public:
         writeFailed,                // a batch write failed and every file was put back
     };
 
-    static AtomicFileStoreError filesNotFound(const QString &primary, const QString &backup);
-    static AtomicFileStoreError primaryAndBackupUnreadable(const QString &primary,
-                                                           const QString &backup);
-    static AtomicFileStoreError fileUnreadable(const QString &primary, const QString &backup,
-                                               const QString &reason);
-    static AtomicFileStoreError recoveryFailed(const QString &primary, const QString &backup,
-                                               const QString &reason);
-    static AtomicFileStoreError batchRecoveryFailed(const QString &reason);
-    // The reason is the whole text: what was found and that the batch took effect.
-    static AtomicFileStoreError batchCompletedInstead(const QString &reason);
-    static AtomicFileStoreError batchPartlyPutBack(const QString &reason);
-    static AtomicFileStoreError writeFailed(const FileError &error);
+    // `primary`: the file a load read. The batch's reason is the whole text for the kinds
+    // after batchRecoveryFailed: what was found and what the start made of it.
+    static AtomicFileStoreError filesNotFound(const QString &primary) { return {Kind::filesNotFound, primary}; }
+    static AtomicFileStoreError primaryAndBackupUnreadable(const QString &primary)
+    {
+        return {Kind::primaryAndBackupUnreadable, primary};
+    }
+    static AtomicFileStoreError fileUnreadable(const QString &primary, const QString &reason)
+    {
+        return {Kind::fileUnreadable, primary, reason};
+    }
+    static AtomicFileStoreError recoveryFailed(const QString &primary, const QString &reason)
+    {
+        return {Kind::recoveryFailed, primary, reason};
+    }
+    static AtomicFileStoreError batchRecoveryFailed(const QString &reason)
+    {
+        return {Kind::batchRecoveryFailed, {}, reason};
+    }
+    static AtomicFileStoreError batchCompletedInstead(const QString &reason)
+    {
+        return {Kind::batchCompletedInstead, {}, reason};
+    }
+    static AtomicFileStoreError batchPartlyPutBack(const QString &reason)
+    {
+        return {Kind::batchPartlyPutBack, {}, reason};
+    }
+    static AtomicFileStoreError writeFailed(const FileError &error)
+    {
+        return {Kind::writeFailed, error.path(), {}, error};
+    }
 
     Kind kind() const { return m_kind; }
-    QString primary() const { return m_primary; }
-    QString backup() const { return m_backup; }
-    QString reason() const { return m_reason; }
     // The underlying write error of writeFailed.
     FileError fileError() const { return m_fileError; }
-
     QString description() const;
 
 private:
-    Kind m_kind = Kind::filesNotFound;
+    AtomicFileStoreError(Kind kind, const QString &primary, const QString &reason = {}, const FileError &error = {})
+        : m_kind(kind), m_primary(primary), m_reason(reason), m_fileError(error)
+    {
+    }
+
+    Kind m_kind;
     QString m_primary;
-    QString m_backup;
     QString m_reason;
     FileError m_fileError;
 };

@@ -17,41 +17,34 @@ using namespace PosixFileCalls;
 
 std::optional<FileError> AtomicFileStore::rollBackBatch(const QString &folder, const AtomicBatchJournal &journal) const
 {
-    // The journal goes only once what was put back is on disk: a crash before that puts
-    // back again at the next start. Each file is put back by its contents, as far as they
-    // are there.
+    // Each file is put back by its contents, as far as they are there.
     const auto plans = planBatch(folder, journal);
-    for (qsizetype i = journal.entries.size() - 1; i >= 0; --i) {
-        std::optional<FileError> e;
+    std::optional<FileError> e;
+    for (qsizetype i = journal.entries.size() - 1; i >= 0 && !e; --i) {
         if (const auto &moves = plans.at(size_t(i))->back())
             e = carryOut(*moves);
-        if (e) {
-            syncFolders(foldersOf(folder, journal));
-            return e;
-        }
     }
-    syncFolders(foldersOf(folder, journal));
-    if (auto e = remove(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()))
-        return e;
-    syncFolder(folder);
-    return std::nullopt;
+    return endBatch(folder, journal, AtomicBatchJournal::pendingName(), e);
 }
 
 std::optional<FileError> AtomicFileStore::tidyUpBatch(const QString &folder, const AtomicBatchJournal &journal) const
 {
     // Parked copies are known by their names, which are the batch's own.
+    std::optional<FileError> e;
     for (const AtomicBatchJournal::Entry &entry : journal.entries) {
-        const EntryPaths p = pathsOf(folder, entry);
-        if (entry.backup && exists(p.parked)) {
-            if (auto e = remove(p.parked)) {
-                syncFolders(foldersOf(folder, journal));
-                return e;
-            }
-        }
+        if (const QString parked = pathsOf(folder, entry).parked; !e && entry.backup && exists(parked))
+            e = remove(parked);
     }
+    return endBatch(folder, journal, AtomicBatchJournal::doneName(), e);
+}
+
+std::optional<FileError> AtomicFileStore::endBatch(const QString &folder, const AtomicBatchJournal &journal,
+                                                   const QString &journalName, std::optional<FileError> failure) const
+{
+    // The journal goes only once the moves are on disk: a crash before that finds it again.
     syncFolders(foldersOf(folder, journal));
-    if (auto e = remove(folder + QLatin1Char('/') + AtomicBatchJournal::doneName()))
-        return e;
+    if (failure || (failure = remove(folder + QLatin1Char('/') + journalName)))
+        return failure;
     syncFolder(folder);
     return std::nullopt;
 }
@@ -160,20 +153,15 @@ AtomicFileStore::finishInterruptedBatch(const QString &folder) const
     const QString path = isDone ? done : pending;
     const auto bytes = read(path);
     const auto journal = bytes.ok() ? AtomicBatchJournal::decode(bytes.value()) : std::nullopt;
-    if (!journal) {
-        // Not a journal we wrote: kept aside for the user, nothing is put back.
+    // Not a journal we wrote, or one that leads out of the folder: kept aside for the user,
+    // nothing is moved.
+    if (!journal || !staysInFolder(folder, *journal)) {
         std::optional<QString> kept;
         moveAside(path, kept);
         removeQuitNote(folder);
         return AtomicFileStoreError::batchRecoveryFailed(
-            QStringLiteral("无法读取上次未完成的恢复记录，文件保持现状。"));
-    }
-    if (!staysInFolder(folder, *journal)) {
-        std::optional<QString> kept;
-        moveAside(path, kept);
-        removeQuitNote(folder);
-        return AtomicFileStoreError::batchRecoveryFailed(
-            QStringLiteral("上次未完成的恢复记录指向数据文件夹以外的位置，已放在一旁，文件保持现状。"));
+            journal ? QStringLiteral("上次未完成的恢复记录指向数据文件夹以外的位置，已放在一旁，文件保持现状。")
+                    : QStringLiteral("无法读取上次未完成的恢复记录，文件保持现状。"));
     }
     if (isDone) {
         removeQuitNote(folder);
@@ -330,9 +318,7 @@ AtomicFileStore::finishRecordedBatch(const QString &folder, const AtomicBatchJou
                                                          + QFileInfo(keptAside.first()).fileName()));
         }
     }
-    syncFolders(foldersOf(folder, journal));
-    static_cast<void>(remove(folder + QLatin1Char('/') + AtomicBatchJournal::pendingName()));
-    syncFolder(folder);
+    static_cast<void>(endBatch(folder, journal, AtomicBatchJournal::pendingName()));
     removeQuitNote(folder);
     return AtomicFileStoreError::batchPartlyPutBack(
         ended + QStringLiteral("，恢复前的配置和备份中的配置都已不完整，无法撤销也无法完成这次恢复；为使各文件属于同一份配置，其余文件已保持恢复前的内容")

@@ -534,9 +534,11 @@ AppConfiguration ConfigStore::configuration(const ProfileSelection &selection)
 QString ConfigStore::saveConfiguration(const AppConfiguration &configuration, const ProfileSelection &selection)
 {
     const QString file = selection.isDefault() ? m_configURL : profileURL(*selection.appID());
-    const bool kept = keepEditWhileWaiting(
-        this, [this, configuration, selection] { return saveConfiguration(configuration, selection).isNull(); },
-        {file, m_stickyNotesURL}, file, true);
+    // Made again only on a profile still in the list (a take-up's tidy may have dropped it).
+    const bool kept = keepEditWhileWaiting(this, [this, configuration, selection] {
+        const bool bound = selection.isDefault() || hasBinding(*selection.appID());
+        return saveConfiguration(configuration, selection).isNull() && bound;
+    }, {file, m_stickyNotesURL}, file, true);
     QString failure;
     const QList<ActionItem> notes = stickyNotesOf(configuration.actions);
     if (notes != m_globalStickyNotes || m_stickyNotesUnsaved) {
@@ -544,10 +546,7 @@ QString ConfigStore::saveConfiguration(const AppConfiguration &configuration, co
             setGlobalStickyNotes(notes);
         failure = saveStickyNotes();
     }
-    bool bound = selection.isDefault();
-    for (const AppProfileBinding &b : std::as_const(m_appProfileBindings))
-        bound = bound || b.id == *selection.appID();
-    if (!bound)
+    if (!selection.isDefault() && !hasBinding(*selection.appID()))
         return failure;
     AppConfiguration c = configuration;
     c.removeStickyNoteActions();

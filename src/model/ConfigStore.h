@@ -382,6 +382,9 @@ private:
     // Run on its own, never inside a write: tidies the folder (once), reads it again and
     // makes the kept edits again; those it could not write stay kept, tried again later.
     void takeUpDataFolder();
+    // At the end, before the lock goes: the kept edits are tried once more; what still is
+    // not written is named (persistenceMessage, which stderr shows).
+    void takeUpAtQuit();
     // True when a load must not repair the file, the lock not being held: the file as it
     // is now is noted, so that a write once the lock is held keeps a later change aside.
     bool readsWithoutLock(const QString &path) const;

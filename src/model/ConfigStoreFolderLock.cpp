@@ -11,12 +11,12 @@
 // file as a whole is made only when nothing changed that file meanwhile (another program
 // saved it, or the tidy put back a restore); the file keeps what was saved there, and the
 // message names it. An edit whose write fails stays kept, and so does each after it: the
-// take-up runs again at the claim's next try, until all are on disk.
+// take-up runs again at the claim's next try until all are on disk, and a last time when
+// the lock is let go at the end, which names what is still not written.
 #include "model/ConfigStore.h"
 
 #include "model/DataFolderClaim.h"
 
-#include <QFileInfo>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -40,6 +40,7 @@ void ConfigStore::startUpUnderDataFolderClaim()
             if (!m_startingUp)
                 setPersistenceMessage(m_claim->lastRefusal());
         });
+        connect(m_claim, &DataFolderClaim::releasing, this, &ConfigStore::takeUpAtQuit);
     }
     m_startingUp = true;
     startUp();
@@ -104,34 +105,18 @@ bool ConfigStore::readsWithoutLock(const QString &path) const
     return true;
 }
 
-namespace {
-
-// The files' names, each once, as the user reads them.
-QString fileNames(const QStringList &paths)
-{
-    QStringList names;
-    for (const QString &path : paths) {
-        const QString name = QFileInfo(path).fileName();
-        if (!names.contains(name))
-            names.append(name);
-    }
-    return names.join(QStringLiteral("、"));
-}
-
-} // namespace
-
 QString ConfigStore::editsNotWrittenText(const QStringList &paths)
 {
     return QStringLiteral("等待锁文件期间所做的修改有一些未写入：它们所基于的文件已被改动（另一个 Kestavon "
                           "保存了它，或整理数据文件夹时恢复了它），或所改的项目已不在其中。这些文件保留了其中保存的内容：")
-           + fileNames(paths) + QStringLiteral("。配置已重新从数据文件夹载入，请重新进行这些修改。");
+           + DataFolderWriter::fileNames(paths) + QStringLiteral("。配置已重新从数据文件夹载入，请重新进行这些修改。");
 }
 
 QString ConfigStore::editsKeptText(const QStringList &paths)
 {
-    return QStringLiteral("等待锁文件期间所做的修改有一些未能写入：") + fileNames(paths)
+    return QStringLiteral("等待锁文件期间所做的修改有一些未能写入：") + DataFolderWriter::fileNames(paths)
            + QStringLiteral("。这些修改仍保留在程序中，每 %1 秒重试写入一次，全部写入后会告知；退出 Kestavon "
-                            "则不会保存。请腾出磁盘空间，或让数据文件夹可以写入。")
+                            "时会最后再试一次，仍未能写入的不会保存。请腾出磁盘空间，或让数据文件夹可以写入。")
                  .arg(DataFolderClaim::retryInterval.count());
 }
 
@@ -147,11 +132,8 @@ void ConfigStore::takeUpDataFolder()
     QSignalBlocker quiet(this);
     // A restore that a crash interrupted is settled before anything else is written.
     QStringList said;
-    if (!m_dataFolderTidied) {
-        m_dataFolderTidied = true;
-        if (const QString tidied = tidyDataFolder(); !tidied.isNull())
-            said << tidied;
-    }
+    if (const QString tidied = settleDataFolder(); !tidied.isNull())
+        said << tidied;
     const qsizetype tidyWords = said.size();
     // A file the tidy put back or carried forward has a new identity: the stamps tell.
     QList<WaitingEdit> edits = std::exchange(m_waitingEdits, {});
@@ -214,8 +196,9 @@ void ConfigStore::takeUpDataFolder()
         said << editsKeptText(unwritten);
         m_waitingRefusal = said.mid(tidyWords).join(QLatin1Char('\n'));
         m_claim->claimAgainLater(m_waitingRefusal);
-        // A try that fails as the one before did says nothing more.
-        if (m_waitingRefusal != refusedBefore)
+        // A try that leaves the same files unwritten says nothing more (the disk's words may
+        // differ from one try to the next).
+        if (!refusedBefore.endsWith(said.last()))
             setPersistenceMessage(said.join(QLatin1Char('\n')));
         return;
     }
@@ -225,4 +208,20 @@ void ConfigStore::takeUpDataFolder()
         setPersistenceMessage(said.join(QLatin1Char('\n')));
     if (notWritten.isEmpty())
         Q_EMIT keptEditsWritten(DataFolderClaim::claimedText(m_claim->lock().lockPath()));
+}
+
+void ConfigStore::takeUpAtQuit()
+{
+    if (m_waitingEdits.isEmpty())
+        return;
+    // The claim's timer comes no more: the lock is tried now (room may have come back since
+    // the last try), and a take-up that waits or could not write everything runs now.
+    if (m_claim->refusal().isNull() && !m_waitingRefusal.isNull())
+        takeUpDataFolder();
+    QStringList unwritten;
+    for (const WaitingEdit &edit : std::as_const(m_waitingEdits))
+        unwritten << edit.files;
+    if (!unwritten.isEmpty())
+        setPersistenceMessage(QStringLiteral("Kestavon 退出前最后一次尝试写入等待锁文件期间所做的修改，仍未能写入：")
+                              + DataFolderWriter::fileNames(unwritten) + QStringLiteral("。这些修改没有保存。"));
 }

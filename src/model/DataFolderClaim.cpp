@@ -113,6 +113,8 @@ void DataFolderClaim::retryLater()
 
 void DataFolderClaim::release()
 {
+    if (!m_released)
+        Q_EMIT releasing();
     m_released = true;
     if (m_retry)
         m_retry->stop();

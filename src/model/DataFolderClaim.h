@@ -46,9 +46,10 @@ public:
     // The lock stays held, but what waited for it could not all be written (a full disk):
     // claimed(refusedBefore) comes again at the next try of the timer.
     void claimAgainLater(const QString &refusedBefore);
-    // At the end of the program: removes the lock file and lets the lock go. While
-    // `stillWriting` says that a thread of this program still writes into the folder (a
-    // restore the end could not wait for), the file stays, held until the process ends.
+    // At the end of the program: releasing() first, then removes the lock file and lets
+    // the lock go. While `stillWriting` says that a thread of this program still writes into
+    // the folder (a restore the end could not wait for), the file stays, held until the
+    // process ends.
     void release();
     void setStillWriting(std::function<bool()> stillWriting) { m_stillWriting = std::move(stillWriting); }
 
@@ -63,6 +64,8 @@ Q_SIGNALS:
     void claimed(const QString &refusedBefore);
     // refusal() says something else now (another program took the lock meanwhile).
     void refusalChanged();
+    // release() is about to let the lock go: what waited for it is tried a last time.
+    void releasing();
 
 private:
     // One try; emits what changed. The timer runs while the lock is not held.

@@ -33,30 +33,24 @@ constexpr char lockFolderTag[] = "kestavon-data-folder";
 class LockDescriptor
 {
 public:
-    LockDescriptor() = default;
-    explicit LockDescriptor(int fd) : m_fd(fd) {}
-    LockDescriptor(LockDescriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    LockDescriptor &operator=(LockDescriptor &&other) noexcept
+    explicit LockDescriptor(int fd = -1) : m_fd(fd) {}
+    LockDescriptor(LockDescriptor &&other) noexcept : m_fd(other.release()) {}
+    LockDescriptor &operator=(LockDescriptor other) noexcept
     {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
+        std::swap(m_fd, other.m_fd);
         return *this;
     }
-    ~LockDescriptor() { reset(); }
-    void reset()
+    ~LockDescriptor()
     {
         if (m_fd >= 0)
             ::close(m_fd);
-        m_fd = -1;
     }
     int get() const { return m_fd; }
     // Hands the descriptor over: it is no longer closed here.
     int release() { return std::exchange(m_fd, -1); }
 
 private:
-    int m_fd = -1;
+    int m_fd;
 };
 
 // The lines of a lock file, as this program and QLockFile write them.
@@ -145,36 +139,31 @@ QString ownProgramName()
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
-// As QLockFile tells it: the process is there, and runs the program the lock names.
-bool lockProcessRuns(qint64 pid, const QByteArray &application)
+// What was seen at the lock's name: a lock's lines and its flock, or what names no program.
+struct LockFacts
 {
-    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-        return false;
-    const QString running = lockProgramNameOf(pid);
-    if (running.isEmpty() || application.isEmpty())
-        return true;
-    return running == QFileInfo(QString::fromUtf8(application)).fileName();
-}
+    bool namesNoProgram = false, young = false;
+    QString pid, folderPath;
+    bool sameHost = false, otherBoot = false, namesThisFolder = false, namesOtherFolder = false;
+    // It names this very process, which has made its lock here before.
+    bool namesThisProcess = false;
+    // No process holds it with flock; one does; flock cannot tell.
+    bool unheld = false, heldOpen = false, flockUnknown = false;
+    // Its pid is there and runs the program it names, as QLockFile tells it (a process whose
+    // program cannot be read counts); is known to (its program can be read: a process of
+    // another user, or one that ended but was not reaped, cannot be told apart from a pid
+    // taken by something else).
+    bool runs = false, knownToRun = false;
+};
 
-// The process is there and is known to run the program the lock names: its program can
-// be read (a process of another user, or one that has ended but not been reaped, cannot
-// be told apart from a pid taken by something else).
-bool lockProcessKnownToRun(qint64 pid, const QByteArray &application)
+void lookAtLockProcess(qint64 pid, const QByteArray &application, LockFacts &f)
 {
     if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
-        return false;
+        return;
     const QString running = lockProgramNameOf(pid);
-    if (running.isEmpty())
-        return false;
-    return application.isEmpty() || running == QFileInfo(QString::fromUtf8(application)).fileName();
-}
-
-// Whether a process holds the open lock file with flock(2), as every running holder does
-// (this program, and Qt's QLockFile): 0 when none does (the flock is this one's now),
-// EWOULDBLOCK when one does, another errno when the file system cannot tell.
-int lockFlockFinding(int fd)
-{
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    const bool named = application.isEmpty() || running == QFileInfo(QString::fromUtf8(application)).fileName();
+    f.runs = running.isEmpty() || named;
+    f.knownToRun = !running.isEmpty() && named;
 }
 
 QString entryKindName(mode_t mode)
@@ -241,20 +230,6 @@ bool sameEntry(const struct stat &a, quint64 device, quint64 inode)
     return quint64(a.st_dev) == device && quint64(a.st_ino) == inode;
 }
 
-// What was seen at the lock's name: a lock's lines and its flock, or what names no program.
-struct LockFacts
-{
-    bool namesNoProgram = false, young = false;
-    QString pid, folderPath;
-    bool sameHost = false, otherBoot = false, namesThisFolder = false, namesOtherFolder = false;
-    // It names this very process, which has made its lock here before.
-    bool namesThisProcess = false;
-    // No process holds it with flock; one does; flock cannot tell.
-    bool unheld = false, heldOpen = false, flockUnknown = false;
-    // Its pid runs the program it names (lockProcessRuns); is known to (lockProcessKnownToRun).
-    bool runs = false, knownToRun = false;
-};
-
 } // namespace
 
 // What stands at the lock's name, and what take() makes of it.
@@ -274,12 +249,7 @@ struct DataFolderLock::Judged
     LockDescriptor file;
     // Removed once aside (a lock, an empty file, a FIFO, a link); else kept there.
     bool removable = true;
-    Finding finding = Finding::holder;
-    std::optional<Holder> holder;
-    QString what;
-    qint64 ageSeconds = 0;
-    // How far its time lies ahead of this machine's clock.
-    qint64 aheadSeconds = 0;
+    Found found;
     // Why it is taken over, for the log.
     QString reason;
     int error = 0;
@@ -332,11 +302,7 @@ DataFolderLock::Outcome DataFolderLock::take()
 {
     if (isTaken())
         return Outcome::taken;
-    m_holder.reset();
-    m_finding = Finding::holder;
-    m_foundWhat.clear();
-    m_foundAgeSeconds = 0;
-    m_foundAheadSeconds = 0;
+    m_found = {};
     m_unavailableReason.clear();
     if (const int e = KestavonPaths::makeFolder(m_folder))
         return unavailable(e);
@@ -360,18 +326,14 @@ DataFolderLock::Outcome DataFolderLock::take()
         case Judged::Verdict::failed:
             return unavailable(judged.error);
         case Judged::Verdict::held:
-            m_finding = judged.finding;
-            m_holder = judged.holder;
-            m_foundWhat = judged.what;
-            m_foundAgeSeconds = judged.ageSeconds;
-            m_foundAheadSeconds = judged.aheadSeconds;
+            m_found = judged.found;
             return Outcome::heldElsewhere;
         case Judged::Verdict::stale:
             break;
         }
         const int e = takeOver(judged);
         if (e == EWOULDBLOCK) {
-            m_finding = Finding::lockedOpen;
+            m_found.finding = Finding::lockedOpen;
             return Outcome::heldElsewhere;
         }
         if (e != 0 && e != EAGAIN)
@@ -379,7 +341,7 @@ DataFolderLock::Outcome DataFolderLock::take()
         takenOver = std::move(judged.file);
     }
     // Something else took the name at every look: another program is busy with it.
-    m_finding = Finding::lockedOpen;
+    m_found.finding = Finding::lockedOpen;
     return Outcome::heldElsewhere;
 }
 
@@ -437,22 +399,22 @@ bool DataFolderLock::look(Judged &j, quint64 folderDevice, quint64 folderInode) 
     j.mode = st.st_mode;
     const qint64 t = now();
     const qint64 modified = qint64(st.st_mtim.tv_sec);
-    j.ageSeconds = t - modified;
+    j.found.ageSeconds = t - modified;
     if (modified > t) {
         // A time ahead of this machine's clock (a host whose clock runs ahead wrote it) says
         // nothing of the file's age: its age counts from when this program first saw it.
-        j.aheadSeconds = modified - t;
+        j.found.aheadSeconds = modified - t;
         if (!m_aheadSeen || m_aheadSeen->device != j.device || m_aheadSeen->inode != j.inode
             || m_aheadSeen->modified != modified)
             m_aheadSeen = AheadSeen{j.device, j.inode, modified, t};
-        j.ageSeconds = t - m_aheadSeen->at;
+        j.found.ageSeconds = t - m_aheadSeen->at;
     }
     // No program can still be writing what has been there long enough.
     const auto namesNoProgram = [&j](QString what, bool removable) {
-        j.what = std::move(what);
+        j.found.what = std::move(what);
         j.removable = removable;
         j.facts.namesNoProgram = true;
-        j.facts.young = j.ageSeconds <= staleAfterSeconds;
+        j.facts.young = j.found.ageSeconds <= staleAfterSeconds;
         return true;
     };
     if (!S_ISREG(st.st_mode))
@@ -478,7 +440,7 @@ bool DataFolderLock::look(Judged &j, quint64 folderDevice, quint64 folderInode) 
     f.pid = QString::number(lock->pid);
     f.folderPath = lock->folderPath;
     f.sameHost = machineIdsKnown ? lock->machineId == ourMachine : lock->host.isEmpty() || lock->host == thisHost();
-    j.holder = Holder{lock->pid, lock->host, machineIdsKnown && lock->machineId != ourMachine};
+    j.found.holder = Holder{lock->pid, lock->host, machineIdsKnown && lock->machineId != ourMachine};
     f.otherBoot = !lock->bootId.isEmpty() && lock->bootId != QSysInfo::bootUniqueId();
     f.namesThisProcess = lock->pid == ::getpid() && m_inode != 0;
     f.namesThisFolder = lock->namesFolder
@@ -489,45 +451,48 @@ bool DataFolderLock::look(Judged &j, quint64 folderDevice, quint64 folderInode) 
                                        // (network and FUSE file systems): either names this one.
                                        : lock->folderInode == folderInode || lock->folderPath == m_folder);
     f.namesOtherFolder = lock->namesFolder && !f.namesThisFolder;
-    // Another machine's holder cannot be seen from here.
-    const int flocked = f.sameHost ? lockFlockFinding(j.file.get()) : EWOULDBLOCK;
+    // Whether a process holds the file with flock(2), as every running holder does (this
+    // program, and Qt's QLockFile): none (the flock is this one's now), one, or the file
+    // system cannot tell. Another machine's holder cannot be seen from here.
+    const int flocked = !f.sameHost ? EWOULDBLOCK : ::flock(j.file.get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
     f.unheld = flocked == 0;
     f.heldOpen = flocked == EWOULDBLOCK;
     f.flockUnknown = !f.unheld && !f.heldOpen;
-    f.runs = f.sameHost && lockProcessRuns(lock->pid, lock->application);
-    f.knownToRun = f.sameHost && lockProcessKnownToRun(lock->pid, lock->application);
+    if (f.sameHost)
+        lookAtLockProcess(lock->pid, lock->application, f);
     return true;
 }
 
 namespace {
 
-enum class LockVerdict { takenOver, holder, lockedOpen, tooRecent };
+using Finding = DataFolderLock::Finding;
 
-// The rules of DataFolderLock.h as a table: the first row that fits decides.
+// The rules of DataFolderLock.h as a table: the first row that fits decides. A row without
+// a finding takes the lock over, for its reason (%1: its argument; none: what names no
+// program, with its age).
 const struct LockVerdictRow
 {
     bool (*fits)(const LockFacts &);
-    LockVerdict verdict;
-    // Why it is taken over (for what names no program: what it is and its age), %1 being:
+    std::optional<Finding> held;
     const char *reason;
     QString LockFacts::*argument;
 } lockVerdicts[] = {
-    {[](const LockFacts &f) { return f.namesNoProgram && f.young; }, LockVerdict::tooRecent, nullptr, nullptr},
-    {[](const LockFacts &f) { return f.namesNoProgram; }, LockVerdict::takenOver, nullptr, nullptr},
-    {[](const LockFacts &f) { return f.sameHost && f.otherBoot; }, LockVerdict::takenOver,
-     "它记录的进程 %1 属于本机上一次开机", &LockFacts::pid},
-    {[](const LockFacts &f) { return f.sameHost && !f.heldOpen && f.namesThisProcess && f.namesThisFolder; },
-     LockVerdict::takenOver, "它记录的是本程序（进程 %1）自己和这个文件夹：是本程序的锁文件被复制或同步后放回的副本",
+    {[](const LockFacts &f) { return f.namesNoProgram && f.young; }, Finding::tooRecent, {}, {}},
+    {[](const LockFacts &f) { return f.namesNoProgram; }, std::nullopt, {}, {}},
+    {[](const LockFacts &f) { return f.sameHost && f.otherBoot; }, std::nullopt, "它记录的进程 %1 属于本机上一次开机",
      &LockFacts::pid},
-    {[](const LockFacts &f) { return f.unheld && f.runs && !f.knownToRun; }, LockVerdict::takenOver,
+    {[](const LockFacts &f) { return f.sameHost && !f.heldOpen && f.namesThisProcess && f.namesThisFolder; },
+     std::nullopt, "它记录的是本程序（进程 %1）自己和这个文件夹：是本程序的锁文件被复制或同步后放回的副本",
+     &LockFacts::pid},
+    {[](const LockFacts &f) { return f.unheld && f.runs && !f.knownToRun; }, std::nullopt,
      "没有进程持有它，它记录的本机进程 %1 已不是这个用户的 Kestavon", &LockFacts::pid},
-    {[](const LockFacts &f) { return !f.runs && (f.unheld || f.flockUnknown); }, LockVerdict::takenOver,
+    {[](const LockFacts &f) { return !f.runs && (f.unheld || f.flockUnknown); }, std::nullopt,
      "它记录的本机进程 %1 已不在运行", &LockFacts::pid},
     // Held open by another process than the one it names (one taking it over, say).
-    {[](const LockFacts &f) { return f.sameHost && f.heldOpen && !f.runs; }, LockVerdict::lockedOpen, nullptr, nullptr},
-    {[](const LockFacts &f) { return f.namesOtherFolder; }, LockVerdict::takenOver,
+    {[](const LockFacts &f) { return f.sameHost && f.heldOpen && !f.runs; }, Finding::lockedOpen, {}, {}},
+    {[](const LockFacts &f) { return f.namesOtherFolder; }, std::nullopt,
      "它是为另一个文件夹（%1）建立的，这里是那个文件夹的副本", &LockFacts::folderPath},
-    {[](const LockFacts &) { return true; }, LockVerdict::holder, nullptr, nullptr},
+    {[](const LockFacts &) { return true; }, Finding::holder, {}, {}},
 };
 
 } // namespace
@@ -538,27 +503,23 @@ DataFolderLock::Judged DataFolderLock::judge(quint64 folderDevice, quint64 folde
     if (!look(j, folderDevice, folderInode))
         return j;
     const LockFacts &f = j.facts;
+    Found &found = j.found;
     const LockVerdictRow &row = *std::find_if(std::begin(lockVerdicts), std::end(lockVerdicts),
                                               [&f](const LockVerdictRow &r) { return r.fits(f); });
-    if (row.verdict == LockVerdict::takenOver) {
-        j.verdict = Judged::Verdict::stale;
-        if (row.reason)
-            j.reason = QString::fromUtf8(row.reason).arg(f.*row.argument);
-        else
-            j.reason = j.aheadSeconds > 0 ? QStringLiteral("它是%1，没有记录正在运行的 Kestavon，它的修改时间比本机时钟快 %2，"
-                                                          "本程序看到它已有 %3")
-                                                .arg(j.what, lockAgeText(j.aheadSeconds), lockAgeText(j.ageSeconds))
-                                          : QStringLiteral("它是%1，没有记录正在运行的 Kestavon，已存在 %2")
-                                                .arg(j.what, lockAgeText(j.ageSeconds));
-        return j;
+    j.verdict = row.held ? Judged::Verdict::held : Judged::Verdict::stale;
+    if (row.held) {
+        found.finding = *row.held;
+        if (found.finding != Finding::holder)
+            found.holder.reset();
+        j.file = LockDescriptor();
+    } else if (row.reason) {
+        j.reason = QString::fromUtf8(row.reason).arg(f.*row.argument);
+    } else if (found.aheadSeconds > 0) {
+        j.reason = QStringLiteral("它是%1，没有记录正在运行的 Kestavon，它的修改时间比本机时钟快 %2，本程序看到它已有 %3")
+                       .arg(found.what, lockAgeText(found.aheadSeconds), lockAgeText(found.ageSeconds));
+    } else {
+        j.reason = QStringLiteral("它是%1，没有记录正在运行的 Kestavon，已存在 %2").arg(found.what, lockAgeText(found.ageSeconds));
     }
-    j.verdict = Judged::Verdict::held;
-    j.finding = row.verdict == LockVerdict::holder       ? Finding::holder
-                : row.verdict == LockVerdict::lockedOpen ? Finding::lockedOpen
-                                                         : Finding::tooRecent;
-    if (row.verdict != LockVerdict::holder)
-        j.holder.reset();
-    j.file.reset();
     return j;
 }
 
@@ -681,7 +642,7 @@ QString DataFolderLock::situationText() const
         return QString();
     if (!m_unavailableReason.isEmpty())
         return QStringLiteral("无法在数据文件夹 %1 中建立锁文件 %2：%3。").arg(m_folder, m_path, m_unavailableReason);
-    switch (m_finding) {
+    switch (m_found.finding) {
     case Finding::holder:
         break;
     case Finding::lockedOpen:
@@ -689,33 +650,35 @@ QString DataFolderLock::situationText() const
                               "如果它一直不放开，可以用“fuser -v %2”查出是哪个程序。")
             .arg(m_folder, m_path);
     case Finding::tooRecent:
-        if (m_foundAheadSeconds > 0)
+        if (m_found.aheadSeconds > 0)
             return QStringLiteral("数据文件夹 %1 中的锁文件 %2 是%3，没有记录正在运行的 Kestavon，但它的修改时间比本机时钟快 "
                                   "%4，不能说明它已存在多久：可能是时钟较快的另一台主机上的 Kestavon 正在启动。"
                                   "如果确定没有别的 Kestavon 在使用这个文件夹，请删除它；正在运行的 Kestavon 看到它满 "
                                   "%5 秒后也会接管它。")
-                .arg(m_folder, m_path, m_foundWhat, lockAgeText(m_foundAheadSeconds))
+                .arg(m_folder, m_path, m_found.what, lockAgeText(m_found.aheadSeconds))
                 .arg(staleAfterSeconds);
         return QStringLiteral("数据文件夹 %1 中的锁文件 %2 是%3，没有记录正在运行的 Kestavon，但它%4才出现，"
                               "可能有一个 Kestavon 正在启动。它出现满 %5 秒后会被自动接管；"
                               "如果确定没有别的 Kestavon 在运行，也可以先删除它。")
-            .arg(m_folder, m_path, m_foundWhat,
-                 m_foundAgeSeconds < 2 ? QStringLiteral("刚刚") : QStringLiteral(" %1前").arg(lockAgeText(m_foundAgeSeconds)))
+            .arg(m_folder, m_path, m_found.what,
+                 m_found.ageSeconds < 2 ? QStringLiteral("刚刚")
+                                        : QStringLiteral(" %1前").arg(lockAgeText(m_found.ageSeconds)))
             .arg(staleAfterSeconds);
     }
-    return lockHolderSentence(m_folder, m_holder, thisHost()) + lockFileSentence(m_path, m_holder, thisHost());
+    return lockHolderSentence(m_folder, m_found.holder, thisHost())
+           + lockFileSentence(m_path, m_found.holder, thisHost());
 }
 
 QString DataFolderLock::refusalTitle() const
 {
-    if (m_unavailableReason.isEmpty() && m_finding == Finding::tooRecent)
+    if (m_unavailableReason.isEmpty() && m_found.finding == Finding::tooRecent)
         return QStringLiteral("数据文件夹的锁文件还不能接管");
     return heldMessageText();
 }
 
 QString DataFolderLock::startRefusalText() const
 {
-    if (m_finding == Finding::holder)
-        return heldInformativeText(m_folder, m_path, m_holder, thisHost());
+    if (m_found.finding == Finding::holder)
+        return heldInformativeText(m_folder, m_path, m_found.holder, thisHost());
     return situationText() + QStringLiteral("这次启动不写入任何文件，关闭本提示后即退出。");
 }

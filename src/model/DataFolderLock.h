@@ -91,7 +91,6 @@ public:
 
     static QString lockFileName(); // ".kestavon.lock"
     QString lockPath() const { return m_path; }
-    QString folder() const { return m_folder; }
     void setLog(std::function<void(const QString &)> log) { m_options.log = std::move(log); }
 
     // Tries once, without waiting; never blocks on what it finds.
@@ -109,9 +108,9 @@ public:
     void release(AtRelease at = AtRelease::removeFile);
 
     // After take() returned heldElsewhere.
-    Finding finding() const { return m_finding; }
+    Finding finding() const { return m_found.finding; }
     // The holder of a lock held elsewhere; none when its file says nothing of one.
-    std::optional<Holder> holder() const { return m_holder; }
+    std::optional<Holder> holder() const { return m_found.holder; }
     // After take() returned unavailable: the system's words ("磁盘空间不足（…）").
     QString unavailableReason() const { return m_unavailableReason; }
 
@@ -158,11 +157,16 @@ private:
     int m_leftHeld = -1;
     quint64 m_device = 0;
     quint64 m_inode = 0;
-    Finding m_finding = Finding::holder;
-    std::optional<Holder> m_holder;
-    QString m_foundWhat;
-    qint64 m_foundAgeSeconds = 0;
-    qint64 m_foundAheadSeconds = 0;
+    // What take() found at the lock's name: what it is, its age, how far its time lies ahead
+    // of this machine's clock.
+    struct Found
+    {
+        Finding finding = Finding::holder;
+        std::optional<Holder> holder;
+        QString what;
+        qint64 ageSeconds = 0;
+        qint64 aheadSeconds = 0;
+    } m_found;
     // What was first seen at the lock's name with a time ahead of this machine's clock, and when.
     struct AheadSeen
     {

@@ -7,19 +7,6 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-// The names of the files kept aside, as the user sees them.
-QString keptNames(const QStringList &kept)
-{
-    QStringList names;
-    for (const QString &k : kept)
-        names.append(QFileInfo(k).fileName());
-    return names.join(QStringLiteral("、"));
-}
-
-} // namespace
-
 DataFolderWriter::DataFolderWriter(Environment environment) : m_env(std::move(environment))
 {
 }
@@ -40,46 +27,34 @@ QString DataFolderWriter::tooLargeText(const QString &path, qint64 maximumBytes)
            + QStringLiteral("。文件保持原样，请缩短其中较长的文字。");
 }
 
-QString DataFolderWriter::keptAsideText(const QString &path, const QStringList &kept)
+QString DataFolderWriter::fileNames(const QStringList &paths)
 {
-    return QStringLiteral("写入 ") + QFileInfo(path).fileName() + QStringLiteral(" 前，已将无法载入的原有内容保留为：")
-           + keptNames(kept) + QStringLiteral("。");
+    QStringList names;
+    for (const QString &path : paths) {
+        if (const QString name = QFileInfo(path).fileName(); !names.contains(name))
+            names.append(name);
+    }
+    return names.join(QStringLiteral("、"));
 }
 
-QString DataFolderWriter::keptAsideBeforeRemovalText(const QString &path, const QStringList &kept)
+QString DataFolderWriter::keptAsideText(const QString &path, const QStringList &kept, bool removal)
 {
-    return QStringLiteral("删除 ") + QFileInfo(path).fileName() + QStringLiteral(" 前，已将无法载入的原有内容保留为：")
-           + keptNames(kept) + QStringLiteral("。");
+    return (removal ? QStringLiteral("删除 ") : QStringLiteral("写入 ")) + QFileInfo(path).fileName()
+           + QStringLiteral(" 前，已将无法载入的原有内容保留为：") + fileNames(kept) + QStringLiteral("。");
 }
 
-namespace {
-
-// How many copies of the file are kept, where, and what went.
-QString changedCopiesText(const QString &path, const DataFolderWriter::ChangedCopy &copy)
+QString DataFolderWriter::changedKeptAsideText(const QString &path, const ChangedCopy &copy, bool removal)
 {
+    // Where the copy is, and how many copies of the file are kept (and what went).
     const QFileInfo info(path);
-    QString text = QStringLiteral("这样的副本每个文件只保留最近的 %1 份；").arg(AtomicFileStore::keptCopies)
+    QString text = (removal ? QStringLiteral("删除 ") : QStringLiteral("写入 ")) + info.fileName()
+                   + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：") + QFileInfo(copy.kept).fileName()
+                   + QStringLiteral("。这样的副本每个文件只保留最近的 %1 份；").arg(AtomicFileStore::keptCopies)
                    + info.fileName() + QStringLiteral(" 现有 %1 份，在 ").arg(copy.copies) + info.path()
                    + QStringLiteral(" 中");
     if (copy.removed > 0)
         text += QStringLiteral("，更早的 %1 份已删除").arg(copy.removed);
     return text + QStringLiteral("。");
-}
-
-} // namespace
-
-QString DataFolderWriter::changedKeptAsideText(const QString &path, const ChangedCopy &copy)
-{
-    return QStringLiteral("写入 ") + QFileInfo(path).fileName()
-           + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：") + QFileInfo(copy.kept).fileName()
-           + QStringLiteral("。") + changedCopiesText(path, copy);
-}
-
-QString DataFolderWriter::changedKeptAsideBeforeRemovalText(const QString &path, const ChangedCopy &copy)
-{
-    return QStringLiteral("删除 ") + QFileInfo(path).fileName()
-           + QStringLiteral(" 前，发现它已被其他程序改动，已将改动后的内容保留为：") + QFileInfo(copy.kept).fileName()
-           + QStringLiteral("。") + changedCopiesText(path, copy);
 }
 
 QString DataFolderWriter::failureAfterKeeping(const QString &text, const ChangedCopy &copy)
@@ -218,9 +193,9 @@ void DataFolderWriter::remove(const QString &path)
     if (keepDamagedBytes(path, kept) || (kept.isEmpty() && keepChangedBytes(path, changed)))
         return;
     if (!changed.kept.isNull())
-        report(changedKeptAsideBeforeRemovalText(path, changed));
+        report(changedKeptAsideText(path, changed, true));
     static_cast<void>(m_env.files->removeFile(path));
     noteOnDisk(path);
     if (!kept.isEmpty())
-        report(keptAsideBeforeRemovalText(path, kept));
+        report(keptAsideText(path, kept, true));
 }

@@ -118,10 +118,9 @@ public:
     static QString tooLargeReason(qint64 maximumBytes);
     // A write refused for its size: the file stays as it was.
     static QString tooLargeText(const QString &path, qint64 maximumBytes);
-    // After a write that first kept a file it could not use (and its backup copy) aside.
-    static QString keptAsideText(const QString &path, const QStringList &kept);
-    // The same before a removal.
-    static QString keptAsideBeforeRemovalText(const QString &path, const QStringList &kept);
+    // After a write (a removal) that first kept a file it could not use (and its backup
+    // copy) aside.
+    static QString keptAsideText(const QString &path, const QStringList &kept, bool removal = false);
     // A file that another program had changed, kept aside before it is written over (or
     // removed): the name it was kept as, how many such copies of the file there are now
     // and how many older ones went.
@@ -132,11 +131,11 @@ public:
         qsizetype removed = 0;
     };
     // Told as soon as the copy is kept, before the file is written (or removed).
-    static QString changedKeptAsideText(const QString &path, const ChangedCopy &copy);
-    static QString changedKeptAsideBeforeRemovalText(const QString &path, const ChangedCopy &copy);
+    static QString changedKeptAsideText(const QString &path, const ChangedCopy &copy, bool removal = false);
+    // The files' names, each once, as the user reads them ("a.json、b.json").
+    static QString fileNames(const QStringList &paths);
 
 private:
-
     void report(const QString &message) const;
     // The file is there and is not what this writer last saw of it.
     bool changedBehind(const QString &path) const;

@@ -270,11 +270,11 @@ TEST_F(AtomicFileWrites, LoadRecoversAsTheTableSays)
 TEST_F(AtomicFileWrites, DescriptionsNameTheFile)
 {
     const QString p = file("config.json");
-    EXPECT_EQ(AtomicFileStoreError::filesNotFound(p, p + ".backup").description(),
+    EXPECT_EQ(AtomicFileStoreError::filesNotFound(p).description(),
               QStringLiteral("尚未创建 config.json。"));
-    EXPECT_EQ(AtomicFileStoreError::primaryAndBackupUnreadable(p, p + ".backup").description(),
+    EXPECT_EQ(AtomicFileStoreError::primaryAndBackupUnreadable(p).description(),
               QStringLiteral("无法读取 config.json 及其备份，已保留原文件。"));
-    EXPECT_EQ(AtomicFileStoreError::recoveryFailed(p, p + ".backup", "x").description(),
+    EXPECT_EQ(AtomicFileStoreError::recoveryFailed(p, "x").description(),
               QStringLiteral("恢复 config.json 失败：x"));
 }
 

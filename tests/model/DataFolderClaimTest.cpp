@@ -84,6 +84,18 @@ class StoresWithoutTheFolderLock : public ::testing::Test
 protected:
     QTemporaryDir tmp;
     AtomicFileStore files;
+    // A full disk once fillTheDisk() ran, while `full` is set: every rename fails with
+    // `refused`.
+    bool full = true;
+    int refused = ENOSPC;
+    void fillTheDisk()
+    {
+        files.setFaultInjector([this](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
+            if (full && s == AtomicFileStore::Step::rename)
+                return FileError(FileError::Operation::replace, p, refused);
+            return std::nullopt;
+        });
+    }
     QString data() const { return tmp.path() + "/Kestavon"; }
     QString path(const QString &name) const { return data() + "/" + name; }
     std::unique_ptr<ClaimingProgram> start(int lockFault)
@@ -383,6 +395,28 @@ TEST_F(StoresWithoutTheFolderLock, OnceTheLockIsHeldTheUnsettledFolderIsSettledA
     }
 }
 
+// A profile edited while waiting whose binding the take-up's tidy drops (a restore cut
+// short and put back: the profile was the backup's, its file not yet in place) is not made:
+// the words name it, and nothing says that the kept edits were written.
+TEST_F(StoresWithoutTheFolderLock, AnEditOfAProfileTheTidyDropsIsNamedAsNotWritten)
+{
+    ASSERT_TRUE(leaveARestoreCutShort(tmp.path(), files));
+    auto program = start(EROFS);
+    ConfigStore &store = *program->store;
+    ASSERT_EQ(store.appProfileBindings().size(), 1);
+    const QUuid restored = store.appProfileBindings().first().id;
+    ASSERT_FALSE(QFile::exists(store.profileURL(restored)));
+    const ProfileSelection edited = ProfileSelection::app(restored);
+    EXPECT_TRUE(store.saveConfiguration(withWheelOff(store.configuration(edited)), edited).isNull());
+    program->lockFault = 0;
+    program->takeTheLock();
+    ASSERT_EQ(bindingsOnDisk().size(), 1);
+    EXPECT_EQ(bindingsOnDisk().first().bundleIdentifier, "org.example.Old") << "the restore was put back";
+    EXPECT_TRUE(program->written.isEmpty()) << program->written.join(' ').toStdString();
+    EXPECT_TRUE(store.persistenceMessage().contains(ConfigStore::editsNotWrittenText({store.profileURL(restored)})))
+        << store.persistenceMessage().toStdString();
+}
+
 // Without the lock no load repairs a file: neither the profile list, nor the sticky notes,
 // nor the wake settings. A damaged file and its backup copy stay as they are (no copy of the
 // damaged bytes is made), the backup copy's content is used, and once the lock is held the
@@ -484,6 +518,14 @@ QList<QUuid> furnishProfiles(const QString &base, AtomicFileStore &files, int co
     for (int i = 0; i < count; ++i)
         ids << *store.addAppProfile(QStringLiteral("org.example.App%1").arg(i), QStringLiteral("App %1").arg(i));
     return ids;
+}
+
+// Three edits to keep: the first and the third profile switched on, the mouse wake off.
+void makeThreeEdits(ClaimingProgram &program, const QList<QUuid> &ids)
+{
+    program.store->setProfileConfigEnabled(ProfileSelection::app(ids.at(0)), true);
+    program.store->setProfileConfigEnabled(ProfileSelection::app(ids.at(2)), true);
+    program.wake->setMouseWakeEnabled(false);
 }
 
 // Which profiles are on, in order ("01010000").
@@ -641,22 +683,15 @@ TEST_F(StoresWithoutTheFolderLock, AWindowSaveMadeWhileWaitingIsMadeUnlessItsFil
 // The folder is full: the lock is made (it fits) but the take-up's writes fail. The edits
 // stay kept (the window shows them, the disk does not), the words name what is not written
 // and never say it is, and the take-up is tried again at the claim's next try, saying
-// nothing new while the disk stays full. An edit made meanwhile is kept too. Once there is
-// room, everything is written, and that is told once.
+// nothing new while the same files stay unwritten. An edit made meanwhile is kept too.
+// Once there is room, everything is written, and that is told once.
 TEST_F(StoresWithoutTheFolderLock, ATakeUpThatCannotWriteKeepsTheEditsUntilTheyAreOnDisk)
 {
     const QList<QUuid> ids = furnishProfiles(tmp.path(), files, 3);
     auto program = start(ENOSPC);
     ConfigStore &store = *program->store;
-    store.setProfileConfigEnabled(ProfileSelection::app(ids.at(0)), true);
-    store.setProfileConfigEnabled(ProfileSelection::app(ids.at(2)), true);
-    program->wake->setMouseWakeEnabled(false);
-    bool full = true;
-    files.setFaultInjector([&full](AtomicFileStore::Step s, const QString &p) -> std::optional<FileError> {
-        if (full && s == AtomicFileStore::Step::rename)
-            return FileError(FileError::Operation::replace, p, ENOSPC);
-        return std::nullopt;
-    });
+    makeThreeEdits(*program, ids);
+    fillTheDisk();
     program->lockFault = 0;
     program->takeTheLock();
     EXPECT_EQ(switches(bindingsOnDisk()), "000");
@@ -671,6 +706,7 @@ TEST_F(StoresWithoutTheFolderLock, ATakeUpThatCannotWriteKeepsTheEditsUntilTheyA
 
     store.setProfileConfigEnabled(ProfileSelection::app(ids.at(1)), true);
     store.clearPersistenceMessage();
+    refused = EDQUOT; // the disk's words differ, the files kept are the same
     program->takeTheLock();
     EXPECT_EQ(switches(bindingsOnDisk()), "000");
     EXPECT_TRUE(store.persistenceMessage().isNull()) << "told once: " << store.persistenceMessage().toStdString();
@@ -738,4 +774,51 @@ TEST_F(StoresWithoutTheFolderLock, AKeptWakeChangeKeepsWhatItsNormalisingChanged
     ASSERT_TRUE(wake.ok());
     EXPECT_TRUE(wake.value().trackpadWakeEnabled);
     EXPECT_TRUE(wake.value().mouseWakeEnabled) << "as the window showed it";
+}
+
+// The program quits while edits are still kept: the lock not made yet, a take-up whose
+// writes failed, or one that waits to run. The quit tries them once more before the lock
+// goes, so that room that came back in the last seconds is used; where there is still none,
+// the quit goes on and the words name what was not written.
+TEST_F(StoresWithoutTheFolderLock, AQuitWritesTheKeptEditsOnceMore)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(ClaimingProgram &)> before; // what happened before the quit, the disk full
+        bool room;                                     // at the quit
+    } cases[] = {
+        {"the lock not made yet", [](ClaimingProgram &) {}, true},
+        {"a take-up that could not write", [](ClaimingProgram &p) { p.takeTheLock(); }, true},
+        {"a take-up that waits to run",
+         [](ClaimingProgram &p) {
+             EXPECT_FALSE(p.store->takeDataFolderLock().isNull());
+             EXPECT_TRUE(p.claim->isHeld());
+         },
+         true},
+        {"a disk still full", [](ClaimingProgram &p) { p.takeTheLock(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(tmp.path()).removeRecursively();
+        const QList<QUuid> ids = furnishProfiles(tmp.path(), files, 3);
+        auto program = start(ENOSPC);
+        ConfigStore &store = *program->store;
+        makeThreeEdits(*program, ids);
+        full = true;
+        fillTheDisk();
+        program->lockFault = 0;
+        c.before(*program);
+        EXPECT_EQ(switches(bindingsOnDisk()), "000");
+        full = !c.room;
+        store.clearPersistenceMessage();
+        program->claim->release();
+        files.setFaultInjector({});
+        const auto wake = readFile(path("wake-settings.json"));
+        EXPECT_EQ(switches(bindingsOnDisk()), c.room ? "101" : "000");
+        EXPECT_EQ(wake && !WheelWakeSettings::decode(*wake).value().mouseWakeEnabled, c.room);
+        EXPECT_EQ(store.persistenceMessage().contains("app-profiles.json、wake-settings.json"), !c.room)
+            << store.persistenceMessage().toStdString();
+        EXPECT_FALSE(QFile::exists(path(".kestavon.lock")));
+    }
 }

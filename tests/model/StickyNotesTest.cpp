@@ -312,7 +312,7 @@ TEST_F(StickyNotes, TheStartsCleanUpOfManyProfilesTouchesOnlyWhatNeedsIt)
     EXPECT_EQ(written.join(' ').toStdString(), expectedWrites.join(' ').toStdString());
     // The texts replace one another in the list's order: the last problem's stays.
     EXPECT_EQ(store->persistenceMessage(),
-              AtomicFileStoreError::fileUnreadable(paths.at(150), paths.at(150) + ".backup",
+              AtomicFileStoreError::fileUnreadable(paths.at(150),
                                                    FileError(FileError::Operation::read, paths.at(150), EACCES).reason())
                   .description());
     EXPECT_EQ(store->appProfileBindings(), bindings);
